@@ -528,16 +528,15 @@ void NBTextViewController::writeSelectionToPasteboard(QMimeData& data) {
     const QTextCursor selected = m_textView->textCursor();
     if (!selected.hasSelection()) return;
     // Plain text holds the tokens' answers; the private type their stored references.
-    const QString text = QString::fromStdU16String(
-        NBDetokenizedText(m_textView->document(), selected.selectionStart(),
-                          selected.selectionEnd(), 1, m_attachmentController.get()));
+    const std::vector<std::u16string> parts = selectedLinePartsWithTokensInRepType(1);
+    std::u16string text;
+    for (size_t i = 0; i < parts.size(); ++i) text += (i ? u"\n" : u"") + parts[i];
     const QString stored = QString::fromStdU16String(
         NBDetokenizedText(m_textView->document(), selected.selectionStart(),
                           selected.selectionEnd(), 0, m_attachmentController.get()));
-    data.setText(text);
+    data.setText(QString::fromStdU16String(text));
     // A word processor takes the lines as they look: coloured, references as their answers.
     // Colouring reads every line again, so it waits until some program asks for it.
-    const std::vector<std::u16string> parts = selectedLinePartsWithTokensInRepType(1);
     const std::shared_ptr<NCEnvironment> environment = m_lineCollection->environment();
     const QFont font = NBTextAttributes::defaultTextViewFont();
     const auto html = [parts, environment, font] {

@@ -93,7 +93,9 @@ TEST_F(AnswerPaletteDesktop, BelongsToItsWindowAndStaysOnTheScreen) {
         20))
         << "the palette did not open left of the edge: " << XSession::describe(x().windows());
     screenshot("palette-flipped-inside-the-screen");
-    if (flipped) EXPECT_TRUE(insideScreen(flipped->frame, x().screenWidth(), x().screenHeight()));
+    if (flipped) {
+        EXPECT_TRUE(insideScreen(flipped->frame, x().screenWidth(), x().screenHeight()));
+    }
 
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
@@ -119,16 +121,12 @@ TEST_F(AnswerPaletteDesktop, ItsMenuIsReadableAndCopiesTheLastRowAFraction) {
     for (int y = 0; y < menu.height(); ++y)
         for (int x = 0; x < menu.width(); ++x) light += menu.pixelColor(x, y).lightness() > 150;
     EXPECT_GT(light, menu.width() * menu.height() / 2) << "the palette's menu is dark";
-    x().setSelectionText(Selection::clipboard, "(nothing copied)");
-    input().key("Down");
-    input().key("Return");
-    std::optional<std::string> copied;
-    EXPECT_TRUE(waitUntil([&] {
-        copied = x().selectionText(Selection::clipboard);
-        return copied && *copied != "(nothing copied)";
-    })) << app->describe();
+    const std::string copied = clipboardAfter([&] {
+        input().key("Down");
+        input().key("Return");
+    });
     // The last row is the fraction: no empty hex or binary row follows it.
-    EXPECT_EQ(copied, "3/4");
+    EXPECT_EQ(copied, "3/4") << app->describe();
 
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();

@@ -26,14 +26,6 @@ class DesktopConventions : public NumberaDesktopTest {
         return false;
     }
 
-    // Saves the active document (it has a file) and answers it as the previewer reads it.
-    std::string saved(App& app, const std::string& path, const std::string& title) {
-        input().key("ctrl+s");
-        EXPECT_TRUE(app.waitForWindow([&](const WindowInfo& w) { return w.title == title; }, 30))
-            << app.describe();
-        return home().previewText(path);
-    }
-
     bool onScreen(const WindowInfo& window) {
         const Rect& f = window.frame;
         return f.x >= 0 && f.y >= 0 && f.x + f.width <= x().screenWidth() &&
@@ -54,7 +46,7 @@ TEST_F(DesktopConventions, StandardShortcutsAndMenusOpenedWithAlt) {
     input().key("Escape");
     waitFor(0.3);
     input().type("+1");
-    EXPECT_EQ(saved(*app, path, "keys.numbera"), "12+1 = 13\n");
+    EXPECT_EQ(savedWithCtrlS(*app, path, "keys.numbera"), "12+1 = 13\n");
 
     // Ctrl+, opens the preferences, Escape closes them.
     input().key("ctrl+comma");
@@ -154,7 +146,7 @@ TEST_F(DesktopConventions, FindAndFindNextSelectInTheText) {
     waitFor(0.3);
     input().type("y");
     EXPECT_FALSE(x().window(panel.id) && x().window(panel.id)->viewable);
-    EXPECT_EQ(saved(*app, path, "find.numbera"), "1+2 = 3\ny = 5 = 5\ny*2 = 10\n");
+    EXPECT_EQ(savedWithCtrlS(*app, path, "find.numbera"), "1+2 = 3\ny = 5 = 5\ny*2 = 10\n");
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }

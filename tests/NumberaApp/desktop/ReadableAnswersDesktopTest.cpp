@@ -108,27 +108,6 @@ class ReadableAnswersDesktop : public NumberaDesktopTest {
                 window.client.x + window.client.width - 20 - left - 2, 38};
     }
 
-    std::string clipboardAfter(const std::function<void()>& copy) {
-        x().setSelectionText(Selection::clipboard, "(nothing copied)");
-        copy();
-        std::optional<std::string> copied;
-        waitUntil(
-            [&] {
-                copied = x().selectionText(Selection::clipboard);
-                return copied && *copied != "(nothing copied)";
-            },
-            20);
-        return copied.value_or("");
-    }
-
-    // The document as saved once the title loses its "*".
-    std::string saved(App& app, const std::string& path, const std::string& title) {
-        input().key("ctrl+s");
-        EXPECT_TRUE(app.waitForWindow([&](const WindowInfo& w) { return w.title == title; }, 30))
-            << app.describe();
-        return home().previewText(path);
-    }
-
     // Types a whole path into the save panel that opens, then waits for the file.
     void saveThroughPanel(App& app, const std::string& path, double seconds = 60) {
         const auto panel = app.waitForWindow(
@@ -332,7 +311,7 @@ TEST_F(ReadableAnswersDesktop, ShiftAndADoubleClickInsertTheAnswerOfTheRowClicke
     input().doubleClick(answerRow(window, 0), 1, "shift");
     ASSERT_TRUE(app->waitForTitle("insert.numbera*", 20)) << app->describe();
     screenshot("readable-shift-double-click", &window);
-    EXPECT_EQ(saved(*app, path, "insert.numbera"), "2+3 = 5\n10*2 = 20\n7 = 7\n5 = 5\n");
+    EXPECT_EQ(savedWithCtrlS(*app, path, "insert.numbera"), "2+3 = 5\n10*2 = 20\n7 = 7\n5 = 5\n");
     quit(*app);
 }
 
@@ -363,7 +342,7 @@ TEST_F(ReadableAnswersDesktop, ADraggedAnswerShowsAsTheTokenItBecomes) {
     EXPECT_GT(fill, 50);
     input().release();
     ASSERT_TRUE(app->waitForTitle("drag.numbera*", 20)) << app->describe();
-    EXPECT_EQ(saved(*app, path, "drag.numbera"), "2+3 = 5\n5 = 5\n");
+    EXPECT_EQ(savedWithCtrlS(*app, path, "drag.numbera"), "2+3 = 5\n5 = 5\n");
     quit(*app);
 }
 
@@ -407,7 +386,7 @@ TEST_F(ReadableAnswersDesktop, CommonAnswersShowWholeACutOneInItsTipAndTheSplitI
 
     // Saved with the document, the split comes back with it.
     input().moveTo({window.client.x + 50, window.client.y + 100});
-    EXPECT_EQ(saved(*app, path, "wide.numbera"),
+    EXPECT_EQ(savedWithCtrlS(*app, path, "wide.numbera"),
               "1/0\n127.39 USD = 127.39 USD\n2^64 * 123456789 = 2.2773757908\u00D710^27\n");
     quit(*app);
     auto again = launch({{path}});
