@@ -58,7 +58,9 @@ struct AnswerCase {
 };
 
 // Names the case by what is typed, so a test's name is the same in every run.
-void PrintTo(const AnswerCase& answerCase, std::ostream* out) { *out << '"' << answerCase.typed << '"'; }
+void PrintTo(const AnswerCase& answerCase, std::ostream* out) {
+    *out << '"' << answerCase.typed << '"';
+}
 
 class TypedAnswers : public DocumentWindow, public ::testing::WithParamInterface<AnswerCase> {};
 
