@@ -17,47 +17,22 @@ namespace {
 // A faint band on the current line's row, under the text, visible over both table colours.
 const QColor kCurrentLineTint(0, 0, 0, 18);
 
-template <typename T>
-const T* attribute(const NSAttributes& attributes, const char* name) {
-    auto found = attributes.find(name);
-    return found == attributes.end() ? nullptr : std::get_if<T>(&found->second);
-}
-
 }  // namespace
 
 QString NBAnswerColumnCell::stringValue() const {
     return NBAppResources::toQString(m_objectValue.string());
 }
 
-QFont NBAnswerColumnCell::fontForAttributes(const NSAttributes& attributes, const QFont& fallback) {
-    QFont font = fallback;
-    if (const auto* name = attribute<std::u16string>(attributes, NSFontNameAttributeName))
-        if (!name->empty()) font.setFamily(NBAppResources::toQString(*name));
-    if (const auto* size = attribute<double>(attributes, NSFontSizeAttributeName))
-        if (*size > 0) font.setPointSizeF(*size);
-    if (const auto* bold = attribute<bool>(attributes, NBBoldFontAttributeName))
-        font.setBold(*bold);
-    return font;
-}
-
-QColor NBAnswerColumnCell::colorForAttributes(const NSAttributes& attributes,
-                                              const QColor& fallback) {
-    if (const auto* name = attribute<std::u16string>(attributes, NBForegroundColorAttributeName)) {
-        QColor color(NBAppResources::toQString(*name));
-        if (color.isValid()) return color;
-    }
-    return fallback;
-}
-
 QFont NBAnswerColumnCell::baseFont() const {
-    return fontForAttributes(m_objectValue.attributesAtIndex(0), QFont());
+    return NBAttributedText::fontForAttributes(m_objectValue.attributesAtIndex(0), QFont());
 }
 
 double NBAnswerColumnCell::cellHeight() const {
     double height = std::ceil(QFontMetricsF(baseFont()).height());
     for (uint64_t index = 0; index < m_objectValue.length();) {
         NSRange run{};
-        QFont font = fontForAttributes(m_objectValue.attributesAtIndex(index, &run), baseFont());
+        QFont font = NBAttributedText::fontForAttributes(
+            m_objectValue.attributesAtIndex(index, &run), baseFont());
         height = std::max(height, std::ceil(QFontMetricsF(font).height()));
         index = std::max(NSMaxRange(run), index + 1);
     }

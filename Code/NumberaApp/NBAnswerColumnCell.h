@@ -38,10 +38,6 @@ class NBAnswerColumnCell {
     // The background of the row, then its text.
     void drawWithFrame(QPainter& painter, const QRectF& bounds, const QPalette& palette) const;
 
-    // The font and colour an attribute set stands for; `fallback` fills what it leaves out.
-    static QFont fontForAttributes(const NSAttributes& attributes, const QFont& fallback);
-    static QColor colorForAttributes(const NSAttributes& attributes, const QColor& fallback);
-
   private:
     QFont baseFont() const;
 

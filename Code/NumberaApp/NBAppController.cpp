@@ -18,6 +18,7 @@
 #include "NBAnswerColumnView.h"
 #include "NBAppResources.h"
 #include "NBAppTester.h"
+#include "NBApplicationCommands.h"
 #include "NBColorController.h"
 #include "NBDefaultFontChooser.h"
 #include "NBDialogsController.h"
@@ -132,6 +133,7 @@ NBAppController::~NBAppController() {
         m_environmentController->setPartlyReadFilesHandler({});
     }
     if (m_documents) m_documents->closeAllDocuments();
+    NBApplicationCommands::setPerformer({});
     m_menuController.reset();
     m_globalActions.reset();
     m_dialogs.reset();
@@ -202,6 +204,7 @@ void NBAppController::setupControllers() {
     m_environmentController =
         std::make_unique<NBEnvironmentController>(m_resourcesFolder, m_dataFolder);
     m_environmentController->setDelegate(this);
+    NBEnvironmentController::setApplicationController(m_environmentController.get());
     m_environmentController->loadEnvironment();
     // The keystroke replacements: the user's list, else the shipped one.
     NBMathKeyController::sharedInstance().beginLife(
@@ -363,6 +366,9 @@ void NBAppController::setupControllers() {
          }},
     };
     m_menuController = std::make_unique<NBMenuController>(std::move(handlers));
+    NBApplicationCommands::setPerformer([menus = m_menuController.get()](const QString& command) {
+        return menus->perform(command);
+    });
     m_menuController->setDynamicMenuFiller(QStringLiteral("openRecent"), [documents](QMenu* menu) {
         for (const QString& path : NBDocumentManager::recentDocuments()) {
             QAction* entry = menu->addAction(

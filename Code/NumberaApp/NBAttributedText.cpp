@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "NBAnswerColumnCell.h"
+#include "NBAnswerColumnRules.h"
 #include "NBAppResources.h"
 
 namespace {
@@ -24,19 +24,39 @@ double advance(const NBAttributedText::Run& run) {
 
 }  // namespace
 
+QFont NBAttributedText::fontForAttributes(const NSAttributes& attributes, const QFont& fallback) {
+    QFont font = fallback;
+    if (const auto* name = attribute<std::u16string>(attributes, NSFontNameAttributeName))
+        if (!name->empty()) font.setFamily(NBAppResources::toQString(*name));
+    if (const auto* size = attribute<double>(attributes, NSFontSizeAttributeName))
+        if (*size > 0) font.setPointSizeF(*size);
+    if (const auto* bold = attribute<bool>(attributes, NBBoldFontAttributeName))
+        font.setBold(*bold);
+    return font;
+}
+
+QColor NBAttributedText::colorForAttributes(const NSAttributes& attributes,
+                                            const QColor& fallback) {
+    if (const auto* name = attribute<std::u16string>(attributes, NBForegroundColorAttributeName)) {
+        QColor color(NBAppResources::toQString(*name));
+        if (color.isValid()) return color;
+    }
+    return fallback;
+}
+
 NBAttributedText::NBAttributedText(const NSAttributedString& string, const QFont& fallbackFont,
                                    const QColor& fallbackColor) {
     const NSAttributes first = string.attributesAtIndex(0);
-    m_baseFont = NBAnswerColumnCell::fontForAttributes(first, fallbackFont);
-    const QColor baseColor = NBAnswerColumnCell::colorForAttributes(first, fallbackColor);
+    m_baseFont = fontForAttributes(first, fallbackFont);
+    const QColor baseColor = colorForAttributes(first, fallbackColor);
     for (uint64_t index = 0; index < string.length();) {
         NSRange range{};
         const NSAttributes attributes = string.attributesAtIndex(index, &range);
         const uint64_t end = std::max(NSMaxRange(range), index + 1);
         Run run;
         run.text = NBAppResources::toQString(string.string().substr(index, end - index));
-        run.font = NBAnswerColumnCell::fontForAttributes(attributes, m_baseFont);
-        run.color = NBAnswerColumnCell::colorForAttributes(attributes, baseColor);
+        run.font = fontForAttributes(attributes, m_baseFont);
+        run.color = colorForAttributes(attributes, baseColor);
         if (const auto* level = attribute<int64_t>(attributes, NSSuperscriptAttributeName))
             run.superscript = static_cast<int>(*level);
         m_runs.push_back(std::move(run));

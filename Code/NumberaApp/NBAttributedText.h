@@ -39,6 +39,10 @@ class NBAttributedText {
                                                 const QColor& color, double baseScale,
                                                 double exponentScale);
 
+    // The font and colour an attribute set stands for; `fallback` fills what it leaves out.
+    static QFont fontForAttributes(const NSAttributes& attributes, const QFont& fallback);
+    static QColor colorForAttributes(const NSAttributes& attributes, const QColor& fallback);
+
     const std::vector<Run>& runs() const { return m_runs; }
     const QFont& baseFont() const { return m_baseFont; }
     QString plainText() const;

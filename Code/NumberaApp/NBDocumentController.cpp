@@ -13,7 +13,6 @@
 
 #include "Diagnostics.h"
 #include "NBAnswerPaletteController.h"
-#include "NBAppController.h"
 #include "NBAppResources.h"
 #include "NBEnvironmentController.h"
 #include "NBFFile.h"
@@ -31,9 +30,8 @@
 #include "ResourceBundle.h"
 
 NBDocumentController::NBDocumentController(QObject* parent) : QObject(parent) {
-    if (NBAppController* app = NBAppController::appController())
-        if (NBEnvironmentController* environment = app->environmentController())
-            environment->completeLoading();
+    if (NBEnvironmentController* environment = NBEnvironmentController::applicationController())
+        environment->completeLoading();
     m_lineCollectionController.setNotifyMode(NKNotifyModeSilent);
     m_answerColumnController = new NBAnswerColumnController(this);
     m_answerColumnController->setDelegate(this);

@@ -4,9 +4,9 @@
 #include <QTextDocument>
 
 #include "NBAppResources.h"
+#include "NBApplicationCommands.h"
 #include "NBDocumentController.h"
 #include "NBDocumentWindow.h"
-#include "NBGlobalActionController.h"
 #include "NBTextView.h"
 #include "NSLocalizedString.h"
 
@@ -47,11 +47,9 @@ void NBDocumentToolbar::addItem(const QString& command, const char16_t* label) {
     item->setToolTip(localized(label));
     connect(item, &QAction::triggered, this, [this, command] {
         if (command == QLatin1String("showNumerals:")) {
-            if (NBGlobalActionController* global = NBGlobalActionController::sharedInstance())
-                global->showNumeralsWindow();
+            NBApplicationCommands::perform(command);
         } else if (command == QLatin1String("toggleReferenceWindow:")) {
-            if (NBGlobalActionController* global = NBGlobalActionController::sharedInstance())
-                global->toggleReferenceSheet();
+            NBApplicationCommands::perform(QStringLiteral("toggleReferenceSheet:"));
         } else {
             m_window.document().performCommand(command, -1, true);
         }

@@ -12,6 +12,18 @@
 #include "NSUserDefaults+SimpleLocale.h"
 #include "Settings.h"
 
+namespace {
+NBEnvironmentController* s_applicationController = nullptr;
+}  // namespace
+
+NBEnvironmentController* NBEnvironmentController::applicationController() {
+    return s_applicationController;
+}
+
+void NBEnvironmentController::setApplicationController(NBEnvironmentController* controller) {
+    s_applicationController = controller;
+}
+
 NBEnvironmentController::NBEnvironmentController(std::string resourcesFolder,
                                                  std::optional<std::string> dataFolder)
     : m_resourcesFolder(std::move(resourcesFolder)), m_dataFolder(std::move(dataFolder)) {
@@ -21,6 +33,7 @@ NBEnvironmentController::NBEnvironmentController(std::string resourcesFolder,
 }
 
 NBEnvironmentController::~NBEnvironmentController() {
+    if (s_applicationController == this) s_applicationController = nullptr;
     for (const auto& token : m_notificationCenterObservers)
         NotificationCenter::defaultCenter().removeObserver(token);
     if (auto environment = this->environment()) {

@@ -46,6 +46,10 @@ class NBEnvironmentController final : public NKEnvironmentDelegate {
     // The calculation settings from the user's settings; set as the current ones once per
     // process (the foundation takes them only once).
     static std::shared_ptr<NCSettings> loadSettings();
+    // The application's own controller, for windows that need its environment loaded; none
+    // while no application runs.
+    static NBEnvironmentController* applicationController();
+    static void setApplicationController(NBEnvironmentController* controller);
 
     std::shared_ptr<NKEnvironment> environment() const;
     void setEnvironment(std::shared_ptr<NKEnvironment> environment);

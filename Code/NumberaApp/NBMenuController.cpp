@@ -278,6 +278,13 @@ QAction* NBMenuController::action(const QString& command, int tag) const {
     return found == m_actions.end() ? nullptr : found->second;
 }
 
+bool NBMenuController::perform(const QString& command) const {
+    const auto handler = m_handlers.find(command);
+    if (handler == m_handlers.end() || !handler->second) return false;
+    handler->second();
+    return true;
+}
+
 bool NBMenuController::hasDeveloperMenu() const {
     for (const Menu& menu : m_menus)
         if (menu.name == QLatin1String("developerMenu")) return true;

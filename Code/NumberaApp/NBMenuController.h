@@ -59,6 +59,8 @@ class NBMenuController : public QObject, public NBControllerLife {
     // The action of a command (for a tagged command, of that tag); null when there is none.
     QAction* action(const QString& command, int tag = -1) const;
     bool hasDeveloperMenu() const;
+    // Runs the handler of an application command; false when it has none.
+    bool perform(const QString& command) const;
 
     // Commands of the active document: performed with the item's tag, and validated (title,
     // state, enabled) each time a menu opens. Their items are disabled until validated.

@@ -4,12 +4,15 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 
 #include "AppTestFixture.h"
 #include "NBAppController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
+#include "NBGlobalActionController.h"
 #include "NBMenuController.h"
+#include "NBNumeralsWindowController.h"
 #include "NBTextAttributes.h"
 #include "QtSettings.h"
 
@@ -137,6 +140,25 @@ TEST_F(Menus, NewAndTheTextSizeCommandsWork) {
     EXPECT_EQ(NBTextAttributes::defaultTextViewFont().pointSize(), 8);
     menus.action("makeFontBigger:")->trigger();
     EXPECT_EQ(NBTextAttributes::defaultTextViewFont().pointSize(), 9);
+}
+
+// A window's own controls reach the commands that belong to the application, as the menus do.
+TEST_F(Menus, TheToolbarsNumbersItemOpensTheNumbersWindow) {
+    NBDocumentWindow* window = firstDocumentWindow();
+    ASSERT_NE(window, nullptr);
+    NBAppController& app = *this->app();
+    auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("documentToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    QAction* numbers = nullptr;
+    for (QAction* item : toolbar->actions())
+        if (item->objectName() == QLatin1String("showNumerals:")) numbers = item;
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_EQ(app.globalActions().loadedNumeralsWindow(), nullptr);
+    numbers->trigger();
+    ASSERT_TRUE(pumpEventsUntil([&] {
+        NBNumeralsWindowController* numerals = app.globalActions().loadedNumeralsWindow();
+        return numerals && numerals->isVisible();
+    }));
 }
 
 TEST_F(Menus, AnUnreadableStoredFontFallsBackToTheInitialSize) {
