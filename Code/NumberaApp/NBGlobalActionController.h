@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 class NBDialogsController;
@@ -15,7 +16,6 @@ class NBEnvironmentController;
 class NBNumeralsWindowController;
 class QMainWindow;
 class QUndoGroup;
-class QWidget;
 
 class NBGlobalActionController : public QObject {
     Q_OBJECT
