@@ -40,6 +40,10 @@ struct NBFDependencyExtents {
     // hold every record once per index between its ends, which is quadratic in a document
     // whose lines all refer to its first.
     SpanList spanning;
+    // No spanning record has an end past this: an index at or after it is crossed by none, so
+    // lines appended one by one are not each met with a walk over every spanning record. The
+    // ends only grow with insertions; a full walk makes it exact again.
+    uint32_t spanEndBound = 0;
 };
 
 namespace {
@@ -256,8 +260,10 @@ void addRecord(NBFDependencyExtentsRef extents, uint32_t source, uint32_t destin
     dependency->from = from;
     dependency->to = to;
     fromSource.push_back(dependency);
-    if (std::max(source, destination) - std::min(source, destination) > 1)
+    if (std::max(source, destination) - std::min(source, destination) > 1) {
         dependency->span = extents->spanning.insert(extents->spanning.end(), dependency);
+        extents->spanEndBound = std::max({extents->spanEndBound, source, destination});
+    }
 }
 
 }  // namespace
@@ -290,17 +296,21 @@ void NBFDependencyExtentsRemoveAllDependenciesForLine(NBFDependencyExtentsRef ex
 
 uint32_t NBFDependencyExtentsGetCountOfDependenciesCrossingIndex(NBFDependencyExtentsRef extents,
                                                                  uint32_t index) {
-    if (!extents) return 0;
-    uint32_t count = 0;
-    for (NBFDependencyRef dependency : extents->spanning)
-        if (spans(*dependency, index)) ++count;
+    if (!extents || index >= extents->spanEndBound) return 0;
+    uint32_t count = 0, bound = 0;
+    for (NBFDependencyRef dependency : extents->spanning) {
+        const uint32_t source = sourceOf(*dependency), destination = destinationOf(*dependency);
+        if (std::min(source, destination) < index && index < std::max(source, destination)) ++count;
+        bound = std::max({bound, source, destination});
+    }
+    extents->spanEndBound = bound;
     return count;
 }
 
 uint32_t NBFDependencyExtentsGetDependenciesCrossingIndex(NBFDependencyExtentsRef extents,
                                                           uint32_t index, NBFDependencyRef* buffer,
                                                           uint32_t capacity) {
-    if (!extents || !buffer || capacity < 1) return 0;
+    if (!extents || !buffer || capacity < 1 || index >= extents->spanEndBound) return 0;
     uint32_t count = 0;
     for (auto it = extents->spanning.begin(); it != extents->spanning.end() && count < capacity;
          ++it)
@@ -554,6 +564,9 @@ std::vector<uint32_t> NBFDependencyGraphShiftNodesAtIndex(NBFDependencyGraphRef 
     // The nodes and the extents' records by source move together; the nodes' own indexes
     // follow through the log.
     graph->log.shift(delta > 0 ? index : uint64_t(index) + 1, NCIndexShiftLog::kToTheEnd, delta);
+    uint32_t& spanEndBound = graph->extents->spanEndBound;
+    if (delta > 0 && spanEndBound >= index && spanEndBound < std::numeric_limits<uint32_t>::max())
+        ++spanEndBound;
     if (index < bySource.size()) {
         if (delta > 0)
             bySource.insert(bySource.begin() + index, nullptr);

@@ -175,6 +175,13 @@ TEST(LineIndexBookkeeping, EditsKeepWhatTheCollectionRemembersAsAWalkFindsIt) {
         for (const auto& line : all)
             document += utf8(std::u16string(line->expressionText())) + "\n";
         ASSERT_EQ(edgesOf(lines), edgesOf(fresh)) << document;
+        // And so are the references crossing each index, past the end too.
+        for (uint64_t i = 0; i <= all.size() + 2; ++i)
+            ASSERT_EQ(
+                lines.lineIndexesWithDependenciesMatchingTypeMask(NBFDependencyTypeQueryAll, i),
+                fresh.lineIndexesWithDependenciesMatchingTypeMask(NBFDependencyTypeQueryAll, i))
+                << "crossing " << i << "\n"
+                << document;
     }
 }
 
