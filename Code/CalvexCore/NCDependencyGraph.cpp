@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <list>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <unordered_set>
 
 #include "Diagnostics.h"
+#include "NCIndexShiftLog.h"
 
 namespace {
 typedef std::vector<NBFDependencyRef> DependencyList;
@@ -24,6 +26,10 @@ struct NBFDependency {
     uint32_t destination;
     // Where the record sits among the spanning records, when it spans an index.
     std::optional<SpanList::iterator> span;
+    // A graph's record names its ends by their nodes, whose indexes follow the lines' moves;
+    // the numbers above serve records made without a graph.
+    NBFDependencyGraphNodeRef from = nullptr;
+    NBFDependencyGraphNodeRef to = nullptr;
 };
 
 struct NBFDependencyExtents {
@@ -34,6 +40,10 @@ struct NBFDependencyExtents {
     // hold every record once per index between its ends, which is quadratic in a document
     // whose lines all refer to its first.
     SpanList spanning;
+    // No spanning record has an end past this: an index at or after it is crossed by none, so
+    // lines appended one by one are not each met with a walk over every spanning record. The
+    // ends only grow with insertions; a full walk makes it exact again.
+    uint32_t spanEndBound = 0;
 };
 
 namespace {
@@ -138,7 +148,11 @@ constexpr uint32_t kDenseNodeLimit = 1u << 20;
 struct NBFDependencyGraphNode {
     explicit NBFDependencyGraphNode(uint32_t nodeIndex) : index(nodeIndex) {}
     std::atomic<int32_t> referenceCount{1};
+    // As of the stamp of the graph's move log (none for a node made alone); read through
+    // nodeIndex, which catches up with the moves since.
     uint32_t index;
+    uint64_t stamp = 0;
+    const NCIndexShiftLog* log = nullptr;
     EdgeMap dependencies;
     EdgeMap dependents;
     // Marks of the evaluation-order walk, valid while equal to the graph's walk number.
@@ -154,6 +168,25 @@ struct NBFDependencyGraph {
     uint64_t walk = 0;
     NBFDependencyExtentsRef extents = NBFDependencyExtentsCreate();
     std::mutex mutex;
+    // Lines inserted and removed: the nodes after them take their new indexes when read.
+    NCIndexShiftLog log;
+    // At least the distance between the ends of every relative edge: a line inserted or
+    // removed redirects only relative edges this close to it.
+    uint32_t relativeReach = 0;
+    // The nodes with an absolute edge (some may have lost it since).
+    std::unordered_set<NBFDependencyGraphNodeRef> absoluteSources;
+
+    // The nodes whose index lies from first to last, in index order.
+    template <typename Visit>
+    void forEachNodeBetween(uint64_t first, uint64_t last, Visit&& visit) {
+        for (uint64_t i = first; i < denseNodes.size() && i <= last; ++i)
+            if (denseNodes[i]) visit(denseNodes[i]);
+        if (last < kDenseNodeLimit) return;
+        for (auto it = sparseNodes.lower_bound(static_cast<uint32_t>(
+                 std::min<uint64_t>(first, std::numeric_limits<uint32_t>::max())));
+             it != sparseNodes.end() && it->first <= last; ++it)
+            visit(it->second);
+    }
 
     // Every node in index order.
     template <typename Visit>
@@ -165,6 +198,26 @@ struct NBFDependencyGraph {
     }
 };
 
+namespace {
+
+uint32_t nodeIndex(NBFDependencyGraphNodeRef node) {
+    if (node->log && node->stamp != node->log->stamp()) {
+        node->index = static_cast<uint32_t>(node->log->caughtUp(node->index, node->stamp));
+        node->stamp = node->log->stamp();
+    }
+    return node->index;
+}
+
+uint32_t sourceOf(const NBFDependency& dependency) {
+    return dependency.from ? nodeIndex(dependency.from) : dependency.source;
+}
+
+uint32_t destinationOf(const NBFDependency& dependency) {
+    return dependency.to ? nodeIndex(dependency.to) : dependency.destination;
+}
+
+}  // namespace
+
 // Records
 
 NBFDependencyRef NBFDependencyCreate(uint32_t source, uint32_t destination) {
@@ -174,11 +227,11 @@ NBFDependencyRef NBFDependencyCreate(uint32_t source, uint32_t destination) {
 void NBFDependencyFree(NBFDependencyRef dependency) { delete dependency; }
 
 uint32_t NBFDependencyGetSourceIndex(NBFDependencyRef dependency) {
-    return dependency ? dependency->source : 0;
+    return dependency ? sourceOf(*dependency) : 0;
 }
 
 uint32_t NBFDependencyGetDestinationIndex(NBFDependencyRef dependency) {
-    return dependency ? dependency->destination : 0;
+    return dependency ? destinationOf(*dependency) : 0;
 }
 
 // Extents
@@ -193,8 +246,24 @@ DependencyList& listAt(std::vector<std::unique_ptr<DependencyList>>& lists, uint
 
 // Strictly between the record's ends.
 bool spans(const NBFDependency& dependency, uint32_t index) {
-    return std::min(dependency.source, dependency.destination) < index &&
-           index < std::max(dependency.source, dependency.destination);
+    const uint32_t source = sourceOf(dependency), destination = destinationOf(dependency);
+    return std::min(source, destination) < index && index < std::max(source, destination);
+}
+
+void addRecord(NBFDependencyExtentsRef extents, uint32_t source, uint32_t destination,
+               NBFDependencyGraphNodeRef from, NBFDependencyGraphNodeRef to) {
+    if (!extents || source == destination) return;
+    DependencyList& fromSource = listAt(extents->bySource, source);
+    for (NBFDependencyRef dependency : fromSource)
+        if (destinationOf(*dependency) == destination) return;
+    NBFDependencyRef dependency = NBFDependencyCreate(source, destination);
+    dependency->from = from;
+    dependency->to = to;
+    fromSource.push_back(dependency);
+    if (std::max(source, destination) - std::min(source, destination) > 1) {
+        dependency->span = extents->spanning.insert(extents->spanning.end(), dependency);
+        extents->spanEndBound = std::max({extents->spanEndBound, source, destination});
+    }
 }
 
 }  // namespace
@@ -211,14 +280,7 @@ void NBFDependencyExtentsFree(NBFDependencyExtentsRef extents) {
 
 void NBFDependencyExtentsAddDependency(NBFDependencyExtentsRef extents, uint32_t source,
                                        uint32_t destination) {
-    if (!extents || source == destination) return;
-    DependencyList& fromSource = listAt(extents->bySource, source);
-    for (NBFDependencyRef dependency : fromSource)
-        if (dependency->destination == destination) return;
-    NBFDependencyRef dependency = NBFDependencyCreate(source, destination);
-    fromSource.push_back(dependency);
-    if (std::max(source, destination) - std::min(source, destination) > 1)
-        dependency->span = extents->spanning.insert(extents->spanning.end(), dependency);
+    addRecord(extents, source, destination, nullptr, nullptr);
 }
 
 void NBFDependencyExtentsRemoveAllDependenciesForLine(NBFDependencyExtentsRef extents,
@@ -234,17 +296,21 @@ void NBFDependencyExtentsRemoveAllDependenciesForLine(NBFDependencyExtentsRef ex
 
 uint32_t NBFDependencyExtentsGetCountOfDependenciesCrossingIndex(NBFDependencyExtentsRef extents,
                                                                  uint32_t index) {
-    if (!extents) return 0;
-    uint32_t count = 0;
-    for (NBFDependencyRef dependency : extents->spanning)
-        if (spans(*dependency, index)) ++count;
+    if (!extents || index >= extents->spanEndBound) return 0;
+    uint32_t count = 0, bound = 0;
+    for (NBFDependencyRef dependency : extents->spanning) {
+        const uint32_t source = sourceOf(*dependency), destination = destinationOf(*dependency);
+        if (std::min(source, destination) < index && index < std::max(source, destination)) ++count;
+        bound = std::max({bound, source, destination});
+    }
+    extents->spanEndBound = bound;
     return count;
 }
 
 uint32_t NBFDependencyExtentsGetDependenciesCrossingIndex(NBFDependencyExtentsRef extents,
                                                           uint32_t index, NBFDependencyRef* buffer,
                                                           uint32_t capacity) {
-    if (!extents || !buffer || capacity < 1) return 0;
+    if (!extents || !buffer || capacity < 1 || index >= extents->spanEndBound) return 0;
     uint32_t count = 0;
     for (auto it = extents->spanning.begin(); it != extents->spanning.end() && count < capacity;
          ++it)
@@ -310,7 +376,7 @@ std::vector<NBFDependencyGraphNodeRef> NBFDependencyGraphNodeGetDirectDependents
 }
 
 uint32_t NBFDependencyGraphNodeGetIndex(NBFDependencyGraphNodeRef node) {
-    return node ? node->index : 0;
+    return node ? nodeIndex(node) : 0;
 }
 
 NBFDependencyTypeMask NBFDependencyGraphNodeGetDependentTypeMask(
@@ -331,6 +397,14 @@ NBFDependencyTypeMask NBFDependencyGraphNodeGetDependencyTypeMask(
 
 namespace {
 
+NBFDependencyGraphNodeRef newNode(NBFDependencyGraphRef graph, uint32_t index) {
+    NBFDependencyGraphNodeRef node = NBFDependencyGraphNodeCreate(index);
+    node->log = &graph->log;
+    node->stamp = graph->log.stamp();
+    ++graph->nodeCount;
+    return node;
+}
+
 NBFDependencyGraphNodeRef nodeAt(NBFDependencyGraphRef graph, uint32_t index, bool create) {
     if (index < kDenseNodeLimit) {
         if (index < graph->denseNodes.size() && graph->denseNodes[index])
@@ -338,19 +412,36 @@ NBFDependencyGraphNodeRef nodeAt(NBFDependencyGraphRef graph, uint32_t index, bo
         if (!create) return nullptr;
         if (index >= graph->denseNodes.size())
             graph->denseNodes.resize(std::max<size_t>(index + 1, graph->denseNodes.size() * 2));
-        ++graph->nodeCount;
-        return graph->denseNodes[index] = NBFDependencyGraphNodeCreate(index);
+        return graph->denseNodes[index] = newNode(graph, index);
     }
     auto found = graph->sparseNodes.find(index);
     if (found != graph->sparseNodes.end()) return found->second;
     if (!create) return nullptr;
-    ++graph->nodeCount;
-    return graph->sparseNodes[index] = NBFDependencyGraphNodeCreate(index);
+    return graph->sparseNodes[index] = newNode(graph, index);
 }
 
 void removeDependenciesOfNode(NBFDependencyGraphRef graph, NBFDependencyGraphNodeRef node) {
     NBFDependencyGraphNodeRemoveAllDependencies(node);
-    NBFDependencyExtentsRemoveAllDependenciesForLine(graph->extents, node->index);
+    NBFDependencyExtentsRemoveAllDependenciesForLine(graph->extents, nodeIndex(node));
+    graph->absoluteSources.erase(node);
+}
+
+uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+
+// Every node takes the index it stands at, so that catching up with the log stays short.
+void settleNodeIndexes(NBFDependencyGraphRef graph) {
+    if (!graph->log.wantsSettling()) return;
+    graph->log.settle();
+    const uint64_t stamp = graph->log.stamp();
+    for (size_t i = 0; i < graph->denseNodes.size(); ++i)
+        if (NBFDependencyGraphNodeRef node = graph->denseNodes[i]) {
+            node->index = static_cast<uint32_t>(i);
+            node->stamp = stamp;
+        }
+    for (const auto& [key, node] : graph->sparseNodes) {
+        node->index = key;
+        node->stamp = stamp;
+    }
 }
 
 }  // namespace
@@ -369,7 +460,10 @@ void NBFDependencyGraphRelease(NBFDependencyGraphRef graph) {
 
 void NBFDependencyGraphFree(NBFDependencyGraphRef graph) {
     if (!graph) return;
-    graph->forEachNodeFrom(0, NBFDependencyGraphNodeRelease);
+    graph->forEachNodeFrom(0, [](NBFDependencyGraphNodeRef node) {
+        node->log = nullptr;  // a node retained elsewhere outlives the graph's log
+        NBFDependencyGraphNodeRelease(node);
+    });
     NBFDependencyExtentsFree(graph->extents);
     delete graph;
 }
@@ -385,8 +479,12 @@ bool NBFDependencyGraphAddDependency(NBFDependencyGraphRef graph, uint32_t sourc
     // variable is found by name wherever its lines go. Recording variable edges as spans would
     // cost every line between a use and each of its declarations: quadratic in a document.
     if (mask & (NBFDependencyTypeAbsolute | NBFDependencyTypeRelative))
-        NBFDependencyExtentsAddDependency(graph->extents, source, destination);
-    return NBFDependencyGraphNodeAddDependency(from, to, mask);
+        addRecord(graph->extents, source, destination, from, to);
+    if (!NBFDependencyGraphNodeAddDependency(from, to, mask)) return false;
+    if (mask & NBFDependencyTypeRelative)
+        graph->relativeReach = std::max(graph->relativeReach, distance(source, destination));
+    if (mask & NBFDependencyTypeAbsolute) graph->absoluteSources.insert(from);
+    return true;
 }
 
 void NBFDependencyGraphRemoveAllDependenciesForLine(NBFDependencyGraphRef graph, uint32_t index) {
@@ -404,6 +502,7 @@ void NBFDependencyGraphRemoveAllDependenciesForLinesOnAndAfterIndex(NBFDependenc
     std::lock_guard<std::mutex> lock(graph->mutex);
     graph->forEachNodeFrom(
         index, [graph](NBFDependencyGraphNodeRef node) { removeDependenciesOfNode(graph, node); });
+    if (index == 0) graph->relativeReach = 0;  // no edge is left
 }
 
 std::vector<uint32_t> NBFDependencyGraphShiftNodesAtIndex(NBFDependencyGraphRef graph,
@@ -414,50 +513,65 @@ std::vector<uint32_t> NBFDependencyGraphShiftNodesAtIndex(NBFDependencyGraphRef 
     auto moves = [&](uint32_t i) { return delta > 0 ? i >= index : i > index; };
     NBFDependencyGraphNodeRef removed = delta < 0 ? nodeAt(graph, index, false) : nullptr;
 
-    // Every edge with an end that moves has that end among the nodes from the index on; an
-    // edge whose other end stays or goes points elsewhere now, unless it is a variable's
-    // (found by name wherever its lines go) or an absolute reference before the index.
-    graph->forEachNodeFrom(index, [&](NBFDependencyGraphNodeRef node) {
-        if (node == removed) {
-            node->dependents.forEach([&](NBFDependencyGraphNodeRef source, NBFDependencyTypeMask) {
-                stale.push_back(source->index);
-            });
-            return;
-        }
+    // An edge points elsewhere now when one end moves and the other stays (a relative edge) or
+    // when its target moves (an absolute edge), and when it ends at the removed line; a
+    // variable's edge is found by name wherever its lines go. A relative edge with one end on
+    // each side is no longer than the farthest relative edge, so both its ends lie that close
+    // to the index: only those nodes are looked at, not every node after the index.
+    uint32_t reach = graph->relativeReach;
+    const uint64_t first = index > reach ? index - reach : 0;
+    graph->forEachNodeBetween(first, uint64_t(index) + reach, [&](NBFDependencyGraphNodeRef node) {
+        if (node == removed) return;
+        const uint32_t source = nodeIndex(node);
         node->dependencies.forEach(
             [&](NBFDependencyGraphNodeRef target, NBFDependencyTypeMask mask) {
-                if (target == removed ||
-                    ((mask & NBFDependencyTypeRelative) && !moves(target->index)) ||
-                    ((mask & NBFDependencyTypeAbsolute) && target->index >= index))
-                    stale.push_back(node->index);
+                if (target == removed || !(mask & NBFDependencyTypeRelative)) return;
+                const uint32_t destination = nodeIndex(target);
+                if (moves(source) == moves(destination)) return;
+                stale.push_back(source);
+                // Such an edge stays as it is until rebuilt, one line longer after an insertion.
+                if (delta > 0) reach = std::max(reach, distance(source, destination) + 1);
             });
-        node->dependents.forEach([&](NBFDependencyGraphNodeRef source, NBFDependencyTypeMask mask) {
-            if (!moves(source->index) && source != removed &&
-                (mask & (NBFDependencyTypeRelative | NBFDependencyTypeAbsolute)))
-                stale.push_back(source->index);
-        });
     });
+    graph->relativeReach = reach;
+    for (NBFDependencyGraphNodeRef node : graph->absoluteSources)
+        node->dependencies.forEach(
+            [&](NBFDependencyGraphNodeRef target, NBFDependencyTypeMask mask) {
+                if ((mask & NBFDependencyTypeAbsolute) &&
+                    (target == removed || moves(nodeIndex(target))))
+                    stale.push_back(nodeIndex(node));
+            });
+
+    std::vector<std::unique_ptr<DependencyList>>& bySource = graph->extents->bySource;
     if (removed) {
         removed->dependents.forEach([&](NBFDependencyGraphNodeRef source, NBFDependencyTypeMask) {
+            const uint32_t from = nodeIndex(source);
+            stale.push_back(from);
             source->dependencies.erase(removed);
+            // Its records keep naming the removed line's index until the source is rebuilt.
+            if (from < bySource.size() && bySource[from])
+                for (NBFDependencyRef record : *bySource[from])
+                    if (record->to == removed) {
+                        record->to = nullptr;
+                        record->destination = index;
+                    }
         });
         removeDependenciesOfNode(graph, removed);
+        removed->log = nullptr;  // it keeps the index it had
         --graph->nodeCount;
     }
 
-    // The nodes and the extents' records by source move together.
-    std::vector<std::unique_ptr<DependencyList>>& bySource = graph->extents->bySource;
+    // The nodes and the extents' records by source move together; the nodes' own indexes
+    // follow through the log.
+    graph->log.shift(delta > 0 ? index : uint64_t(index) + 1, NCIndexShiftLog::kToTheEnd, delta);
+    uint32_t& spanEndBound = graph->extents->spanEndBound;
+    if (delta > 0 && spanEndBound >= index && spanEndBound < std::numeric_limits<uint32_t>::max())
+        ++spanEndBound;
     if (index < bySource.size()) {
         if (delta > 0)
             bySource.insert(bySource.begin() + index, nullptr);
         else
             bySource.erase(bySource.begin() + index);
-        for (size_t i = index; i < bySource.size(); ++i)
-            if (bySource[i])
-                for (NBFDependencyRef record : *bySource[i]) {
-                    record->source = static_cast<uint32_t>(i);
-                    if (moves(record->destination)) record->destination += delta;
-                }
     }
     std::vector<NBFDependencyGraphNodeRef>& dense = graph->denseNodes;
     if (index < dense.size()) {
@@ -465,27 +579,28 @@ std::vector<uint32_t> NBFDependencyGraphShiftNodesAtIndex(NBFDependencyGraphRef 
             dense.insert(dense.begin() + index, nullptr);
         else
             dense.erase(dense.begin() + index);
-        for (size_t i = index; i < dense.size(); ++i)
-            if (dense[i]) dense[i]->index = static_cast<uint32_t>(i);
     }
     // Past the dense part (never a real document) nodes are keyed by index: keyed anew, and
     // moved between the parts where the shift crosses the limit.
-    std::map<uint32_t, NBFDependencyGraphNodeRef> sparse;
-    for (const auto& [key, node] : graph->sparseNodes) {
-        if (node == removed) continue;
-        node->index = moves(key) ? key + delta : key;
-        if (node->index < kDenseNodeLimit) {
-            if (dense.size() <= node->index) dense.resize(node->index + 1);
-            dense[node->index] = node;
-        } else {
-            sparse[node->index] = node;
+    if (!graph->sparseNodes.empty() || dense.size() > kDenseNodeLimit) {
+        std::map<uint32_t, NBFDependencyGraphNodeRef> sparse;
+        for (const auto& [key, node] : graph->sparseNodes) {
+            if (node == removed) continue;
+            const uint32_t at = nodeIndex(node);
+            if (at < kDenseNodeLimit) {
+                if (dense.size() <= at) dense.resize(at + 1);
+                dense[at] = node;
+            } else {
+                sparse[at] = node;
+            }
         }
+        while (dense.size() > kDenseNodeLimit) {
+            if (dense.back()) sparse[nodeIndex(dense.back())] = dense.back();
+            dense.pop_back();
+        }
+        graph->sparseNodes = std::move(sparse);
     }
-    while (dense.size() > kDenseNodeLimit) {
-        if (dense.back()) sparse[dense.back()->index] = dense.back();
-        dense.pop_back();
-    }
-    graph->sparseNodes = std::move(sparse);
+    settleNodeIndexes(graph);
     if (removed) NBFDependencyGraphNodeRelease(removed);
 
     for (uint32_t& line : stale)
@@ -508,7 +623,7 @@ uint32_t NBFDependencyGraphGetDirectDependents(NBFDependencyGraphRef graph, uint
     uint32_t count = 0;
     node->dependents.forEach([&](NBFDependencyGraphNodeRef dependent, NBFDependencyTypeMask mask) {
         if (count >= capacity) return;
-        indexes[count] = dependent->index;
+        indexes[count] = nodeIndex(dependent);
         if (masks) masks[count] = mask;
         ++count;
     });
@@ -534,11 +649,14 @@ uint32_t NBFDependencyGraphGetIndexesWithDependenciesCrossingIndex(NBFDependency
     std::unordered_set<uint32_t> written;
     for (uint32_t i = 0; i < found; ++i) {
         NBFDependencyRef record = records[i];
-        if (!written.insert(record->source).second) continue;
-        indexes[count] = record->source;
+        const uint32_t from = sourceOf(*record);
+        if (!written.insert(from).second) continue;
+        indexes[count] = from;
         if (masks) {
-            NBFDependencyGraphNodeRef source = nodeAt(graph, record->source, false);
-            NBFDependencyGraphNodeRef destination = nodeAt(graph, record->destination, false);
+            NBFDependencyGraphNodeRef source =
+                record->from ? record->from : nodeAt(graph, from, false);
+            NBFDependencyGraphNodeRef destination =
+                record->to ? record->to : nodeAt(graph, destinationOf(*record), false);
             masks[count] = NBFDependencyGraphNodeGetDependencyTypeMask(source, destination);
         }
         ++count;
@@ -574,7 +692,8 @@ std::vector<uint32_t> NBFDependencyGraphGetEvaluationOrderForNodeIndexes(
 
     // Depth-first post-order over the dependencies inside the affected set; the frames keep
     // where each node's dependencies were left off.
-    std::sort(roots.begin(), roots.end(), [](auto a, auto b) { return a->index < b->index; });
+    std::sort(roots.begin(), roots.end(),
+              [](auto a, auto b) { return nodeIndex(a) < nodeIndex(b); });
     struct Frame {
         NBFDependencyGraphNodeRef node;
         size_t next;
@@ -601,7 +720,7 @@ std::vector<uint32_t> NBFDependencyGraphGetEvaluationOrderForNodeIndexes(
             if (child) {
                 stack.push_back({child, 0});
             } else {
-                order.push_back(frame.node->index);
+                order.push_back(nodeIndex(frame.node));
                 stack.pop_back();
             }
         }
@@ -629,7 +748,7 @@ void NBFDependencyGraphPrint(NBFDependencyGraphRef graph) {
     auto sortedIndexes = [](const EdgeMap& map) {
         std::vector<uint32_t> list;
         map.forEach([&](NBFDependencyGraphNodeRef other, NBFDependencyTypeMask) {
-            list.push_back(other->index);
+            list.push_back(nodeIndex(other));
         });
         std::sort(list.begin(), list.end());
         return list;
@@ -641,7 +760,7 @@ void NBFDependencyGraphPrint(NBFDependencyGraphRef graph) {
     };
     graph->forEachNodeFrom(0, [&](NBFDependencyGraphNodeRef node) {
         Diagnostics::write(Diagnostics::Stream::output,
-                           std::to_string(node->index) + " dependsOn: [" +
+                           std::to_string(nodeIndex(node)) + " dependsOn: [" +
                                listed(sortedIndexes(node->dependencies)) + ", dependedOnBy: [" +
                                listed(sortedIndexes(node->dependents)) + "]");
     });

@@ -155,8 +155,14 @@ void NCLine::_setExpression(std::shared_ptr<NCExpression> expression) {
             m_customFormattingOptions->thousandsSeparatorCharacter);
     }
     expressionDidChange();
-    if (NCLineCollection* collection = owningCollection())
-        collection->registerExpressionChangeForLineAtIndex(m_index);
+    if (NCLineCollection* collection = owningCollection()) {
+        collection->lineTextDidChange(*this);
+        collection->registerExpressionChangeForLineAtIndex(index());
+    }
+}
+
+void NCLine::textDidChange() {
+    if (NCLineCollection* collection = owningCollection()) collection->lineTextDidChange(*this);
 }
 
 void NCLine::expressionDidChange() {
@@ -181,8 +187,10 @@ void NCLine::convertToLocale(NCSimpleLocale locale) {
     if (m_customFormattingOptions->decimalPlaceCharacter == locale.decimalPointChar &&
         m_customFormattingOptions->thousandsSeparatorCharacter == locale.groupingChar)
         return;
-    if (m_expression)
+    if (m_expression) {
         m_expression->convertToLocaleWithDecimalPoint(locale.decimalPointChar, locale.groupingChar);
+        textDidChange();
+    }
     setLocale(locale);
 }
 
@@ -228,8 +236,8 @@ NCLineType NCLine::lineType() const {
 }
 
 uint64_t NCLine::variableScopeIndex() const {
-    return m_index > 0 && lineType() == NCLineExpressionTypeVariableDeclaration ? m_index - 1
-                                                                                : m_index;
+    const uint64_t at = index();
+    return at > 0 && lineType() == NCLineExpressionTypeVariableDeclaration ? at - 1 : at;
 }
 
 std::shared_ptr<NCLineVariableDeclaration> NCLine::variableDeclaration() const {
@@ -335,7 +343,7 @@ std::shared_ptr<NCResult> NCLine::_resultAlongPath(NCIndexPath* path, int64_t* e
         return m_result;
     }
     if (!path || !m_expression) return m_result;
-    const int64_t index = static_cast<int64_t>(m_index);
+    const int64_t index = static_cast<int64_t>(this->index());
     if (path->containsIndex(index)) {
         if (error) *error = NCLineReferenceCycleError;
         return nullptr;
@@ -416,15 +424,18 @@ std::optional<NCIndexSet> NCLine::directRelativeLineReferenceIndexes() {
 }
 
 std::optional<NCIndexSet> NCLine::directLineReferenceIndexes() {
-    if (m_directLineReferences) return m_directLineReferences;
+    const uint64_t at = index();
+    if (m_directLineReferences && m_directLineReferencesIndex == at) return m_directLineReferences;
+    m_directLineReferences.reset();
     std::optional<NCIndexSet> relative = directRelativeLineReferenceIndexes();
     if (!relative) return std::nullopt;
     NCIndexSet all;
     for (const auto& offset : *relative) all.addIndex(offset->integerValue());
-    all.addOffset(static_cast<int64_t>(m_index));
+    all.addOffset(static_cast<int64_t>(at));
     if (std::optional<NCIndexSet> absolute = directAbsoluteLineReferenceIndexes())
         all.addIndexesFromIndexSet(*absolute);
     m_directLineReferences = all;
+    m_directLineReferencesIndex = at;
     return m_directLineReferences;
 }
 
@@ -432,13 +443,27 @@ std::optional<NCIndexSet> NCLine::directLineReferenceIndexes() {
 
 void NCLine::setIndex(uint64_t index) {
     m_index = index;
+    m_indexStamp = m_indexLog ? m_indexLog->stamp() : 0;
     m_directLineReferences.reset();
+}
+
+void NCLine::catchUpIndex() const {
+    m_index = m_indexLog->caughtUp(m_index, m_indexStamp);
+    m_indexStamp = m_indexLog->stamp();
+}
+
+void NCLine::_setLineCollection(NCLineCollection* collection) {
+    // The index as it stands now, before the moves of another log (or none) apply.
+    const uint64_t at = index();
+    m_lineCollection = collection;
+    m_indexLog = collection ? &collection->indexShiftLog() : nullptr;
+    m_index = at;
+    m_indexStamp = m_indexLog ? m_indexLog->stamp() : 0;
 }
 
 NCLineCollection* NCLine::owningCollection() const {
     if (!m_lineCollection) return nullptr;
-    std::shared_ptr<NCLine> held = m_lineCollection->lineAtIndex(m_index);
-    return held.get() == this ? m_lineCollection : nullptr;
+    return m_lineCollection->holdsLineAtIndex(*this, index()) ? m_lineCollection : nullptr;
 }
 
 NCTrigonometryMode NCLine::trigonometryMode() const {

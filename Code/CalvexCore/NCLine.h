@@ -15,6 +15,7 @@
 #include "NCExpression.h"
 #include "NCExpressionFormattingOptions.h"
 #include "NCIndex.h"
+#include "NCIndexShiftLog.h"
 #include "NCLineExpression.h"
 #include "NCResult.h"
 #include "NCResultFormattingOptions.h"
@@ -144,17 +145,26 @@ class NCLine {
     std::optional<NCIndexSet> directLineReferenceIndexes();
 
     // Position and mode.
-    uint64_t index() const { return m_index; }
+    uint64_t index() const {
+        if (m_indexLog && m_indexStamp != m_indexLog->stamp()) catchUpIndex();
+        return m_index;
+    }
     void setIndex(uint64_t index);
     void _setIndex(uint64_t index) { setIndex(index); }
+    // The collection renumbering every line after settling its move log; caches stay.
+    void _settleIndex(uint64_t index) {
+        m_index = index;
+        m_indexStamp = m_indexLog ? m_indexLog->stamp() : 0;
+    }
     // The line index whose variable values the line reads. A declaration reads those of the
     // line above, so that "t = t + 1" takes t as the previous declaration left it; no other
     // variable's governing declaration differs there, since a line declares one variable.
     uint64_t variableScopeIndex() const;
     NCLineCollection* _lineCollection() const { return m_lineCollection; }
     NCLineCollection* lineCollection() const { return m_lineCollection; }
-    // Not retained; the collection clears it when the line leaves.
-    void _setLineCollection(NCLineCollection* collection) { m_lineCollection = collection; }
+    // Not retained; the collection clears it when the line leaves. The line's index follows
+    // the collection's recorded moves from then on.
+    void _setLineCollection(NCLineCollection* collection);
     // The line's own mode, else its collection's, else 0.
     NCTrigonometryMode trigonometryMode() const;
     bool isTrigonometryModeSet() const { return m_trigonometryMode != 0; }
@@ -175,6 +185,9 @@ class NCLine {
     bool ownsResult() const;
     std::shared_ptr<NCParsedExpression> parsedExpressionForReferences();
     std::optional<NCIndexSet> lineReferenceIndexes(NCLineReferenceType mask);
+    void catchUpIndex() const;
+    // Tells the holding collection that the stored text changed.
+    void textDidChange();
 
     std::shared_ptr<NCResultFormattingOptions> m_customFormattingOptions;
     bool m_automaticContextualFormattingEnabled = true;
@@ -185,12 +198,16 @@ class NCLine {
     std::shared_ptr<NCLineExpression> m_lineExpression;
     std::shared_ptr<NCResult> m_result;
     std::optional<NCIndexSet> m_directLineReferences;
+    uint64_t m_directLineReferencesIndex = 0;  // the index the targets were computed at
     // Whether the plain tokens name a line reference function, for the current line expression.
     std::optional<bool> m_mayHoldLineReferences;
     std::optional<std::u16string> uniqueID;
     bool m_evaluated = false;
     int64_t m_evaluationError = 0;
-    uint64_t m_index = 0;
+    // The index as of the stamp of the collection's move log; caught up when read.
+    mutable uint64_t m_index = 0;
+    mutable uint64_t m_indexStamp = 0;
+    const NCIndexShiftLog* m_indexLog = nullptr;   // the collection's
     NCLineCollection* m_lineCollection = nullptr;  // not retained
 };
 

@@ -1,9 +1,11 @@
 #include "NCLineCollection.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "Diagnostics.h"
+#include "NCExpressionSubstituter.h"
 #include "NCLineEvaluator.h"
 
 namespace {
@@ -29,16 +31,26 @@ std::shared_ptr<NCEnvironment> environmentOver(const std::shared_ptr<NCEnvironme
     return environment;
 }
 
+uint32_t textLengthOf(const NCLine& line) {
+    return static_cast<uint32_t>(
+        std::min<size_t>(line.expressionText().size(), std::numeric_limits<uint32_t>::max()));
+}
+
+std::optional<std::u16string> currentLineReferenceWord() {
+    return NCExpressionSubstituter::defaultSubstituter().lineReferenceWordString();
+}
+
 }  // namespace
 
-NCLineCollection::NCLineCollection() {
+NCLineCollection::NCLineCollection() : m_lineReferenceWord(currentLineReferenceWord()) {
     // Without a current environment the collection reads the current one when it evaluates.
     if (std::shared_ptr<NCEnvironment> current = NCEnvironment::current())
         m_environment = environmentOver(current);
 }
 
 NCLineCollection::NCLineCollection(const std::shared_ptr<NCEnvironment>& parentEnvironment)
-    : m_environment(environmentOver(parentEnvironment)) {}
+    : m_lineReferenceWord(currentLineReferenceWord()),
+      m_environment(environmentOver(parentEnvironment)) {}
 
 NCLineCollection::~NCLineCollection() {
     // Lines may outlive the collection: none may keep a link to it.
@@ -138,6 +150,132 @@ void NCLineCollection::resetLineIndexesLocked(uint64_t start) {
     for (uint64_t i = start; i < m_lines.size(); ++i) m_lines[i]->_setIndex(i);
 }
 
+void NCLineCollection::settleLineIndexesLocked() {
+    if (!m_indexShiftLog.wantsSettling()) return;
+    m_indexShiftLog.settle();
+    for (uint64_t i = 0; i < m_lines.size(); ++i) m_lines[i]->_settleIndex(i);
+}
+
+bool NCLineCollection::holdsLineAtIndex(const NCLine& line, uint64_t index) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return index < m_lines.size() && m_lines[index].get() == &line;
+}
+
+void NCLineCollection::lineTextDidChange(NCLine& line) {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const uint64_t index = line.index();
+        if (index >= m_lines.size() || m_lines[index].get() != &line) return;
+        m_textLengths[index] = textLengthOf(line);
+    }
+    forgetWrittenReferences(&line);
+    noteWrittenReferences(line);
+}
+
+void NCLineCollection::noteWrittenReferences(const NCLine& line) {
+    const NCWrittenLineReferences written =
+        NCReadWrittenLineReferences(line.expressionText(), m_lineReferenceWord);
+    if (!written.any()) return;
+    m_writtenReferences[&line] = written;
+    if (written.reach) ++m_relativeReaches[written.reach];
+    if (written.unreadable) m_linesWithUnreadableOffsets.insert(&line);
+    if (written.placed) m_linesWithPlacedReferences.insert(&line);
+}
+
+void NCLineCollection::forgetWrittenReferences(const NCLine* line) {
+    auto found = m_writtenReferences.find(line);
+    if (found == m_writtenReferences.end()) return;
+    if (const uint64_t reach = found->second.reach) {
+        auto counted = m_relativeReaches.find(reach);
+        if (counted != m_relativeReaches.end() && --counted->second == 0)
+            m_relativeReaches.erase(counted);
+    }
+    m_linesWithUnreadableOffsets.erase(line);
+    m_linesWithPlacedReferences.erase(line);
+    m_writtenReferences.erase(found);
+}
+
+uint64_t NCLineCollection::writtenRelativeReferenceReach() const {
+    return m_relativeReaches.empty() ? 0 : m_relativeReaches.rbegin()->first;
+}
+
+namespace {
+
+// The collection's lines among the given ones, ascending.
+std::vector<std::shared_ptr<NCLine>> heldLinesInOrder(
+    const std::vector<std::shared_ptr<NCLine>>& lines,
+    const std::unordered_set<const NCLine*>& wanted) {
+    std::vector<std::pair<uint64_t, std::shared_ptr<NCLine>>> found;
+    found.reserve(wanted.size());
+    for (const NCLine* line : wanted) {
+        const uint64_t index = line->index();
+        if (index < lines.size() && lines[index].get() == line)
+            found.emplace_back(index, lines[index]);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<NCLine>> ordered;
+    ordered.reserve(found.size());
+    for (auto& entry : found) ordered.push_back(std::move(entry.second));
+    return ordered;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<NCLine>> NCLineCollection::linesWithUnreadableRelativeReferences()
+    const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return heldLinesInOrder(m_lines, m_linesWithUnreadableOffsets);
+}
+
+std::vector<std::shared_ptr<NCLine>> NCLineCollection::linesThatMayHoldPlacedReferences() const {
+    std::optional<std::u16string> word = currentLineReferenceWord();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (word != m_lineReferenceWord) {
+        // Another word for "line": every text is looked at again.
+        m_lineReferenceWord = std::move(word);
+        m_linesWithPlacedReferences.clear();
+        for (const std::shared_ptr<NCLine>& line : m_lines) {
+            const bool placed =
+                NCMayHoldPlacedLineReferences(line->expressionText(), m_lineReferenceWord);
+            auto found = m_writtenReferences.find(line.get());
+            if (found != m_writtenReferences.end()) {
+                found->second.placed = placed;
+            } else if (placed) {
+                NCWrittenLineReferences written;
+                written.placed = true;
+                m_writtenReferences.emplace(line.get(), written);
+            }
+            if (placed) m_linesWithPlacedReferences.insert(line.get());
+        }
+    }
+    return heldLinesInOrder(m_lines, m_linesWithPlacedReferences);
+}
+
+std::vector<uint64_t> NCLineCollection::textLocationsOfLines() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<uint64_t> locations(m_textLengths.size());
+    uint64_t location = 0;
+    for (size_t i = 0; i < m_textLengths.size(); ++i) {
+        locations[i] = location;
+        location += m_textLengths[i] + 1;
+    }
+    return locations;
+}
+
+uint64_t NCLineCollection::textLocationOfLineAtIndex(uint64_t index) const {
+    return textLengthOfLines(0, index);
+}
+
+uint64_t NCLineCollection::textLengthOfLines(uint64_t from, uint64_t to) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    to = std::min<uint64_t>(to, m_textLengths.size());
+    if (from >= to) return 0;
+    uint64_t length = to - from;  // the line breaks
+    for (uint64_t i = from; i < to; ++i) length += m_textLengths[i];
+    return length;
+}
+
 void NCLineCollection::resetLineIndexesStartingAt(uint64_t start) {
     std::lock_guard<std::mutex> lock(mutex);
     resetLineIndexesLocked(start);
@@ -155,9 +293,11 @@ void NCLineCollection::addLine(std::shared_ptr<NCLine> line) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         m_lines.push_back(line);
+        m_textLengths.push_back(textLengthOf(*line));
         m_lineIDSet.insert(identifier);
         m_linesByIdentifier[identifier] = line;
     }
+    noteWrittenReferences(*line);
     registerChange(NCLineCollectionChangeTypeInsertion, static_cast<int64_t>(line->index()));
 }
 
@@ -173,15 +313,23 @@ void NCLineCollection::insertLine(std::shared_ptr<NCLine> line, uint64_t index) 
         return;
     }
     registerPreChange(NCLineCollectionChangeTypeInsertion, static_cast<int64_t>(index));
+    {
+        // The lines from the index on move down; the new line takes its index after that.
+        std::lock_guard<std::mutex> lock(mutex);
+        m_indexShiftLog.shift(index, NCIndexShiftLog::kToTheEnd, 1);
+    }
     prepareLine(*line, index);
     const std::u16string& identifier = line->uniqueIdentifier();
     {
         std::lock_guard<std::mutex> lock(mutex);
         m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(index), line);
+        m_textLengths.insert(m_textLengths.begin() + static_cast<std::ptrdiff_t>(index),
+                             textLengthOf(*line));
         m_lineIDSet.insert(identifier);
         m_linesByIdentifier[identifier] = line;
-        resetLineIndexesLocked(index + 1);
+        settleLineIndexesLocked();
     }
+    noteWrittenReferences(*line);
     registerChange(NCLineCollectionChangeTypeInsertion, static_cast<int64_t>(index));
 }
 
@@ -195,14 +343,18 @@ void NCLineCollection::removeLineAtIndex(uint64_t index) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         removed = std::move(m_lines[index]);
+        removed->index();  // caught up before the lines after it move
         m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(index));
+        m_textLengths.erase(m_textLengths.begin() + static_cast<std::ptrdiff_t>(index));
         const std::u16string& identifier = removed->uniqueIdentifier();
         m_linesByIdentifier.erase(identifier);
         m_lineIDSet.erase(identifier);
-        resetLineIndexesLocked(index);
+        m_indexShiftLog.shift(index + 1, NCIndexShiftLog::kToTheEnd, -1);
+        settleLineIndexesLocked();
     }
     // A removed line held elsewhere must not reach back into this collection.
     removed->_setLineCollection(nullptr);
+    forgetWrittenReferences(removed.get());
     if (m_declarationLines.count(removed.get())) m_declarationLinesKnown = false;
     m_linesWithUngraphedReferences.erase(removed.get());
     registerChange(NCLineCollectionChangeTypeRemoval, static_cast<int64_t>(index));
@@ -221,11 +373,17 @@ void NCLineCollection::removeAllLines() {
     {
         std::lock_guard<std::mutex> lock(mutex);
         removed.swap(m_lines);
+        m_textLengths.clear();
         m_lineIDSet.clear();
         m_linesByIdentifier.clear();
     }
     if (std::shared_ptr<NCVariableList> list = variables()) list->removeAllVariables();
     for (const auto& line : removed) line->_setLineCollection(nullptr);
+    m_indexShiftLog.settle();
+    m_writtenReferences.clear();
+    m_relativeReaches.clear();
+    m_linesWithUnreadableOffsets.clear();
+    m_linesWithPlacedReferences.clear();
     m_declarationLines.clear();
     m_declarationLinesKnown = false;
     m_linesWithUngraphedReferences.clear();
@@ -249,9 +407,17 @@ void NCLineCollection::moveLineAtIndex(uint64_t from, uint64_t to) {
         std::lock_guard<std::mutex> lock(mutex);
         std::shared_ptr<NCLine> line = std::move(m_lines[from]);
         m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(from));
+        const uint32_t length = m_textLengths[from];
+        m_textLengths.erase(m_textLengths.begin() + static_cast<std::ptrdiff_t>(from));
+        // The lines between the two places move by one towards the old place.
+        if (to > from)
+            m_indexShiftLog.shift(from + 1, to, -1);
+        else
+            m_indexShiftLog.shift(to, from - 1, 1);
         line->_setIndex(to);
         m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(to), std::move(line));
-        resetLineIndexesLocked(to > from ? from : to + 1);
+        m_textLengths.insert(m_textLengths.begin() + static_cast<std::ptrdiff_t>(to), length);
+        settleLineIndexesLocked();
     }
     m_declarationLinesKnown = false;
     registerChange(NCLineCollectionChange::changeOfType(

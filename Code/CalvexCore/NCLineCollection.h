@@ -16,9 +16,11 @@
 
 #include "NCDependencyGraph.h"
 #include "NCEnvironment.h"
+#include "NCIndexShiftLog.h"
 #include "NCLine.h"
 #include "NCLineCollectionChange.h"
 #include "NCTrigonometryMode.h"
+#include "NCWrittenLineReferences.h"
 #include "NSIndexSet.h"
 #include "NSKeyedArchive.h"
 
@@ -90,6 +92,29 @@ class NCLineCollection {
     void removeAllLines();
     void moveLineAtIndex(uint64_t from, uint64_t to);
     void resetLineIndexesStartingAt(uint64_t start);
+
+    // Lines inserted, removed or moved: the lines after them take their new indexes when asked
+    // (NCLine::index), not one by one at each edit.
+    const NCIndexShiftLog& indexShiftLog() const { return m_indexShiftLog; }
+    // Whether this very line stands at the index.
+    bool holdsLineAtIndex(const NCLine& line, uint64_t index) const;
+    // From a line of the collection: its stored text changed, anew or in place.
+    void lineTextDidChange(NCLine& line);
+
+    // What the stored texts show of their line references (NCWrittenLineReferences), kept up
+    // to date as texts change, so that an edit visits only the lines it may concern.
+    // The farthest any readable written relative offset reaches, in lines.
+    uint64_t writtenRelativeReferenceReach() const;
+    // Lines with a written relative offset that could not be read, ascending.
+    std::vector<std::shared_ptr<NCLine>> linesWithUnreadableRelativeReferences() const;
+    // Lines that may hold an absolute reference or one by line number, ascending.
+    std::vector<std::shared_ptr<NCLine>> linesThatMayHoldPlacedReferences() const;
+    // Where the line starts in the text of every line joined by line breaks.
+    uint64_t textLocationOfLineAtIndex(uint64_t index) const;
+    // The same for every line, in order.
+    std::vector<uint64_t> textLocationsOfLines() const;
+    // The length of the lines from `from` up to `to` (excluded), each with its line break.
+    uint64_t textLengthOfLines(uint64_t from, uint64_t to) const;
 
     // Registration.
     void registerPreChange(NCLineCollectionChangeType type, int64_t index);
@@ -190,6 +215,11 @@ class NCLineCollection {
   private:
     void prepareLine(NCLine& line, uint64_t index);
     void resetLineIndexesLocked(uint64_t start);
+    // Now and then every line takes its index at once, so that catching up stays short.
+    void settleLineIndexesLocked();
+    // The line's written references counted in (it came, or its text changed) or out.
+    void noteWrittenReferences(const NCLine& line);
+    void forgetWrittenReferences(const NCLine* line);
     // Whether a pass over these changed lines can leave variables and other lines' edges alone:
     // one line changed, and it declares nothing and did not, or still declares the same name.
     bool changeTouchesNoDeclaration(const NCLineCollectionChangedIndexes& indexes) const;
@@ -219,6 +249,17 @@ class NCLineCollection {
 
     mutable std::mutex mutex;  // guards the line array, identifier maps and tracker
     std::vector<std::shared_ptr<NCLine>> m_lines;
+    NCIndexShiftLog m_indexShiftLog;
+    std::vector<uint32_t> m_textLengths;  // of each line's stored text, in line order
+    // The lines whose text shows a line reference, with what it shows; the farthest reaches of
+    // their relative offsets counted, and the lines of the two kinds an edit looks for apart.
+    mutable std::unordered_map<const NCLine*, NCWrittenLineReferences> m_writtenReferences;
+    std::map<uint64_t, uint64_t> m_relativeReaches;  // reach -> lines
+    std::unordered_set<const NCLine*> m_linesWithUnreadableOffsets;
+    mutable std::unordered_set<const NCLine*> m_linesWithPlacedReferences;
+    // The word for "line" the placed references were looked for with; read again for every
+    // line when the word changed.
+    mutable std::optional<std::u16string> m_lineReferenceWord;
     std::set<std::u16string> m_lineIDSet;
     std::unordered_map<std::u16string, std::shared_ptr<NCLine>> m_linesByIdentifier;
     bool m_batchUpdating = false;

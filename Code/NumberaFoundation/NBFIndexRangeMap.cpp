@@ -11,14 +11,43 @@
 #include "NBFObject.h"
 
 struct NBFIndexRangeMap : NBF::Object<NBFIndexRangeMap> {
-    std::vector<int32_t> boundaries{0};  // strictly ascending, first is 0
+    // Strictly ascending, first is 0; as they stood when last brought up to date (see moves).
+    std::vector<int32_t> boundaries{0};
     std::vector<void*> values{nullptr};  // value i holds from boundary i to boundary i+1
     std::set<void*> distinct;
     std::map<void*, uint32_t> instances;
-    // Where each value's segments start: finding a value's ranges must not walk every
-    // boundary, since a variable redefined on every line asks it once per line.
+    // Where each value's segments start (as boundaries holds them): finding a value's ranges
+    // must not walk every boundary, since a variable redefined on every line asks it once per
+    // line.
     std::map<void*, std::set<int32_t>> startsByValue;
     NBFIndexRangeMapDeallocator deallocator = nullptr;
+    // Indexes inserted and removed: the boundaries after each are moved here, by position (a
+    // Fenwick tree of the moves), rather than one by one; a line inserted near the top of a
+    // long document would otherwise move every boundary below it. Brought into boundaries
+    // before any boundary is added or taken away. Empty when nothing is pending.
+    std::vector<int32_t> moves;
+
+    // Boundary i as it stands.
+    int64_t boundaryAt(size_t i) const {
+        int64_t boundary = boundaries[i];
+        if (!moves.empty())
+            for (size_t k = i + 1; k > 0; k &= k - 1) boundary += moves[k];
+        return boundary;
+    }
+
+    void moveFrom(size_t i, int32_t delta) {
+        if (moves.empty()) moves.assign(boundaries.size() + 1, 0);
+        for (size_t k = i + 1; k < moves.size(); k += k & (~k + 1)) moves[k] += delta;
+    }
+
+    void bringUpToDate() {
+        if (moves.empty()) return;
+        for (size_t i = 0; i < boundaries.size(); ++i)
+            boundaries[i] = static_cast<int32_t>(boundaryAt(i));
+        moves.clear();
+        startsByValue.clear();
+        for (size_t i = 0; i < boundaries.size(); ++i) addStart(values[i], boundaries[i]);
+    }
 
     ~NBFIndexRangeMap() override {
         if (deallocator)
@@ -55,8 +84,9 @@ struct NBFIndexRangeMap : NBF::Object<NBFIndexRangeMap> {
 
     void setValueAt(size_t i, void* value) {
         addInstance(value);
-        addStart(value, boundaries[i]);
+        // The old value's start goes first: the same value set again keeps its start.
         removeStart(values[i], boundaries[i]);
+        addStart(value, boundaries[i]);
         removeInstance(std::exchange(values[i], value));
     }
 
@@ -81,14 +111,37 @@ struct NBFIndexRangeMap : NBF::Object<NBFIndexRangeMap> {
 
     // Index of the last boundary at or below the index.
     size_t segmentOf(int64_t index) const {
-        auto after = std::upper_bound(boundaries.begin(), boundaries.end(), index);
-        return static_cast<size_t>(after - boundaries.begin()) - 1;
+        if (moves.empty()) {
+            auto after = std::upper_bound(boundaries.begin(), boundaries.end(), index);
+            return static_cast<size_t>(after - boundaries.begin()) - 1;
+        }
+        return firstAbove(0, index) - 1;
+    }
+
+    // The first boundary from `from` on that lies above the index; the count when none does.
+    size_t firstAbove(size_t from, int64_t index) const {
+        size_t low = from, high = boundaries.size();
+        while (low < high) {
+            const size_t mid = low + (high - low) / 2;
+            if (boundaryAt(mid) > index)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return low;
+    }
+
+    // The boundary a start recorded in startsByValue belongs to.
+    size_t boundaryOfStart(int32_t start) const {
+        return static_cast<size_t>(std::lower_bound(boundaries.begin(), boundaries.end(), start) -
+                                   boundaries.begin());
     }
 };
 
 namespace {
 
 void setRange(NBFIndexRangeMap& m, void* value, NBFRange range) {
+    m.bringUpToDate();
     int64_t location = range.location;
     int64_t end = NBFRangeEnd(range);
     bool bounded = range.length != NBFRangeLengthMax && end <= NBFRangeLocationMax;
@@ -165,10 +218,13 @@ int32_t NBFIndexRangeMapFindRangesForValue(NBFIndexRangeMapRef map, void* value,
     if (starts == map->startsByValue.end()) return 0;
     for (int32_t start : starts->second) {
         if (written >= maximum) break;
-        const size_t i = map->segmentOf(start);
-        bool last = i + 1 == map->boundaries.size();
-        int32_t length = last ? NBFRangeLengthMax : map->boundaries[i + 1] - map->boundaries[i];
-        ranges[written++] = {map->boundaries[i], length};
+        const size_t i = map->boundaryOfStart(start);
+        if (i >= map->boundaries.size()) continue;
+        const bool last = i + 1 == map->boundaries.size();
+        const int64_t from = map->boundaryAt(i);
+        const int32_t length =
+            last ? NBFRangeLengthMax : static_cast<int32_t>(map->boundaryAt(i + 1) - from);
+        ranges[written++] = {static_cast<int32_t>(from), length};
     }
     return written;
 }
@@ -189,11 +245,15 @@ void NBFIndexRangeMapShiftIndexes(NBFIndexRangeMapRef map, int32_t index, int32_
     NBFIndexRangeMap& m = *map;
     // The boundaries that move: those at or after an inserted index, except the first, which
     // stays at 0 (an index inserted at the top joins its segment); those after a removed one.
-    const auto moved = delta > 0
-                           ? std::lower_bound(m.boundaries.begin() + 1, m.boundaries.end(), index)
-                           : std::upper_bound(m.boundaries.begin(), m.boundaries.end(), index);
-    const size_t first = static_cast<size_t>(moved - m.boundaries.begin());
+    const size_t first = m.firstAbove(1, delta > 0 ? index - 1 : index);
     if (first >= m.boundaries.size()) return;
+    // Unless a removed index was a whole segment, which takes a boundary away, the boundaries
+    // after it move only in the tree of moves.
+    if (delta > 0 || m.boundaryAt(first) - 1 != m.boundaryAt(first - 1)) {
+        m.moveFrom(first, delta);
+        return;
+    }
+    m.bringUpToDate();
     // Each start is moved in place, the farthest first along the shift, so a value's moved
     // start never meets one of its own not yet moved.
     const size_t count = m.boundaries.size();
@@ -237,11 +297,11 @@ void NBFIndexRangeMapPrint(NBFIndexRangeMapRef map) {
     std::snprintf(part, sizeof part, "<NBFIndexRangeMap : %p { ", static_cast<void*>(map));
     std::string text = part;
     for (size_t i = 0; i < map->boundaries.size(); ++i) {
-        auto first = static_cast<unsigned>(map->boundaries[i]);
+        auto first = static_cast<unsigned>(map->boundaryAt(i));
         if (i + 1 == map->boundaries.size()) {
             std::snprintf(part, sizeof part, "%u+ => %p", first, map->values[i]);
         } else {
-            auto last = static_cast<unsigned>(map->boundaries[i + 1] - 1);
+            auto last = static_cast<unsigned>(map->boundaryAt(i + 1) - 1);
             if (first == last) {
                 std::snprintf(part, sizeof part, "%u => %p, ", first, map->values[i]);
             } else {

@@ -2,8 +2,8 @@
 #include <map>
 
 #include "NCExpression.h"
-#include "NCExpressionSubstituter.h"
 #include "NCUtilityFunctions.h"
+#include "NCWrittenLineReferences.h"
 #include "NKLineCollectionController.h"
 #include "NKLineReferenceTokens.h"
 
@@ -11,33 +11,6 @@ namespace {
 const NCLineReferenceType kPlacedKinds =
     NCLineReferenceTypeAbsolute | NCLineReferenceTypeByLineNumber;
 
-char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
-// A first look that spares parsing lines without such references: a reference function's
-// name, or a number written right after the word for "line" in any case.
-bool mayHoldPlacedReferences(std::u16string_view text, const std::optional<std::u16string>& word) {
-    static const std::u16string absolute = NCExpression::absoluteLineReferenceFunctionName();
-    if (text.find(absolute) != std::u16string_view::npos) return true;
-    if (!word || word->empty()) return false;
-    const bool plainWord =
-        std::all_of(word->begin(), word->end(), [](char16_t c) { return c < 0x80; });
-    for (size_t p = word->size(); p < text.size(); ++p) {
-        if (text[p] < u'0' || text[p] > u'9') continue;
-        if (!plainWord) return true;  // other scripts' cases are left to the parser
-        bool matches = true;
-        for (size_t i = 0; i < word->size() && matches; ++i)
-            matches = asciiLower(text[p - word->size() + i]) == asciiLower((*word)[i]);
-        if (matches) return true;
-    }
-    return false;
-}
-
-// Where each line starts in the whole text the lines make, joined by line breaks.
-std::vector<uint64_t> lineStarts(const std::vector<std::u16string>& texts) {
-    std::vector<uint64_t> starts(texts.size(), 0);
-    for (size_t i = 1; i < texts.size(); ++i) starts[i] = starts[i - 1] + texts[i - 1].size() + 1;
-    return starts;
-}
 }  // namespace
 
 std::vector<NKLineCollectionController::PlacedReference>
@@ -45,31 +18,29 @@ NKLineCollectionController::placedReferencesBeforeAction() const {
     std::vector<PlacedReference> references;
     if (!m_lineCollection) return references;
     const NCLineCollection& collection = *m_lineCollection;
-    const std::optional<std::u16string> word =
-        NCExpressionSubstituter::defaultSubstituter().lineReferenceWordString();
-    uint64_t start = 0;
-    const std::vector<std::shared_ptr<NCLine>> all = collection.lines();
-    const uint64_t count = all.size();
-    for (uint64_t i = 0; i < count; ++i) {
-        const std::u16string_view view = all[i]->expressionText();
-        if (mayHoldPlacedReferences(view, word)) {
-            const std::u16string text(view);
-            for (const auto& token : NKLineReferenceTokensOfTypeInString(kPlacedKinds, text)) {
-                const NSRange range = token->range();
-                const int64_t target =
-                    NCLineReferenceIndex(token->lineReferenceType(), token->lineReferenceNumber(),
-                                         static_cast<int64_t>(i));
-                // A reference to no line has no line to follow: it is left as it is.
-                if (NSMaxRange(range) > text.size() || target < 0 ||
-                    static_cast<uint64_t>(target) >= count)
-                    continue;
-                references.push_back({start + range.location,
-                                      text.substr(range.location, range.length),
-                                      token->lineReferenceType(), i, static_cast<uint64_t>(target),
-                                      all[static_cast<uint64_t>(target)]});
-            }
+    // The collection keeps which lines may hold such references, ascending.
+    const std::vector<std::shared_ptr<NCLine>> candidates =
+        collection.linesThatMayHoldPlacedReferences();
+    if (candidates.empty()) return references;
+    const std::vector<uint64_t> starts = collection.textLocationsOfLines();
+    const uint64_t count = starts.size();
+    for (const std::shared_ptr<NCLine>& line : candidates) {
+        const uint64_t i = line->index();
+        if (i >= count) continue;
+        const std::u16string text(line->expressionText());
+        for (const auto& token : NKLineReferenceTokensOfTypeInString(kPlacedKinds, text)) {
+            const NSRange range = token->range();
+            const int64_t target = NCLineReferenceIndex(
+                token->lineReferenceType(), token->lineReferenceNumber(), static_cast<int64_t>(i));
+            // A reference to no line has no line to follow: it is left as it is.
+            if (NSMaxRange(range) > text.size() || target < 0 ||
+                static_cast<uint64_t>(target) >= count)
+                continue;
+            references.push_back({starts[i] + range.location,
+                                  text.substr(range.location, range.length),
+                                  token->lineReferenceType(), i, static_cast<uint64_t>(target),
+                                  collection.lineAtIndex(static_cast<uint64_t>(target))});
         }
-        start += view.size() + 1;
     }
     return references;
 }
@@ -80,13 +51,18 @@ NKLineCollectionController::planPlacedReferenceRewrites(
     PlacedReferenceRewrites rewrites;
     if (!m_lineCollection || before.empty()) return rewrites;
     const NCLineCollection& collection = *m_lineCollection;
-    std::vector<std::shared_ptr<NCLine>> lines;
-    std::vector<std::u16string> texts;
-    for (uint64_t i = 0; i < collection.countOfLines(); ++i) {
-        lines.push_back(collection.lineAtIndex(i));
-        texts.push_back(lines.back() ? lines.back()->expressionString().value_or(u"") : u"");
-    }
-    const std::vector<uint64_t> starts = lineStarts(texts);
+    const std::vector<uint64_t> starts = collection.textLocationsOfLines();
+    // The lines the references land on, and their texts, taken as needed.
+    std::map<uint64_t, std::pair<std::shared_ptr<NCLine>, std::u16string>> landed;
+    auto lineAt = [&](uint64_t index) -> const std::pair<std::shared_ptr<NCLine>, std::u16string>& {
+        auto [entry, added] = landed.try_emplace(index);
+        if (added) {
+            entry->second.first = collection.lineAtIndex(index);
+            if (entry->second.first)
+                entry->second.second = std::u16string(entry->second.first->expressionText());
+        }
+        return entry->second;
+    };
     const uint64_t editStart = action.affectedRange().location;
     const uint64_t editEnd = NSMaxRange(action.affectedRange());
     const uint64_t replaced = action.stringOfTextAction() ? action.stringOfTextAction()->size() : 0;
@@ -106,12 +82,12 @@ NKLineCollectionController::planPlacedReferenceRewrites(
         const uint64_t line = static_cast<uint64_t>(
             std::upper_bound(starts.begin(), starts.end(), location) - starts.begin() - 1);
         const NSRange range{location - starts[line], reference.text.size()};
-        if (NSMaxRange(range) > texts[line].size() ||
-            texts[line].compare(range.location, range.length, reference.text) != 0)
+        const std::u16string& text = lineAt(line).second;
+        if (NSMaxRange(range) > text.size() ||
+            text.compare(range.location, range.length, reference.text) != 0)
             continue;  // not where its text should be: not a reference this action moved
         const std::shared_ptr<NCLine>& target = reference.target;
-        const bool targetKept =
-            target && target->index() < lines.size() && lines[target->index()] == target;
+        const bool targetKept = target && collection.holdsLineAtIndex(*target, target->index());
         // A reference that comes to stand on the line it names, as when its line is joined to
         // its target, would refer to itself.
         const bool ontoItself =
@@ -133,8 +109,8 @@ NKLineCollectionController::planPlacedReferenceRewrites(
     for (auto& [line, planned] : byLine) {
         // Rewrites are matched to the line's references by their order, which the relative
         // references' rewriting in between leaves alone.
-        NCExpressionTokenArray tokens =
-            NKLineReferenceTokensOfTypeInString(kPlacedKinds, texts[line]);
+        const auto& [landedLine, text] = lineAt(line);
+        NCExpressionTokenArray tokens = NKLineReferenceTokensOfTypeInString(kPlacedKinds, text);
         std::vector<PlacedReferenceRewrite> found;
         for (auto& [range, rewrite] : planned) {
             for (size_t k = 0; k < tokens.size(); ++k)
@@ -143,7 +119,7 @@ NKLineCollectionController::planPlacedReferenceRewrites(
                     found.push_back(rewrite);
                 }
         }
-        if (!found.empty() && lines[line]) rewrites.emplace_back(lines[line], std::move(found));
+        if (!found.empty() && landedLine) rewrites.emplace_back(landedLine, std::move(found));
     }
     return rewrites;
 }

@@ -4,6 +4,7 @@
 
 #include "NCExpression.h"
 #include "NCUtilityFunctions.h"
+#include "NCWrittenLineReferences.h"
 #include "NKLineReferenceTokens.h"
 #include "NKLog.h"
 
@@ -33,33 +34,11 @@ struct NKLineCollectionController::CollectionDelegate : NCLineCollectionDelegate
 };
 
 namespace {
-bool mayHoldRelativeReferences(const NCLine& line) {
-    static const std::u16string name = NCExpression::relativeLineReferenceFunctionName();
-    return line.expressionText().find(name) != std::u16string_view::npos;
-}
-
 // The offsets written after each relative reference's function name: a first look that
 // spares parsing the lines whose references cannot be concerned. An offset that cannot be
 // read counts as concerned (none), so the line is parsed after all.
 std::vector<std::optional<int64_t>> writtenRelativeOffsets(std::u16string_view text) {
-    std::vector<std::optional<int64_t>> offsets;
-    static const std::u16string name = NCExpression::relativeLineReferenceFunctionName() + u"(";
-    for (size_t at = text.find(name); at != std::u16string_view::npos;
-         at = text.find(name, at + 1)) {
-        size_t p = at + name.size();
-        bool negative = p < text.size() && text[p] == u'-';
-        if (p < text.size() && (text[p] == u'-' || text[p] == u'+')) ++p;
-        int64_t value = 0;
-        size_t digits = 0;
-        while (p < text.size() && text[p] >= u'0' && text[p] <= u'9' && digits < 15) {
-            value = value * 10 + (text[p++] - u'0');
-            ++digits;
-        }
-        offsets.push_back(digits > 0 && (p >= text.size() || text[p] == u')')
-                              ? std::optional<int64_t>(negative ? -value : value)
-                              : std::nullopt);
-    }
-    return offsets;
+    return NCWrittenRelativeLineReferenceOffsets(text);
 }
 
 // The index a line had before `removed` (old indexes) went and `inserted` (new indexes) came;
@@ -114,6 +93,57 @@ void NKLineCollectionController::setLocale(NKLocale locale) {
                                                           locale.groupingChar);
 }
 
+std::vector<std::pair<std::shared_ptr<NCLine>, uint64_t>>
+NKLineCollectionController::linesWithRelativeReferencesNear(const NKTextAction& action) const {
+    std::vector<std::pair<std::shared_ptr<NCLine>, uint64_t>> lines;
+    if (!m_lineCollection) return lines;
+    const NCLineCollection& collection = *m_lineCollection;
+    const uint64_t count = collection.countOfLines();
+    // Every line the action names, in the indexes of before or after it; a line's two indexes
+    // differ by at most the lines inserted and removed.
+    uint64_t low = NSNotFound, high = 0, moved = 1;
+    auto cover = [&](uint64_t index) {
+        low = std::min(low, index);
+        high = std::max(high, index);
+    };
+    for (const std::optional<NSIndexSet>* set :
+         {&action.indexesToInsert(), &action.indexesToRemove(), &action.indexesToReevaluate()})
+        if (*set && !(*set)->empty()) {
+            cover((*set)->firstIndex());
+            cover((*set)->lastIndex());
+        }
+    if (action.indexesToAdd() && !action.indexesToAdd()->empty()) cover(count);
+    if (action.indexesToInsert()) moved += action.indexesToInsert()->count();
+    if (action.indexesToRemove()) moved += action.indexesToRemove()->count();
+    if (const std::optional<NKLineReferenceAdjustment>& adjust = action.lineReferencesToAdjust()) {
+        cover(static_cast<uint64_t>(static_cast<uint32_t>(adjust->lineIndex)));
+        if (adjust->sourceLineIndex && *adjust->sourceLineIndex >= 0)
+            cover(static_cast<uint64_t>(*adjust->sourceLineIndex));
+    }
+    std::vector<std::shared_ptr<NCLine>> unreadable =
+        collection.linesWithUnreadableRelativeReferences();
+    auto unread = unreadable.begin();
+    auto takeUnreadableBefore = [&](uint64_t index) {
+        for (; unread != unreadable.end() && (*unread)->index() < index; ++unread)
+            lines.emplace_back(*unread, (*unread)->index());
+    };
+    if (low != static_cast<uint64_t>(NSNotFound) && count > 0) {
+        const uint64_t margin = moved + collection.writtenRelativeReferenceReach();
+        const uint64_t first = low > margin ? low - margin : 0;
+        const uint64_t last = std::min(count - 1, high + std::min(margin, count));
+        takeUnreadableBefore(first);
+        for (uint64_t i = first; i <= last; ++i) {
+            std::shared_ptr<NCLine> line = collection.lineAtIndex(i);
+            if (!line) continue;
+            if (unread != unreadable.end() && *unread == line) ++unread;
+            if (NCMayHoldRelativeLineReferences(line->expressionText()))
+                lines.emplace_back(std::move(line), i);
+        }
+    }
+    takeUnreadableBefore(NSNotFound);
+    return lines;
+}
+
 std::shared_ptr<NCLine> NKLineCollectionController::newEmptyLine() {
     return NCLine::lineWithExpressionString(u"");
 }
@@ -141,11 +171,7 @@ void NKLineCollectionController::updateLineCollectionFromTextAction(const NKText
     // Lines move only when lines are inserted or removed before them.
     bool linesMove = (action.indexesToInsert() && !action.indexesToInsert()->empty()) ||
                      (action.indexesToRemove() && !action.indexesToRemove()->empty());
-    if (linesMove) {
-        const std::vector<std::shared_ptr<NCLine>> all = collection.lines();
-        for (uint64_t i = 0; i < all.size(); ++i)
-            if (mayHoldRelativeReferences(*all[i])) placesBefore.emplace_back(all[i], i);
-    }
+    if (linesMove) placesBefore = linesWithRelativeReferencesNear(action);
     const std::vector<PlacedReference> placedBefore =
         linesMove ? placedReferencesBeforeAction() : std::vector<PlacedReference>{};
     collection.beginBatchUpdate();
@@ -313,19 +339,23 @@ NKLineCollectionController::linesWithReferencesToNullifyFromTextAction(const NKT
     if (!m_lineCollection || !action.indexesToRemove() || action.indexesToRemove()->empty())
         return result;
     const NSIndexSet& removed = *action.indexesToRemove();
-    // Where each line starts in the text before the edit (the lines are the text's lines).
-    const std::vector<std::shared_ptr<NCLine>> all = m_lineCollection->lines();
-    const uint64_t count = all.size();
-    std::vector<uint64_t> starts(count, 0);
-    for (uint64_t i = 1; i < count; ++i)
-        starts[i] = starts[i - 1] + all[i - 1]->expressionText().size() + 1;
+    // Only a line within reach of the removed ones can refer to one of them.
+    const std::vector<std::pair<std::shared_ptr<NCLine>, uint64_t>> near =
+        linesWithRelativeReferencesNear(action);
+    // Where each of them starts in the text before the edit (the lines are the text's lines).
+    std::vector<uint64_t> starts(near.size(), 0);
+    for (size_t k = 0; k < near.size(); ++k)
+        starts[k] = k == 0 ? m_lineCollection->textLocationOfLineAtIndex(near[k].second)
+                           : starts[k - 1] + m_lineCollection->textLengthOfLines(near[k - 1].second,
+                                                                                 near[k].second);
     const uint64_t editStart = action.affectedRange().location;
     const uint64_t editEnd = NSMaxRange(action.affectedRange());
     // Every reference to a removed line, grouped by the line that holds it, so that all of a
     // line's references are replaced in one pass (last first) and none shifts another.
-    for (uint64_t d = count; d-- > 0;) {
-        const std::shared_ptr<NCLine>& line = all[d];
-        if (removed.containsIndex(d) || !mayHoldRelativeReferences(*line)) continue;
+    for (size_t k = near.size(); k-- > 0;) {
+        const std::shared_ptr<NCLine>& line = near[k].first;
+        const uint64_t d = near[k].second;
+        if (removed.containsIndex(d)) continue;
         bool concerned = false;
         for (const std::optional<int64_t>& offset :
              writtenRelativeOffsets(line->expressionText())) {
@@ -345,7 +375,7 @@ NKLineCollectionController::linesWithReferencesToNullifyFromTextAction(const NKT
             if (target < 0 || !removed.containsIndex(static_cast<uint64_t>(target))) continue;
             NSRange range = (*token)->range();
             if (NSMaxRange(range) > text.size()) continue;
-            uint64_t start = starts[d] + range.location;
+            uint64_t start = starts[k] + range.location;
             bool before = start + range.length <= editStart;
             bool after = start >= editEnd;
             if (!before && !after) continue;  // the edit deletes it

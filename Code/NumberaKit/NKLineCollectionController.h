@@ -132,6 +132,12 @@ class NKLineCollectionController {
         PlacedReferenceRewrites;
 
     std::shared_ptr<NCLine> newEmptyLine();
+    // The lines, with their indexes before the action and ascending, that may hold relative
+    // references the action concerns: the lines within reach of one it inserts, removes or
+    // re-reads (the farthest written offset of the collection), and those whose written
+    // offsets cannot be read. No other line's relative references can change.
+    std::vector<std::pair<std::shared_ptr<NCLine>, uint64_t>> linesWithRelativeReferencesNear(
+        const NKTextAction& action) const;
     // Rewrites the relative references of the lines that held some before the action, from the
     // indexes each line and its targets had then (the collection's own announcements of moved
     // references are not taken).

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "NBFArray.h"
@@ -9,6 +12,7 @@
 #include "NBFIndexRangeMap.h"
 #include "NBFQueue.h"
 #include "NBFStack.h"
+#include "TestRandom.h"
 
 namespace {
 
@@ -251,6 +255,73 @@ TEST(NBFIndexRangeMap, WholeSpaceLeavesOneBoundary) {
     NBFIndexRangeMapPrint(map);
     std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("0+ => "), std::string::npos) << printed;
+    NBFIndexRangeMapRelease(map);
+}
+
+// Indexes inserted and removed are applied lazily (the boundaries after them move in a tree of
+// moves): every answer matches a plain list of the values by index, edited alike.
+TEST(NBFIndexRangeMap, ShiftsAnswerAsAListEditedAlike) {
+    const uint32_t seed = test_random::seed(20261211);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+    NBFIndexRangeMapRef map = NBFIndexRangeMapCreate();
+    std::vector<void*> values(60, nullptr);  // by index; past the end, `beyond`
+    void* beyond = nullptr;
+    auto valueAt = [&](size_t index) { return index < values.size() ? values[index] : beyond; };
+    for (int step = 0, steps = test_random::rounds(3000); step < steps; ++step) {
+        const int kind = pick(10);
+        std::string what;
+        if (kind < 3) {
+            const int location = pick(50), length = pick(4) == 0 ? NBFRangeLengthMax : 1 + pick(6);
+            void* value = item(1 + pick(5));
+            what = "set " + std::to_string(location) + "+" + std::to_string(length);
+            NBFIndexRangeMapSetValueForRange(map, value, {location, length});
+            const size_t end = length == NBFRangeLengthMax ? values.size()
+                                                           : static_cast<size_t>(location + length);
+            while (values.size() < end) values.push_back(beyond);
+            for (size_t i = static_cast<size_t>(location); i < end; ++i) values[i] = value;
+            if (length == NBFRangeLengthMax) beyond = value;
+        } else if (kind < 7 && values.size() < 120) {
+            // An inserted index joins the segment above it.
+            const int index = pick(50);
+            what = "insert " + std::to_string(index);
+            NBFIndexRangeMapShiftIndexes(map, index, 1);
+            values.insert(values.begin() + index, values[index > 0 ? index - 1 : 0]);
+        } else {
+            const int index = pick(50);
+            what = "remove " + std::to_string(index);
+            NBFIndexRangeMapShiftIndexes(map, index, -1);
+            values.erase(values.begin() + index);
+            values.push_back(beyond);
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
+        std::set<void*> distinct;
+        for (size_t i = 0; i <= values.size(); ++i) {
+            ASSERT_EQ(NBFIndexRangeMapGetValueForIndex(map, static_cast<int32_t>(i)), valueAt(i))
+                << "index " << i;
+            if (valueAt(i)) distinct.insert(valueAt(i));
+        }
+        ASSERT_EQ(NBFIndexRangeMapGetCountOfUniqueValues(map),
+                  static_cast<int32_t>(distinct.size()));
+        // Each value's ranges cover exactly the indexes holding it.
+        for (void* value : distinct) {
+            NBFRange ranges[200];
+            const int32_t found = NBFIndexRangeMapFindRangesForValue(map, value, ranges, 200);
+            std::set<size_t> covered;
+            for (int32_t r = 0; r < found; ++r) {
+                const size_t end = ranges[r].length == NBFRangeLengthMax
+                                       ? values.size() + 1
+                                       : static_cast<size_t>(NBFRangeEnd(ranges[r]));
+                for (size_t i = static_cast<size_t>(ranges[r].location); i < end; ++i)
+                    covered.insert(i);
+            }
+            std::set<size_t> holding;
+            for (size_t i = 0; i <= values.size(); ++i)
+                if (valueAt(i) == value) holding.insert(i);
+            ASSERT_EQ(covered, holding);
+        }
+    }
     NBFIndexRangeMapRelease(map);
 }
 

@@ -356,7 +356,9 @@ INSTANTIATE_TEST_SUITE_P(
         RandomRun{424242, u"", 2000},
         RandomRun{31337,
                   u"10\n20\n(___abs_line(1)) + 1\nline2 + 1\n" + rel(-3) + u"\nLine1*LINE4\n7",
-                  3000}));
+                  3000},
+        // Offsets written as sums or with a space, which only the parser reads.
+        RandomRun{1211, u"5\n6\n(___rel_line(-1-1)) + 1\n7\n8\n(___rel_line( -4)) * 2\n9", 2000}));
 
 TEST_P(RandomEditing, RandomEditsKeepLinesAndReferencesInStep) {
     const RandomRun& run = GetParam();

@@ -287,3 +287,117 @@ TEST(TextViewLineMetrics, RandomEditsAgreeWithTheDefinition) {
                   (NSRange{first, last - first + 1}));
     }
 }
+
+namespace {
+// What the records held eagerly: every invalidation moves a record's rectangle to its old one at
+// once, and the records follow the count of lines whenever the metrics are read.
+struct RecordModel {
+    std::vector<std::pair<NSRect, NSRect>> rects;  // rect, oldRect by line
+
+    void invalidate(uint64_t from) {
+        for (uint64_t i = from; i < rects.size(); ++i) rects[i] = {NSZeroRect, rects[i].first};
+    }
+    void follow(uint64_t count) { rects.resize(count, {NSZeroRect, NSZeroRect}); }
+};
+
+uint64_t lineOfCharacter(const std::vector<NSRange>& lines, uint64_t c) {
+    for (uint64_t i = 0; i < lines.size(); ++i)
+        if (c <= NSMaxRange(lines[i])) return i;
+    return lines.size() - 1;
+}
+}  // namespace
+
+// Edits made through the text's own replacement, one or several between two readings, now and
+// then a text set whole or an invalidation from higher up: the metrics follow the edits they
+// can, and every line, record text, range and rectangle agrees with splitting the text and
+// invalidating every record at once, records held elsewhere or not, before and after every
+// record was handed out at once.
+TEST(TextViewLineMetrics, FollowedEditsAgreeWithEagerRecords) {
+    const uint32_t seed = test_random::seed(4711);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](uint64_t bound) {
+        return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
+    };
+    NKPlainTextSource text(u"ab\n\ncd\ne\nfgh\n\ni");
+    NKTextViewLineMetrics metrics(&text);
+    RecordModel model;
+    model.follow(metrics.countOfLines());
+    std::vector<std::pair<uint64_t, std::shared_ptr<NKCachedLine>>> held;
+    const int steps = test_random::rounds(3000);
+    for (int step = 0; step < steps; ++step) {
+        if (step == steps / 2) (void)metrics.linesCache();
+        // One to three edits before the metrics are read again.
+        uint64_t firstChanged = NKUnknownLineIndex;
+        for (uint64_t edits = 1 + (pick(3) == 0 ? pick(3) : 0); edits > 0; --edits) {
+            const std::u16string& before = text.string();
+            const uint64_t at = pick(before.size() + 1);
+            const uint64_t length = std::min<uint64_t>(pick(5), before.size() - at);
+            std::u16string insert;
+            for (uint64_t i = pick(5); i > 0; --i) insert += pick(3) == 0 ? u'\n' : u'x';
+            firstChanged = std::min(firstChanged, lineOfCharacter(linesByDefinition(before), at));
+            if (before.size() > 400) {
+                text.setString(u"q\nr\ns");
+                firstChanged = 0;
+            } else if (pick(20) == 0) {
+                std::u16string whole = before;
+                text.setString(whole.replace(at, length, insert));
+            } else {
+                text.replaceCharactersInRange({at, length}, insert);
+            }
+        }
+        if (pick(10) == 0) firstChanged = pick(firstChanged + 1);
+        metrics.resetAllCachesOnAndAfterLineIndex(firstChanged);
+        model.invalidate(firstChanged);
+        if (pick(15) == 0) {  // an invalidation with no edit
+            const uint64_t from = pick(model.rects.size() + 1);
+            metrics.resetAllCachesOnAndAfterLineIndex(from);
+            model.invalidate(from);
+        }
+
+        const std::u16string& string = text.string();
+        const std::vector<NSRange> lines = linesByDefinition(string);
+        ASSERT_EQ(metrics.countOfLines(), lines.size()) << step;
+        model.follow(lines.size());
+        ASSERT_EQ(metrics.totalStringLength(), string.size());
+        std::erase_if(
+            held, [&](const auto& record) { return record.first >= lines.size() || pick(3) == 0; });
+        for (const auto& [index, record] : held) {
+            ASSERT_EQ(record->rect, model.rects[index].first) << step << " held " << index;
+            ASSERT_EQ(record->oldRect, model.rects[index].second) << step << " held " << index;
+        }
+        for (uint64_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(metrics.rangeOfLineAtIndex(i, false), lines[i]) << step << " line " << i;
+            ASSERT_EQ(
+                metrics.stringForLineAtIndex(i, true),
+                string.substr(lines[i].location, lines[i].length + (i + 1 < lines.size() ? 1 : 0)));
+        }
+        for (uint64_t c = 0; c <= string.size(); c += 1 + pick(3))
+            ASSERT_EQ(metrics.indexOfLineAtCharacterIndex(c), lineOfCharacter(lines, c));
+        // A few records looked at, some given a rectangle, some kept.
+        for (uint64_t n = pick(4); n > 0; --n) {
+            const uint64_t index = pick(lines.size());
+            std::shared_ptr<NKCachedLine> record = metrics.cachedLineAtIndex(index);
+            ASSERT_TRUE(record);
+            ASSERT_EQ(record->string(), string.substr(lines[index].location, lines[index].length));
+            ASSERT_EQ(record->range, lines[index]);
+            ASSERT_EQ(record->index, index);
+            ASSERT_EQ(record->hasEndOfLine, index + 1 < lines.size());
+            ASSERT_EQ(record->rect, model.rects[index].first) << step << " line " << index;
+            ASSERT_EQ(record->oldRect, model.rects[index].second) << step << " line " << index;
+            if (pick(2) == 0) {
+                record->rect = NSMakeRect(0, static_cast<double>(step), 300, 1.0 + index);
+                model.rects[index].first = record->rect;
+            }
+            if (pick(3) == 0) held.emplace_back(index, record);
+        }
+        if (pick(25) == 0) {
+            metrics.enumerateCachedLinesWithBlock(
+                [&](const std::shared_ptr<NKCachedLine>& record, uint64_t index, bool&) {
+                    ASSERT_EQ(record->rect, model.rects[index].first) << step << " all " << index;
+                    ASSERT_EQ(record->oldRect, model.rects[index].second);
+                    ASSERT_EQ(record->range, lines[index]);
+                });
+        }
+    }
+}
