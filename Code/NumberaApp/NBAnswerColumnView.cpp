@@ -180,20 +180,17 @@ void NBAnswerColumnView::changeEvent(QEvent* event) {
 }
 
 void NBAnswerColumnView::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    painter.fillRect(
-        event->rect(),
-        NBChromeColor(isActiveWindow() ? keyControlColor() : inactiveControlColor(), palette()));
-    if (!m_dataSource) return;
-    for (uint64_t row : visibleRows()) {
-        const QRectF bounds = rectOfRow(row);
-        if (bounds.isEmpty() || !bounds.intersects(event->rect())) continue;
-        NBAnswerColumnCell cell;
-        cell.setObjectValue(m_dataSource->objectValueForRow(*this, row));
-        cell.setHighlighted(isRowSelected(row));
-        m_dataSource->willDisplayCell(*this, cell, row);
-        cell.drawWithFrame(painter, bounds, palette());
-    }
+    m_rows->paintRows(
+        event->rect(), keyControlColor(), inactiveControlColor(),
+        m_dataSource ? visibleRows() : std::vector<uint64_t>(),
+        [this](uint64_t row) { return rectOfRow(row); },
+        [this](QPainter& painter, uint64_t row, const QRectF& bounds) {
+            NBAnswerColumnCell cell;
+            cell.setObjectValue(m_dataSource->objectValueForRow(*this, row));
+            cell.setHighlighted(isRowSelected(row));
+            m_dataSource->willDisplayCell(*this, cell, row);
+            cell.drawWithFrame(painter, bounds, palette());
+        });
 }
 
 // Clicks, drags and the context menu

@@ -14,6 +14,7 @@
 
 #include "NBAnswerColumnRules.h"
 #include "NBAppResources.h"
+#include "NBInterfaceHelpers.h"
 #include "NCResult.h"
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptions.h"
@@ -159,19 +160,13 @@ double NBBigAnswerViewer::fittingFontSize(const QString& text, const QFont& font
 
 double NBBigAnswerViewer::fittingFontSize(const std::function<NBAttributedText(const QFont&)>& text,
                                           const QFont& font, const QSizeF& size) {
-    if (size.width() > 10000 || size.height() > 4000 || size.isEmpty()) return 0;
-    QFont probe = font;
-    const auto fits = [&](double points) {
-        probe.setPointSizeF(points);
-        const NBAttributedText laid = text(probe);
-        return laid.width() <= size.width() && laid.height() <= size.height();
-    };
-    double low = 1, high = 4000;
-    while (high - low >= 0.1) {
-        const double middle = (low + high) / 2;
-        (fits(middle) ? low : high) = middle;
-    }
-    return low;
+    if (size.isEmpty()) return 0;
+    return NBLargestFittingFontSize(
+        [&text](const QFont& probe) {
+            const NBAttributedText laid = text(probe);
+            return QSizeF(laid.width(), laid.height());
+        },
+        font, nullptr, size.width(), size.height());
 }
 
 bool NBBigAnswerViewer::compositorAvailable() {

@@ -84,8 +84,8 @@ class NBBigAnswerViewer : public QObject {
     // The screen's frame less 15 % of its width at each side and 28 % of its height at top
     // and bottom; empty without a screen.
     QRect maximalDisplayRect() const;
-    // The largest bold font size, found by bisection between 1 and 4000 points, at which the
-    // text fits the size; 0 when the size is wider than 10000 or higher than 4000.
+    // The largest bold font size at which the text fits the size (the search of
+    // NBLargestFittingFontSize); 0 when the size is empty, wider than 10000 or higher than 4000.
     static double fittingFontSize(const QString& text, const QFont& font, const QSizeF& size);
     // The same for a text whose runs are laid out anew at each size.
     static double fittingFontSize(const std::function<NBAttributedText(const QFont&)>& text,

@@ -4,11 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -189,31 +187,15 @@ NBCurrenciesViewController::NBCurrenciesViewController(NBEnvironmentController& 
     m_scopeBar = new MGScopeBar(this);
     layout->addWidget(m_scopeBar);
 
-    auto* table = new QTableView(this);
-    table->setObjectName(QStringLiteral("currenciesTable"));
     m_model = new NBCurrenciesTableModel(*this);
-    table->setModel(m_model);
+    QTableView* table = makeTableView(QStringLiteral("currenciesTable"), m_model,
+                                      QAbstractItemView::SingleSelection,
+                                      QAbstractItemView::NoEditTriggers, {28, 190, 130, 64});
     table->setItemDelegateForColumn(NameColumn, new NBCurrencyNameCell(table));
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->resizeSection(EnabledColumn, 28);
-    table->horizontalHeader()->resizeSection(NameColumn, 190);
-    table->horizontalHeader()->resizeSection(RateColumn, 130);
-    table->horizontalHeader()->resizeSection(FavouriteColumn, 64);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->viewport()->installEventFilter(this);
     layout->addWidget(table, 1);
-    setTableView(table);
 
-    const UpdateAccessory accessory =
-        makeUpdateAccessory(QStringLiteral("currenciesAccessoryView"), localized(u"Update Rates"));
-    m_accessoryView = accessory.view;
-    m_progressIndicator = accessory.progressIndicator;
-    m_statusField = accessory.statusField;
-    m_updateButton = accessory.updateButton;
-    connect(m_updateButton, &QPushButton::clicked, this, [this] { updateRates(); });
+    makeUpdateAccessory(QStringLiteral("currenciesAccessoryView"), localized(u"Update Rates"));
+    connect(updateButton(), &QPushButton::clicked, this, [this] { updateRates(); });
 
     auto& center = NotificationCenter::defaultCenter();
     const auto observe = [&](const char* name, std::function<void(const NSNotification&)> block) {
@@ -335,55 +317,37 @@ void NBCurrenciesViewController::setUpdateButtonViewMode(int mode) {
     auto currencies = manager();
     const auto lastUpdate =
         currencies ? currencies->lastCurrencyUpdateDate() : std::optional<NSTimeInterval>();
-    const auto stopProgress = [this] {
-        m_progressIndicator->setRange(0, 1);
-        m_progressIndicator->hide();
-    };
+    const QString title = localized(u"Update Rates");
     switch (mode) {
         case IdleMode:
-            m_updateButton->setEnabled(true);
-            m_updateButton->setText(localized(u"Update Rates"));
+            updateButton()->setEnabled(true);
+            updateButton()->setText(title);
             // What became of the base currency stays told through the reloads that follow it.
             if (!m_baseCurrencyNotice.isEmpty()) {
-                m_statusField->setText(m_baseCurrencyNotice);
-                m_statusField->show();
+                statusField()->setText(m_baseCurrencyNotice);
+                statusField()->show();
             } else {
-                m_statusField->setText(NBNumeralsInterface::lastUpdatedText(lastUpdate));
+                statusField()->setText(NBNumeralsInterface::lastUpdatedText(lastUpdate));
             }
             break;
         case UpdateFailedMode:
-            m_updateButton->setEnabled(true);
-            m_updateButton->setText(localized(u"Update Rates"));
-            m_statusField->setText(localized(u"Rates could not be updated"));
-            m_statusField->show();
-            stopProgress();
+            showUpdateFinished(title, localized(u"Rates could not be updated"), true);
             break;
         case PartiallyFailedMode:
-            m_updateButton->setEnabled(true);
-            m_updateButton->setText(localized(u"Update Rates"));
-            m_statusField->setText(
-                q(NBNumeralsRules::partialFailureText(m_currenciesThatFailedUpdating)));
-            m_statusField->show();
-            stopProgress();
+            showUpdateFinished(
+                title, q(NBNumeralsRules::partialFailureText(m_currenciesThatFailedUpdating)),
+                true);
             break;
         case UpdatedMode:
-            m_updateButton->setEnabled(true);
-            m_updateButton->setText(localized(u"Update Rates"));
-            m_statusField->setText(NBNumeralsInterface::lastUpdatedText(lastUpdate));
-            m_statusField->show();
-            stopProgress();
+            showUpdateFinished(title, NBNumeralsInterface::lastUpdatedText(lastUpdate), true);
             break;
         case UpdatingMode:
-            m_updateButton->setEnabled(false);
-            m_updateButton->setText(localized(u"Updating Rates..."));
-            m_statusField->hide();
-            m_progressIndicator->setRange(0, 0);
-            m_progressIndicator->show();
+            showUpdateRunning(localized(u"Updating Rates..."));
             break;
         default:
             break;
     }
-    m_accessoryView->adjustSize();
+    accessoryView()->adjustSize();
 }
 
 void NBCurrenciesViewController::toggleEnabled(const std::shared_ptr<NKCurrency>& currency) {

@@ -18,9 +18,6 @@ class NBCurrenciesTableModel;
 class NKCurrenciesManager;
 class NKCurrency;
 class QComboBox;
-class QLabel;
-class QProgressBar;
-class QPushButton;
 
 class NBCurrenciesViewController : public NBNumbersViewController, public MGScopeBarDelegate {
     Q_OBJECT
@@ -55,7 +52,6 @@ class NBCurrenciesViewController : public NBNumbersViewController, public MGScop
 
     QString modelTypeName() const override;
     bool showsAddButton() const override { return false; }
-    QWidget* accessoryView() override { return m_accessoryView; }
     void viewWillAppear() override;
     void reloadContent() override;
     void reloadView() override;
@@ -80,9 +76,6 @@ class NBCurrenciesViewController : public NBNumbersViewController, public MGScop
     bool tableViewShouldSelectRow(const QPoint& viewportPoint) const;
 
     MGScopeBar* scopeBar() const { return m_scopeBar; }
-    QPushButton* updateButton() const { return m_updateButton; }
-    QLabel* statusField() const { return m_statusField; }
-    QProgressBar* progressIndicator() const { return m_progressIndicator; }
     QComboBox* baseCurrencyPopup() const { return m_baseCurrencyPopup; }
     QWidget* baseCurrencyView() const { return m_baseCurrencyView; }
 
@@ -112,10 +105,6 @@ class NBCurrenciesViewController : public NBNumbersViewController, public MGScop
     std::vector<std::u16string> m_currenciesThatFailedUpdating;
     std::vector<NotificationObserver> m_observers;
     MGScopeBar* m_scopeBar = nullptr;
-    QWidget* m_accessoryView = nullptr;
-    QPushButton* m_updateButton = nullptr;
-    QLabel* m_statusField = nullptr;
-    QProgressBar* m_progressIndicator = nullptr;
     QWidget* m_baseCurrencyView = nullptr;
     QComboBox* m_baseCurrencyPopup = nullptr;
 

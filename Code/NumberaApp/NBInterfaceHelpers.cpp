@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <optional>
 
 #include "NBColorManager.h"
 
@@ -55,22 +56,41 @@ const std::u16string& NBLineSeparatorString() {
 
 double NBLargestFittingFontSize(const QString& string, const QFont* font, QSizeF* measured,
                                 double maxWidth, double maxHeight) {
+    QFont start = font ? *font : QGuiApplication::font();
+    if (!font) start.setPointSizeF(14);
+    return NBLargestFittingFontSize(
+        [&string](const QFont& tried) {
+            return QFontMetricsF(tried)
+                .boundingRect(QRectF(0, 0, 100000, 100000), 0, string)
+                .size();
+        },
+        start, measured, maxWidth, maxHeight);
+}
+
+double NBLargestFittingFontSize(const std::function<QSizeF(const QFont&)>& measure,
+                                const QFont& font, QSizeF* measured, double maxWidth,
+                                double maxHeight) {
     if (maxWidth > 10000 || maxHeight > 4000) return 0;
-    QFont tried = font ? *font : QGuiApplication::font();
-    if (!font) tried.setPointSizeF(14);
-    double low = 1, high = 4000, size = low;
-    QSizeF last;
+    QFont tried = font;
+    const auto sizeAt = [&](double points) {
+        tried.setPointSizeF(points);
+        return measure(tried);
+    };
+    // The last size tried may be one that does not fit: the answer is the largest that did.
+    double low = 1, high = 4000;
+    std::optional<QSizeF> fitting;
     while (high - low > 0.1) {
-        size = (low + high) / 2;
-        tried.setPointSizeF(size);
-        last = QFontMetricsF(tried).boundingRect(QRectF(0, 0, 100000, 100000), 0, string).size();
-        if (last.width() < maxWidth && last.height() < maxHeight)
+        const double size = (low + high) / 2;
+        const QSizeF box = sizeAt(size);
+        if (box.width() < maxWidth && box.height() < maxHeight) {
             low = size;
-        else
+            fitting = box;
+        } else {
             high = size;
+        }
     }
-    if (measured) *measured = last;
-    return size;
+    if (measured) *measured = fitting ? *fitting : sizeAt(low);
+    return low;
 }
 
 bool NBRangeFitsString(uint64_t location, uint64_t length, const std::u16string& string) {

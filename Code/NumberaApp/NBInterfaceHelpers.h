@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Named colours come from the shared colour manager; unknown types are black.
@@ -17,11 +18,17 @@ QColor NBSyntaxColorForTokenType(int32_t type, int32_t subtype);
 QColor NBSyntaxHeadingMarkerColor();
 // "\n": lines are joined with it when the text is built from the lines or copied.
 const std::u16string& NBLineSeparatorString();
-// 0 for a box wider than 10000 or taller than 4000. The font gives the family (the system
-// font at 14 points without one); `measured` (may be null) receives the size of the text at
-// the answered font size.
+// The largest size, to 0.1 point, at which the string fits the box (1 when none does); 0 for a
+// box wider than 10000 or taller than 4000. The font gives the family (the system font at 14
+// points without one); `measured` (may be null) receives the size of the text at the answered
+// font size.
 double NBLargestFittingFontSize(const QString& string, const QFont* font, QSizeF* measured,
                                 double maxWidth, double maxHeight);
+// The same search for a text the caller measures at each size tried, in the font given at that
+// size: a text of styled runs is laid out anew each time, so that its runs keep their scales.
+double NBLargestFittingFontSize(const std::function<QSizeF(const QFont&)>& measure,
+                                const QFont& font, QSizeF* measured, double maxWidth,
+                                double maxHeight);
 // A colour of the window chrome (answer column, line numbers, bars) as drawn on a light
 // desktop. On a light palette it is answered as it is; on a dark one the same hue with its
 // lightness turned over, so that the chrome follows the desktop's theme.

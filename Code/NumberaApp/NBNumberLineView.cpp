@@ -171,18 +171,15 @@ void NBNumberLineView::changeEvent(QEvent* event) {
 }
 
 void NBNumberLineView::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    painter.fillRect(
-        event->rect(),
-        NBChromeColor(isActiveWindow() ? keyControlColor() : inactiveControlColor(), palette()));
-    if (!m_dataSource) return;
-    for (uint64_t row : visibleRows()) {
-        const QRectF bounds = rectOfRow(row);
-        if (bounds.isEmpty() || !bounds.intersects(event->rect())) continue;
-        NBNumberLineCell cell;
-        cell.setStringValue(m_dataSource->objectValueForRow(*this, row));
-        m_dataSource->willDisplayCell(*this, cell, row);
-        cell.setTextColor(NBChromeColor(cell.textColor(), palette()));
-        cell.drawWithFrame(painter, bounds);
-    }
+    m_rows->paintRows(
+        event->rect(), keyControlColor(), inactiveControlColor(),
+        m_dataSource ? visibleRows() : std::vector<uint64_t>(),
+        [this](uint64_t row) { return rectOfRow(row); },
+        [this](QPainter& painter, uint64_t row, const QRectF& bounds) {
+            NBNumberLineCell cell;
+            cell.setStringValue(m_dataSource->objectValueForRow(*this, row));
+            m_dataSource->willDisplayCell(*this, cell, row);
+            cell.setTextColor(NBChromeColor(cell.textColor(), palette()));
+            cell.drawWithFrame(painter, bounds);
+        });
 }

@@ -1,11 +1,18 @@
 // The base of the numerals window's panels: what the window may ask of the panel it shows —
-// its content, its table, the add button and the bottom bar's accessory, removal and undo.
+// its content, its table, the add button and the bottom bar's accessory, removal and undo —
+// and the table and accessory every panel builds alike.
 #ifndef NUMBERA_APP_NB_NUMBERS_VIEW_CONTROLLER_H
 #define NUMBERA_APP_NB_NUMBERS_VIEW_CONTROLLER_H
 
+#include <QAbstractItemView>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <vector>
 
+class QAbstractItemModel;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -30,7 +37,7 @@ class NBNumbersViewController : public QWidget {
     virtual void viewWillAppear() {}
     virtual void viewDidAppear() {}
     // A widget for the bottom bar; null for none. Owned by the panel.
-    virtual QWidget* accessoryView() { return nullptr; }
+    virtual QWidget* accessoryView() { return m_updateAccessory.view; }
     virtual void addAction() {}
     virtual void removeAction() {}
 
@@ -40,6 +47,11 @@ class NBNumbersViewController : public QWidget {
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
     QTableView* tableView() const { return m_tableView; }
+    // The update accessory's parts; null in a panel without one.
+    QPushButton* updateButton() const { return m_updateAccessory.updateButton; }
+    QLabel* statusField() const { return m_updateAccessory.statusField; }
+    QProgressBar* progressIndicator() const { return m_updateAccessory.progressIndicator; }
+    void setClickedRowForTesting(int row) { setClickedRow(row); }
 
   protected:
     // The bottom bar's accessory of a panel whose data comes from a web service: a progress
@@ -50,7 +62,36 @@ class NBNumbersViewController : public QWidget {
         QLabel* statusField = nullptr;
         QPushButton* updateButton = nullptr;
     };
-    UpdateAccessory makeUpdateAccessory(const QString& objectName, const QString& buttonTitle);
+    // Made once, in the panel's constructor.
+    void makeUpdateAccessory(const QString& objectName, const QString& buttonTitle);
+    // While an update runs the button is off, titled as the update, and the progress turns in
+    // place of the status.
+    void showUpdateRunning(const QString& buttonTitle);
+    // An update ended: the button is on again, the status tells the outcome, the progress stops.
+    void showUpdateFinished(const QString& buttonTitle, const QString& status, bool statusVisible);
+
+    // The panel's table of whole rows: the leading columns at the widths given, the last one
+    // stretched, no row numbers and no sort indicator until a header is clicked.
+    QTableView* makeTableView(const QString& objectName, QAbstractItemModel* model,
+                              QAbstractItemView::SelectionMode selectionMode,
+                              QAbstractItemView::EditTriggers editTriggers,
+                              std::initializer_list<int> columnWidths);
+    // A click on a header sorts by its column, ascending first and turned over by a second
+    // click, through the model's sort(); columns the test refuses are never sorted.
+    void sortOnHeaderClicks(const std::function<bool(int column)>& sortable = {});
+    // The column sorted by (-1 for none) and its order; the model's sort() records them.
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    void setSort(int column, Qt::SortOrder order) {
+        m_sortColumn = column;
+        m_sortOrder = order;
+    }
+    // A right click on a row offers "Delete", which removes it with the selection.
+    void offerDeleteOnRightClick();
+    // The rows become the new items; the selection stays on the same items.
+    template <class Item>
+    void replaceRowsKeepingSelection(std::vector<Item>& rows, std::vector<Item> items,
+                                     const std::function<void()>& resetModel);
 
     // A right-click on the table keeps its selection: the context menu acts on the selection
     // and the clicked row together.
@@ -64,10 +105,33 @@ class NBNumbersViewController : public QWidget {
     void setClickedRow(int row) { m_clickedRow = row; }
 
   private:
+    QList<int> selectedRows() const;
+    void selectRows(const std::vector<int>& rows);
+
     QTableView* m_tableView = nullptr;
     QUndoStack* m_undoStack = nullptr;
+    UpdateAccessory m_updateAccessory;
     bool m_active = false;
     int m_clickedRow = -1;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
+
+template <class Item>
+void NBNumbersViewController::replaceRowsKeepingSelection(std::vector<Item>& rows,
+                                                          std::vector<Item> items,
+                                                          const std::function<void()>& resetModel) {
+    std::vector<Item> selected;
+    for (int row : selectedRows())
+        if (row < static_cast<int>(rows.size())) selected.push_back(rows[static_cast<size_t>(row)]);
+    rows = std::move(items);
+    resetModel();
+    std::vector<int> kept;
+    for (const Item& item : selected) {
+        auto found = std::find(rows.begin(), rows.end(), item);
+        if (found != rows.end()) kept.push_back(static_cast<int>(found - rows.begin()));
+    }
+    selectRows(kept);
+}
 
 #endif

@@ -146,11 +146,7 @@ void NBPopupWindow::showWithAnimation(bool animated) {
     }
     if (!isVisible()) {
         if (animated) {
-            if (m_motherWindow && !m_attached) {
-                m_attached = true;
-                m_offsetFromMother = pos() - m_motherWindow->pos();
-                m_motherWindow->installEventFilter(this);
-            }
+            attach();
             setWindowOpacity(0);
             show();
             m_fade->stop();
@@ -173,11 +169,7 @@ void NBPopupWindow::setSuspended(bool suspended) {
         m_fade->stop();
         hide();
     } else if (m_isVisible) {
-        if (m_motherWindow && !m_attached) {
-            m_attached = true;
-            m_offsetFromMother = pos() - m_motherWindow->pos();
-            m_motherWindow->installEventFilter(this);
-        }
+        attach();
         setWindowOpacity(1);
         show();
     }
@@ -202,6 +194,13 @@ void NBPopupWindow::fitToHeight(int height) {
     QRect frame = geometry();
     frame.setHeight(height);
     setGeometry(frame);
+}
+
+void NBPopupWindow::attach() {
+    if (!m_motherWindow || m_attached) return;
+    m_attached = true;
+    m_offsetFromMother = pos() - m_motherWindow->pos();
+    m_motherWindow->installEventFilter(this);
 }
 
 void NBPopupWindow::detach() {

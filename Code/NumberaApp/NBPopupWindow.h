@@ -90,6 +90,8 @@ class NBPopupWindow : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // From now on it moves with its mother window, at its present offset from it.
+    void attach();
     void detach();
 
     NBPopupShapeView* m_shapeView;

@@ -136,7 +136,10 @@ void NBPreferencesWindowController::setPaneWidget(const QString& identifier, QWi
         // The pane is made with the others; keep the content until then.
         widget->hide();
         widget->setParent(nullptr);
-        m_suppliedContent[identifier] = widget;
+        // Content given again before then replaces the earlier, as it would in the pane.
+        QPointer<QWidget>& kept = m_suppliedContent[identifier];
+        if (kept != widget) delete kept.data();
+        kept = widget;
         return;
     }
     installPaneContent(identifier, widget);

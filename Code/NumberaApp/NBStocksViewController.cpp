@@ -1,11 +1,8 @@
 #include "NBStocksViewController.h"
 
 #include <QAbstractTableModel>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QUndoStack>
@@ -83,8 +80,7 @@ class NBStocksTableModel : public QAbstractTableModel {
         }
     }
     void sort(int column, Qt::SortOrder order) override {
-        m_panel.m_sortColumn = column;
-        m_panel.m_sortOrder = order;
+        m_panel.setSort(column, order);
         m_panel.reloadContent();
     }
 
@@ -98,46 +94,15 @@ NBStocksViewController::NBStocksViewController(NBEnvironmentController& environm
     setObjectName(QStringLiteral("stocksPanel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* table = new QTableView(this);
-    table->setObjectName(QStringLiteral("stocksTable"));
     m_model = new NBStocksTableModel(*this);
-    table->setModel(m_model);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->resizeSection(NameColumn, 110);
-    table->horizontalHeader()->resizeSection(CompanyColumn, 220);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setSortIndicatorShown(false);
-    connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, table](int c) {
-        const Qt::SortOrder order = m_sortColumn == c && m_sortOrder == Qt::AscendingOrder
-                                        ? Qt::DescendingOrder
-                                        : Qt::AscendingOrder;
-        table->horizontalHeader()->setSortIndicatorShown(true);
-        table->horizontalHeader()->setSortIndicator(c, order);
-        m_model->sort(c, order);
-    });
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table, &QWidget::customContextMenuRequested, this, [this, table](const QPoint& at) {
-        const int row = table->indexAt(at).row();
-        if (row < 0) return;
-        setClickedRow(row);
-        QMenu menu(this);
-        QAction* remove = menu.addAction(localized(u"Delete"));
-        if (menu.exec(table->viewport()->mapToGlobal(at)) == remove) removeAction();
-        setClickedRow(-1);
-    });
-    layout->addWidget(table);
-    setTableView(table);
+    layout->addWidget(makeTableView(QStringLiteral("stocksTable"), m_model,
+                                    QAbstractItemView::ExtendedSelection,
+                                    QAbstractItemView::NoEditTriggers, {110, 220}));
+    sortOnHeaderClicks();
+    offerDeleteOnRightClick();
 
-    const UpdateAccessory accessory =
-        makeUpdateAccessory(QStringLiteral("stocksAccessoryView"), localized(u"Update Prices"));
-    m_accessoryView = accessory.view;
-    m_progressIndicator = accessory.progressIndicator;
-    m_statusField = accessory.statusField;
-    m_updateButton = accessory.updateButton;
-    connect(m_updateButton, &QPushButton::clicked, this, [this] { updatePrices(); });
+    makeUpdateAccessory(QStringLiteral("stocksAccessoryView"), localized(u"Update Prices"));
+    connect(updateButton(), &QPushButton::clicked, this, [this] { updatePrices(); });
 
     auto& center = NotificationCenter::defaultCenter();
     const auto observe = [&](const char* name, std::function<void(const NSNotification&)> block) {
@@ -167,11 +132,7 @@ std::shared_ptr<NKStocksManager> NBStocksViewController::manager() const {
 
 QString NBStocksViewController::modelTypeName() const { return localized(u"stock"); }
 
-bool NBStocksViewController::canRemove() const {
-    if (clickedRow() >= 0) return true;
-    return tableView()->selectionModel() &&
-           !tableView()->selectionModel()->selectedRows().isEmpty();
-}
+bool NBStocksViewController::canRemove() const { return !rowsToRemove().isEmpty(); }
 
 bool NBStocksViewController::canUpdate() const {
     auto stocks = manager();
@@ -183,36 +144,23 @@ void NBStocksViewController::viewWillAppear() { setUpdateButtonViewMode(IdleMode
 void NBStocksViewController::reloadContent() {
     std::vector<std::shared_ptr<NKStock>> stocks;
     if (auto manager = this->manager()) stocks = manager->allStocks();
-    if (m_sortColumn >= 0 && m_sortColumn < ColumnCount) {
-        const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    const int column = sortColumn();
+    if (column >= 0 && column < ColumnCount) {
+        const bool ascending = sortOrder() == Qt::AscendingOrder;
         std::stable_sort(stocks.begin(), stocks.end(), [&](const auto& a, const auto& b) {
-            const int order = QString::localeAwareCompare(columnText(*a, m_sortColumn),
-                                                          columnText(*b, m_sortColumn));
+            const int order =
+                QString::localeAwareCompare(columnText(*a, column), columnText(*b, column));
             return ascending ? order < 0 : order > 0;
         });
     }
-    // The selection stays on the same stocks across the reset.
-    std::vector<std::shared_ptr<NKStock>> selected;
-    if (tableView()->selectionModel())
-        for (const QModelIndex& index : tableView()->selectionModel()->selectedRows())
-            if (index.row() < static_cast<int>(m_stocks.size()))
-                selected.push_back(m_stocks[static_cast<size_t>(index.row())]);
-    m_stocks = std::move(stocks);
-    m_model->reset();
-    for (const auto& stock : selected) {
-        auto found = std::find(m_stocks.begin(), m_stocks.end(), stock);
-        if (found != m_stocks.end())
-            tableView()->selectionModel()->select(
-                m_model->index(static_cast<int>(found - m_stocks.begin()), 0),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
+    replaceRowsKeepingSelection(m_stocks, std::move(stocks), [this] { m_model->reset(); });
     setUpdateButtonViewMode(IdleMode);
 }
 
 void NBStocksViewController::refreshUpdateControlsVisibility() {
     const bool visible = canUpdate();
-    m_updateButton->setVisible(visible);
-    m_statusField->setVisible(visible);
+    updateButton()->setVisible(visible);
+    statusField()->setVisible(visible);
 }
 
 void NBStocksViewController::setUpdateButtonViewMode(int mode) {
@@ -220,40 +168,26 @@ void NBStocksViewController::setUpdateButtonViewMode(int mode) {
     refreshUpdateControlsVisibility();
     auto stocks = manager();
     const auto lastUpdate = stocks ? stocks->lastUpdateDate() : std::optional<NSTimeInterval>();
-    const auto stopProgress = [this] {
-        m_progressIndicator->setRange(0, 1);
-        m_progressIndicator->hide();
-    };
+    const QString title = localized(u"Update Prices");
     switch (mode) {
         case IdleMode:
-            m_updateButton->setText(localized(u"Update Prices"));
-            m_statusField->setText(NBNumeralsInterface::lastUpdatedText(lastUpdate));
+            updateButton()->setText(title);
+            statusField()->setText(NBNumeralsInterface::lastUpdatedText(lastUpdate));
             break;
         case UpdateFailedMode:
-            m_updateButton->setEnabled(true);
-            m_updateButton->setText(localized(u"Update Prices"));
-            m_statusField->setText(localized(u"Prices could not be updated"));
-            m_statusField->setVisible(canUpdate());
-            stopProgress();
+            showUpdateFinished(title, localized(u"Prices could not be updated"), canUpdate());
             break;
         case UpdatedMode:
-            m_updateButton->setEnabled(true);
-            m_updateButton->setText(localized(u"Update Prices"));
-            m_statusField->setText(NBNumeralsInterface::lastUpdatedText(lastUpdate));
-            m_statusField->setVisible(canUpdate());
-            stopProgress();
+            showUpdateFinished(title, NBNumeralsInterface::lastUpdatedText(lastUpdate),
+                               canUpdate());
             break;
         case UpdatingMode:
-            m_updateButton->setEnabled(false);
-            m_updateButton->setText(localized(u"Updating Prices..."));
-            m_statusField->hide();
-            m_progressIndicator->setRange(0, 0);
-            m_progressIndicator->show();
+            showUpdateRunning(localized(u"Updating Prices..."));
             break;
         default:
             break;
     }
-    m_accessoryView->adjustSize();
+    accessoryView()->adjustSize();
 }
 
 void NBStocksViewController::updatePrices() {

@@ -15,9 +15,6 @@ class NBEnvironmentController;
 class NBStocksTableModel;
 class NKStock;
 class NKStocksManager;
-class QLabel;
-class QProgressBar;
-class QPushButton;
 
 class NBStocksViewController : public NBNumbersViewController,
                                public NBAddStockSheetControllerDelegate {
@@ -39,7 +36,6 @@ class NBStocksViewController : public NBNumbersViewController,
     QString modelTypeName() const override;
     bool showsAddButton() const override { return true; }
     bool canRemove() const override;
-    QWidget* accessoryView() override { return m_accessoryView; }
     void viewWillAppear() override;
     void reloadContent() override;
     const std::vector<std::shared_ptr<NKStock>>& dataSource() const { return m_stocks; }
@@ -56,9 +52,6 @@ class NBStocksViewController : public NBNumbersViewController,
 
     // The sheet, made on first use; null before.
     NBAddStockSheetController* sheetController() const { return m_sheetController; }
-    QPushButton* updateButton() const { return m_updateButton; }
-    QLabel* statusField() const { return m_statusField; }
-    void setClickedRowForTesting(int row) { setClickedRow(row); }
 
     // NBAddStockSheetControllerDelegate
     void stockSheetControllerDidFinishWithStock(NBAddStockSheetController& sheet,
@@ -75,13 +68,7 @@ class NBStocksViewController : public NBNumbersViewController,
     std::vector<std::shared_ptr<NKStock>> m_stocks;
     std::vector<NotificationObserver> m_observers;
     int m_updateButtonViewMode = IdleMode;
-    QWidget* m_accessoryView = nullptr;
-    QPushButton* m_updateButton = nullptr;
-    QLabel* m_statusField = nullptr;
-    QProgressBar* m_progressIndicator = nullptr;
     NBAddStockSheetController* m_sheetController = nullptr;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
     friend class NBStocksTableModel;
 };

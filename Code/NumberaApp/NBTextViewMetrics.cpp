@@ -24,8 +24,9 @@ void NBTextViewMirror::replaceCharactersInRange(NSRange range, const std::u16str
 
 namespace {
 
-// The rectangles of the lines. None yet: the column rows and paragraph heights are measured
-// from the editor's layout directly.
+// The rectangles of the lines. None: the columns' rows (NBTextViewRows) and paragraph heights
+// are read from the editor's layout each time they are asked for, so no kept rectangle can
+// fall behind a relayout.
 std::shared_ptr<NKTextViewGeometry> geometryForTextView(
     QTextEdit*, const std::shared_ptr<NKTextViewLineMetrics>&) {
     return nullptr;

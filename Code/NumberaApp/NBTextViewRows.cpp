@@ -2,12 +2,15 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <algorithm>
 #include <limits>
+
+#include "NBInterfaceHelpers.h"
 
 NBTextViewRows::NBTextViewRows(QWidget* column) : QObject(column), m_column(column) {}
 
@@ -108,6 +111,20 @@ std::vector<uint64_t> NBTextViewRows::visibleRows(uint64_t count) const {
         rows.push_back(row);
     }
     return rows;
+}
+
+void NBTextViewRows::paintRows(
+    const QRect& area, const QColor& keyColor, const QColor& inactiveColor,
+    const std::vector<uint64_t>& rows, const std::function<QRectF(uint64_t)>& rectOfRow,
+    const std::function<void(QPainter&, uint64_t, const QRectF&)>& drawRow) {
+    QPainter painter(m_column);
+    painter.fillRect(area, NBChromeColor(m_column->isActiveWindow() ? keyColor : inactiveColor,
+                                         m_column->palette()));
+    for (uint64_t row : rows) {
+        const QRectF bounds = rectOfRow(row);
+        if (bounds.isEmpty() || !bounds.intersects(area)) continue;
+        drawRow(painter, row, bounds);
+    }
 }
 
 int NBTextViewRows::firstBlockAtOrAbove(double top) const {

@@ -9,8 +9,11 @@
 #include <QPointer>
 #include <QRectF>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+class QColor;
+class QPainter;
 class QScrollBar;
 class QTextEdit;
 class QWidget;
@@ -31,6 +34,12 @@ class NBTextViewRows : public QObject {
     QRectF rectOfRow(uint64_t row, double height) const;
     // The rows below the count that show in the column, top to bottom.
     std::vector<uint64_t> visibleRows(uint64_t count) const;
+    // Paints the column over the area: its chrome colour (the key one while its window is
+    // active), then each of the rows that meets the area, drawn at its rectangle.
+    void paintRows(const QRect& area, const QColor& keyColor, const QColor& inactiveColor,
+                   const std::vector<uint64_t>& rows,
+                   const std::function<QRectF(uint64_t row)>& rectOfRow,
+                   const std::function<void(QPainter&, uint64_t row, const QRectF&)>& drawRow);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QMenu>
 #include <QMessageBox>
 #include <QTableView>
 #include <QUndoStack>
@@ -98,8 +97,7 @@ class NBVariablesTableModel : public QAbstractTableModel {
         return true;
     }
     void sort(int column, Qt::SortOrder order) override {
-        m_panel.m_sortColumn = column;
-        m_panel.m_sortOrder = order;
+        m_panel.setSort(column, order);
         m_panel.reloadContent();
         m_panel.reloadView();
     }
@@ -114,42 +112,16 @@ NBVariablesViewController::NBVariablesViewController(NBEnvironmentController& en
     setObjectName(QStringLiteral("variablesPanel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* table = new QTableView(this);
-    table->setObjectName(QStringLiteral("variablesTable"));
     m_model = new NBVariablesTableModel(*this);
-    table->setModel(m_model);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                           QAbstractItemView::SelectedClicked);
-    table->verticalHeader()->hide();
+    QTableView* table = makeTableView(
+        QStringLiteral("variablesTable"), m_model, QAbstractItemView::ExtendedSelection,
+        QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+            QAbstractItemView::SelectedClicked,
+        {28, 160});
     table->horizontalHeader()->setSectionResizeMode(EnabledColumn, QHeaderView::Fixed);
-    table->horizontalHeader()->resizeSection(EnabledColumn, 28);
-    table->horizontalHeader()->resizeSection(NameColumn, 160);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setSortIndicatorShown(false);
-    table->setSortingEnabled(false);
-    connect(table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, table](int c) {
-        if (c == EnabledColumn) return;
-        const Qt::SortOrder order = m_sortColumn == c && m_sortOrder == Qt::AscendingOrder
-                                        ? Qt::DescendingOrder
-                                        : Qt::AscendingOrder;
-        table->horizontalHeader()->setSortIndicatorShown(true);
-        table->horizontalHeader()->setSortIndicator(c, order);
-        m_model->sort(c, order);
-    });
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table, &QWidget::customContextMenuRequested, this, [this, table](const QPoint& at) {
-        const int row = table->indexAt(at).row();
-        if (row < 0) return;
-        setClickedRow(row);
-        QMenu menu(this);
-        QAction* remove = menu.addAction(localized(u"Delete"));
-        if (menu.exec(table->viewport()->mapToGlobal(at)) == remove) removeAction();
-        setClickedRow(-1);
-    });
+    sortOnHeaderClicks([](int column) { return column != EnabledColumn; });
+    offerDeleteOnRightClick();
     layout->addWidget(table);
-    setTableView(table);
 
     // Edits of the list elsewhere (stocks, documents, migration) show at once.
     auto& center = NotificationCenter::defaultCenter();
@@ -178,9 +150,9 @@ void NBVariablesViewController::reloadContent() {
     auto variables = manager();
     std::vector<std::shared_ptr<NCVariable>> list;
     if (variables) list = variables->variables();
-    if (m_sortColumn == NameColumn || m_sortColumn == ValueColumn) {
-        const bool byName = m_sortColumn == NameColumn;
-        const bool ascending = m_sortOrder == Qt::AscendingOrder;
+    if (sortColumn() == NameColumn || sortColumn() == ValueColumn) {
+        const bool byName = sortColumn() == NameColumn;
+        const bool ascending = sortOrder() == Qt::AscendingOrder;
         std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
             const QString left = byName ? text(a->name()) : text(a->displayValue());
             const QString right = byName ? text(b->name()) : text(b->displayValue());
@@ -195,30 +167,12 @@ void NBVariablesViewController::reloadContent() {
         if (tableView()) tableView()->viewport()->update();
         return;
     }
-    // Keep the selection on the same variables across the reset.
-    std::vector<std::shared_ptr<NCVariable>> selected;
-    if (tableView() && tableView()->selectionModel())
-        for (const QModelIndex& index : tableView()->selectionModel()->selectedRows())
-            if (index.row() < static_cast<int>(m_variables.size()))
-                selected.push_back(m_variables[static_cast<size_t>(index.row())]);
-    m_variables = std::move(list);
-    m_model->reset();
-    for (const auto& variable : selected) {
-        auto found = std::find(m_variables.begin(), m_variables.end(), variable);
-        if (found != m_variables.end())
-            tableView()->selectionModel()->select(
-                m_model->index(static_cast<int>(found - m_variables.begin()), 0),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
+    replaceRowsKeepingSelection(m_variables, std::move(list), [this] { m_model->reset(); });
 }
 
 void NBVariablesViewController::reloadView() { NBNumbersViewController::reloadView(); }
 
-bool NBVariablesViewController::canRemove() const {
-    if (clickedRow() >= 0) return true;
-    return tableView() && tableView()->selectionModel() &&
-           !tableView()->selectionModel()->selectedRows().isEmpty();
-}
+bool NBVariablesViewController::canRemove() const { return !rowsToRemove().isEmpty(); }
 
 void NBVariablesViewController::selectVariable(const std::shared_ptr<NCVariable>& variable) {
     auto found = std::find(m_variables.begin(), m_variables.end(), variable);

@@ -51,7 +51,6 @@ class NBVariablesViewController : public NBNumbersViewController {
     void tableViewSetObjectValue(const QVariant& value, int column, int row);
     // The alert on screen; null when none is.
     QMessageBox* alert() const { return m_alert; }
-    void setClickedRowForTesting(int row) { setClickedRow(row); }
 
   private:
     std::shared_ptr<NKVariablesManager> manager() const;
@@ -63,8 +62,6 @@ class NBVariablesViewController : public NBNumbersViewController {
     std::vector<std::shared_ptr<NCVariable>> m_variables;
     std::vector<NotificationObserver> m_observers;
     QMessageBox* m_alert = nullptr;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
     friend class NBVariablesTableModel;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "NBTextConversion.h"
 #include "NBUserDefaultsController.h"
 #include "NCLineCollectionStatistics.h"
 #include "NCResult.h"
@@ -16,12 +17,6 @@ std::u16string lowercased(std::u16string text) {
     for (char16_t& c : text)
         if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
     return text;
-}
-
-std::u16string replaceFirst(std::u16string format, const std::u16string& value) {
-    const size_t at = format.find(u"%@");
-    if (at != std::u16string::npos) format.replace(at, 2, value);
-    return format;
 }
 
 }  // namespace
@@ -53,8 +48,9 @@ std::u16string statisticsLabelForType(int32_t type, int32_t representation, bool
             break;
     }
     if (label.empty() || !includeRange || keyLines.count() < 2) return label;
-    return label + replaceFirst(NSLocalizedString(u" of lines %@"),
-                                NSIndexSetAdditions::rangeDescriptionWithOffset(keyLines, 1));
+    return label +
+           NBReplacePlaceholders(NSLocalizedString(u" of lines %@"),
+                                 {NSIndexSetAdditions::rangeDescriptionWithOffset(keyLines, 1)});
 }
 
 std::u16string statisticsSelectionDetail(const NSIndexSet& keyLines) {

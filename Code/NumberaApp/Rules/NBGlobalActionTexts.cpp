@@ -8,18 +8,6 @@ namespace NBGlobalActionTexts {
 
 namespace {
 
-std::u16string replacePlaceholders(std::u16string format,
-                                   std::initializer_list<std::u16string> values) {
-    size_t from = 0;
-    for (const std::u16string& value : values) {
-        const size_t at = format.find(u"%@", from);
-        if (at == std::u16string::npos) break;
-        format.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return format;
-}
-
 // Everything but the characters a URL may hold as they are is escaped, byte by byte of its
 // UTF-8; "&", "=" and "?" inside the texts are escaped too, so that a text cannot end its
 // own part of the query.
@@ -52,17 +40,17 @@ std::string mailURL(const std::string& address, const std::u16string& subject,
 
 std::u16string versionText() {
     const NKApplicationIdentity identity = NKGetApplicationIdentity();
-    return replacePlaceholders(u"%@ (Build %@%@)", {identity.shortVersionString.value_or(u""),
-                                                    identity.version.value_or(u""), u""});
+    return NBReplacePlaceholders(u"%@ (Build %@%@)", {identity.shortVersionString.value_or(u""),
+                                                      identity.version.value_or(u""), u""});
 }
 
 std::u16string feedbackMailBody() {
-    return replacePlaceholders(u"Feedback for Numbera %@:\n\ninsert feedback here...",
-                               {versionText()});
+    return NBReplacePlaceholders(u"Feedback for Numbera %@:\n\ninsert feedback here...",
+                                 {versionText()});
 }
 
 std::u16string bugReportMailBody() {
-    return replacePlaceholders(
+    return NBReplacePlaceholders(
         u"Hello,\n\nI seem to have found a bug!\n\nShort description\ninsert short description "
         u"of bug...\n\nConditions\ndescribe in as much detail as possible what you were doing "
         u"when the bug happened (perhaps even attach a Numbera document if relevant)...\n\n"

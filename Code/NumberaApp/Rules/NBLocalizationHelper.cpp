@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "NBStringsTable.h"
+#include "NBTextConversion.h"
 #include "NSLocalizedString.h"
 #include "ResourceBundle.h"
 
@@ -34,12 +35,6 @@ std::string localeCodeForLanguage(const std::string& code) {
     if (code == "se") return "sv";
     if (code == "no") return "nb";
     return code;
-}
-
-std::u16string replacePlaceholder(std::u16string format, const std::u16string& value) {
-    const size_t at = format.find(u"%@");
-    if (at != std::u16string::npos) format.replace(at, 2, value);
-    return format;
 }
 
 }  // namespace
@@ -93,8 +88,8 @@ std::vector<ContentLanguageMenuItem> NBLocalizationHelper::menuOfAvailableConten
     const auto automaticCode = languageCodeForContentLanguage(0);
     const std::u16string automaticName =
         automaticCode ? nativeLocalizationNameForLanguage(*automaticCode) : std::u16string();
-    items.push_back(
-        {replacePlaceholder(NSLocalizedString(u"Automatic (%@)"), automaticName), 0, "", false});
+    items.push_back({NBReplacePlaceholders(NSLocalizedString(u"Automatic (%@)"), {automaticName}),
+                     0, "", false});
     items.push_back({u"", 0, "", true});
 
     std::vector<std::string> codes = contentLocalizations;

@@ -28,3 +28,15 @@ std::string NBUtf8(const std::u16string& utf16) {
     }
     return out;
 }
+
+std::u16string NBReplacePlaceholders(std::u16string format,
+                                     const std::vector<std::u16string>& values) {
+    size_t from = 0;
+    for (const std::u16string& value : values) {
+        const size_t at = format.find(u"%@", from);
+        if (at == std::u16string::npos) break;
+        format.replace(at, 2, value);
+        from = at + value.size();
+    }
+    return format;
+}
