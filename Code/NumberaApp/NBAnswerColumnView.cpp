@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -13,11 +14,13 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "NBAnswerColumnCell.h"
+#include "NBInterfaceHelpers.h"
 #include "NBTextViewRows.h"
 
 QColor NBAnswerColumnView::keyControlColor() { return QColor::fromRgbF(0.914f, 0.934f, 0.982f); }
@@ -142,6 +145,34 @@ void NBAnswerColumnView::setSelection(NSIndexSet rows) {
     emit selectionDidChange();
 }
 
+bool NBAnswerColumnView::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && copiesAnswers()) {
+        event->accept();
+        return true;
+    }
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // An answer cut at the tail shows whole, errors too, beside the pointer.
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = toolTipForRow(rowAtPoint(help->pos()));
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+}
+
+QString NBAnswerColumnView::toolTipForRow(int64_t row) const {
+    if (!m_dataSource || row < 0) return {};
+    auto* self = const_cast<NBAnswerColumnView*>(this);
+    NBAnswerColumnCell cell;
+    cell.setObjectValue(m_dataSource->objectValueForRow(*self, static_cast<uint64_t>(row)));
+    m_dataSource->willDisplayCell(*self, cell, static_cast<uint64_t>(row));
+    if (!cell.isTruncatedInBounds(rectOfRow(static_cast<uint64_t>(row)))) return {};
+    return QStringLiteral("<p style=\"white-space:pre\">%1</p>")
+        .arg(cell.text().html(false, false));
+}
+
 void NBAnswerColumnView::changeEvent(QEvent* event) {
     // The background shows whether the window is key.
     if (event->type() == QEvent::ActivationChange) update();
@@ -150,7 +181,9 @@ void NBAnswerColumnView::changeEvent(QEvent* event) {
 
 void NBAnswerColumnView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(event->rect(), isActiveWindow() ? keyControlColor() : inactiveControlColor());
+    painter.fillRect(
+        event->rect(),
+        NBChromeColor(isActiveWindow() ? keyControlColor() : inactiveControlColor(), palette()));
     if (!m_dataSource) return;
     for (uint64_t row : visibleRows()) {
         const QRectF bounds = rectOfRow(row);
@@ -218,15 +251,6 @@ void NBAnswerColumnView::contextMenuEvent(QContextMenuEvent* event) {
     // Kept, hidden, until the next menu replaces it.
     m_contextMenu->setParent(this, m_contextMenu->windowFlags());
     m_contextMenu->popup(event->globalPos());
-}
-
-bool NBAnswerColumnView::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && m_dataSource &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 void NBAnswerColumnView::keyPressEvent(QKeyEvent* event) {

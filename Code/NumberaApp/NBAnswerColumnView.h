@@ -45,6 +45,8 @@ struct NBAnswerColumnViewDataSource {
     }
     // The copy key pressed in the column.
     virtual void requestsCopy(NBAnswerColumnView&) {}
+    // Whether Copy takes the column's answers (shown and selected) rather than the text's.
+    virtual bool copiesAnswers(NBAnswerColumnView&) { return false; }
 };
 
 class NBAnswerColumnView : public QWidget {
@@ -102,6 +104,10 @@ class NBAnswerColumnView : public QWidget {
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The whole answer of a row that is cut at the tail, as rich text; empty for a row shown
+    // whole or no row.
+    QString toolTipForRow(int64_t row) const;
+
     // The context menu showing, if any.
     QMenu* contextMenu() const { return m_contextMenu; }
     // What a drag from the row would carry now; null when it is refused.
@@ -111,11 +117,15 @@ class NBAnswerColumnView : public QWidget {
     void copy() {
         if (m_dataSource) m_dataSource->requestsCopy(*this);
     }
+    bool copiesAnswers() { return m_dataSource && m_dataSource->copiesAnswers(*this); }
 
   signals:
     void selectionDidChange();
 
   protected:
+    // Tool tips of cut answers; Ctrl+C copies the selected answers (the Edit menu's shortcut
+    // would copy the text's).
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -123,8 +133,6 @@ class NBAnswerColumnView : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // Ctrl+C copies the selected answers: the Edit menu's shortcut would copy the text's.
-    bool event(QEvent* event) override;
 
   private:
     void setSelection(NSIndexSet rows);

@@ -11,9 +11,14 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 #include "NBAnswerPaletteRules.h"
 #include "NBAppResources.h"
+#include "NBOnScreenPlacement.h"
+#include "NBScreenPlacement.h"
+#include "NBUserDefaultsController.h"
+#include "NCResultFormattingOptions.h"
 #include "NSLocalizedString.h"
 
 namespace {
@@ -64,11 +69,21 @@ int NBAnswerPaletteTableView::necessaryLabelWidth() const {
     return width;
 }
 
+NBAttributedText NBAnswerPaletteTableView::drawnValue(int row, const QColor& color) const {
+    // An exponent raised, the base string and the exponent at the default answers' scales.
+    const std::shared_ptr<NCResultFormattingOptions> defaults =
+        NBUserDefaultsController::defaultResultFormattingOptions();
+    return NBAttributedText::withRaisedExponents(
+        valueText(row), font(), color,
+        defaults ? defaults->scientificNotationBaseStringFontSizeScale : 1.0,
+        defaults ? defaults->scientificNotationExponentStringFontSizeScale : 1.0);
+}
+
 int NBAnswerPaletteTableView::necessaryValueWidth() const {
-    const QFontMetrics metrics(font());
     int width = 0;
     for (int row = 0; row < numberOfRows(); ++row)
-        width = std::max(width, metrics.horizontalAdvance(valueText(row)) + 4);
+        width =
+            std::max(width, static_cast<int>(std::ceil(drawnValue(row, Qt::black).width())) + 4);
     return width;
 }
 
@@ -110,11 +125,17 @@ void NBAnswerPaletteTableView::paintEvent(QPaintEvent*) {
         // A soft shadow under the text, as the balloon's light gradient wants.
         for (int pass = 0; pass < 2; ++pass) {
             painter.setPen(pass == 0 ? QColor(255, 255, 255, 128) : QColor(Qt::black));
+            // The value's runs leave the painter in their own fonts.
+            painter.setFont(font());
             const QPoint shift = pass == 0 ? QPoint(0, 1) : QPoint();
             painter.drawText(labelRect.translated(shift), Qt::AlignRight | Qt::AlignVCenter,
                              metrics.elidedText(labelText(row), Qt::ElideRight, labelRect.width()));
-            painter.drawText(valueRect.translated(shift), Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(valueText(row), Qt::ElideRight, valueRect.width()));
+            const NBAttributedText value =
+                drawnValue(row, painter.pen().color()).elided(valueRect.width());
+            const QRect at = valueRect.translated(shift);
+            value.draw(painter,
+                       QPointF(at.left(), at.top() + (at.height() - metrics.height()) / 2.0 +
+                                              metrics.ascent()));
         }
     }
 }
@@ -197,9 +218,12 @@ NBAnswerPalette::NBAnswerPalette(QWidget* parent)
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollArea->setWidgetResizable(false);
+    // The balloon shows through the table. No style sheet: it would reach the table's menu
+    // too, which then draws without a background.
+    m_scrollArea->setAutoFillBackground(false);
     m_scrollArea->viewport()->setAutoFillBackground(false);
-    m_scrollArea->setStyleSheet(QStringLiteral("background: transparent;"));
     m_scrollArea->setWidget(m_tableView);
+    m_tableView->setAutoFillBackground(false);
     m_emptyContentView->setObjectName(QStringLiteral("answerPaletteEmptyView"));
     m_emptyContentView->hide();
     m_emptyLabel->setText(localized(u"No Answer"));
@@ -262,20 +286,37 @@ void NBAnswerPalette::resizeAnswerPaletteToFitEmptyState() {
 
 void NBAnswerPalette::setPaletteGeometry(const QSize& contentSize) {
     m_contentSize = contentSize;
-    const QSizeF frame = shapeView()->frameSizeForContentSize(QSizeF(contentSize));
-    // Measured from the bottom edge: the pointer stays 32 below the top whatever the height.
-    shapeView()->pointerOffset = contentSize.height() - kAnswerPalettePointerOffset;
-    const QPoint origin(m_desiredLocation.x(),
-                        m_desiredLocation.y() - static_cast<int>(kAnswerPalettePointerOffset));
-    setGeometry(QRect(origin, frame.toSize()));
+    const QSize frame = shapeView()->frameSizeForContentSize(QSizeF(contentSize)).toSize();
+    // Wholly on the screen of its window: where the right has no room (a wide window) it opens
+    // left of the point, pointing right; near an edge it moves inside.
+    const QRect area = NBAvailableScreenArea(motherWindow() ? motherWindow() : parentWidget());
+    const NBPopupPlacement placement =
+        popupPlacementBesideAnchor(m_desiredLocation.x(), m_desiredLocation.y(), frame.width(),
+                                   frame.height(), static_cast<int>(kAnswerPalettePointerOffset),
+                                   {area.x(), area.y(), area.width(), area.height()});
+    shapeView()->pointerOrientation =
+        placement.pointsRight ? NBPopupShapeView::Right : NBPopupShapeView::Left;
+    // Measured from the bottom edge: the pointer stays 32 below the top whatever the height,
+    // unless the palette had to move to stay on the screen; it then still touches the point.
+    const int fromTop =
+        std::clamp(m_desiredLocation.y() - placement.frame.y + 2, 20, frame.height() - 20);
+    shapeView()->pointerOffset = frame.height() - fromTop;
+    setGeometry(
+        QRect(placement.frame.x, placement.frame.y, placement.frame.width, placement.frame.height));
+    // The pointer may have changed sides or moved without the size changing.
+    refreshShape();
     rememberOffsetFromMother();
+}
+
+void NBAnswerPalette::refreshShape() {
+    // Outside the balloon the window behind shows and takes the clicks.
+    setMask(QRegion(shapeView()->outline().toFillPolygon().toPolygon()));
+    shapeView()->update();
 }
 
 void NBAnswerPalette::resizeEvent(QResizeEvent* event) {
     NBPopupWindow::resizeEvent(event);
-    // Outside the balloon the window behind shows and takes the clicks.
-    setMask(QRegion(shapeView()->outline().toFillPolygon().toPolygon()));
-    shapeView()->update();
+    refreshShape();
 }
 
 bool NBAnswerPalette::event(QEvent* event) {

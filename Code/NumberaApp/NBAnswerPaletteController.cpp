@@ -151,8 +151,7 @@ void NBAnswerPaletteController::setButtonsNeedReposition() {
     NBAnswerColumnView* column = m_owner.answersColumn();
     if (!column) return;
     if (!m_showsButtons) {
-        hideButton(availableButton());
-        hideButton(occupiedButton());
+        for (NBLittleInfoButton* button : {m_button1.data(), m_button2.data()}) hideButton(button);
         return;
     }
     const QPoint pointer = column->mapFromGlobal(QCursor::pos());
@@ -209,6 +208,11 @@ void NBAnswerPaletteController::setButtonsStateRefresh() {
 }
 
 void NBAnswerPaletteController::buttonAction(NBLittleInfoButton* button) {
+    // A click that reached a button as it went away opens nothing.
+    if (!m_showsButtons) {
+        hideButton(button);
+        return;
+    }
     if (button->isChecked()) {
         for (NBLittleInfoButton* other : {m_button1.data(), m_button2.data()})
             if (other && other != button && other->isChecked()) hideButton(other);
@@ -392,6 +396,9 @@ void NBAnswerPaletteController::followActivationLater() {
     QTimer::singleShot(0, this, [this] {
         QWidget* active = QApplication::activeWindow();
         const bool ours = active && (active == m_parentWindow || active == m_paletteObject);
+        // The palette belongs to its window: out of sight while another window or another
+        // program is active, back when its window is.
+        if (m_answerPalette) m_answerPalette->setSuspended(!ours);
         if (!ours) {
             m_buttonsHiddenWhileInactive = true;
             for (NBLittleInfoButton* button : {m_button1.data(), m_button2.data()})
@@ -409,12 +416,17 @@ bool NBAnswerPaletteController::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Resize:
                 if (paletteIsVisible() && !m_updateInProgress) updatePalettePosition();
                 break;
+            // Moved near an edge of the screen, the window takes its palette to the other side.
+            case QEvent::Move:
+                if (paletteIsVisible()) setNeedsPositionUpdate();
+                break;
             case QEvent::WindowStateChange:
                 if (m_parentWindow->isFullScreen()) {
                     if (paletteIsVisible()) closeAnswerPaletteWithAnimation(false);
                     setShowsButtons(false);
                 } else {
-                    setShowsButtons(true);
+                    // Answers jumped into the text keep the buttons away.
+                    setShowsButtons(m_owner.answersVisible());
                 }
                 break;
             // The buttons belong to the window the user works in.

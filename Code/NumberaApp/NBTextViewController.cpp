@@ -9,6 +9,8 @@
 
 #include "Diagnostics.h"
 #include "NBAppResources.h"
+#include "NBAttributedText.h"
+#include "NBHTMLRTFConverter.h"
 #include "NBInterfaceHelpers.h"
 #include "NBTextAttributes.h"
 #include "NBTextViewMetrics.h"
@@ -526,13 +528,31 @@ void NBTextViewController::writeSelectionToPasteboard(QMimeData& data) {
     const QTextCursor selected = m_textView->textCursor();
     if (!selected.hasSelection()) return;
     // Plain text holds the tokens' answers; the private type their stored references.
-    const QString text = QString::fromStdU16String(
-        NBDetokenizedText(m_textView->document(), selected.selectionStart(),
-                          selected.selectionEnd(), 1, m_attachmentController.get()));
+    const std::vector<std::u16string> parts = selectedLinePartsWithTokensInRepType(1);
+    std::u16string text;
+    for (size_t i = 0; i < parts.size(); ++i) text += (i ? u"\n" : u"") + parts[i];
     const QString stored = QString::fromStdU16String(
         NBDetokenizedText(m_textView->document(), selected.selectionStart(),
                           selected.selectionEnd(), 0, m_attachmentController.get()));
-    data.setText(text);
+    data.setText(QString::fromStdU16String(text));
+    // A word processor takes the lines as they look: coloured, references as their answers.
+    // Colouring reads every line again, so it waits until some program asks for it.
+    const std::shared_ptr<NCEnvironment> environment = m_lineCollection->environment();
+    const QFont font = NBTextAttributes::defaultTextViewFont();
+    const auto html = [parts, environment, font] {
+        return QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") +
+               NBAttributedText(colouredLines(parts, environment), font, Qt::black).html(true) +
+               QStringLiteral("</body></html>");
+    };
+    const auto rtf = [html] { return NBHTMLRTFConverter(html()).RTFData(); };
+    if (auto* lazy = dynamic_cast<NBTextMimeData*>(&data)) {
+        lazy->setDataMaker(QStringLiteral("text/html"), [html] { return html().toUtf8(); });
+        lazy->setDataMaker(QStringLiteral("text/rtf"), rtf);
+        lazy->setDataMaker(QStringLiteral("application/rtf"), rtf);
+    } else {
+        data.setHtml(html());
+        data.setData(QStringLiteral("text/rtf"), rtf());
+    }
     if (PlistPtr lines = m_pasteboardHelper.pasteboardDataForCopyAtPresentPosition())
         data.setData(QString::fromLatin1(NBLinesPboardType),
                      QByteArray::fromStdString(PropertyListFile::xmlData(lines.get())));
@@ -545,6 +565,10 @@ void NBTextViewController::writeSelectionToPasteboard(QMimeData& data) {
 
 bool NBTextViewController::readSelectionFromPasteboard(const QMimeData& data) {
     const QStringList supported = supportedPasteboardTypes();
+    // A middle click or a drop puts the caret where the text goes just before handing it
+    // over, ahead of the report of that move: the lines pasted and the references they hold
+    // are placed from where the caret is now.
+    selectionDidChange();
     for (const QString& type : data.formats()) {
         if (!supported.contains(type)) continue;
         if (type == QLatin1String(NBLinesPboardType)) return readLines(data.data(type));

@@ -16,6 +16,7 @@
 #include "NBDocumentController.h"
 #include "NBDocumentWindowRules.h"
 #include "NBFormattingBarView.h"
+#include "NBInterfaceHelpers.h"
 #include "NBKettraView.h"
 #include "NBLineFormattingController.h"
 #include "NBLineFormattingRules.h"
@@ -103,7 +104,8 @@ void NBViewController::setupViews() {
 
     m_bottomBarGrooveLine = new NBColoredLine(m_contentView);
     m_bottomBarGrooveLine->setObjectName(QStringLiteral("bottomBarGrooveLine"));
-    m_bottomBarGrooveLine->setActiveColor(QColor::fromRgbF(0.845f, 0.845f, 0.845f));
+    m_bottomBarGrooveLine->setActiveColor(
+        NBChromeColor(QColor::fromRgbF(0.845f, 0.845f, 0.845f), m_contentView->palette()));
     m_bottomBarGrooveLine->setShowsWhileInactive(false);
     m_statisticsButton = new NBTotalsPopupButton(m_contentView);
     m_statisticsSelectionDetailLabel = new QLabel(m_contentView);
@@ -141,6 +143,7 @@ void NBViewController::setupViews() {
     const int64_t chosen = NBUserDefaultsController::integerForKey(NBChosenStatistic);
     if (chosen >= 1 && chosen <= 4) setSelectedStatistic(static_cast<int32_t>(chosen));
     applyDocumentViewProperties();
+    m_storedAnswerColumnWidth = m_kettraView->answerColumnWidth();
     storeViewInfo();
     registerForNotifications();
     keyLineNumbersChanged(NSIndexSet());
@@ -163,6 +166,12 @@ void NBViewController::applyDocumentViewProperties() {
     if (const auto shown = flag("NBStatisticsBarVisible");
         shown && *shown != m_statisticsBarVisibile)
         setStatisticsBarVisible(*shown, false);
+    // The split the document was saved with.
+    if (const std::optional<double> width = file->numberForKey(kAnswerColumnWidthKey)) {
+        if (*width >= NBKettraView::kAnswerColumnMinimumWidth &&
+            *width <= NBAnswerColumnView::kMaximumWidth)
+            m_kettraView->setAnswerColumnWidth(static_cast<int>(*width));
+    }
     // 0 names no statistic the menu offers (earlier files always wrote it).
     if (const std::optional<double> chosen = file->numberForKey(NBChosenStatistic)) {
         // Checked as a number first: a hostile file's value may not fit any integer.
@@ -177,7 +186,17 @@ void NBViewController::storeViewInfo() {
         {"NBStatisticsBarVisible", m_statisticsBarVisibile},
         {"NBFormattingBarVisible", m_formattingBarVisible},
         {NBChosenStatistic, int64_t{m_currentStatistic}},
+        {kAnswerColumnWidthKey, int64_t{m_kettraView->answerColumnWidth()}},
     });
+}
+
+void NBViewController::answerColumnWidthMayHaveChanged() {
+    // A dragged divider is part of the document's view, kept with it like the bars' states.
+    const int width = m_kettraView->answerColumnWidth();
+    if (width == m_storedAnswerColumnWidth) return;
+    m_storedAnswerColumnWidth = width;
+    storeViewInfo();
+    m_documentController->makeDocumentDirty();
 }
 
 void NBViewController::registerForNotifications() {
@@ -201,6 +220,7 @@ void NBViewController::registerForNotifications() {
             relayoutCellsIfNecessary();
             m_kettraView->setSyncronisesScrollViews(true);
             m_kettraView->syncroniseToView(m_kettraView->textView());
+            answerColumnWidthMayHaveChanged();
         }));
     m_connections.push_back(connect(m_kettraView->textView(), &QTextEdit::selectionChanged, this,
                                     &NBViewController::textSelectionChanged));

@@ -57,6 +57,9 @@ struct AnswerCase {
     const char16_t* answer;
 };
 
+// Names the case by what is typed, so a test's name is the same in every run.
+void PrintTo(const AnswerCase& answerCase, std::ostream* out) { *out << '"' << answerCase.typed << '"'; }
+
 class TypedAnswers : public DocumentWindow, public ::testing::WithParamInterface<AnswerCase> {};
 
 TEST_P(TypedAnswers, TheAnswerColumnShowsTheLinesAnswer) {

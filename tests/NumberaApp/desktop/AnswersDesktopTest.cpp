@@ -38,20 +38,15 @@ TEST_F(Answers, RoundingUpShowsTheNextPowerOfTen) {
     for (size_t line = 1; line < lines.size(); ++line)
         input().click(answerRow(client, line), 1, "shift");
     screenshot("answers-rounded-up-selected", &window);
-    x().setSelectionText(Selection::clipboard, "(nothing copied)");
-    input().rightClick(answerRow(client, lines.size() - 1));
-    waitFor(0.5);
-    input().key("Down");
-    input().key("Return");
-    std::optional<std::string> copied;
-    ASSERT_TRUE(waitUntil([&] {
-        copied = x().selectionText(Selection::clipboard);
-        return copied && *copied != "(nothing copied)";
-    })) << app->describe();
-    EXPECT_EQ(*copied,
+    EXPECT_EQ(clipboardAfter([&] {
+                  input().rightClick(answerRow(client, lines.size() - 1));
+                  waitFor(0.5);
+                  input().key("Down");
+                  input().key("Return");
+              }),
               "1\u00D710^16\n1\u00D710^11\n1\u00D710^341\n1,000,000\n"
               "1.2345678901\u00D710^10\n2.5")
-        << shot;
+        << shot << app->describe();
 
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
@@ -64,14 +59,8 @@ TEST_F(Answers, CtrlCInTheAnswerColumnCopiesTheSelectedAnswer) {
     const WindowInfo window = activeWindowTitled(*app, "copy.numbera");
     waitFor(0.5);
     input().click(answerRow(window.client, 1));
-    x().setSelectionText(Selection::clipboard, "(nothing copied)");
-    input().key("ctrl+c");
-    std::optional<std::string> copied;
-    EXPECT_TRUE(waitUntil([&] {
-        copied = x().selectionText(Selection::clipboard);
-        return copied && *copied != "(nothing copied)";
-    })) << screenshot("answers-ctrl-c", &window);
-    EXPECT_EQ(copied.value_or(""), "0.25");
+    EXPECT_EQ(clipboardAfter([&] { input().key("ctrl+c"); }), "0.25")
+        << screenshot("answers-ctrl-c", &window);
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,30 @@ class NumberaDesktopTest : public ::testing::Test {
         ASSERT_TRUE(question) << "no question: " << app.describe();
         ASSERT_TRUE(app.waitUntilActive(question->id)) << app.describe();
         m_input->key(key);
+    }
+
+    // What the clipboard holds once the program has taken in the input that copies; empty
+    // when nothing was copied in time.
+    std::string clipboardAfter(const std::function<void()>& copy, double seconds = 20) {
+        m_x->setSelectionText(Desktop::Selection::clipboard, "(nothing copied)");
+        copy();
+        std::optional<std::string> copied;
+        Desktop::waitUntil(
+            [&] {
+                copied = m_x->selectionText(Desktop::Selection::clipboard);
+                return copied && *copied != "(nothing copied)";
+            },
+            seconds);
+        return copied && *copied != "(nothing copied)" ? *copied : std::string();
+    }
+    // Ctrl+S, and the document as the previewer reads it once the title loses its "*".
+    std::string savedWithCtrlS(Desktop::App& app, const std::string& path,
+                               const std::string& title) {
+        m_input->key("ctrl+s");
+        EXPECT_TRUE(
+            app.waitForWindow([&](const Desktop::WindowInfo& w) { return w.title == title; }, 60))
+            << app.describe();
+        return m_home.previewText(path);
     }
 
     // Saves a picture of the window (or the screen) and answers its path.

@@ -35,14 +35,6 @@ class ManyTokens : public NumberaDesktopTest {
         EXPECT_TRUE(answered) << "no answer within " << limit << " s: " << app.describe();
         return seconds;
     }
-
-    // The document as saved once the title loses its "*".
-    std::string saved(App& app, const std::string& path, const std::string& title) {
-        input().key("ctrl+s");
-        EXPECT_TRUE(app.waitForWindow([&](const WindowInfo& w) { return w.title == title; }, 60))
-            << app.describe();
-        return home().previewText(path);
-    }
 };
 
 // Before the mend, a thousand such lines held the window for about 15 s in an optimised build,
@@ -65,7 +57,7 @@ TEST_F(ManyTokens, AThousandPastedLinesNamingLinesBecomeTokensWithoutFreezing) {
     std::cout << "a paste of " << kLines << " lines naming lines: responsive after " << seconds
               << " s\n";
     screenshot("many-tokens-pasted", &window);
-    EXPECT_EQ(saved(*app, path, "pasted.numbera"), expected) << app->describe();
+    EXPECT_EQ(savedWithCtrlS(*app, path, "pasted.numbera"), expected) << app->describe();
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
@@ -94,7 +86,7 @@ TEST_F(ManyTokens, AKeystrokeUndoneAmongThousandsOfTokensKeepsEveryLine) {
     // The undo left the document as saved; the keystrokes edit it again.
     ASSERT_TRUE(app->waitForTitle("tokens.numbera*", 30)) << app->describe();
     screenshot("many-tokens-undone", &window);
-    EXPECT_EQ(saved(*app, path, "tokens.numbera"), expected) << app->describe();
+    EXPECT_EQ(savedWithCtrlS(*app, path, "tokens.numbera"), expected) << app->describe();
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }

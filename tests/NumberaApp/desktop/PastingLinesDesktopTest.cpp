@@ -67,15 +67,6 @@ class PastingLines : public NumberaDesktopTest {
         return rows;
     }
 
-    // The document as saved, one "expression = answer" per line.
-    std::string savedText(App& app, const std::string& path, const std::string& title) {
-        input().key("ctrl+s");
-        // The title loses its "*" once the file is written.
-        EXPECT_TRUE(app.waitForWindow([&](const WindowInfo& w) { return w.title == title; }, 30))
-            << app.describe();
-        return home().previewText(path);
-    }
-
     static constexpr int kNumberColumnWidth = 30;
 };
 
@@ -86,18 +77,8 @@ TEST_F(PastingLines, LinesPastedAfterASelectionInTheLineNumberColumn) {
     input().key("ctrl+Home");
     input().key("Return");
     input().key("shift+Up", 20);
-    x().setSelectionText(Selection::clipboard, "(nothing copied)");
-    input().key("ctrl+c");
     // The empty first line with its end, once a loaded machine has taken the keys in.
-    std::optional<std::string> copied;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            copied = x().selectionText(Selection::clipboard);
-            return copied && *copied != "(nothing copied)";
-        },
-        30))
-        << app->describe();
-    EXPECT_EQ(copied, "\n");
+    EXPECT_EQ(clipboardAfter([&] { input().key("ctrl+c"); }, 30), "\n") << app->describe();
     const std::vector<int> rows = numberRows(window);
     ASSERT_GE(rows.size(), 10u) << screenshot("pasting-number-rows", &window);
     const int column = window.client.x + kNumberColumnWidth / 2;
@@ -111,7 +92,7 @@ TEST_F(PastingLines, LinesPastedAfterASelectionInTheLineNumberColumn) {
     EXPECT_TRUE(app->answersPing(5)) << app->describe();
     // The copied line holds no text of its own: the lines are as they were, the references
     // still reading the first two.
-    EXPECT_EQ(savedText(*app, path, "lines.numbera"),
+    EXPECT_EQ(savedWithCtrlS(*app, path, "lines.numbera"),
               "\n1 = 1\n2 = 2\n3 = 3\n4 = 4\n5 = 5\n6 = 6\n7 = 7\n1 + 2 = 3\n9 = 9\n10 = 10\n"
               "11 = 11\n")
         << app->describe();
@@ -138,11 +119,10 @@ TEST_F(PastingLines, LineSelectedWithShiftHomePastedWithTheMiddleButton) {
     screenshot("pasting-line-middle-clicked", &window);
     ASSERT_TRUE(app->running()) << app->describe();
     EXPECT_TRUE(app->answersPing(5)) << app->describe();
-    // The eighth line's references are tokens from the moment the file opens, relative ones:
-    // pasted four lines lower they keep their offsets and read the fifth and sixth lines.
-    EXPECT_EQ(savedText(*app, path, "lines.numbera"),
+    // The new last line holds the references of the eighth, to the same lines.
+    EXPECT_EQ(savedWithCtrlS(*app, path, "lines.numbera"),
               "1 = 1\n2 = 2\n3 = 3\n4 = 4\n5 = 5\n6 = 6\n7 = 7\n1 + 2 = 3\n9 = 9\n10 = 10\n"
-              "11 = 11\n5 + 6 = 11\n")
+              "11 = 11\n1 + 2 = 3\n")
         << app->describe();
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();

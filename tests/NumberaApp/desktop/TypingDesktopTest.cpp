@@ -3,7 +3,6 @@
 // are tokens from the start, and a closing character the aid put in is typed over. Each case
 // reads the document as it is saved.
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "DesktopTestSupport.h"
@@ -18,10 +17,22 @@ std::string storedLines(const std::string& path) {
     std::stringstream whole;
     whole << file.rdbuf();
     const std::string text = whole.str();
-    static const std::regex expression("<expression>([^<]*)</expression>|<expression/>");
+    const std::string open = "<expression>", close = "</expression>";
     std::string lines;
-    for (std::sregex_iterator it(text.begin(), text.end(), expression), end; it != end; ++it)
-        lines += (*it)[1].str() + "\n";
+    for (size_t at = 0; at < text.size();) {
+        const size_t element = text.find("<expression", at);
+        if (element == std::string::npos) break;
+        if (text.compare(element, 13, "<expression/>") == 0) {
+            lines += "\n";
+            at = element + 13;
+            continue;
+        }
+        const size_t begin = element + open.size();
+        const size_t end = text.find(close, begin);
+        if (end == std::string::npos) break;
+        lines += text.substr(begin, end - begin) + "\n";
+        at = end + close.size();
+    }
     return lines;
 }
 
@@ -147,16 +158,12 @@ TEST_F(Typing, TheTextsMenuUndoesAndCopiesThroughTheDocument) {
             input().type("+1");
             // The third line's expression and answer, from its own menu.
             input().key("Down");
-            x().setSelectionText(Selection::clipboard, "(nothing copied)");
-            input().rightClick(inText);
-            waitFor(0.5);
-            input().key("e");
-            std::optional<std::string> copied;
-            EXPECT_TRUE(waitUntil([&] {
-                copied = x().selectionText(Selection::clipboard);
-                return copied && *copied != "(nothing copied)";
-            }));
-            EXPECT_EQ(copied.value_or(""), "3*4 = 12");
+            EXPECT_EQ(clipboardAfter([&] {
+                          input().rightClick(inText);
+                          waitFor(0.5);
+                          input().key("e");
+                      }),
+                      "3*4 = 12");
         },
         "typing-text-menu-undone");
     EXPECT_EQ(saved, "10 = 10\n10 + 2+1 = 13\n3*4 = 12\n");
@@ -201,6 +208,34 @@ TEST_F(Typing, SuperscriptModeTypesAnExponent) {
         "typing-superscript");
     EXPECT_EQ(stored(), "1\n3\u00B9\u00B2+1\n");
     EXPECT_EQ(saved, "1 = 1\n3\u00B9\u00B2+1 = 531,442\n");
+}
+
+// Copying text puts it on the clipboard as rich text too, for a word processor: coloured as
+// the text is, references as the answers they show.
+TEST_F(Typing, CopiedTextCarriesHTMLAndRTF) {
+    const std::string path = home().writeDocument("rich.numbera", {"10", "line1 + 2"});
+    auto app = launch({{path}});
+    const WindowInfo window = activeWindowTitled(*app, "rich.numbera");
+    EXPECT_EQ(clipboardAfter([&] {
+                  input().key("ctrl+a");
+                  input().key("ctrl+c");
+              }),
+              "10\n10 + 2")
+        << screenshot("typing-rich-copy", &window);
+    const std::string html = x().selectionData(Selection::clipboard, "text/html").value_or("");
+    EXPECT_NE(html.find("color:"), std::string::npos) << html;
+    EXPECT_NE(html.find(">10<"), std::string::npos) << html;
+    EXPECT_EQ(html.find("___"), std::string::npos) << html;
+    const std::string rtf = x().selectionData(Selection::clipboard, "text/rtf").value_or("");
+    EXPECT_EQ(rtf.rfind("{\\rtf", 0), 0u) << rtf;
+    EXPECT_NE(rtf.find("\\colortbl"), std::string::npos) << rtf;
+    // Runs of their own colours: the first line's 10, the reference's 10, the "+".
+    const size_t first = rtf.find(" 10}");
+    EXPECT_NE(first, std::string::npos) << rtf;
+    EXPECT_NE(rtf.find(" 10}", first + 1), std::string::npos) << rtf;
+    EXPECT_NE(rtf.find(" +}"), std::string::npos) << rtf;
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
 }  // namespace
