@@ -398,6 +398,7 @@ void NCFile::readFromPath(const std::string& path) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) return;
     NBFFileReaderRef reader = NBFFileReaderCreate(path.c_str());
+    reader->lineLimit = m_lineLimit;
     int32_t error = 0;
     bool read = NBFFileReaderReadFile(reader, &error);
     if (read && evaluatedTextLength(NBFFileReaderGetLinesNode(reader)) >
@@ -406,6 +407,7 @@ void NCFile::readFromPath(const std::string& path) {
         error = NBFFileErrorTooMuchText;
     }
     m_readError = read ? 0 : error;
+    m_stoppedAtLineLimit = read && reader->stoppedAtLineLimit;
     if (!read) {
         if (error == NBFFileErrorNotXML) {
             m_fileFormat = NCFileFormatPlainText;
