@@ -34,11 +34,22 @@ struct DocumentFile {
                 ("numbera-process-bench-" + std::to_string(::getpid()) + "-" +
                  std::to_string(lines) + ".numbera"))
                    .string();
-        std::string reason;
-        if (!MixedPreviewDocument::writeMixedDocument(kProgram, path, lines, &reason)) {
-            std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), reason.c_str());
-            std::exit(1);
+        // Written by a child of its own: the system counts the memory a spawned program's
+        // parent held at the spawn as the program's own, and a long document's lines would
+        // take hundreds of megabytes here.
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            std::string reason;
+            if (!MixedPreviewDocument::writeMixedDocument(kProgram, path, lines, &reason)) {
+                std::fprintf(stderr, "%s: %s: %s\n", kProgram, path.c_str(), reason.c_str());
+                std::_Exit(1);
+            }
+            std::_Exit(0);
         }
+        int status = 0;
+        if (writer < 0 || ::waitpid(writer, &status, 0) != writer || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            std::exit(1);
     }
     ~DocumentFile() { std::filesystem::remove(path); }
     std::string path;

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "NBColorController.h"
 #include "NCFile.h"
+#include "NCIndex.h"
+#include "NCLine.h"
 #include "NCLineCollection.h"
 #include "NKLineCollectionExporter.h"
 #include "NKTextHelpers.h"
@@ -41,9 +44,10 @@ std::string refusalReason(int32_t readError) {
     }
 }
 
-}  // namespace
-
-std::shared_ptr<NCLineCollection> readDocument(const std::string& path, std::string* reason) {
+// The document's lines, its first `limit` at most; whether lines were left unread goes in the
+// slot.
+std::shared_ptr<NCLineCollection> readLines(const std::string& path, uint32_t limit,
+                                            std::string* reason, bool* cut) {
     auto fail = [&](std::string why) -> std::shared_ptr<NCLineCollection> {
         if (reason) *reason = std::move(why);
         return nullptr;
@@ -59,6 +63,7 @@ std::shared_ptr<NCLineCollection> readDocument(const std::string& path, std::str
     ::close(descriptor);
 
     auto file = NCFile::initWithContentsOfFileAtPath(path);
+    file->setLineLimit(limit);
     switch (file->fileFormat()) {
         case NCFileFormatXML:
             break;
@@ -69,7 +74,51 @@ std::shared_ptr<NCLineCollection> readDocument(const std::string& path, std::str
     }
     auto collection = file->lineCollection();
     if (!collection) return fail("not a valid Numbera document");
+    *cut = file->stoppedAtLineLimit();
     return collection;
+}
+
+// One past the furthest line the collection's lines refer to, at least its count.
+uint64_t linesReached(NCLineCollection& collection) {
+    const uint64_t count = collection.countOfLines();
+    uint64_t reached = count;
+    for (uint64_t index = 0; index < count; ++index) {
+        std::shared_ptr<NCLine> line = collection.lineAtIndex(index);
+        if (!line) continue;
+        std::optional<NCIndexSet> targets = line->directLineReferenceIndexes();
+        if (!targets) continue;
+        for (const auto& target : *targets) {
+            const int64_t value = target->integerValue();
+            if (value >= 0) reached = std::max(reached, static_cast<uint64_t>(value) + 1);
+        }
+    }
+    return reached;
+}
+
+}  // namespace
+
+std::shared_ptr<NCLineCollection> readDocument(const std::string& path, std::string* reason) {
+    bool cut = false;
+    return readLines(path, UINT32_MAX, reason, &cut);
+}
+
+std::shared_ptr<NCLineCollection> readDocumentTop(const std::string& path, uint64_t lines,
+                                                  std::string* reason) {
+    // Lines depend only on lines above them, except through references that reach below: the
+    // read grows until every line read has what it refers to. Doubling bounds the rereading
+    // a chain of such references costs.
+    uint64_t limit = std::max<uint64_t>(lines, 1);
+    for (;;) {
+        bool cut = false;
+        auto collection = readLines(
+            path, static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX)), reason, &cut);
+        if (!collection || !cut) return collection;
+        const uint64_t reached = linesReached(*collection);
+        if (reached <= limit) return collection;
+        // Beyond the most lines a document may hold, the whole file is read (and refused).
+        limit =
+            reached > kNBFFileReaderMaximumLineCount ? UINT32_MAX : std::max(reached, limit * 2);
+    }
 }
 
 namespace {

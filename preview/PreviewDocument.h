@@ -26,6 +26,12 @@ std::optional<PreviewFormat> previewFormatNamed(const std::string& name);
 // document: such a file never reaches the exporter.
 std::shared_ptr<NCLineCollection> readDocument(const std::string& path, std::string* reason);
 
+// The same for a page that shows only the document's first lines, this many: those lines and
+// the lines they depend on (the lines above them, and those their references reach below) are
+// read and evaluated, and the rest of the file is neither read nor checked.
+std::shared_ptr<NCLineCollection> readDocumentTop(const std::string& path, uint64_t lines,
+                                                  std::string* reason);
+
 // Keeps the document, and all it holds, until the process ends: a program about to exit would
 // spend a tenth of its preview taking the document apart line by line, and the system takes
 // the memory back at once. It stays reachable, so the leak checker reports nothing.

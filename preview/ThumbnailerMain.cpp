@@ -139,7 +139,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "numbera-thumbnailer: %s\n", displayName(reason).c_str());
         return 1;
     }
-    auto collection = readDocument(*input, &reason);
+    // The page shows only the document's first rows: only they, and what they depend on, are
+    // read.
+    auto collection = readDocumentTop(*input, kThumbnailRowsShown, &reason);
     if (!collection) return failure(*input, reason);
     const std::string html =
         NKUTF8(thumbnailHTMLForLineCollection(collection, previewColorManager()));

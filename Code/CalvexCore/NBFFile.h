@@ -244,6 +244,11 @@ struct NBFFileReader {
     NBFFileSettingsNodeRef settings = nullptr;
     NBFFileLinesNodeRef lines = nullptr;
     std::string errorMessage;  // capped at 1023 bytes
+    // At most this many lines are read: the parse stops at the first line beyond them, and
+    // what follows is neither read nor checked. Unlimited by default.
+    uint32_t lineLimit = UINT32_MAX;
+    // Whether the last read stopped at the limit, leaving lines unread.
+    bool stoppedAtLineLimit = false;
 };
 typedef NBFFileReader* NBFFileReaderRef;
 

@@ -11,12 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "Diagnostics.h"
 #include "NBFFile.h"
@@ -198,7 +202,8 @@ void appendError(NBFFileReaderRef reader, const char* message) {
 // What the parse met that refuses the document, told by the parser as it reads.
 struct ParseState {
     NBFFileReaderRef reader;
-    int32_t refusal = 0;     // a reader error, or 0
+    int32_t refusal = 0;  // a reader error, or 0
+    bool stoppedAtLineLimit = false;
     uint32_t lineCount = 0;  // "line" elements of the current "lines" section
     double version = 0;      // of the last "info" section read
 };
@@ -208,7 +213,7 @@ void parserError(void* context, xmlErrorPtr error) {
     if (!parser || !error) return;
     auto* state = static_cast<ParseState*>(parser->_private);
     // Stopping the parse is reported as an error of its own; the refusal says it.
-    if (state->refusal && error->code == XML_ERR_USER_STOP) return;
+    if ((state->refusal || state->stoppedAtLineLimit) && error->code == XML_ERR_USER_STOP) return;
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "line %d: ", error->line);
     appendError(state->reader, prefix);
@@ -249,9 +254,16 @@ void startElement(void* context, const xmlChar* localName, const xmlChar* prefix
         NBFFileLinesNodeFree(state->reader->lines);
         state->reader->lines = NBFFileLinesNodeCreate();
     } else if (parser->nodeNr == 3 && isNamed(parser->nodeTab[1], "lines") &&
-               isNamed(parser->nodeTab[2], "line") &&
-               ++state->lineCount > kNBFFileReaderMaximumLineCount) {
-        refuse(parser, NBFFileErrorTooManyLines, "Too many lines\n");
+               isNamed(parser->nodeTab[2], "line")) {
+        ++state->lineCount;
+        if (state->lineCount > state->reader->lineLimit && !state->stoppedAtLineLimit &&
+            !state->refusal) {
+            // The lines wanted are read: the rest of the file is left as it is.
+            state->stoppedAtLineLimit = true;
+            xmlStopParser(parser);
+        } else if (state->lineCount > kNBFFileReaderMaximumLineCount) {
+            refuse(parser, NBFFileErrorTooManyLines, "Too many lines\n");
+        }
     }
 }
 
@@ -267,7 +279,7 @@ void endElement(void* context, const xmlChar* localName, const xmlChar* prefix,
     xmlNodePtr element = parser->node;
     const int depth = parser->nodeNr;
     xmlSAX2EndElementNs(context, localName, prefix, uri);
-    if (state->refusal || !element || depth < 2 || depth > 3 ||
+    if (state->refusal || state->stoppedAtLineLimit || !element || depth < 2 || depth > 3 ||
         !isNamed(parser->nodeTab[0], "data"))
         return;
     if (depth == 2) {
@@ -283,6 +295,77 @@ void endElement(void* context, const xmlChar* localName, const xmlChar* prefix,
     while (xmlNodePtr child = section->children) {
         xmlUnlinkNode(child);
         xmlFreeNode(child);
+    }
+}
+
+// The bytes a read of the first lines takes from the file at a time.
+constexpr size_t kPieceSize = 256 * 1024;
+
+// Whether the file holds more start tags named "line" than the bound, comments, character data
+// sections and processing instructions passed over: never fewer than the parser would meet
+// there, and found at the speed of a byte search rather than a parse, a piece at a time. None
+// when the file cannot be read.
+std::optional<bool> holdsMoreLineTags(int descriptor, uint64_t bound) {
+    enum Mode : size_t { kMarkup, kComment, kCharacterData, kInstruction };
+    static constexpr std::string_view kEnds[] = {"", "-->", "]]>", "?>"};
+    // The longest look past a "<" that decides what it opens: "![CDATA[" and one more.
+    constexpr size_t kLookahead = 9;
+    Mode mode = kMarkup;
+    uint64_t count = 0;
+    std::string text;  // what is not decided yet, then the next piece
+    std::vector<char> piece(kPieceSize);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t read = ::pread(descriptor, piece.data(), piece.size(), offset);
+        if (read < 0 && errno == EINTR) continue;
+        if (read < 0) return std::nullopt;
+        offset += read;
+        const bool last = read == 0;
+        text.append(piece.data(), static_cast<size_t>(read));
+        size_t at = 0;
+        for (;;) {
+            if (mode != kMarkup) {
+                const std::string_view end = kEnds[mode];
+                const size_t found = text.find(end, at);
+                if (found == std::string::npos) {
+                    // An end cut by the piece's end is found with the next piece.
+                    at = std::max(at, text.size() - std::min(text.size(), end.size() - 1));
+                    break;
+                }
+                at = found + end.size();
+                mode = kMarkup;
+                continue;
+            }
+            const size_t open = text.find('<', at);
+            if (open == std::string::npos) {
+                at = text.size();
+                break;
+            }
+            if (!last && text.size() - open <= kLookahead) {
+                at = open;
+                break;
+            }
+            const std::string_view rest = std::string_view(text).substr(open + 1);
+            if (rest.substr(0, 3) == "!--") {
+                mode = kComment;
+                at = open + 4;
+            } else if (rest.substr(0, 8) == "![CDATA[") {
+                mode = kCharacterData;
+                at = open + 9;
+            } else if (rest.substr(0, 1) == "?") {
+                mode = kInstruction;
+                at = open + 2;
+            } else {
+                if (rest.size() > 4 && rest.substr(0, 4) == "line" &&
+                    (rest[4] == '>' || rest[4] == '/' || rest[4] == ' ' || rest[4] == '\t' ||
+                     rest[4] == '\n' || rest[4] == '\r') &&
+                    ++count > bound)
+                    return true;
+                at = open + 1;
+            }
+        }
+        text.erase(0, at);
+        if (last) return false;
     }
 }
 
@@ -370,6 +453,7 @@ const char* NBFFileReaderGetErrorMessageReference(NBFFileReaderRef reader) {
 bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
     if (!reader) return failWith(NBFFileErrorCannotOpen, error);
     NBFFileReaderInit();
+    reader->stoppedAtLineLimit = false;
     // Never waits: opening a pipe for reading blocks until a writer comes, and a device may
     // never answer. Only a regular file is read.
     int descriptor = ::open(reader->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -403,27 +487,67 @@ bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
         appendError(reader, "File too large\n");
         return failWith(NBFFileErrorTooLarge, error);
     }
-    FileBytes bytes(static_cast<size_t>(status.st_size));
-    if (!bytes.data() || !readAll(descriptor, bytes))
-        return failWith(NBFFileErrorCannotOpen, error);
-
-    xmlParserCtxtPtr parser = xmlNewParserCtxt();
-    if (!parser) return failWith(NBFFileErrorInvalidDocument, error);
-    ParseState state{reader};
-    parser->_private = &state;
-    parser->sax->serror = parserError;
-    parser->sax->internalSubset = refuseDocumentType;
-    parser->sax->startElementNs = startElement;
-    parser->sax->endElementNs = endElement;
     // Never XML_PARSE_NOENT, DTDLOAD or HUGE: no entity is substituted or fetched, and the
     // parser's own depth and size limits stay in force. Whitespace-only text is kept. The bytes
     // are UTF-8 whatever the declaration says; read so by ignoring it rather than by naming the
     // encoding, which makes the parser decode through a buffer that refuses documents beyond
     // ten megabytes as a "huge input lookup".
-    int options = XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT | XML_PARSE_IGNORE_ENC;
-    xmlDocPtr document = xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
-                                           reader->path.c_str(), nullptr, options);
-    xmlFreeParserCtxt(parser);
+    const int options =
+        XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT | XML_PARSE_IGNORE_ENC;
+    ParseState state{reader};
+    auto prepare = [&](xmlParserCtxtPtr parser) {
+        parser->_private = &state;
+        parser->sax->serror = parserError;
+        parser->sax->internalSubset = refuseDocumentType;
+        parser->sax->startElementNs = startElement;
+        parser->sax->endElementNs = endElement;
+    };
+    xmlDocPtr document = nullptr;
+    // A read of the first lines only: the file is fed to the parser piece by piece until they
+    // are read, so neither the file nor the parser's copy of it is ever held whole.
+    const bool limited = reader->lineLimit < kNBFFileReaderMaximumLineCount;
+    if (limited) {
+        xmlParserCtxtPtr parser =
+            xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, reader->path.c_str());
+        if (!parser) return failWith(NBFFileErrorInvalidDocument, error);
+        xmlCtxtUseOptions(parser, options);
+        prepare(parser);
+        std::vector<char> piece(kPieceSize);
+        off_t offset = 0;
+        bool failed = false;
+        while (!state.refusal && !state.stoppedAtLineLimit) {
+            ssize_t count = ::pread(descriptor, piece.data(), piece.size(), offset);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) {
+                failed = true;
+                break;
+            }
+            offset += count;
+            const bool last = count == 0;
+            if (xmlParseChunk(parser, piece.data(), static_cast<int>(count), last ? 1 : 0) != 0 &&
+                !state.stoppedAtLineLimit)
+                break;
+            if (last) break;
+        }
+        document = parser->myDoc;
+        if (!parser->wellFormed || failed || state.stoppedAtLineLimit) {
+            xmlFreeDoc(document);
+            document = nullptr;
+        }
+        parser->myDoc = nullptr;
+        xmlFreeParserCtxt(parser);
+        if (failed) return failWith(NBFFileErrorCannotOpen, error);
+    } else {
+        FileBytes bytes(static_cast<size_t>(status.st_size));
+        if (!bytes.data() || !readAll(descriptor, bytes))
+            return failWith(NBFFileErrorCannotOpen, error);
+        xmlParserCtxtPtr parser = xmlNewParserCtxt();
+        if (!parser) return failWith(NBFFileErrorInvalidDocument, error);
+        prepare(parser);
+        document = xmlCtxtReadMemory(parser, bytes.data(), static_cast<int>(bytes.size()),
+                                     reader->path.c_str(), nullptr, options);
+        xmlFreeParserCtxt(parser);
+    }
     struct DocumentFreer {
         xmlDocPtr document;
         ~DocumentFreer() { xmlFreeDoc(document); }
@@ -440,6 +564,19 @@ bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
     };
     // A stopped parse may leave part of a tree behind.
     if (state.refusal) return refused(state.refusal);
+    // Stopped within the root's lines: the records read are the document's first lines. A
+    // document of too many lines is still refused, as a whole read would refuse it.
+    if (state.stoppedAtLineLimit) {
+        const std::optional<bool> tooMany =
+            holdsMoreLineTags(descriptor, kNBFFileReaderMaximumLineCount);
+        if (!tooMany) return refused(NBFFileErrorCannotOpen);
+        if (*tooMany) {
+            appendError(reader, "Too many lines\n");
+            return refused(NBFFileErrorTooManyLines);
+        }
+        reader->stoppedAtLineLimit = true;
+        return true;
+    }
     if (!document) return refused(NBFFileErrorInvalidDocument);
 
     // The tree tells of a type declaration too, however it was met.

@@ -18,6 +18,7 @@ class NCExpressionFormattingOptions {
     // A token for removeObserver.
     uint64_t addObserver(Observer observer);
     void removeObserver(uint64_t token) { m_observers.erase(token); }
+    bool isObserved() const { return !m_observers.empty(); }
 
   private:
     int32_t m_textAlignment = 0;

@@ -306,7 +306,15 @@ void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNode
         if (!value || *value < low || *value > high) return std::nullopt;
         return value;
     };
-    auto options = std::make_shared<NCResultFormattingOptions>();
+    // A line just made holds options of its own, as yet at their defaults, that nothing else
+    // refers to: they take the record's values, rather than new options replacing them.
+    std::shared_ptr<NCResultFormattingOptions> options;
+    if (const auto& own = line.customFormattingOptions(); own && own.use_count() == 1) {
+        *own = NCResultFormattingOptions();
+        options = own;
+    } else {
+        options = std::make_shared<NCResultFormattingOptions>();
+    }
     // The record carries no number characters: answers show those the text is read in.
     if (const std::shared_ptr<NCExpression>& expression = line.expression()) {
         options->decimalPlaceCharacter = expression->locale().decimalPointChar;
@@ -329,6 +337,13 @@ void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNode
         options->setDisplayFormat(static_cast<NCDisplayFormat>(*format));
     line.setCustomFormattingOptions(options);
     if (auto alignment = in(kTextAlignment, INT32_MIN, INT32_MAX)) {
+        // The line's own options at the same alignment, watched by no one, are what new
+        // options would be.
+        const std::shared_ptr<NCExpressionFormattingOptions>& own =
+            line.expressionFormattingOptions();
+        if (own && own.use_count() == 1 && !own->isObserved() &&
+            own->textAlignment() == static_cast<int32_t>(*alignment))
+            return;
         auto expressionOptions = std::make_shared<NCExpressionFormattingOptions>();
         expressionOptions->setTextAlignment(static_cast<int32_t>(*alignment));
         line.setExpressionFormattingOptions(expressionOptions);
@@ -398,6 +413,7 @@ void NCFile::readFromPath(const std::string& path) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) return;
     NBFFileReaderRef reader = NBFFileReaderCreate(path.c_str());
+    reader->lineLimit = m_lineLimit;
     int32_t error = 0;
     bool read = NBFFileReaderReadFile(reader, &error);
     if (read && evaluatedTextLength(NBFFileReaderGetLinesNode(reader)) >
@@ -406,6 +422,7 @@ void NCFile::readFromPath(const std::string& path) {
         error = NBFFileErrorTooMuchText;
     }
     m_readError = read ? 0 : error;
+    m_stoppedAtLineLimit = read && reader->stoppedAtLineLimit;
     if (!read) {
         if (error == NBFFileErrorNotXML) {
             m_fileFormat = NCFileFormatPlainText;

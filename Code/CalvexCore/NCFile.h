@@ -65,6 +65,12 @@ class NCFile {
     bool writeToPath(const std::string& path, std::string* errorMessage = nullptr);
     // Nothing happens when no file exists at the path.
     void readFromPath(const std::string& path);
+    // Reads only the document's first lines, this many at most, for a reader that shows no
+    // more (set before the file is read). The rest of the file is then neither read nor
+    // checked.
+    void setLineLimit(uint32_t limit) { m_lineLimit = limit; }
+    // Whether the last read left lines of the document unread, stopping at the limit.
+    bool stoppedAtLineLimit() const { return m_stoppedAtLineLimit; }
 
     void writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNodeRef linesNode,
                                                uint32_t index) const;
@@ -86,6 +92,8 @@ class NCFile {
     int32_t m_readError = 0;
     std::vector<std::optional<std::u16string>> m_evalTestExpectedUnitStrings;
     std::vector<uint32_t> m_fileLineNumbers;
+    uint32_t m_lineLimit = UINT32_MAX;
+    bool m_stoppedAtLineLimit = false;
 };
 
 #endif

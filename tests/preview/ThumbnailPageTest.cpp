@@ -2,15 +2,19 @@
 // preview page does.
 #include <gtest/gtest.h>
 #include <unicode/utf16.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "NCExpression.h"
+#include "NCFile.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
 #include "NKTextHelpers.h"
@@ -180,6 +184,66 @@ TEST(ThumbnailPage, CutsLongExpressionsInWholeCharacters) {
             EXPECT_NE(page.find(u">1</td>"), std::u16string::npos);
         }
     }
+}
+
+// The thumbnailer reads only the lines its page shows and those they depend on: the page is
+// the one the whole document gives, whatever the shown lines refer to further down (and what
+// those lines depend on in turn), and a long document is not read past them.
+TEST(ThumbnailPage, ReadsOnlyTheLinesThePageNeeds) {
+    const size_t count = 4000;
+    auto lineAt = [](size_t index) {
+        return NCExpression::absoluteLineReferenceTokenWithIndex(index);
+    };
+    std::vector<std::u16string> plain, reaching;
+    for (size_t i = 0; i < count; ++i) plain.push_back(NKUTF16(std::to_string(i)) + u" * 2");
+    reaching = plain;
+    reaching[1] = lineAt(1500) + u" + 1";        // shown, reaches far below
+    reaching[1500] = u"rate * " + lineAt(2400);  // and on, through a variable
+    reaching[1200] = u"rate = 3";
+    reaching[2400] = lineAt(2399) + u" - " + lineAt(2);  // and on below
+    reaching[60] = NCExpression::relativeLineReferenceTokenWithOffset(-1) + u" + 1";
+    reaching[100] = u"rate = 7";  // a later declaration changes nothing above
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("ThumbnailPageTest-" + std::to_string(::getpid()) + ".numbera");
+    struct Row {
+        std::string label;
+        std::vector<std::u16string> lines;
+        uint64_t linesRead;
+    };
+    const Row rows[] = {
+        {"plain", plain, kThumbnailRowsShown},
+        {"reaching", reaching, 2 * 1501},
+        {"short", {u"2 + 3", u"10 * 4"}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::string reason;
+        ASSERT_TRUE(NCFile::initWithLineCollection(documentOf(row.lines))
+                        ->writeToPath(path.string(), &reason))
+            << reason;
+        const auto whole = readDocument(path.string(), &reason);
+        const auto top = readDocumentTop(path.string(), kThumbnailRowsShown, &reason);
+        ASSERT_TRUE(whole && top) << reason;
+        EXPECT_EQ(top->countOfLines(), row.linesRead);
+        EXPECT_EQ(pageOf(top), pageOf(whole));
+    }
+    // A document of too many lines is still refused, however few the page shows.
+    std::string bytes =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data><info><version>0.6</version>"
+        "</info><lines>";
+    for (uint32_t i = 0; i <= kNBFFileReaderMaximumLineCount; ++i) bytes += "<line/>";
+    { std::ofstream(path, std::ios::binary) << bytes << "<!-- <line/> --></lines></data>\n"; }
+    std::string reason;
+    EXPECT_EQ(readDocumentTop(path.string(), kThumbnailRowsShown, &reason), nullptr);
+    EXPECT_NE(reason.find("too many lines"), std::string::npos) << reason;
+    // One line fewer is read, the comment's tag not counted.
+    bytes.resize(bytes.size() - std::string("<line/>").size());
+    { std::ofstream(path, std::ios::binary) << bytes << "<!-- <line/> --></lines></data>\n"; }
+    const auto most = readDocumentTop(path.string(), kThumbnailRowsShown, &reason);
+    ASSERT_NE(most, nullptr) << reason;
+    EXPECT_EQ(most->countOfLines(), kThumbnailRowsShown);
+    std::filesystem::remove(path);
 }
 
 }  // namespace
