@@ -67,16 +67,16 @@ int main(int argc, char** argv) {
     text->setTextCursor(cursor);
     pump();
 
-    // The head's value grows by a digit per key ("1", "12", "123"...); the last line follows.
+    // A digit typed after the head's "1", then erased, in turns; the last line follows.
     std::vector<double> keys, caughtUp;
     int stale = 0;
-    QString head = QStringLiteral("1");
     for (int i = 0; i < kKeystrokes; ++i) {
-        const QString digit = QString::number((i + 2) % 10);
-        head += digit;
-        const std::u16string expected =
-            QString::number(head.toLongLong() + kLines - 1).toStdU16String();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + digit.toInt(), Qt::NoModifier, digit);
+        const bool erase = i % 2 == 1;
+        const QString digit = QString::number((i / 2) % 10);
+        const int head = erase ? 1 : (QStringLiteral("1") + digit).toInt();
+        const std::u16string expected = QString::number(head + kLines - 1).toStdU16String();
+        QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : Qt::Key_0 + digit.toInt(),
+                        Qt::NoModifier, erase ? QString() : digit);
         QElapsedTimer timer;
         timer.start();
         QApplication::sendEvent(text, &press);

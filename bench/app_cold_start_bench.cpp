@@ -52,7 +52,7 @@ int child(int argc, char** argv, const QString& path) {
     window->show();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     window->repaint();
-    std::printf("%.1f %.1f\n", sinceProcessStart(), launched);
+    std::printf("cold-start %.1f %.1f\n", sinceProcessStart(), launched);
     std::fflush(stdout);
     window->closeWithoutAsking();
     return 0;
@@ -84,9 +84,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         double total = 0, launched = 0;
-        if (std::sscanf(process.readAllStandardOutput().constData(), "%lf %lf", &total,
-                        &launched) != 2)
+        // The program may print lines of its own before.
+        const QByteArray output = process.readAllStandardOutput();
+        const qsizetype at = output.lastIndexOf("cold-start ");
+        if (at < 0 ||
+            std::sscanf(output.constData() + at, "cold-start %lf %lf", &total, &launched) != 2) {
+            std::fprintf(stderr, "the child printed no figure\n");
             return 1;
+        }
         totals.push_back(total);
         launches.push_back(launched);
     }
