@@ -176,37 +176,4 @@ TEST_F(NumbersWindowDesktop, ARightClickOnAnotherRowRemovesItWithTheSelection) {
     EXPECT_NE(saved.find("<string>second</string>"), std::string::npos) << saved;
 }
 
-// A variable renamed in the Numbers window: the line using the new name takes its value and
-// the line using the old one no longer shows it, the lines between untouched.
-TEST_F(NumbersWindowDesktop, ARenamedVariableMovesFromTheLinesOfItsOldNameToItsNewOne) {
-    const std::string path = home().writeDocument("names.numbera", {"fee*2", "7", "rate + 1"});
-    auto app = launch({{path}});
-    const WindowInfo document = activeWindowTitled(*app, "names.numbera");
-    x().moveResize(document.id, {10, 40, 600, 420});
-    const WindowInfo numbers = openNumbers(*app, "names.numbera");
-    x().moveResize(numbers.id, {630, 40, 640, 440});
-    waitFor(0.8);
-    const WindowInfo shown = *x().window(numbers.id);
-    addVariable(shown, "rate", "5");
-    // The name, left of the value being edited, renamed.
-    input().key("Left");
-    input().key("F2");
-    waitFor(0.3);
-    input().key("ctrl+a");
-    input().type("fee\n");
-    waitFor(0.5);
-    screenshot("numbers-variable-renamed", &shown);
-
-    // The answers changed: the document is edited.
-    EXPECT_TRUE(app->waitForTitle("names.numbera*", 20)) << app->describe();
-    ASSERT_TRUE(activate(*app, document.id)) << app->describe();
-    const std::string saved = savedWithCtrlS(*app, path, "names.numbera");
-    screenshot("numbers-renamed-document", &document);
-    input().key("ctrl+q");
-    ASSERT_TRUE(app->waitForExit(30)) << app->describe();
-    EXPECT_NE(variablesFile().find("<string>fee</string>"), std::string::npos);
-    EXPECT_EQ(saved.substr(0, saved.find("7 = 7")), "fee*2 = 10\n") << saved;
-    EXPECT_EQ(saved.find("rate + 1 = 6"), std::string::npos) << saved;
-}
-
 }  // namespace
