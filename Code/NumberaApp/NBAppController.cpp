@@ -226,9 +226,10 @@ void NBAppController::setupControllers() {
                 numerals->reloadContent();
     });
     m_environmentController->setVariablesHandler(
-        [open](const std::vector<std::shared_ptr<NCVariable>>& variables) {
+        [open](const std::vector<std::shared_ptr<NCVariable>>& variables,
+               const NBChangedVariableNames& changed) {
             for (NBDocumentWindow* window : open->documents())
-                window->document().updateDocumentForChangedGlobalVariables(variables);
+                window->document().updateDocumentForChangedGlobalVariables(variables, changed);
         });
 
     m_environmentController->setPartlyReadFilesHandler(

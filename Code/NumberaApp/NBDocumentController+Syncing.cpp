@@ -9,6 +9,7 @@
 #include "NBViewController.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
+#include "NCResult.h"
 #include "NKTextSyncHelper.h"
 
 namespace {
@@ -33,11 +34,17 @@ void NBDocumentController::tvcDidFinishProcessingText(NBTextViewController* cont
                 utf8(controller->textActionGenerator().unitTestFromTextAction(action)));
             action.resetAllIndexSets();
             action.invalidate();
-        } else if (controller->isUndoing()) {
-            action.invalidate();
         } else {
             m_lineCollectionController.updateLineCollectionFromTextAction(action);
         }
+    }
+    if (!controller->isUndoing()) return;
+    // The text undone to already holds its references as they were: references the lines
+    // moved by themselves no longer match it, and the text is not rewritten from them.
+    const auto& rewritten = m_lineCollectionController.linesWhoseExpressionsHaveChanged();
+    if (rewritten && !rewritten->empty()) {
+        m_lineCollectionController.resetLinesWhoseExpressionsChangedCache();
+        controller->undoNeedsSynchronizing();
     }
 }
 
@@ -259,16 +266,76 @@ void NBDocumentController::setLinesNeedRedraw(const NSIndexSet& lines) {
 }
 
 void NBDocumentController::updateDocumentForChangedGlobalVariables(
-    const std::vector<std::shared_ptr<NCVariable>>& variables) {
+    const std::vector<std::shared_ptr<NCVariable>>& variables,
+    const NBChangedVariableNames& changed) {
     const std::shared_ptr<NCLineCollection>& collection = lineCollection();
     if (!collection) return;
+    if (!changed.names.empty()) {
+        updateLinesNamingGlobalVariables(changed);
+        return;
+    }
     const size_t hash = collection->hash();
-    collection->evaluateLines();
     collection->reevaluateLinesDependingOnVariables(variables);
     m_answerColumnController->redrawAllCells();
     if (collection->hash() != hash) makeDocumentDirty();
     // The statistic is of the answers just changed.
     if (m_viewController) m_viewController->updateStatsButtonWithReevaluation(true);
+}
+
+void NBDocumentController::updateLinesNamingGlobalVariables(const NBChangedVariableNames& changed) {
+    const std::shared_ptr<NCLineCollection>& collection = lineCollection();
+    // A line's words can only mean a variable whose name it holds, in any case: the others
+    // read as they did. Holding the name is taken broadly (inside a longer word too), so that
+    // no line that could read it is missed.
+    NSIndexSet naming;
+    const uint64_t count = collection->countOfLines();
+    for (uint64_t index = 0; index < count; ++index) {
+        const std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
+        if (!line) continue;
+        const std::u16string_view text = line->expressionText();
+        const QStringView view(text.data(), static_cast<qsizetype>(text.size()));
+        for (const std::u16string& name : changed.names)
+            if (view.contains(QStringView(name.data(), static_cast<qsizetype>(name.size())),
+                              Qt::CaseInsensitive)) {
+                naming.addIndex(index);
+                break;
+            }
+    }
+    if (naming.empty()) return;
+    // Their answers, and those of the lines depending on them, before: an answer that changed
+    // is an edit of the document.
+    const std::vector<uint32_t> order =
+        collection->dependentEvaluationOrderForLinesAtIndexes(naming);
+    std::vector<std::optional<std::u16string>> before;
+    before.reserve(order.size());
+    for (uint32_t index : order) before.push_back(completeAnswerOfLine(index));
+    // As the whole document would be: the lines are read anew (each parsed as it is evaluated),
+    // with their texts, variables and edges as they are.
+    const bool processing = collection->enableChangeProcessing();
+    collection->setEnableChangeProcessing(false);
+    for (uint64_t index : naming.indexes())
+        if (const std::shared_ptr<NCLine> line = collection->lineAtIndex(index))
+            line->clearCaches();
+    collection->setEnableChangeProcessing(processing);
+    const NSIndexSet evaluated = collection->evaluateLinesAtIndexes(naming);
+    if (changed.wordsChangedMeaning) {
+        // Their words may be coloured otherwise: the lines are formatted and drawn anew.
+        collection->notifyDelegateOfEvaluationOfLines(evaluated, evaluated);
+    }
+    m_answerColumnController->redrawCellsAtIndexes(evaluated);
+    bool answersChanged = false;
+    for (size_t i = 0; i < order.size() && !answersChanged; ++i)
+        answersChanged = completeAnswerOfLine(order[i]) != before[i];
+    if (!answersChanged) return;
+    makeDocumentDirty();
+    // A statistic slow to work out waits for a pause, as while typing.
+    if (m_viewController) m_viewController->answersDidChange();
+}
+
+std::optional<std::u16string> NBDocumentController::completeAnswerOfLine(uint64_t index) const {
+    const std::shared_ptr<NCLine> line = lineCollection()->lineAtIndex(index);
+    const std::shared_ptr<NCResult> result = line ? line->result() : nullptr;
+    return result ? result->completeStringValue() : std::nullopt;
 }
 
 void NBDocumentController::refreshForEnvironmentChange() {
@@ -286,7 +353,7 @@ void NBDocumentController::refreshForEnvironmentChange() {
             m_textView->setSelectedRange(selection);
         makeDocumentDirty();
     }
-    updateDocumentForChangedGlobalVariables({});
+    updateDocumentForChangedGlobalVariables({}, NBChangedVariableNames());
     // Every view of the lines shows them anew: answers, statistic, palette.
     if (m_viewIsSetup) forceSynchronize();
 }

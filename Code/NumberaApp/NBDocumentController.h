@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "NBAnswerColumnController.h"
+#include "NBEnvironmentController.h"
 #include "NBTextViewController.h"
 #include "NKLineCollectionController.h"
 #include "NSIndexSet.h"
@@ -114,9 +115,12 @@ class NBDocumentController : public QObject,
     void updateTextViewForChangedExpressions(const NSIndexSet& lines);
     void makeLineAtIndexHaveExpression(uint64_t index, const std::u16string& expression);
     // Global variables or stocks changed: the lines using them are evaluated again; the
-    // document is edited when an answer changed.
+    // document is edited when an answer changed. With the names the variables have and had,
+    // only the lines holding one of them (and the lines depending on those) are; without,
+    // every line is.
     void updateDocumentForChangedGlobalVariables(
-        const std::vector<std::shared_ptr<NCVariable>>& variables);
+        const std::vector<std::shared_ptr<NCVariable>>& variables,
+        const NBChangedVariableNames& changed);
     // Rates, prices or the number signs changed: the lines take the user's number signs (the
     // text shows them) and every line is evaluated again.
     void refreshForEnvironmentChange();
@@ -262,6 +266,8 @@ class NBDocumentController : public QObject,
     void scheduleDraft();
     NBTextViewMetrics* metrics() const;
     uint64_t textLineCount() const;
+    void updateLinesNamingGlobalVariables(const NBChangedVariableNames& changed);
+    std::optional<std::u16string> completeAnswerOfLine(uint64_t index) const;
 
     NKLineCollectionController m_lineCollectionController;
     NBAnswerColumnController* m_answerColumnController = nullptr;

@@ -9,6 +9,7 @@
 #include "NKFunctions.h"
 #include "NKStock.h"
 #include "NKStocksManager.h"
+#include "NKVariablesManager.h"
 #include "NSUserDefaults+SimpleLocale.h"
 #include "Settings.h"
 
@@ -81,6 +82,7 @@ void NBEnvironmentController::completeLoading() {
     // Set first: the delegate's work may reach this again through the load callback.
     m_isLoaded = true;
     environment->completeLoading();
+    rememberVariableNames();
     if (m_delegate) m_delegate->environmentControllerDidLoadEnvironment(*this, *environment);
     if (NBUserDefaultsController::isFirstLaunch()) {
         if (auto currencies = environment->currenciesManager()) currencies->updateRatesFromWeb();
@@ -131,7 +133,51 @@ void NBEnvironmentController::environmentDidLoadBundle(const ResourceBundle&) {
 
 void NBEnvironmentController::environmentVariablesWereModified(
     const std::vector<std::shared_ptr<NCVariable>>& variables) {
-    if (m_variablesHandler) m_variablesHandler(variables);
+    variablesWereModified(variables);
+}
+
+void NBEnvironmentController::variablesWereModified(
+    const std::vector<std::shared_ptr<NCVariable>>& variables) {
+    // The names a line may know the variables by, now and before the change: a rename, a new
+    // alias or a removal changes what lines holding either mean.
+    NBChangedVariableNames changed;
+    bool known = !variables.empty();
+    const std::map<const NCVariable*, KnownVariable> before = m_knownVariables;
+    rememberVariableNames();
+    for (const auto& variable : variables) {
+        const std::optional<std::u16string> name = variable ? variable->name() : std::nullopt;
+        if (!name || name->empty()) {
+            known = false;
+            break;
+        }
+        KnownVariable now{{*name}, variable->enabled()};
+        for (const std::u16string& alias : variable->aliases()) now.names.push_back(alias);
+        const auto was = before.find(variable.get());
+        const auto is = m_knownVariables.find(variable.get());
+        // Only a value changed in a variable that was and is in the list, under the same
+        // names, leaves every word meaning what it did.
+        if (was == before.end() || is == m_knownVariables.end() || was->second.names != now.names ||
+            was->second.enabled != now.enabled)
+            changed.wordsChangedMeaning = true;
+        for (const std::u16string& each : now.names) changed.names.push_back(each);
+        if (was != before.end())
+            for (const std::u16string& each : was->second.names) changed.names.push_back(each);
+    }
+    if (!known) changed = NBChangedVariableNames();
+    if (m_variablesHandler) m_variablesHandler(variables, changed);
+}
+
+void NBEnvironmentController::rememberVariableNames() {
+    m_knownVariables.clear();
+    const auto environment = this->environment();
+    const auto manager = environment ? environment->variablesManager() : nullptr;
+    if (!manager) return;
+    for (const auto& variable : manager->variables()) {
+        if (!variable) continue;
+        KnownVariable known{{variable->name().value_or(u"")}, variable->enabled()};
+        for (const std::u16string& alias : variable->aliases()) known.names.push_back(alias);
+        m_knownVariables[variable.get()] = std::move(known);
+    }
 }
 
 void NBEnvironmentController::environmentStocksWereModified(const std::any& object) {
@@ -140,7 +186,8 @@ void NBEnvironmentController::environmentStocksWereModified(const std::any& obje
         for (const auto& stock : *stocks)
             if (stock && stock->ncVariable()) variables.push_back(stock->ncVariable());
     }
-    if (m_variablesHandler) m_variablesHandler(variables);
+    // A stock may be named in more ways than its variable's name: every line is read again.
+    if (m_variablesHandler) m_variablesHandler(variables, NBChangedVariableNames());
 }
 
 void NBEnvironmentController::environmentDidUpdateStockValues() { refreshApp(); }

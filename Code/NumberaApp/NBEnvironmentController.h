@@ -6,6 +6,7 @@
 #define NUMBERA_APP_NB_ENVIRONMENT_CONTROLLER_H
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,13 @@
 
 class NBEnvironmentController;
 class NCSettings;
+
+// The names changed variables have and had (aliases too). None when they are not all known:
+// then every line may read them. A change of value alone leaves the meaning of every word.
+struct NBChangedVariableNames {
+    std::vector<std::u16string> names;
+    bool wordsChangedMeaning = false;
+};
 
 // Both messages are optional; sent on the main thread.
 struct NBEnvironmentControllerDelegate {
@@ -60,11 +68,10 @@ class NBEnvironmentController final : public NKEnvironmentDelegate {
 
     // What an environment change asks of the open documents: refresh all, or re-evaluate
     // those that use the variables. Set by whoever keeps the documents.
+    using VariablesHandler = std::function<void(const std::vector<std::shared_ptr<NCVariable>>&,
+                                                const NBChangedVariableNames&)>;
     void setRefreshHandler(std::function<void()> handler) { m_refreshHandler = std::move(handler); }
-    void setVariablesHandler(
-        std::function<void(const std::vector<std::shared_ptr<NCVariable>>&)> handler) {
-        m_variablesHandler = std::move(handler);
-    }
+    void setVariablesHandler(VariablesHandler handler) { m_variablesHandler = std::move(handler); }
 
     // Told once, after the first load, of the data files that could not be read entirely
     // (each is kept aside before it is written over).
@@ -84,6 +91,13 @@ class NBEnvironmentController final : public NKEnvironmentDelegate {
   private:
     void refreshApp();
     void simpleLocaleChanged();
+    void variablesWereModified(const std::vector<std::shared_ptr<NCVariable>>& variables);
+    // The names and state of the global variables as last seen, by variable.
+    void rememberVariableNames();
+    struct KnownVariable {
+        std::vector<std::u16string> names;
+        bool enabled = true;
+    };
 
     std::string m_resourcesFolder;
     std::optional<std::string> m_dataFolder;
@@ -93,7 +107,8 @@ class NBEnvironmentController final : public NKEnvironmentDelegate {
     std::shared_ptr<NKEnvironment> m_environment;
     NBEnvironmentControllerDelegate* m_delegate = nullptr;
     std::function<void()> m_refreshHandler;
-    std::function<void(const std::vector<std::shared_ptr<NCVariable>>&)> m_variablesHandler;
+    VariablesHandler m_variablesHandler;
+    std::map<const NCVariable*, KnownVariable> m_knownVariables;
     std::function<void(const std::vector<std::string>&)> m_partlyReadFilesHandler;
     bool m_toldOfPartlyReadFiles = false;
 };

@@ -270,8 +270,9 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     replacement.erase(0, head);
     start += static_cast<int64_t>(head);
     if (start == oldEnd && replacement.empty()) {
-        // Undoing a token's change of type or reference changes no character.
-        if (m_undoing) m_undoChangedText = true;
+        // Undoing a token's change of type or reference changes no character: only reading
+        // every line again finds what it changed.
+        if (m_undoing) m_undoChangedText = m_undoNeedsSynchronizing = true;
         return;
     }
 
@@ -281,10 +282,13 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
         std::any_of(replacement.begin(), replacement.end(),
                     [](char16_t c) { return c == kLineSeparator || c == kThinSpace; });
     if (m_undoing) {
-        mirror.replaceCharactersInRange(range, replacement);
-        metrics.resetAllCachesOnAndAfterLineIndex(firstLine == NSUIntegerMax ? 0 : firstLine);
         m_undoChangedText = true;
-        return;
+        // Once the lines disagree with the text, the undo ends in a full synchronisation.
+        if (m_undoNeedsSynchronizing) {
+            mirror.replaceCharactersInRange(range, replacement);
+            metrics.resetAllCachesOnAndAfterLineIndex(firstLine == NSUIntegerMax ? 0 : firstLine);
+            return;
+        }
     }
 
     m_textView->setTextIsBeingEdited(true);
@@ -295,7 +299,8 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     if (m_delegate) m_delegate->tvcDidFinishProcessingText(this);
     textDidChange();
     m_textView->setTextIsBeingEdited(false);
-    if (needsNormalizing) {
+    // Undo brings back text that was normalised when it was typed.
+    if (needsNormalizing && !m_undoing) {
         const int from = static_cast<int>(start), length = static_cast<int>(newEnd - start);
         QMetaObject::invokeMethod(
             this, [this, from, length] { normalizeTextAround(from, length); },
@@ -453,7 +458,7 @@ void NBTextViewController::printUnitTestOfLastTextAction() {
 void NBTextViewController::undo() {
     if (!m_textView || !m_textView->document()->isUndoAvailable()) return;
     m_undoing = true;
-    m_undoChangedText = false;
+    m_undoChangedText = m_undoNeedsSynchronizing = false;
     m_textView->QTextEdit::undo();
     finishUndo();
 }
@@ -461,7 +466,7 @@ void NBTextViewController::undo() {
 void NBTextViewController::redo() {
     if (!m_textView || !m_textView->document()->isRedoAvailable()) return;
     m_undoing = true;
-    m_undoChangedText = false;
+    m_undoChangedText = m_undoNeedsSynchronizing = false;
     m_textView->QTextEdit::redo();
     finishUndo();
 }
@@ -500,9 +505,11 @@ void NBTextViewController::cut() {
 }
 
 void NBTextViewController::finishUndo() {
-    if (m_undoChangedText) {
-        // No action describes an undo: an invalid one makes the document rebuild from the
-        // text, still as part of the undo.
+    // Each change of the undo went to the lines as its own text action, as typing does. When
+    // one could not (a change of a token without a change of character, or lines whose
+    // references the lines' own bookkeeping rewrote apart from the text), an invalid action
+    // makes the document rebuild the lines from the text, still as part of the undo.
+    if (m_undoChangedText && m_undoNeedsSynchronizing) {
         NKTextAction action;
         action.invalidate();
         m_lastTextActions = {action};

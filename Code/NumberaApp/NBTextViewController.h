@@ -121,6 +121,11 @@ class NBTextViewController : public QObject,
     bool textIsBeingEdited() const { return m_textView && m_textView->textIsBeingEdited(); }
     // True while undo or redo change the text.
     bool isUndoing() const { return m_undoing; }
+    // The lines no longer follow the text of the undo being made: it ends in a full
+    // synchronisation.
+    void undoNeedsSynchronizing() {
+        if (m_undoing) m_undoNeedsSynchronizing = true;
+    }
 
     void loadTextFromLineCollection();
     // Formatting of lines comes with syntax colouring; redrawing is Qt's own.
@@ -338,6 +343,7 @@ class NBTextViewController : public QObject,
     QCompleter* m_completer = nullptr;
     bool m_superscriptMode = false;
     bool m_undoChangedText = false;
+    bool m_undoNeedsSynchronizing = false;
 
     std::unique_ptr<NBTextAttachmentController> m_attachmentController;
     std::unique_ptr<NBTokenEditorController> m_tokenEditorController;

@@ -307,12 +307,16 @@ void NBViewController::textDidChange() {
             m_statsUpdateQueued = false;
             if (numberLineVisibile()) m_numberLineController->numberOfCellsHasChanged();
             m_formattingBarController->setNeedsRefresh();
-            if (m_lastStatisticMilliseconds < kSlowStatisticMilliseconds)
-                updateStatsButtonWithReevaluation(true);
-            else
-                m_statisticPauseTimer->start();
+            answersDidChange();
         },
         Qt::QueuedConnection);
+}
+
+void NBViewController::answersDidChange() {
+    if (m_lastStatisticMilliseconds < kSlowStatisticMilliseconds)
+        updateStatsButtonWithReevaluation(true);
+    else
+        m_statisticPauseTimer->start();
 }
 
 void NBViewController::lineFormattingOptionsChanged() {

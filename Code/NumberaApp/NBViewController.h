@@ -85,6 +85,8 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     void selectStatistic(int32_t tag);
     void copySelectedStatistic();
     void updateStatsButtonWithReevaluation(bool reevaluate);
+    // Answers changed without an edit: the statistic follows, after a pause when it is slow.
+    void answersDidChange();
     QString statisticValueForType(int32_t type, bool mustBeEvaluatable) const;
     QString statisticsLabelForType(int32_t type, int32_t representation, bool includeRange) const;
     QMenu* statsMenu();

@@ -2,6 +2,7 @@
 // taking the caret back, operators typed with Shift get the aids, references in a loaded file
 // are tokens from the start, and a closing character the aid put in is typed over. Each case
 // reads the document as it is saved.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -237,5 +238,86 @@ TEST_F(Typing, CopiedTextCarriesHTMLAndRTF) {
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
+
+// Undo takes back the last edit alone, and what shows, the answers and the saved file agree:
+// typed text, the text of the last typed line, a removed line that others referred to, lines
+// cut away. Each case edits the document first so that the undo leaves it edited.
+struct UndoCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::function<void(Desktop::XInput&)> keys;
+    const char* saved;
+    const char* stored;
+};
+
+class TypingUndo : public Typing, public ::testing::WithParamInterface<UndoCase> {};
+
+TEST_P(TypingUndo, TakesBackTheLastEditWithItsAnswers) {
+    const UndoCase& undo = GetParam();
+    const std::string saved = typedDocument(
+        undo.lines, [&] { undo.keys(input()); }, std::string("typing-undo-") + undo.name);
+    EXPECT_EQ(saved, undo.saved);
+    EXPECT_EQ(stored(), undo.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, TypingUndo,
+                         ::testing::Values(UndoCase{"typed-text",
+                                                    {"x = 3", "x*2", "line2 + 1"},
+                                                    [](XInput& input) {
+                                                        input.key("ctrl+Home");
+                                                        input.key("End");
+                                                        input.type("0");
+                                                        input.key("ctrl+End");
+                                                        input.type("5");
+                                                        input.key("ctrl+z");
+                                                    },
+                                                    "x = 30 = 30\nx*2 = 60\n60 + 1 = 61\n",
+                                                    "x = 30\nx*2\n(___rel_line(-1)) + 1\n"},
+                                           UndoCase{"typed-lines",
+                                                    {"4", "line1 * 2"},
+                                                    [](XInput& input) {
+                                                        input.key("ctrl+End");
+                                                        input.type("0");
+                                                        input.type("\n9\n7+1");
+                                                        input.key("ctrl+z");
+                                                    },
+                                                    "4 = 4\n4 * 20 = 80\n9 = 9\n\n",
+                                                    "4\n(___rel_line(-1)) * 20\n9\n\n"},
+                                           UndoCase{"removed-line",
+                                                    {"5", "7", "line2*2", "1"},
+                                                    [](XInput& input) {
+                                                        input.key("ctrl+End");
+                                                        input.type("0");
+                                                        input.key("ctrl+Home");
+                                                        input.key("Down");
+                                                        input.key("shift+Down");
+                                                        input.key("Delete");
+                                                        // The reference to the removed line was
+                                                        // made to point nowhere, a step of its own;
+                                                        // then the line comes back.
+                                                        input.key("ctrl+z", 2);
+                                                    },
+                                                    "5 = 5\n7 = 7\n7*2 = 14\n10 = 10\n",
+                                                    "5\n7\n(___rel_line(-1))*2\n10\n"},
+                                           UndoCase{"cut-lines",
+                                                    {"1", "2", "3", "line3+1"},
+                                                    [](XInput& input) {
+                                                        input.key("ctrl+End");
+                                                        input.type("9");
+                                                        input.key("ctrl+Home");
+                                                        input.key("shift+Down", 2);
+                                                        input.key("ctrl+x");
+                                                        input.key("ctrl+End");
+                                                        input.type("0");
+                                                        input.key("ctrl+z");
+                                                        input.key("ctrl+z");
+                                                    },
+                                                    "1 = 1\n2 = 2\n3 = 3\n3+19 = 22\n",
+                                                    "1\n2\n3\n(___rel_line(-1))+19\n"}),
+                         [](const ::testing::TestParamInfo<UndoCase>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
