@@ -119,7 +119,9 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             NBHTMLPrinter printer;
             printer.setHtml(NBAppResources::toQString(*page));
             written = printer.writePDFRepresentationToFile(path, false, &reason);
-            if (!written) Diagnostics::error("Warning: PDF file could not be saved");
+            if (!written)
+                Diagnostics::error("Warning: PDF file could not be saved to " + path.toStdString() +
+                                   ": " + reason.toStdString());
             break;
         }
         case NBExportFormatHTML: {
@@ -127,7 +129,9 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             if (!page) break;
             // The file is UTF-16: its page says so, or a browser would read it as UTF-8.
             written = writeAtomically(path, utf16WithByteOrderMark(declaringUTF16(*page)), &reason);
-            if (!written) Diagnostics::error("Warning: HTML file could not be saved");
+            if (!written)
+                Diagnostics::error("Warning: HTML file could not be saved to " +
+                                   path.toStdString() + ": " + reason.toStdString());
             break;
         }
         case NBExportFormatRTF: {
@@ -136,7 +140,9 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             const NBHTMLRTFConverter converter(NBAppResources::toQString(*page));
             NBRunKeepingInterfaceResponsive(
                 [&] { written = writeAtomically(path, converter.RTFData(), &reason); });
-            if (!written) Diagnostics::error("Warning: RTF file could not be saved");
+            if (!written)
+                Diagnostics::error("Warning: RTF file could not be saved to " + path.toStdString() +
+                                   ": " + reason.toStdString());
             break;
         }
         case NBExportFormatCSV:

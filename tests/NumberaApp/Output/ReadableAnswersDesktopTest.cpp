@@ -114,9 +114,18 @@ class ReadableAnswersDesktop : public NumberaDesktopTest {
             [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
         ASSERT_TRUE(panel) << app.describe();
         ASSERT_TRUE(app.waitUntilActive(panel->id)) << app.describe();
+        // The panel's completion list must not open under the pointer, where the Return
+        // would take the hovered entry instead of the typed path.
+        input().moveTo({2, 2});
         waitFor(0.3);
+        // Cleared first: a path typed over the selected name can lose its leading "/" on a
+        // loaded machine and land below the panel's folder.
         input().key("ctrl+a");
-        input().type(path + "\n");
+        input().key("BackSpace");
+        waitFor(0.3);
+        input().type(path);
+        waitFor(0.5);
+        input().key("Return");
         ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(path); }, seconds))
             << app.describe();
     }
