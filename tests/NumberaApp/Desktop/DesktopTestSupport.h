@@ -111,6 +111,18 @@ class NumberaDesktopTest : public ::testing::Test {
         return m_home.previewText(path);
     }
 
+    // Types a whole path into the file panel that has the focus and confirms it. The proposed
+    // name is cleared first: a path typed over the selection can lose its leading "/" on a
+    // loaded machine and land below the panel's folder.
+    void typePathIntoPanel(const std::string& path) {
+        m_input->key("ctrl+a");
+        m_input->key("BackSpace");
+        Desktop::waitFor(0.3);
+        m_input->type(path);
+        Desktop::waitFor(0.5);
+        m_input->key("Return");
+    }
+
     // Saves a picture of the window (or the screen) and answers its path.
     std::string screenshot(const std::string& name, const Desktop::WindowInfo* window = nullptr) {
         Desktop::waitFor(0.2);  // a repaint on its way lands first

@@ -114,18 +114,8 @@ class ReadableAnswersDesktop : public NumberaDesktopTest {
             [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
         ASSERT_TRUE(panel) << app.describe();
         ASSERT_TRUE(app.waitUntilActive(panel->id)) << app.describe();
-        // The panel's completion list must not open under the pointer, where the Return
-        // would take the hovered entry instead of the typed path.
-        input().moveTo({2, 2});
         waitFor(0.3);
-        // Cleared first: a path typed over the selected name can lose its leading "/" on a
-        // loaded machine and land below the panel's folder.
-        input().key("ctrl+a");
-        input().key("BackSpace");
-        waitFor(0.3);
-        input().type(path);
-        waitFor(0.5);
-        input().key("Return");
+        typePathIntoPanel(path);
         ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(path); }, seconds))
             << app.describe();
     }
@@ -511,8 +501,7 @@ TEST_F(ReadableAnswersDesktop, ALongExportPaintsItsProcessingWindowAndStaysRespo
     ASSERT_TRUE(app->waitUntilActive(panel->id)) << app->describe();
     waitFor(0.3);
     const std::string pdf = home().path() + "/long.pdf";
-    input().key("ctrl+a");
-    input().type(pdf + "\n");
+    typePathIntoPanel(pdf);
     // The processing window shows painted: its title in dark text on its light background.
     std::optional<WindowInfo> process;
     ASSERT_TRUE(waitUntil(

@@ -68,8 +68,7 @@ class LifeCycle : public NumberaDesktopTest {
         ASSERT_TRUE(app.waitUntilActive(dialog->id)) << app.describe();
         waitFor(0.3);
         // The file name field has the focus: a whole path replaces what it proposes.
-        input().key("ctrl+a");
-        input().type(path + "\n");
+        typePathIntoPanel(path);
         ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(path); }, 20)) << app.describe();
     }
 };
