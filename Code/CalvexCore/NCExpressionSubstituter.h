@@ -18,6 +18,9 @@
 
 typedef int64_t NCExpressionSubstituterOperatorType;
 
+// The ASCII digit or sign a superscript character stands for; 0 for any other character.
+char16_t NCPlainOfSuperscript(char16_t c);
+
 class NCExpressionSubstituter {
   public:
     // The shared substituter with the standard rules.

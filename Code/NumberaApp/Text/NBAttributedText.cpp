@@ -7,6 +7,7 @@
 
 #include "NBAnswerColumnRules.h"
 #include "NBAppResources.h"
+#include "NCExpressionSubstituter.h"
 
 namespace {
 
@@ -71,16 +72,6 @@ NBAttributedText::NBAttributedText(const QString& text, const QFont& font, const
 
 namespace {
 
-// The plain character of a superscript digit or minus; a null character for any other.
-QChar fromSuperscript(QChar c) {
-    static const QString digits =
-        QStringLiteral("\u2070\u00B9\u00B2\u00B3\u2074\u2075\u2076\u2077\u2078\u2079");
-    const qsizetype digit = digits.indexOf(c);
-    if (digit >= 0) return QChar(u'0' + static_cast<char16_t>(digit));
-    if (c == QChar(0x207B)) return QLatin1Char('-');
-    return QChar();
-}
-
 QFont scaled(QFont font, double scale) {
     if (font.pointSizeF() > 0)
         font.setPointSizeF(font.pointSizeF() * scale);
@@ -103,8 +94,8 @@ NBAttributedText NBAttributedText::withRaisedExponents(const QString& text, cons
         const bool baseHere = text.mid(at, base.size()) == base;
         if (baseHere) end = at + base.size();
         QString exponent;
-        while (baseHere && end < text.size() && !fromSuperscript(text.at(end)).isNull())
-            exponent += fromSuperscript(text.at(end++));
+        while (baseHere && end < text.size() && NCPlainOfSuperscript(text.at(end).unicode()))
+            exponent += QChar(NCPlainOfSuperscript(text.at(end++).unicode()));
         if (exponent.isEmpty()) {
             plain += text.at(at++);
             continue;
