@@ -154,9 +154,16 @@ void NBDocumentController::HTMLPrinter(NBHTMLPrinter& printer,
         }
         // The choices of the panel are this document's from now on.
         m_printInfo = std::make_shared<NBPrintInfo>(NBPrintInfo::fromPrinter(operation->printer()));
-        QString error;
-        const bool printed = operation->run(&error);
-        document(printed, context, error);
+        // The panel is still inside its done(), and printing lets events through, the panel's
+        // own deletion among them: print once the panel is done with itself.
+        QMetaObject::invokeMethod(
+            this,
+            [this, operation, context] {
+                QString error;
+                const bool printed = operation->run(&error);
+                document(printed, context, error);
+            },
+            Qt::QueuedConnection);
     });
     panel->open();
 }

@@ -326,7 +326,11 @@ void NBExportWindowController::displaySaveSheetForFormat(int32_t format) {
     panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::accepted, this, [this, panel] {
         const QStringList files = panel->selectedFiles();
-        if (!files.isEmpty()) saveToPath(files.front(), false);
+        if (files.isEmpty()) return;
+        // The panel is still inside its accept(), and the events a long export lets through
+        // include the panel's own deletion: write once the panel is done with itself.
+        QMetaObject::invokeMethod(
+            this, [this, path = files.front()] { saveToPath(path, false); }, Qt::QueuedConnection);
     });
     panel->open();
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -518,6 +519,46 @@ TEST_F(Export, PrintingWithThePanelWaitsForTheUser) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window->findChild<QMessageBox*>("exportAlert"), nullptr);
     EXPECT_TRUE(pumpEventsUntil([&] { return !window->document().findChild<NBHTMLPrinter*>(); }));
+}
+
+// Accepts a panel as its OK button does and tells whether the panel was deleted before its
+// accept() returned: the panel's own code goes on with itself after its signals.
+bool deletedWhileAccepting(QDialog* panel) {
+    auto accepting = std::make_shared<bool>(true);
+    auto deleted = std::make_shared<bool>(false);
+    QObject::connect(panel, &QObject::destroyed, [accepting, deleted] { *deleted = *accepting; });
+    panel->accept();
+    *accepting = false;
+    return *deleted;
+}
+
+TEST_F(Export, ALongPDFIsWrittenOnlyOnceItsPanelIsDoneWithItself) {
+    // Writing lets events through (the processing window paints and the windows stay live), the
+    // accepted panel's deletion among them.
+    NBDocumentWindow* window = windowWithLines(manyLines());
+    expectModalDialog(true);
+    window->document().saveDocumentAsPDFTo();
+    QPointer<QFileDialog> savePanel = window->document().exportWindowController().savePanel();
+    ASSERT_TRUE(savePanel);
+    savePanel->setDirectory(root());
+    EXPECT_FALSE(deletedWhileAccepting(savePanel));
+    EXPECT_TRUE(
+        pumpEventsUntil([&] { return contents(root() + "/Untitled.pdf").startsWith("%PDF"); }));
+
+    const QString printed = root() + "/printed.pdf";
+    window->document().printDocumentWithSettings({}, true);
+    QPointer<QPrintDialog> printPanel;
+    ASSERT_TRUE(pumpEventsUntil([&] {
+        printPanel = window->findChild<QPrintDialog*>("printPanel");
+        return printPanel && printPanel->isVisible();
+    }));
+    QLineEdit* file = printPanel->findChild<QLineEdit*>("filename");
+    ASSERT_NE(file, nullptr);
+    file->setText(printed);
+    EXPECT_FALSE(deletedWhileAccepting(printPanel));
+    EXPECT_TRUE(pumpEventsUntil([&] { return contents(printed).startsWith("%PDF"); }));
+    EXPECT_TRUE(pumpEventsUntil([&] { return !window->document().findChild<NBHTMLPrinter*>(); }));
+    expectModalDialog(false);
 }
 
 }  // namespace
