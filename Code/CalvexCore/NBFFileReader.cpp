@@ -1,8 +1,7 @@
-// The reader parses the document with libxml2's tree builder and reads each section of the root
-// into the records as its element ends; each line's nodes are freed as soon as its record is
-// made, so the tree never holds more than one line of the document. Texts are read straight
-// from the text nodes' content, so the common element (one text child) costs no copy beyond
-// the record's own string.
+// The reader parses the document as a stream: libxml2 tells of each start tag, end tag and run
+// of character data, and the reader keeps only what the record being read needs (the text of
+// the element it is in, the entries of a dictionary), so no tree of the document is built and
+// the parse allocates next to nothing beyond the records themselves.
 #include <fcntl.h>
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
@@ -16,6 +15,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,46 +29,6 @@ namespace {
 
 constexpr size_t kErrorMessageCapacity = 1024;  // including the terminator
 
-bool named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE &&
-           std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
-}
-
-std::string_view contentOf(const xmlNode* node) {
-    return node->content ? std::string_view(reinterpret_cast<const char*>(node->content))
-                         : std::string_view();
-}
-
-// All the text inside the element, character data and nested elements' text included, as the
-// tree's own content walk gathers it. The parser bounds the depth, and so this recursion.
-void appendTextBelow(const xmlNode* node, std::string& text) {
-    for (const xmlNode* child = node->children; child; child = child->next) {
-        if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)
-            text.append(contentOf(child));
-        else if (child->type == XML_ELEMENT_NODE)
-            appendTextBelow(child, text);
-    }
-}
-
-// The element's text: the one text child's content where there is just one (the usual case),
-// otherwise gathered into the scratch string.
-std::string_view textOf(const xmlNode* node, std::string& scratch) {
-    const xmlNode* child = node->children;
-    if (!child) return {};
-    if (!child->next && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE))
-        return contentOf(child);
-    scratch.clear();
-    appendTextBelow(node, scratch);
-    return scratch;
-}
-
-std::string textOf(const xmlNode* node) {
-    std::string scratch;
-    std::string_view text = textOf(node, scratch);
-    if (text.data() == scratch.data()) return scratch;
-    return std::string(text);
-}
-
 std::string_view trimmed(std::string_view text) {
     size_t begin = text.find_first_not_of(" \t\r\n");
     if (begin == std::string_view::npos) return {};
@@ -77,9 +37,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 // The leading integer of the text, as the C library reads one; nothing when there is none.
-std::optional<int64_t> integerOf(const xmlNode* node) {
-    std::string scratch;
-    std::string_view digits = trimmed(textOf(node, scratch));
+std::optional<int64_t> integerOf(std::string_view text) {
+    std::string_view digits = trimmed(text);
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
     int64_t value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -88,15 +47,14 @@ std::optional<int64_t> integerOf(const xmlNode* node) {
 }
 
 // A count or mode: the leading integer when it fits in 32 bits unsigned.
-std::optional<uint32_t> unsignedOf(const xmlNode* node) {
-    std::optional<int64_t> value = integerOf(node);
+std::optional<uint32_t> unsignedOf(std::string_view text) {
+    std::optional<int64_t> value = integerOf(text);
     if (!value || *value < 0 || *value > UINT32_MAX) return std::nullopt;
     return static_cast<uint32_t>(*value);
 }
 
-double doubleOf(const xmlNode* node) {
-    std::string scratch;
-    std::string_view digits = trimmed(textOf(node, scratch));
+double doubleOf(std::string_view text) {
+    std::string_view digits = trimmed(text);
     double value = 0;
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     return error == std::errc() ? value : 0;
@@ -104,92 +62,10 @@ double doubleOf(const xmlNode* node) {
 
 // A settings character is its element's whole text: no text, several characters or one
 // character beyond 16 bits read as none, never as a piece of the text.
-NBFChar onlyCharacterOf(const xmlNode* node) {
-    std::u16string units = NBFUTF8ToUTF16(textOf(node));
+NBFChar onlyCharacterOf(const std::string& text) {
+    std::u16string units = NBFUTF8ToUTF16(text);
     if (units.size() != 1 || (units.front() >= 0xD800 && units.front() <= 0xDFFF)) return 0;
     return units.front();
-}
-
-NBFFileDictionary dictionaryOf(const xmlNode* element, size_t expected) {
-    std::vector<NBFFileDictionary::value_type> entries;
-    entries.reserve(expected);
-    for (const xmlNode* item = element->children; item; item = item->next) {
-        if (!named(item, "item")) continue;
-        const xmlNode* key = nullptr;
-        const xmlNode* value = nullptr;
-        for (const xmlNode* part = item->children; part; part = part->next) {
-            if (named(part, "key"))
-                key = part;
-            else if (named(part, "value"))
-                value = part;
-        }
-        if (key && value) entries.emplace_back(textOf(key), textOf(value));
-    }
-    return NBFFileDictionary::fromEntries(std::move(entries));
-}
-
-void readInfo(NBFFileReaderRef reader, const xmlNode* section, double& version) {
-    NBFFileInfoNodeFree(reader->info);
-    reader->info = NBFFileInfoNodeCreate();
-    version = 0;
-    std::string scratch;
-    for (const xmlNode* node = section->children; node; node = node->next) {
-        if (named(node, "version"))
-            version = doubleOf(node);
-        else if (named(node, "mode") && textOf(node, scratch) == "test")
-            NBFFileInfoNodeSetIsEvaluationTest(reader->info, true);
-    }
-    NBFFileInfoNodeSetVersion(reader->info, version);
-}
-
-void readSettings(NBFFileReaderRef reader, const xmlNode* section) {
-    NBFFileSettingsNodeFree(reader->settings);
-    reader->settings = NBFFileSettingsNodeCreate();
-    NBFFileSettingsNodeRef settings = reader->settings;
-    for (const xmlNode* node = section->children; node; node = node->next) {
-        if (named(node, "trig_mode")) {
-            if (auto mode = unsignedOf(node)) settings->trigonometryMode = *mode;
-        } else if (named(node, "dp")) {
-            if (auto places = unsignedOf(node)) settings->decimalPlaces = *places;
-        } else if (named(node, "dp_char")) {
-            settings->decimalPointChar = onlyCharacterOf(node);
-        } else if (named(node, "th_char")) {
-            settings->thousandsSeparatorChar = onlyCharacterOf(node);
-        } else if (named(node, "misc")) {
-            settings->misc = dictionaryOf(node, 0);
-        }
-    }
-}
-
-void readLine(NBFFileReaderRef reader, const xmlNode* element, bool newLayout) {
-    NBFFileLinesNodeRef lines = reader->lines;
-    uint32_t index = NBFFileLinesNodeGetCount(lines);
-    // The record's source line is that of the element's first child.
-    long sourceLine = xmlGetLineNo(element->children ? element->children : element);
-    NBFFileLinesNodeSetFileLineNumber(lines, index,
-                                      sourceLine > 0 ? static_cast<uint32_t>(sourceLine) : 0);
-    bool isTest = NBFFileInfoNodeIsEvaluationTest(reader->info);
-    for (const xmlNode* node = element->children; node; node = node->next) {
-        if (node->type != XML_ELEMENT_NODE) continue;
-        if (named(node, "expression")) {
-            NBFFileLinesNodeSetExpressionUTF8(lines, index, textOf(node));
-        } else if (named(node, "answer")) {
-            NBFFileLinesNodeSetAnswerUTF8(lines, index, textOf(node));
-        } else if (named(node, "expected_ans")) {
-            if (isTest) NBFFileLinesNodeSetExpectedAnswerUTF8(lines, index, textOf(node));
-        } else if (named(node, "expected_unit")) {
-            if (isTest) NBFFileLinesNodeSetExpectedUnitUTF8(lines, index, textOf(node));
-        } else if (newLayout && named(node, "formatting")) {
-            // A line's formatting holds about ten entries.
-            NBFFileLinesNodeSetFormattingAttributesDictionary(lines, index, dictionaryOf(node, 12));
-        } else if (!newLayout && named(node, "precision")) {
-            if (auto places = unsignedOf(node))
-                NBFFileLinesNodeSetDecimalPlaces_0_5(lines, index, *places);
-        } else if (!newLayout && named(node, "trig_mode")) {
-            if (auto mode = unsignedOf(node))
-                NBFFileLinesNodeSetTrigonometryMode_0_5(lines, index, *mode);
-        }
-    }
 }
 
 void appendError(NBFFileReaderRef reader, const char* message) {
@@ -199,14 +75,160 @@ void appendError(NBFFileReaderRef reader, const char* message) {
     buffer.append(message, std::min(room, std::strlen(message)));
 }
 
-// What the parse met that refuses the document, told by the parser as it reads.
+// What an open element is to the reader. Only the root "data", its sections and what they
+// hold are read; any other element is passed over, though its text still counts towards the
+// text of an element around it.
+enum class Kind : uint8_t {
+    kIgnored,
+    kRoot,
+    kInfo,
+    kSettings,
+    kLines,
+    // In the info.
+    kVersion,
+    kMode,
+    // In the settings.
+    kTrigonometryMode,
+    kDecimalPlaces,
+    kDecimalPointCharacter,
+    kThousandsSeparatorCharacter,
+    kMiscellaneous,
+    // A line and what it holds.
+    kLine,
+    kExpression,
+    kAnswer,
+    kExpectedAnswer,
+    kExpectedUnit,
+    kFormatting,
+    kPrecision,
+    kLineTrigonometryMode,
+    // In a dictionary (the miscellaneous settings, a line's formatting).
+    kItem,
+    kKey,
+    kValue,
+};
+
+// Elements whose text is read: all the character data inside them, nested elements' text
+// included, comments and instructions left out.
+bool readsText(Kind kind) {
+    switch (kind) {
+        case Kind::kVersion:
+        case Kind::kMode:
+        case Kind::kTrigonometryMode:
+        case Kind::kDecimalPlaces:
+        case Kind::kDecimalPointCharacter:
+        case Kind::kThousandsSeparatorCharacter:
+        case Kind::kExpression:
+        case Kind::kAnswer:
+        case Kind::kExpectedAnswer:
+        case Kind::kExpectedUnit:
+        case Kind::kPrecision:
+        case Kind::kLineTrigonometryMode:
+        case Kind::kKey:
+        case Kind::kValue:
+            return true;
+        default:
+            return false;
+    }
+}
+
+Kind kindOf(Kind parent, int depth, std::string_view name) {
+    switch (parent) {
+        case Kind::kIgnored:
+            return depth == 1 && name == "data" ? Kind::kRoot : Kind::kIgnored;
+        case Kind::kRoot:
+            if (name == "info") return Kind::kInfo;
+            if (name == "settings") return Kind::kSettings;
+            if (name == "lines") return Kind::kLines;
+            return Kind::kIgnored;
+        case Kind::kInfo:
+            if (name == "version") return Kind::kVersion;
+            if (name == "mode") return Kind::kMode;
+            return Kind::kIgnored;
+        case Kind::kSettings:
+            if (name == "trig_mode") return Kind::kTrigonometryMode;
+            if (name == "dp") return Kind::kDecimalPlaces;
+            if (name == "dp_char") return Kind::kDecimalPointCharacter;
+            if (name == "th_char") return Kind::kThousandsSeparatorCharacter;
+            if (name == "misc") return Kind::kMiscellaneous;
+            return Kind::kIgnored;
+        case Kind::kLines:
+            return name == "line" ? Kind::kLine : Kind::kIgnored;
+        case Kind::kLine:
+            if (name == "expression") return Kind::kExpression;
+            if (name == "answer") return Kind::kAnswer;
+            if (name == "expected_ans") return Kind::kExpectedAnswer;
+            if (name == "expected_unit") return Kind::kExpectedUnit;
+            if (name == "formatting") return Kind::kFormatting;
+            if (name == "precision") return Kind::kPrecision;
+            if (name == "trig_mode") return Kind::kLineTrigonometryMode;
+            return Kind::kIgnored;
+        case Kind::kMiscellaneous:
+        case Kind::kFormatting:
+            return name == "item" ? Kind::kItem : Kind::kIgnored;
+        case Kind::kItem:
+            if (name == "key") return Kind::kKey;
+            if (name == "value") return Kind::kValue;
+            return Kind::kIgnored;
+        default:
+            // Inside an element whose text is read, or one passed over.
+            return Kind::kIgnored;
+    }
+}
+
+// What the parse has met so far, and the records it is making.
 struct ParseState {
     NBFFileReaderRef reader;
     int32_t refusal = 0;  // a reader error, or 0
     bool stoppedAtLineLimit = false;
     uint32_t lineCount = 0;  // "line" elements of the current "lines" section
     double version = 0;      // of the last "info" section read
+    bool rootSeen = false;
+    bool rootIsData = false;
+
+    // The open elements' kinds, the root's at 1; deeper than any element read, only the depth
+    // is counted (the parser bounds it).
+    static constexpr int kKindDepth = 8;
+    Kind kinds[kKindDepth] = {};
+    int depth = 0;
+    Kind kindAt(int at) const { return at < kKindDepth ? kinds[at] : Kind::kIgnored; }
+    Kind current() const { return kindAt(depth); }
+
+    // The text of the element being read, while one is open.
+    bool gathering = false;
+    std::string text;
+
+    // The info and settings being read, which replace the reader's when their element ends.
+    double infoVersion = 0;
+    bool infoIsTest = false;
+    std::unique_ptr<NBFFileSettingsNode> settings;
+    // The dictionary being read and its current item.
+    std::vector<NBFFileDictionary::value_type> entries;
+    std::optional<std::string> key, value;
+    // The line being read, and the source lines of its element and of its first child.
+    LineRecord line;
+    uint32_t lineElementSourceLine = 0;
+    std::optional<uint32_t> firstChildSourceLine;
+
+    bool reading() const { return !refusal && !stoppedAtLineLimit; }
 };
+
+ParseState* stateOf(void* context) {
+    return static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(context)->_private);
+}
+
+uint32_t sourceLineOf(void* context) {
+    const int line = xmlSAX2GetLineNumber(context);
+    return line > 0 ? static_cast<uint32_t>(line) : 0;
+}
+
+// A line's source line is that of its element's first child, as the parser stood when it met
+// it; character data sections carry none and leave the element's own.
+void noteChildOfLine(ParseState* state, void* context, bool carriesLine) {
+    if (state->current() != Kind::kLine || state->firstChildSourceLine) return;
+    state->firstChildSourceLine =
+        carriesLine ? sourceLineOf(context) : state->lineElementSourceLine;
+}
 
 void parserError(void* context, xmlErrorPtr error) {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
@@ -236,67 +258,193 @@ void refuseDocumentType(void* context, const xmlChar*, const xmlChar*, const xml
            "Document type declarations are not accepted\n");
 }
 
-bool isNamed(const xmlNode* node, const char* name) { return node && named(node, name); }
-
-// Builds the tree as usual and counts the lines of each "lines" section of the root as they
-// come, so a document with too many is refused before its tree grows further.
-void startElement(void* context, const xmlChar* localName, const xmlChar* prefix,
-                  const xmlChar* uri, int namespaceCount, const xmlChar** namespaces,
-                  int attributeCount, int defaultedCount, const xmlChar** attributes) {
-    xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces,
-                          attributeCount, defaultedCount, attributes);
+// Counts the lines of each "lines" section of the root as they come, so a document with too
+// many is refused before more of it is read, and starts the records the element opens.
+void startElement(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
+                  const xmlChar**, int, int, const xmlChar**) {
     auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    auto* state = static_cast<ParseState*>(parser->_private);
-    if (parser->nodeNr < 2 || !isNamed(parser->nodeTab[0], "data")) return;
-    if (parser->nodeNr == 2 && isNamed(parser->nodeTab[1], "lines")) {
-        // Each lines section read replaces the reader's earlier one.
-        state->lineCount = 0;
-        NBFFileLinesNodeFree(state->reader->lines);
-        state->reader->lines = NBFFileLinesNodeCreate();
-    } else if (parser->nodeNr == 3 && isNamed(parser->nodeTab[1], "lines") &&
-               isNamed(parser->nodeTab[2], "line")) {
-        ++state->lineCount;
-        if (state->lineCount > state->reader->lineLimit && !state->stoppedAtLineLimit &&
-            !state->refusal) {
-            // The lines wanted are read: the rest of the file is left as it is.
-            state->stoppedAtLineLimit = true;
-            xmlStopParser(parser);
-        } else if (state->lineCount > kNBFFileReaderMaximumLineCount) {
-            refuse(parser, NBFFileErrorTooManyLines, "Too many lines\n");
-        }
+    ParseState* state = stateOf(context);
+    if (!state->reading()) return;
+    noteChildOfLine(state, context, true);
+    const Kind parent = state->current();
+    if (++state->depth == 1) state->rootSeen = true;
+    const Kind kind = state->depth < ParseState::kKindDepth
+                          ? kindOf(parent, state->depth, reinterpret_cast<const char*>(localName))
+                          : Kind::kIgnored;
+    if (state->depth < ParseState::kKindDepth) state->kinds[state->depth] = kind;
+    if (readsText(kind)) {
+        state->gathering = true;
+        state->text.clear();
+        return;
+    }
+    switch (kind) {
+        case Kind::kRoot:
+            state->rootIsData = true;
+            break;
+        case Kind::kInfo:
+            state->infoVersion = 0;
+            state->infoIsTest = false;
+            break;
+        case Kind::kSettings:
+            state->settings.reset(NBFFileSettingsNodeCreate());
+            break;
+        case Kind::kLines:
+            // Each lines section read replaces the reader's earlier one.
+            state->lineCount = 0;
+            NBFFileLinesNodeFree(state->reader->lines);
+            state->reader->lines = NBFFileLinesNodeCreate();
+            break;
+        case Kind::kLine:
+            ++state->lineCount;
+            if (state->lineCount > state->reader->lineLimit) {
+                // The lines wanted are read: the rest of the file is left as it is.
+                state->stoppedAtLineLimit = true;
+                xmlStopParser(parser);
+            } else if (state->lineCount > kNBFFileReaderMaximumLineCount) {
+                refuse(parser, NBFFileErrorTooManyLines, "Too many lines\n");
+            }
+            state->line = LineRecord();
+            state->lineElementSourceLine = sourceLineOf(context);
+            state->firstChildSourceLine.reset();
+            break;
+        case Kind::kMiscellaneous:
+        case Kind::kFormatting:
+            state->entries.clear();
+            break;
+        case Kind::kItem:
+            state->key.reset();
+            state->value.reset();
+            break;
+        default:
+            break;
     }
 }
 
-// Reads the sections of the root as their elements end, in the document's order. A line's
-// element is read when it ends and then freed with everything else the lines section holds so
-// far (the line breaks and indentation between lines), which leaves the section empty: the
-// text that follows starts a node of its own rather than joining one the parser has lost
-// track of.
-void endElement(void* context, const xmlChar* localName, const xmlChar* prefix,
-                const xmlChar* uri) {
-    auto* parser = static_cast<xmlParserCtxtPtr>(context);
-    auto* state = static_cast<ParseState*>(parser->_private);
-    xmlNodePtr element = parser->node;
-    const int depth = parser->nodeNr;
-    xmlSAX2EndElementNs(context, localName, prefix, uri);
-    if (state->refusal || state->stoppedAtLineLimit || !element || depth < 2 || depth > 3 ||
-        !isNamed(parser->nodeTab[0], "data"))
-        return;
-    if (depth == 2) {
-        if (named(element, "info"))
-            readInfo(state->reader, element, state->version);
-        else if (named(element, "settings"))
-            readSettings(state->reader, element);
-        return;
-    }
-    xmlNodePtr section = parser->nodeTab[1];
-    if (!isNamed(section, "lines") || !named(element, "line") || !state->reader->lines) return;
-    readLine(state->reader, element, state->version > 0.5);
-    while (xmlNodePtr child = section->children) {
-        xmlUnlinkNode(child);
-        xmlFreeNode(child);
+// Reads what the element held into its record as the element ends, in the document's order.
+void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    ParseState* state = stateOf(context);
+    if (!state->reading() || state->depth == 0) return;
+    const Kind kind = state->current();
+    --state->depth;
+    if (readsText(kind)) state->gathering = false;
+    NBFFileReaderRef reader = state->reader;
+    LineRecord& line = state->line;
+    const bool newLayout = state->version > 0.5;
+    const bool isTest = NBFFileInfoNodeIsEvaluationTest(reader->info);
+    NBFFileSettingsNode* settings = state->settings.get();
+    switch (kind) {
+        case Kind::kVersion:
+            state->infoVersion = doubleOf(state->text);
+            break;
+        case Kind::kMode:
+            if (state->text == "test") state->infoIsTest = true;
+            break;
+        case Kind::kInfo:
+            NBFFileInfoNodeFree(reader->info);
+            reader->info = NBFFileInfoNodeCreate();
+            if (state->infoIsTest) NBFFileInfoNodeSetIsEvaluationTest(reader->info, true);
+            NBFFileInfoNodeSetVersion(reader->info, state->infoVersion);
+            state->version = state->infoVersion;
+            break;
+        case Kind::kTrigonometryMode:
+            if (auto mode = unsignedOf(state->text)) settings->trigonometryMode = *mode;
+            break;
+        case Kind::kDecimalPlaces:
+            if (auto places = unsignedOf(state->text)) settings->decimalPlaces = *places;
+            break;
+        case Kind::kDecimalPointCharacter:
+            settings->decimalPointChar = onlyCharacterOf(state->text);
+            break;
+        case Kind::kThousandsSeparatorCharacter:
+            settings->thousandsSeparatorChar = onlyCharacterOf(state->text);
+            break;
+        case Kind::kMiscellaneous:
+            settings->misc = NBFFileDictionary::fromEntries(std::move(state->entries));
+            state->entries.clear();
+            break;
+        case Kind::kSettings:
+            NBFFileSettingsNodeFree(reader->settings);
+            reader->settings = state->settings.release();
+            break;
+        case Kind::kItem:
+            if (state->key && state->value)
+                state->entries.emplace_back(std::move(*state->key), std::move(*state->value));
+            break;
+        case Kind::kKey:
+            state->key = state->text;
+            break;
+        case Kind::kValue:
+            state->value = state->text;
+            break;
+        case Kind::kExpression:
+            line.expression = state->text;
+            break;
+        case Kind::kAnswer:
+            line.answer = state->text;
+            break;
+        case Kind::kExpectedAnswer:
+            if (isTest) line.expectedAnswer = state->text;
+            break;
+        case Kind::kExpectedUnit:
+            if (isTest) line.expectedUnit = state->text;
+            break;
+        case Kind::kFormatting:
+            if (newLayout)
+                line.formattingAttributes =
+                    NBFFileDictionary::fromEntries(std::move(state->entries));
+            state->entries.clear();
+            break;
+        case Kind::kPrecision:
+            if (newLayout) break;
+            if (auto places = unsignedOf(state->text))
+                line.formattingAttributes[kFormattingAttributesDecimalPlacesKey] =
+                    std::to_string(*places);
+            break;
+        case Kind::kLineTrigonometryMode:
+            if (newLayout) break;
+            if (auto mode = unsignedOf(state->text))
+                line.formattingAttributes[kFormattingAttributesTrigonometryModeKey] =
+                    std::to_string(*mode);
+            break;
+        case Kind::kLine:
+            line.fileLineNumber =
+                state->firstChildSourceLine.value_or(state->lineElementSourceLine);
+            reader->lines->lines.push_back(std::move(line));
+            line = LineRecord();
+            break;
+        default:
+            break;
     }
 }
+
+void characters(void* context, const xmlChar* characters, int length) {
+    ParseState* state = stateOf(context);
+    if (!state->reading()) return;
+    noteChildOfLine(state, context, true);
+    if (state->gathering)
+        state->text.append(reinterpret_cast<const char*>(characters), static_cast<size_t>(length));
+}
+
+void characterData(void* context, const xmlChar* characters, int length) {
+    ParseState* state = stateOf(context);
+    if (!state->reading()) return;
+    noteChildOfLine(state, context, false);
+    if (state->gathering)
+        state->text.append(reinterpret_cast<const char*>(characters), static_cast<size_t>(length));
+}
+
+void comment(void* context, const xmlChar*) {
+    ParseState* state = stateOf(context);
+    if (state->reading()) noteChildOfLine(state, context, true);
+}
+
+void instruction(void* context, const xmlChar*, const xmlChar*) {
+    ParseState* state = stateOf(context);
+    if (state->reading()) noteChildOfLine(state, context, true);
+}
+
+// An entity reference the parser leaves unexpanded adds no text.
+void reference(void*, const xmlChar*) {}
 
 // The bytes a read of the first lines takes from the file at a time.
 constexpr size_t kPieceSize = 256 * 1024;
@@ -492,8 +640,7 @@ bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
     // are UTF-8 whatever the declaration says; read so by ignoring it rather than by naming the
     // encoding, which makes the parser decode through a buffer that refuses documents beyond
     // ten megabytes as a "huge input lookup".
-    const int options =
-        XML_PARSE_NONET | XML_PARSE_BIG_LINES | XML_PARSE_COMPACT | XML_PARSE_IGNORE_ENC;
+    const int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
     ParseState state{reader};
     auto prepare = [&](xmlParserCtxtPtr parser) {
         parser->_private = &state;
@@ -501,6 +648,13 @@ bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
         parser->sax->internalSubset = refuseDocumentType;
         parser->sax->startElementNs = startElement;
         parser->sax->endElementNs = endElement;
+        // Whitespace goes where other text goes, as it does while blanks are kept.
+        parser->sax->characters = characters;
+        parser->sax->ignorableWhitespace = characters;
+        parser->sax->cdataBlock = characterData;
+        parser->sax->comment = comment;
+        parser->sax->processingInstruction = instruction;
+        parser->sax->reference = reference;
     };
     xmlDocPtr document = nullptr;
     // A read of the first lines only: the file is fed to the parser piece by piece until they
@@ -562,7 +716,6 @@ bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
         reader->lines = nullptr;
         return failWith(code, error);
     };
-    // A stopped parse may leave part of a tree behind.
     if (state.refusal) return refused(state.refusal);
     // Stopped within the root's lines: the records read are the document's first lines. A
     // document of too many lines is still refused, as a whole read would refuse it.
@@ -579,14 +732,13 @@ bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
     }
     if (!document) return refused(NBFFileErrorInvalidDocument);
 
-    // The tree tells of a type declaration too, however it was met.
-    xmlNodePtr root = xmlDocGetRootElement(document);
-    if (!root || document->intSubset || document->extSubset) {
-        if (!root)
+    // The document tells of a type declaration too, however it was met.
+    if (!state.rootSeen || document->intSubset || document->extSubset) {
+        if (!state.rootSeen)
             Diagnostics::errorf("File load error: no root element found: %s", reader->path.c_str());
         return refused(NBFFileErrorInvalidDocument);
     }
-    if (!named(root, "data")) {
+    if (!state.rootIsData) {
         Diagnostics::errorf("File load error: document of the wrong type, root node != %s", "data");
         return refused(NBFFileErrorInvalidDocument);
     }
