@@ -289,7 +289,8 @@ void NCFile::writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNod
 }
 
 void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNodeRef lines,
-                                                  uint32_t index) {
+                                                  uint32_t index,
+                                                  NCResultFormattingOptionsPool* pool) {
     std::optional<int64_t> values[kFormattingKeyCount];
     if (const NBFFileDictionary* attributes =
             NBFFileLinesNodeGetFormattingAttributesDictionary(lines, index)) {
@@ -307,14 +308,19 @@ void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNode
         return value;
     };
     // A line just made holds options of its own, as yet at their defaults, that nothing else
-    // refers to: they take the record's values, rather than new options replacing them.
-    std::shared_ptr<NCResultFormattingOptions> options;
-    if (const auto& own = line.customFormattingOptions(); own && own.use_count() == 1) {
-        *own = NCResultFormattingOptions();
-        options = own;
-    } else {
-        options = std::make_shared<NCResultFormattingOptions>();
+    // refers to: they take the record's values, rather than new options replacing them. Those
+    // for a pool are made aside and then found in it.
+    NCResultFormattingOptions aside;
+    std::shared_ptr<NCResultFormattingOptions> own;
+    if (!pool) {
+        if (const auto& held = line.customFormattingOptions(); held && held.use_count() == 1) {
+            *held = NCResultFormattingOptions();
+            own = held;
+        } else {
+            own = std::make_shared<NCResultFormattingOptions>();
+        }
     }
+    NCResultFormattingOptions* options = own ? own.get() : &aside;
     // The record carries no number characters: answers show those the text is read in.
     if (const std::shared_ptr<NCExpression>& expression = line.expression()) {
         options->decimalPlaceCharacter = expression->locale().decimalPointChar;
@@ -335,7 +341,10 @@ void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNode
     if (auto base = in(kDisplayBase, 2, 36)) options->displayBase = static_cast<int32_t>(*base);
     if (auto format = in(kDisplayFormat, NCDisplayFormatNormal, NCDisplayFormatSpacedGroupsOfFour))
         options->setDisplayFormat(static_cast<NCDisplayFormat>(*format));
-    line.setCustomFormattingOptions(options);
+    if (pool)
+        line.shareCustomFormattingOptions(pool->optionsEqualTo(aside));
+    else
+        line.setCustomFormattingOptions(own);
     if (auto alignment = in(kTextAlignment, INT32_MIN, INT32_MAX)) {
         // The line's own options at the same alignment, watched by no one, are what new
         // options would be.
@@ -464,6 +473,8 @@ void NCFile::readFromPath(const std::string& path) {
     m_evalTestExpectedResults.clear();
     m_evalTestExpectedUnitStrings.clear();
     std::unique_ptr<NCUnitStringParser> unitParser;
+    // The lines of a document mostly hold the same options: they share them.
+    NCResultFormattingOptionsPool formattingOptions;
     // One change pass for the whole document, not one per line. It is what gives the lines
     // their variables, references and answers (the file's answer texts are not read back), so
     // a reader that only shows the document, as the preview does, needs nothing more.
@@ -484,7 +495,7 @@ void NCFile::readFromPath(const std::string& path) {
         }
         // Given its expression at birth, the line classifies the text once.
         auto line = std::make_shared<NCLine>(NCExpression::create(expressionText, locale));
-        readLineFormattingAttributesIntoLine(*line, lines, i);
+        readLineFormattingAttributesIntoLine(*line, lines, i, &formattingOptions);
         collection->addLine(line);
         m_fileLineNumbers.push_back(NBFFileLinesNodeGetFileLineNumber(lines, i));
 

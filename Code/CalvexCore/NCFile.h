@@ -74,9 +74,11 @@ class NCFile {
 
     void writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNodeRef linesNode,
                                                uint32_t index) const;
-    // Keys that are missing, or hold a value out of range, keep the options' defaults.
+    // Keys that are missing, or hold a value out of range, keep the options' defaults. With a
+    // pool, the line shares the pool's object of the same options.
     static void readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNodeRef linesNode,
-                                                     uint32_t index);
+                                                     uint32_t index,
+                                                     NCResultFormattingOptionsPool* pool = nullptr);
     std::optional<NBFFileDictionary> nbfMisclaneousDictionary() const;
     void readNBFMisclaneousDictionary(const NBFFileDictionary* dictionary);
 

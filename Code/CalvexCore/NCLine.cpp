@@ -175,8 +175,9 @@ void NCLine::setLocale(NCSimpleLocale locale) {
     if (m_customFormattingOptions->decimalPlaceCharacter == locale.decimalPointChar &&
         m_customFormattingOptions->thousandsSeparatorCharacter == locale.groupingChar)
         return;
-    m_customFormattingOptions->decimalPlaceCharacter = locale.decimalPointChar;
-    m_customFormattingOptions->thousandsSeparatorCharacter = locale.groupingChar;
+    const std::shared_ptr<NCResultFormattingOptions>& options = ownCustomFormattingOptions();
+    options->decimalPlaceCharacter = locale.decimalPointChar;
+    options->thousandsSeparatorCharacter = locale.groupingChar;
     if (m_expression)
         m_expression->setLocaleWithDecimalPoint(locale.decimalPointChar, locale.groupingChar);
     expressionDidChange();
@@ -388,7 +389,23 @@ std::optional<std::u16string> NCLine::formattedResult() {
 void NCLine::setCustomFormattingOptions(std::shared_ptr<NCResultFormattingOptions> options) {
     if (!options) return;
     m_customFormattingOptions = std::move(options);
+    m_sharesCustomFormattingOptions = false;
     if (ownsResult()) m_result->setResultFormattingOptions(m_customFormattingOptions);
+}
+
+void NCLine::shareCustomFormattingOptions(std::shared_ptr<NCResultFormattingOptions> options) {
+    if (!options) return;
+    setCustomFormattingOptions(std::move(options));
+    m_sharesCustomFormattingOptions = true;
+}
+
+const std::shared_ptr<NCResultFormattingOptions>& NCLine::ownCustomFormattingOptions() {
+    if (!m_customFormattingOptions)
+        setCustomFormattingOptions(std::make_shared<NCResultFormattingOptions>());
+    else if (m_sharesCustomFormattingOptions)
+        setCustomFormattingOptions(
+            std::make_shared<NCResultFormattingOptions>(*m_customFormattingOptions));
+    return m_customFormattingOptions;
 }
 
 // References

@@ -115,8 +115,15 @@ class NCLine {
     const std::shared_ptr<NCResultFormattingOptions>& customFormattingOptions() const {
         return m_customFormattingOptions;
     }
-    // Keeps the object itself: lines of a collection may share one.
+    // Keeps the object itself: lines of a collection may share one, and a change to it is a
+    // change to each of them.
     void setCustomFormattingOptions(std::shared_ptr<NCResultFormattingOptions> options);
+    // Options other lines with the same values hold too (from a pool): a change to this
+    // line's options then copies them first, through ownCustomFormattingOptions.
+    void shareCustomFormattingOptions(std::shared_ptr<NCResultFormattingOptions> options);
+    // The options to change for this line alone: copied first when they are shared, made
+    // when there are none. Changed through any other reference, they may change other lines.
+    const std::shared_ptr<NCResultFormattingOptions>& ownCustomFormattingOptions();
     bool automaticContextualFormattingEnabled() const {
         return m_automaticContextualFormattingEnabled;
     }
@@ -190,6 +197,7 @@ class NCLine {
     void textDidChange();
 
     std::shared_ptr<NCResultFormattingOptions> m_customFormattingOptions;
+    bool m_sharesCustomFormattingOptions = false;
     bool m_automaticContextualFormattingEnabled = true;
     bool m_automaticallyAdjustsOutputPrecision = true;
     NCTrigonometryMode m_trigonometryMode = 0;

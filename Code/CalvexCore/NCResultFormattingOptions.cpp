@@ -220,3 +220,12 @@ bool NCResultFormattingOptions::setValueForKey(const NSArchiveValue& value,
     entry->set(*this, value);
     return true;
 }
+
+std::shared_ptr<NCResultFormattingOptions> NCResultFormattingOptionsPool::optionsEqualTo(
+    const NCResultFormattingOptions& options) {
+    for (const std::shared_ptr<NCResultFormattingOptions>& held : m_options)
+        if (*held == options) return held;
+    auto made = std::make_shared<NCResultFormattingOptions>(options);
+    if (m_options.size() < kCapacity) m_options.push_back(made);
+    return made;
+}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "NBFResultConstants.h"
 #include "NCSimpleLocale.h"
@@ -86,8 +87,24 @@ class NCResultFormattingOptions {
     std::optional<NSArchiveValue> valueForKey(const std::string& key) const;
     bool setValueForKey(const NSArchiveValue& value, const std::string& key);
 
+    // Every value the same, unset decimal places included.
+    bool operator==(const NCResultFormattingOptions& other) const = default;
+
   private:
     uint64_t m_decimalPlaces = NBFDecimalPlacesNotDefined;
+};
+
+// One options object for each set of values met, for lines that share theirs: the lines of a
+// document read from a file mostly hold the same options, and one object serves them all.
+// Holds a few sets; beyond them, each set asked for is an object of its own.
+class NCResultFormattingOptionsPool {
+  public:
+    std::shared_ptr<NCResultFormattingOptions> optionsEqualTo(
+        const NCResultFormattingOptions& options);
+
+  private:
+    static constexpr size_t kCapacity = 16;
+    std::vector<std::shared_ptr<NCResultFormattingOptions>> m_options;
 };
 
 #endif

@@ -60,8 +60,8 @@ NKAnswerRep NKAnswerRepHelper::repForLine(NCLine& line) const {
 }
 
 void NKAnswerRepHelper::setAnswerOnLine(NCLine& line, NKAnswerRep rep) const {
-    const std::shared_ptr<NCResultFormattingOptions>& options = line.customFormattingOptions();
-    if (!options) return;
+    if (!line.customFormattingOptions()) return;
+    const std::shared_ptr<NCResultFormattingOptions>& options = line.ownCustomFormattingOptions();
     options->thousandsGroupSize = 3;
     options->thousandsSeparatorCharacter = locale().groupingChar;
     if (rep > 4) return;

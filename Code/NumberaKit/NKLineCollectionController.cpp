@@ -521,20 +521,15 @@ void NKLineCollectionController::formatLineFromDefaults(NCLine& line) {
     line.expressionFormattingOptions()->setTextAlignment(alignment);
     line.setTrigonometryMode(mode);
     if (!defaults) defaults = std::make_shared<NCResultFormattingOptions>();
-    if (!line.customFormattingOptions())
-        line.setCustomFormattingOptions(std::make_shared<NCResultFormattingOptions>());
-    line.customFormattingOptions()->acquireValuesFromFormattingOptions(defaults.get());
+    line.ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(defaults.get());
 }
 
 void NKLineCollectionController::formatLine(NCLine& line, const NCLine& fromLine) {
     if (&line == &fromLine) return;
     line.setTrigonometryMode(fromLine.isTrigonometryModeSet() ? fromLine.trigonometryMode() : 0);
-    if (fromLine.customFormattingOptions()) {
-        if (!line.customFormattingOptions())
-            line.setCustomFormattingOptions(std::make_shared<NCResultFormattingOptions>());
-        line.customFormattingOptions()->acquireValuesFromFormattingOptions(
+    if (fromLine.customFormattingOptions())
+        line.ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(
             fromLine.customFormattingOptions().get());
-    }
     if (fromLine.expressionFormattingOptions()) {
         if (!line.expressionFormattingOptions())
             line.setExpressionFormattingOptions(std::make_shared<NCExpressionFormattingOptions>());

@@ -109,7 +109,8 @@ std::shared_ptr<NCLine> NKPasteboardHelper::lineForDictionary(
         dictionary.valueForKey(u"NBLineExpression");
     std::shared_ptr<NCLine> line = NCLine::lineWithExpressionString(
         expression && expression->isString() ? expression->string() : u"");
-    std::shared_ptr<NCResultFormattingOptions> options = line->customFormattingOptions();
+    std::shared_ptr<NCResultFormattingOptions> options =
+        line->customFormattingOptions() ? line->ownCustomFormattingOptions() : nullptr;
     if (m_delegate && options)
         if (auto defaults = m_delegate->defaultResultFormattingOptions())
             options->acquireValuesFromFormattingOptions(defaults.get());

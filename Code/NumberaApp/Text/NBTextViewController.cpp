@@ -662,7 +662,7 @@ bool NBTextViewController::readLines(const QByteArray& bytes) {
         if (lines[i]->isTrigonometryModeSet())
             target->setTrigonometryMode(lines[i]->trigonometryMode());
         if (lines[i]->customFormattingOptions() && target->customFormattingOptions())
-            target->customFormattingOptions()->acquireValuesFromFormattingOptions(
+            target->ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(
                 lines[i]->customFormattingOptions().get());
         formatted.addIndex(firstLine + i);
     }

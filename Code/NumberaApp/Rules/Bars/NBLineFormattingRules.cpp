@@ -15,9 +15,7 @@ namespace NBLineFormattingRules {
 namespace {
 
 std::shared_ptr<NCResultFormattingOptions> customOptions(NCLine& line) {
-    if (!line.customFormattingOptions())
-        line.setCustomFormattingOptions(std::make_shared<NCResultFormattingOptions>());
-    return line.customFormattingOptions();
+    return line.ownCustomFormattingOptions();
 }
 
 std::optional<int64_t> integerValue(const SettingsValue& value) {

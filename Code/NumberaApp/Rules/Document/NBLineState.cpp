@@ -29,7 +29,7 @@ void NBLineState::applyToLine(NCLine& line) const {
             m_expressionFormattingOptions->textAlignment());
     line.setTrigonometryMode(m_trigonometryMode);
     if (m_resultFormattingOptions && line.customFormattingOptions())
-        line.customFormattingOptions()->acquireValuesFromFormattingOptions(
+        line.ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(
             m_resultFormattingOptions.get());
 }
 
