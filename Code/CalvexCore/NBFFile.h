@@ -78,6 +78,15 @@ class NBFFileDictionary {
     // one would): one sort instead of an insertion each, so a hostile file's many entries out of
     // order cost n log n, not n².
     static NBFFileDictionary fromEntries(std::vector<value_type> entries) {
+        // Files and writers give the keys in order: then there is nothing to sort or merge.
+        if (std::adjacent_find(entries.begin(), entries.end(),
+                               [](const value_type& a, const value_type& b) {
+                                   return !(a.first < b.first);
+                               }) == entries.end()) {
+            NBFFileDictionary dictionary;
+            dictionary.m_entries = std::move(entries);
+            return dictionary;
+        }
         std::stable_sort(
             entries.begin(), entries.end(),
             [](const value_type& a, const value_type& b) { return a.first < b.first; });

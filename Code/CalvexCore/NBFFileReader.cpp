@@ -371,22 +371,22 @@ void endElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
                 state->entries.emplace_back(std::move(*state->key), std::move(*state->value));
             break;
         case Kind::kKey:
-            state->key = state->text;
+            state->key = std::move(state->text);
             break;
         case Kind::kValue:
-            state->value = state->text;
+            state->value = std::move(state->text);
             break;
         case Kind::kExpression:
-            line.expression = state->text;
+            line.expression = std::move(state->text);
             break;
         case Kind::kAnswer:
-            line.answer = state->text;
+            line.answer = std::move(state->text);
             break;
         case Kind::kExpectedAnswer:
-            if (isTest) line.expectedAnswer = state->text;
+            if (isTest) line.expectedAnswer = std::move(state->text);
             break;
         case Kind::kExpectedUnit:
-            if (isTest) line.expectedUnit = state->text;
+            if (isTest) line.expectedUnit = std::move(state->text);
             break;
         case Kind::kFormatting:
             if (newLayout)

@@ -50,9 +50,15 @@ std::u16string NBFUTF8ToUTF16(const std::string& text) {
 }
 
 std::string NBFUTF16ToUTF8(const std::u16string& units) {
-    std::string out;
+    // Most text (every page of markup) is ASCII: its leading ASCII run is written a byte for a
+    // unit into room made at once.
+    size_t ascii = 0;
+    while (ascii < units.size() && units[ascii] < 0x80) ++ascii;
+    std::string out(ascii, '\0');
+    for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(units[i]);
+    if (ascii == units.size()) return out;
     out.reserve(units.size());
-    for (size_t i = 0; i < units.size(); ++i) {
+    for (size_t i = ascii; i < units.size(); ++i) {
         char16_t unit = units[i];
         // Most text (every page of markup) is ASCII: a byte for a unit, with no string made.
         if (unit < 0x80) {
