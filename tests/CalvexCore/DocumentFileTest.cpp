@@ -446,6 +446,46 @@ TEST_F(DocumentFileTest, OldLayoutsReadPrecisionAndModePerLine) {
     }
 }
 
+// Lines read with the same options share them; a change to one line's options through the
+// line changes that line alone, its answer and its record included.
+TEST_F(DocumentFileTest, LinesWithTheSameOptionsShareThemUntilOneChanges) {
+    auto line = [](const char* expression, const char* places) {
+        return std::string("<line><expression>") + expression +
+               "</expression><formatting><item><key>decimal_places</key><value>" + places +
+               "</value></item></formatting></line>";
+    };
+    auto file =
+        fileWithText(std::string(kHeader) + "<data><info><version>0.6</version></info><lines>" +
+                     line("1/3", "2") + line("2/3", "2") + line("1/7", "4") + "</lines></data>");
+    auto lines = file->lineCollection();
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(lines->countOfLines(), 3u);
+    auto first = lines->lineAtIndex(0), second = lines->lineAtIndex(1),
+         third = lines->lineAtIndex(2);
+    EXPECT_EQ(first->customFormattingOptions(), second->customFormattingOptions());
+    EXPECT_NE(first->customFormattingOptions(), third->customFormattingOptions());
+    EXPECT_EQ(utf8(first->formattedResult()), "0.33");
+    EXPECT_EQ(utf8(second->formattedResult()), "0.67");
+
+    first->ownCustomFormattingOptions()->setDecimalPlaces(5);
+    EXPECT_EQ(utf8(first->formattedResult()), "0.33333");
+    EXPECT_EQ(utf8(second->formattedResult()), "0.67");
+    EXPECT_EQ(utf8(third->formattedResult()), "0.1429");
+    EXPECT_EQ(second->customFormattingOptions()->decimalPlaces(), 2u);
+    // A line that holds its own options changes them in place.
+    const auto own = first->customFormattingOptions();
+    EXPECT_EQ(first->ownCustomFormattingOptions(), own);
+
+    std::string path = folder.file("shared.numbera");
+    ASSERT_TRUE(NCFile::initWithLineCollection(lines)->writeToPath(path));
+    auto again = NCFile::initWithContentsOfFileAtPath(path)->lineCollection();
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->countOfLines(), 3u);
+    EXPECT_EQ(again->lineAtIndex(0)->customFormattingOptions()->decimalPlaces(), 5u);
+    EXPECT_EQ(again->lineAtIndex(1)->customFormattingOptions()->decimalPlaces(), 2u);
+    EXPECT_EQ(again->lineAtIndex(2)->customFormattingOptions()->decimalPlaces(), 4u);
+}
+
 TEST_F(DocumentFileTest, MissingOrOutOfRangeKeysKeepTheDefaults) {
     const NCResultFormattingOptions defaults;
     struct Row {
