@@ -30,10 +30,10 @@ std::set<uint32_t> graphIndexesOf(const NSIndexSet& indexes) {
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
 
-// Whether the line's evaluated text could name one of the variables: a variable is one word of
-// that text, matched without letter case, so a text holding none of the names (ASCII and
-// folded alike) uses none, and its analysis can be skipped.
-bool mayUseAnyOf(NCLine& line, const std::optional<std::vector<std::u16string>>& names) {
+}  // namespace
+
+bool NCLineCollection::mayUseAnyOf(NCLine& line,
+                                   const std::optional<std::vector<std::u16string>>& names) {
     if (!names) return true;
     if (names->empty()) return false;
     std::shared_ptr<NCExpression> evaluable = line.evaluableExpression();
@@ -49,8 +49,6 @@ bool mayUseAnyOf(NCLine& line, const std::optional<std::vector<std::u16string>>&
         if (folded.find(name) != std::u16string::npos) return true;
     return false;
 }
-
-}  // namespace
 
 void NCLineCollection::registerVariable(const std::shared_ptr<NCLineCollectionVariable>& variable,
                                         uint64_t undeclarationForLineAtIndex) {

@@ -226,22 +226,9 @@ bool NCLineCollection::appendDeclarationOfNewVariable(const NCLineCollectionChan
         if (c >= 0x80) return false;
         if (c >= u'A' && c <= u'Z') c += u'a' - u'A';
     }
-    for (const std::shared_ptr<NCLine>& other : lines()) {
-        if (other == line) continue;
-        std::shared_ptr<NCExpression> evaluable = other->evaluableExpression();
-        const std::optional<std::u16string>* text =
-            evaluable ? &evaluable->stringForEvaluation() : nullptr;
-        bool mayRead = !text || !*text;
-        if (!mayRead) {
-            std::u16string lineText = **text;
-            for (char16_t& c : lineText) {
-                if (c >= 0x80) mayRead = true;
-                if (c >= u'A' && c <= u'Z') c += u'a' - u'A';
-            }
-            mayRead = mayRead || lineText.find(folded) != std::u16string::npos;
-        }
-        if (mayRead) readers.addIndex(other->index());
-    }
+    const std::optional<std::vector<std::u16string>> names(std::in_place, 1, folded);
+    for (const std::shared_ptr<NCLine>& other : lines())
+        if (other != line && mayUseAnyOf(*other, names)) readers.addIndex(other->index());
     auto variable = std::make_shared<NCLineCollectionVariable>(*name, nullptr);
     setOwners(*variable, {line});
     variables->addVariable(variable);

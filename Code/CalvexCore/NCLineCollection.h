@@ -269,6 +269,10 @@ class NCLineCollection {
         std::optional<std::vector<std::u16string>> lowerCaseNames;
     };
     const LineVariables& lineVariables() const;
+    // Whether the line's evaluated text could name one of the lower-cased names (any when they
+    // are not known): a variable is one word of that text, matched without letter case, so a
+    // text holding none of the names (ASCII and folded alike) uses none.
+    static bool mayUseAnyOf(NCLine& line, const std::optional<std::vector<std::u16string>>& names);
 
     NBFDependencyGraphOwner m_dependencyGraph;
     std::map<std::shared_ptr<NCLineCollectionVariable>, uint64_t> m_variablesPendingRemoval;
