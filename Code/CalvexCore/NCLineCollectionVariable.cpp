@@ -31,9 +31,7 @@ void NCLineCollectionVariable::removeAllOwnerLines() {
     if (!m_batchingOwners) forgetWhichOwnersHoldTheirValues();
 }
 
-void NCLineCollectionVariable::forgetWhichOwnersHoldTheirValues() {
-    m_ownersHoldingTheirValue.clear();
-}
+void NCLineCollectionVariable::forgetWhichOwnersHoldTheirValues() { m_ownerValuesKnown = false; }
 
 void NCLineCollectionVariable::beginBatchOwnerLinesChange() {
     m_batchingOwners = true;
@@ -72,28 +70,29 @@ void NCLineCollectionVariable::endBatchOwnerLineChange() {
         return;
     }
     previousOwnerLines.clear();
-    m_ownersHoldingTheirValue.clear();
+    m_ownersOffTheirValue.clear();
     for (const auto& [identifier, owner] : ownerLinesByID) {
         std::shared_ptr<NCLine> line = owner.lock();
-        if (!line) continue;
-        const NBFRange range = indexRangeForOwnerLine(line.get());
+        const NBFRange range = line ? indexRangeForOwnerLine(line.get()) : NBFRangeMake(-1, 0);
+        const bool governs = range.location >= 0 && range.length > 0;
         auto value = valueResultsByOwnerLineID.find(identifier);
-        if (value != valueResultsByOwnerLineID.end()) {
+        if (!line || !governs || value == valueResultsByOwnerLineID.end())
+            m_ownersOffTheirValue.insert(identifier);
+        if (!line) continue;
+        if (value != valueResultsByOwnerLineID.end())
             setValueResult(*value->second, range);
-            if (range.location >= 0 && range.length > 0)
-                m_ownersHoldingTheirValue.insert(identifier);
-        } else if (range.location >= 0 && range.length > 0) {
+        else if (governs)
             // Not answered yet: whatever another owner left over this range is not its value.
             setDelocalizedValue(std::nullopt, resultFlags(), unit(), range);
-        }
     }
+    m_ownerValuesKnown = true;
     m_valueWritesSeen = valueWrites();
 }
 
 bool NCLineCollectionVariable::appendOwnerLine(const std::shared_ptr<NCLine>& line,
                                                int32_t location) {
-    if (!line || m_batchingOwners || !valuesAreOwnWrites() || ownerLinesByID.empty() ||
-        m_ownersHoldingTheirValue.size() != ownerLinesByID.size() ||
+    if (!line || m_batchingOwners || !m_ownerValuesKnown || !valuesAreOwnWrites() ||
+        ownerLinesByID.empty() || !m_ownersOffTheirValue.empty() ||
         valueResultsByOwnerLineID.size() != ownerLinesByID.size())
         return false;
     const std::u16string& identifier = line->uniqueIdentifier();
@@ -132,6 +131,7 @@ bool NCLineCollectionVariable::appendOwnerLine(const std::shared_ptr<NCLine>& li
     setDelocalizedValue(std::nullopt, resultFlags(), unitAtItsTurn, range);
     setUnitWithoutWriting(unitAfterAll);
     m_valueWritesSeen = valueWrites();
+    m_ownersOffTheirValue.insert(identifier);
     return true;
 }
 
@@ -181,7 +181,7 @@ void NCLineCollectionVariable::setValueResult(const NCResult& result, int32_t pr
     setValueResult(*value, range);
     if (!ownWrites) return;
     m_valueWritesSeen = valueWrites();
-    m_ownersHoldingTheirValue.insert(identifier);
+    m_ownersOffTheirValue.erase(identifier);
 }
 
 void NCLineCollectionVariable::setValueResult(const NCVariableValue& value, NBFRange range) {
@@ -201,5 +201,5 @@ void NCLineCollectionVariable::clearValueReadByOwnerLine(NCLine& line) {
     const bool ownWrites = valuesAreOwnWrites();
     setDelocalizedValue(std::nullopt, resultFlags(), unit(), range);
     if (ownWrites) m_valueWritesSeen = valueWrites();
-    m_ownersHoldingTheirValue.erase(line.uniqueIdentifier());
+    m_ownersOffTheirValue.insert(line.uniqueIdentifier());
 }

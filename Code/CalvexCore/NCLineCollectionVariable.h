@@ -74,8 +74,10 @@ class NCLineCollectionVariable : public NCVariable {
     std::map<std::u16string, std::shared_ptr<NCVariableValue>> valueResultsByOwnerLineID;
     std::map<std::u16string, NBFRange> previousOwnerLines;
     std::weak_ptr<NCLine> m_line;
-    // The owners whose whole range holds the value they stored, while valuesAreOwnWrites().
-    std::set<std::u16string> m_ownersHoldingTheirValue;
+    // While known and valuesAreOwnWrites(), every owner's whole range holds the value it
+    // stored but for these owners'.
+    std::set<std::u16string> m_ownersOffTheirValue;
+    bool m_ownerValuesKnown = true;
     uint64_t m_valueWritesSeen = 0;
     bool m_batchingOwners = false;
 };
