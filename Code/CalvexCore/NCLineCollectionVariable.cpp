@@ -4,6 +4,11 @@ namespace {
 
 bool sameRange(NBFRange a, NBFRange b) { return a.location == b.location && a.length == b.length; }
 
+// The most owners without their value that a batch leaves known by name. A document read at
+// once leaves every owner without one until its lines are evaluated: naming them all would
+// cost more than the next ownership change re-applying every value.
+constexpr size_t kOwnersOffTheirValueNamed = 4;
+
 }  // namespace
 
 NCLineCollectionVariable::NCLineCollectionVariable(const std::u16string& name,
@@ -76,7 +81,8 @@ void NCLineCollectionVariable::endBatchOwnerLineChange() {
         const NBFRange range = line ? indexRangeForOwnerLine(line.get()) : NBFRangeMake(-1, 0);
         const bool governs = range.location >= 0 && range.length > 0;
         auto value = valueResultsByOwnerLineID.find(identifier);
-        if (!line || !governs || value == valueResultsByOwnerLineID.end())
+        if ((!line || !governs || value == valueResultsByOwnerLineID.end()) &&
+            m_ownersOffTheirValue.size() <= kOwnersOffTheirValueNamed)
             m_ownersOffTheirValue.insert(identifier);
         if (!line) continue;
         if (value != valueResultsByOwnerLineID.end())
@@ -85,7 +91,8 @@ void NCLineCollectionVariable::endBatchOwnerLineChange() {
             // Not answered yet: whatever another owner left over this range is not its value.
             setDelocalizedValue(std::nullopt, resultFlags(), unit(), range);
     }
-    m_ownerValuesKnown = true;
+    m_ownerValuesKnown = m_ownersOffTheirValue.size() <= kOwnersOffTheirValueNamed;
+    if (!m_ownerValuesKnown) m_ownersOffTheirValue.clear();
     m_valueWritesSeen = valueWrites();
 }
 
