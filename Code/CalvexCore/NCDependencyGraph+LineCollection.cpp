@@ -30,31 +30,10 @@ std::set<uint32_t> graphIndexesOf(const NSIndexSet& indexes) {
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
 
-// The names of the document's line variables in lower case, for a quick test of which lines
-// cannot use any; none when a name is not ASCII (its letter case is not ours to fold).
-std::optional<std::vector<std::u16string>> lowerCaseLineVariableNames(
-    const NCLineCollection& collection) {
-    std::vector<std::u16string> names;
-    std::shared_ptr<NCEnvironment> environment = collection.environment();
-    std::shared_ptr<NCVariableList> variables = environment ? environment->variables() : nullptr;
-    if (!variables) return names;
-    for (const std::shared_ptr<NCVariable>& variable : variables->variables()) {
-        if (!std::dynamic_pointer_cast<NCLineCollectionVariable>(variable)) continue;
-        std::optional<std::u16string> name = variable->name();
-        if (!name) continue;
-        for (char16_t& c : *name) {
-            if (c >= 0x80) return std::nullopt;
-            c = asciiLower(c);
-        }
-        names.push_back(std::move(*name));
-    }
-    return names;
-}
+}  // namespace
 
-// Whether the line's evaluated text could name one of the variables: a variable is one word of
-// that text, matched without letter case, so a text holding none of the names (ASCII and
-// folded alike) uses none, and its analysis can be skipped.
-bool mayUseAnyOf(NCLine& line, const std::optional<std::vector<std::u16string>>& names) {
+bool NCLineCollection::mayUseAnyOf(NCLine& line,
+                                   const std::optional<std::vector<std::u16string>>& names) {
     if (!names) return true;
     if (names->empty()) return false;
     std::shared_ptr<NCExpression> evaluable = line.evaluableExpression();
@@ -70,8 +49,6 @@ bool mayUseAnyOf(NCLine& line, const std::optional<std::vector<std::u16string>>&
         if (folded.find(name) != std::u16string::npos) return true;
     return false;
 }
-
-}  // namespace
 
 void NCLineCollection::registerVariable(const std::shared_ptr<NCLineCollectionVariable>& variable,
                                         uint64_t undeclarationForLineAtIndex) {
@@ -99,8 +76,8 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
     // Lines still to build from; an edge that already existed ends the walk there, so cycles
     // end too. An explicit stack keeps a long chain of references off the thread's stack.
     std::vector<std::shared_ptr<NCLine>> pending;
-    const std::optional<std::vector<std::u16string>> variableNames =
-        lowerCaseLineVariableNames(*this);
+    const std::optional<std::vector<std::u16string>>& variableNames =
+        lineVariables().lowerCaseNames;
     // A variable is used by many lines: its owners are looked up once per rebuild, in order.
     std::unordered_map<const NCLineCollectionVariable*, std::vector<uint64_t>> ownerIndexes;
     auto ownerIndexesOf = [&](const std::shared_ptr<NCLineCollectionVariable>& variable)

@@ -254,10 +254,13 @@ void NCLineCollection::notifyAboutLineReferenceChanges() {
 
 void NCLineCollection::rememberDeclarationLines() {
     m_declarationLines.clear();
+    m_declarationLinesByName.clear();
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& line : m_lines)
-        if (std::optional<std::u16string> name = declaredName(*line))
+        if (std::optional<std::u16string> name = declaredName(*line)) {
+            m_declarationLinesByName[*name].push_back(line.get());
             m_declarationLines.emplace(line.get(), std::move(*name));
+        }
     m_declarationLinesKnown = true;
 }
 
@@ -304,11 +307,17 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
     // they are: only that line is rebuilt.
     const bool narrow = changeTouchesNoDeclaration(indexes);
     uint64_t rebuildStart = indexes.rebuildStartIndex;
+    NSIndexSet readers;
     if (!narrow && appendDeclarationOfDeclaredVariable(indexes)) {
         // A new last line redefining a variable: the list and every other scope stand, and no
         // variable is first declared at or after it, so the lines above keep their edges. As
         // with a narrow change, lines not parsed here are parsed when first read.
         parseLinesAtIndexes(indexes.changed);
+    } else if (!narrow && appendDeclarationOfNewVariable(indexes, readers)) {
+        // A new last line declaring a new name: the list changed, so every line is parsed
+        // again, but only the lines that may read the name get other edges.
+        unparseAllLines();
+        parseAllLines();
     } else if (!narrow) {
         const bool listChanged = updateInternalVariableListWithChangesAtLineIndexes(textChanged);
         if (listChanged) unparseAllLines();
@@ -339,6 +348,7 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
         rebuildDependencyGraphForLinesAtIndexes(textChanged);
     else
         rebuildDependencyGraphForLinesOnAndAfterIndex(rebuildStart);
+    if (!readers.empty()) rebuildDependencyGraphForLinesAtIndexes(readers);
     notifyAboutLineReferenceChanges();
     // And the lines that depend on the edited ones through the rebuilt graph: those an
     // inserted or renamed declaration now governs.

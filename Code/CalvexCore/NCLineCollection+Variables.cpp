@@ -137,6 +137,38 @@ bool NCLineCollection::updateInternalVariableListWithChangesAtLineIndexes(
     return listChanged;
 }
 
+const NCLineCollection::LineVariables& NCLineCollection::lineVariables() const {
+    std::shared_ptr<NCVariableList> list = documentVariables(*this);
+    LineVariables& known = m_lineVariables;
+    if (list && known.list.lock() == list && known.state == list->stateIndicator() &&
+        known.size == list->countOfOwnVariables())
+        return known;
+    known = LineVariables();
+    known.lowerCaseNames.emplace();
+    if (!list) return known;
+    known.list = list;
+    known.state = list->stateIndicator();
+    known.size = list->countOfOwnVariables();
+    for (const std::shared_ptr<NCVariable>& member : list->variables()) {
+        auto variable = std::dynamic_pointer_cast<NCLineCollectionVariable>(member);
+        if (!variable) continue;
+        known.variables.push_back(variable);
+        std::optional<std::u16string> name = variable->name();
+        if (!name) continue;
+        known.byExactName[*name] = variable.get();
+        if (!known.lowerCaseNames) continue;
+        for (char16_t& c : *name) {
+            if (c >= 0x80) {
+                known.lowerCaseNames.reset();
+                break;
+            }
+            if (c >= u'A' && c <= u'Z') c += u'a' - u'A';
+        }
+        if (known.lowerCaseNames) known.lowerCaseNames->push_back(std::move(*name));
+    }
+    return known;
+}
+
 bool NCLineCollection::appendDeclarationOfDeclaredVariable(
     const NCLineCollectionChangedIndexes& indexes) {
     const uint64_t count = countOfLines();
@@ -148,16 +180,14 @@ bool NCLineCollection::appendDeclarationOfDeclaredVariable(
     std::shared_ptr<NCLine> line = lineAtIndex(count - 1);
     std::optional<std::u16string> name = line ? declaredName(*line) : std::nullopt;
     if (!name || m_declarationLines.count(line.get())) return false;
-    std::shared_ptr<NCLineCollectionVariable> variable;
-    if (std::shared_ptr<NCVariableList> variables = documentVariables(*this))
-        for (const std::shared_ptr<NCVariable>& member : variables->variables())
-            if (auto candidate = std::dynamic_pointer_cast<NCLineCollectionVariable>(member);
-                candidate && candidate->name() == name)
-                variable = candidate;
-    if (!variable) return false;
+    const LineVariables& known = lineVariables();
+    auto found = known.byExactName.find(*name);
+    if (found == known.byExactName.end()) return false;
+    NCLineCollectionVariable& variable = *found->second;
+    if (appendOwnerToDeclaredVariable(variable, line, *name)) return true;
     // The owners must be this collection's lines where they stand, all before the new one, as
     // a walk over the lines would find them; anything else is left to that walk.
-    std::vector<std::shared_ptr<NCLine>> owners = variable->owners();
+    std::vector<std::shared_ptr<NCLine>> owners = variable.owners();
     if (owners.empty()) return false;
     for (const std::shared_ptr<NCLine>& owner : owners)
         if (owner->index() >= count - 1 || lineAtIndex(owner->index()) != owner ||
@@ -168,15 +198,65 @@ bool NCLineCollection::appendDeclarationOfDeclaredVariable(
                   return a->index() < b->index();
               });
     owners.push_back(line);
-    setOwners(*variable, owners);
+    setOwners(variable, owners);
+    m_declarationLinesByName[*name].push_back(line.get());
     m_declarationLines.emplace(line.get(), std::move(*name));
     return true;
 }
 
-void NCLineCollection::shiftLineVariables(uint64_t index, int32_t delta) {
+bool NCLineCollection::appendDeclarationOfNewVariable(const NCLineCollectionChangedIndexes& indexes,
+                                                      NSIndexSet& readers) {
+    const uint64_t count = countOfLines();
+    if (!m_declarationLinesKnown || count < 2 || indexes.inserted.count() != 1 ||
+        !indexes.removed.empty() || indexes.changed.count() != 1 ||
+        !indexes.externalDependencyChanged.empty() || indexes.inserted.firstIndex() != count - 1 ||
+        indexes.changed.firstIndex() != count - 1)
+        return false;
+    std::shared_ptr<NCLine> line = lineAtIndex(count - 1);
+    std::optional<std::u16string> name = line ? declaredName(*line) : std::nullopt;
+    if (!name || m_declarationLines.count(line.get())) return false;
+    auto declaring = m_declarationLinesByName.find(*name);
+    if (declaring != m_declarationLinesByName.end() && !declaring->second.empty()) return false;
     std::shared_ptr<NCVariableList> variables = documentVariables(*this);
-    if (!variables) return;
-    for (const std::shared_ptr<NCVariable>& member : variables->variables())
-        if (auto variable = std::dynamic_pointer_cast<NCLineCollectionVariable>(member))
-            variable->shiftLineIndexes(index, delta);
+    if (!variables || lineVariables().byExactName.count(*name)) return false;
+    // The lines that may read the new variable are those whose text names it in any letter
+    // case; only an ASCII name is folded here.
+    std::u16string folded = *name;
+    for (char16_t& c : folded) {
+        if (c >= 0x80) return false;
+        if (c >= u'A' && c <= u'Z') c += u'a' - u'A';
+    }
+    const std::optional<std::vector<std::u16string>> names(std::in_place, 1, folded);
+    for (const std::shared_ptr<NCLine>& other : lines())
+        if (other != line && mayUseAnyOf(*other, names)) readers.addIndex(other->index());
+    auto variable = std::make_shared<NCLineCollectionVariable>(*name, nullptr);
+    setOwners(*variable, {line});
+    variables->addVariable(variable);
+    m_declarationLinesByName[*name].push_back(line.get());
+    m_declarationLines.emplace(line.get(), std::move(*name));
+    return true;
+}
+
+bool NCLineCollection::appendOwnerToDeclaredVariable(NCLineCollectionVariable& variable,
+                                                     const std::shared_ptr<NCLine>& line,
+                                                     const std::u16string& name) {
+    // The variable's owners are the lines the last walk found declaring the name, the last of
+    // them still where it stood, declaring it, and governing every line after it.
+    auto declaring = m_declarationLinesByName.find(name);
+    if (declaring == m_declarationLinesByName.end() || declaring->second.empty() ||
+        declaring->second.size() != variable.countOfOwnerLines())
+        return false;
+    const NCLine* last = declaring->second.back();
+    const uint64_t at = line->index();
+    if (last->index() >= at || lineAtIndex(last->index()).get() != last ||
+        declaredName(*last) != name || variable.ownerLineForLineAtIndex(at) != last ||
+        !variable.appendOwnerLine(line, scopeLocation(at)))
+        return false;
+    declaring->second.push_back(line.get());
+    m_declarationLines.emplace(line.get(), name);
+    return true;
+}
+
+void NCLineCollection::shiftLineVariables(uint64_t index, int32_t delta) {
+    for (const auto& variable : lineVariables().variables) variable->shiftLineIndexes(index, delta);
 }

@@ -385,6 +385,7 @@ void NCLineCollection::removeAllLines() {
     m_linesWithUnreadableOffsets.clear();
     m_linesWithPlacedReferences.clear();
     m_declarationLines.clear();
+    m_declarationLinesByName.clear();
     m_declarationLinesKnown = false;
     m_linesWithUngraphedReferences.clear();
     registerChange(NCLineCollectionChangeTypeRemoveAll, 0);

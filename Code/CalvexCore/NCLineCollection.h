@@ -227,6 +227,18 @@ class NCLineCollection {
     // declare: that variable gains the line as its last owner, and every other variable and
     // every other line's scope stay as they were. False, with nothing done, for any other change.
     bool appendDeclarationOfDeclaredVariable(const NCLineCollectionChangedIndexes& indexes);
+    // A line appended after every other that declares a name no line declared: its variable
+    // joins the list, and the lines that may read it (the earlier lines whose text names it)
+    // are put in readers; every other line's edges stay as they were. False, with nothing
+    // done, for any other change.
+    bool appendDeclarationOfNewVariable(const NCLineCollectionChangedIndexes& indexes,
+                                        NSIndexSet& readers);
+    // The same without going over the variable's other owners: false, with nothing done, when
+    // the lines remembered as declaring the name may not be its owners, or the variable cannot
+    // tell the values its owners leave.
+    bool appendOwnerToDeclaredVariable(NCLineCollectionVariable& variable,
+                                       const std::shared_ptr<NCLine>& line,
+                                       const std::u16string& name);
     // Whether any line at the indexes declared a variable when the declarations were last read.
     bool declaredBefore(const NSIndexSet& indexes) const;
     void rememberDeclarationLines();
@@ -243,6 +255,24 @@ class NCLineCollection {
     NSIndexSet shiftDependencyGraph(uint64_t index, int32_t delta);
     // Whether a line variable is first declared at or after the index.
     bool governsLinesBefore(uint64_t index) const;
+
+    // The document list's line variables, read again only when the list changed (its state
+    // counter or its size moved): the change pass asks for them on every edit.
+    struct LineVariables {
+        std::weak_ptr<const NCVariableList> list;
+        uint64_t state = 0;
+        size_t size = 0;
+        std::vector<std::shared_ptr<NCLineCollectionVariable>> variables;
+        std::unordered_map<std::u16string, NCLineCollectionVariable*> byExactName;
+        // Lower-cased, for a quick test of which lines cannot use any; none when a name is not
+        // ASCII (its letter case is not ours to fold).
+        std::optional<std::vector<std::u16string>> lowerCaseNames;
+    };
+    const LineVariables& lineVariables() const;
+    // Whether the line's evaluated text could name one of the lower-cased names (any when they
+    // are not known): a variable is one word of that text, matched without letter case, so a
+    // text holding none of the names (ASCII and folded alike) uses none.
+    static bool mayUseAnyOf(NCLine& line, const std::optional<std::vector<std::u16string>>& names);
 
     NBFDependencyGraphOwner m_dependencyGraph;
     std::map<std::shared_ptr<NCLineCollectionVariable>, uint64_t> m_variablesPendingRemoval;
@@ -274,7 +304,10 @@ class NCLineCollection {
     // line cannot change the variables.
     // The declaring lines when last read, with the name each declared.
     std::unordered_map<const NCLine*, std::u16string> m_declarationLines;
+    // The same lines by the name they declared, each name's in line order.
+    std::unordered_map<std::u16string, std::vector<const NCLine*>> m_declarationLinesByName;
     bool m_declarationLinesKnown = false;
+    mutable LineVariables m_lineVariables;
     // Lines with a reference that has no edge (before the first line, far past the last, or
     // to the line itself): moving such a line can change what the reference reaches.
     std::unordered_set<const NCLine*> m_linesWithUngraphedReferences;

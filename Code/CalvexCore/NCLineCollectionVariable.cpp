@@ -4,6 +4,11 @@ namespace {
 
 bool sameRange(NBFRange a, NBFRange b) { return a.location == b.location && a.length == b.length; }
 
+// The most owners without their value that a batch leaves known by name. A document read at
+// once leaves every owner without one until its lines are evaluated: naming them all would
+// cost more than the next ownership change re-applying every value.
+constexpr size_t kOwnersOffTheirValueNamed = 4;
+
 }  // namespace
 
 NCLineCollectionVariable::NCLineCollectionVariable(const std::u16string& name,
@@ -22,14 +27,19 @@ void NCLineCollectionVariable::addOwnerLine(const std::shared_ptr<NCLine>& line,
     if (!line) return;
     ownerLinesByID[line->uniqueIdentifier()] = line;
     NBFIndexRangeMapSetValueForRange(ownerLinesByLineIndexRange, line.get(), range);
+    if (!m_batchingOwners) forgetWhichOwnersHoldTheirValues();
 }
 
 void NCLineCollectionVariable::removeAllOwnerLines() {
     ownerLinesByID.clear();
     NBFIndexRangeMapClear(ownerLinesByLineIndexRange);
+    if (!m_batchingOwners) forgetWhichOwnersHoldTheirValues();
 }
 
+void NCLineCollectionVariable::forgetWhichOwnersHoldTheirValues() { m_ownerValuesKnown = false; }
+
 void NCLineCollectionVariable::beginBatchOwnerLinesChange() {
+    m_batchingOwners = true;
     previousOwnerLines.clear();
     for (const auto& [identifier, owner] : ownerLinesByID)
         if (std::shared_ptr<NCLine> line = owner.lock())
@@ -37,6 +47,7 @@ void NCLineCollectionVariable::beginBatchOwnerLinesChange() {
 }
 
 void NCLineCollectionVariable::endBatchOwnerLineChange() {
+    m_batchingOwners = false;
     bool changed = false;
     for (auto it = valueResultsByOwnerLineID.begin(); it != valueResultsByOwnerLineID.end();) {
         if (ownerLinesByID.count(it->first)) {
@@ -55,19 +66,80 @@ void NCLineCollectionVariable::endBatchOwnerLineChange() {
             (line && !sameRange(previous->second, indexRangeForOwnerLine(line.get()))))
             changed = true;
     }
+    if (!changed) {
+        // An owner without a value that left widens its neighbour's range over values that
+        // are not the neighbour's.
+        for (const auto& [identifier, range] : previousOwnerLines)
+            if (!ownerLinesByID.count(identifier)) forgetWhichOwnersHoldTheirValues();
+        previousOwnerLines.clear();
+        return;
+    }
     previousOwnerLines.clear();
-    if (!changed) return;
+    m_ownersOffTheirValue.clear();
     for (const auto& [identifier, owner] : ownerLinesByID) {
         std::shared_ptr<NCLine> line = owner.lock();
-        if (!line) continue;
-        const NBFRange range = indexRangeForOwnerLine(line.get());
+        const NBFRange range = line ? indexRangeForOwnerLine(line.get()) : NBFRangeMake(-1, 0);
+        const bool governs = range.location >= 0 && range.length > 0;
         auto value = valueResultsByOwnerLineID.find(identifier);
+        if ((!line || !governs || value == valueResultsByOwnerLineID.end()) &&
+            m_ownersOffTheirValue.size() <= kOwnersOffTheirValueNamed)
+            m_ownersOffTheirValue.insert(identifier);
+        if (!line) continue;
         if (value != valueResultsByOwnerLineID.end())
             setValueResult(*value->second, range);
-        else if (range.location >= 0 && range.length > 0)
+        else if (governs)
             // Not answered yet: whatever another owner left over this range is not its value.
             setDelocalizedValue(std::nullopt, resultFlags(), unit(), range);
     }
+    m_ownerValuesKnown = m_ownersOffTheirValue.size() <= kOwnersOffTheirValueNamed;
+    if (!m_ownerValuesKnown) m_ownersOffTheirValue.clear();
+    m_valueWritesSeen = valueWrites();
+}
+
+bool NCLineCollectionVariable::appendOwnerLine(const std::shared_ptr<NCLine>& line,
+                                               int32_t location) {
+    if (!line || m_batchingOwners || !m_ownerValuesKnown || !valuesAreOwnWrites() ||
+        ownerLinesByID.empty() || !m_ownersOffTheirValue.empty() ||
+        valueResultsByOwnerLineID.size() != ownerLinesByID.size())
+        return false;
+    const std::u16string& identifier = line->uniqueIdentifier();
+    if (ownerLinesByID.count(identifier)) return false;
+    // The owner governing the location must govern everything from before it to the end.
+    const NCLine* last = ownerLineForLineAtIndex(static_cast<uint64_t>(location));
+    const NBFRange lastRange = last ? indexRangeForOwnerLine(last) : NBFRangeMake(-1, 0);
+    if (lastRange.location < 0 || lastRange.location >= location ||
+        lastRange.length != NBFRangeLengthMax)
+        return false;
+
+    // Every owner holds its stored value, and each would be written again over its range, the
+    // last one's now ending at the location: those writes change no value, only the unit the
+    // variable reports, which is the one of the last value written. They go in identifier
+    // order, and the new owner's range is cleared in its turn, in the unit then reported.
+    std::shared_ptr<NCUnit> unitAtItsTurn = unit();
+    std::shared_ptr<NCUnit> unitAfterAll = unit();
+    auto lastUnitBefore = [](auto begin, auto end, std::shared_ptr<NCUnit>& unit) {
+        for (auto it = end; it != begin;) {
+            --it;
+            if (it->second->errorType() == NCResultErrorTypeNone) {
+                unit = it->second->unit();
+                return;
+            }
+        }
+    };
+    lastUnitBefore(valueResultsByOwnerLineID.begin(),
+                   valueResultsByOwnerLineID.lower_bound(identifier), unitAtItsTurn);
+    unitAfterAll = unitAtItsTurn;
+    lastUnitBefore(valueResultsByOwnerLineID.lower_bound(identifier),
+                   valueResultsByOwnerLineID.end(), unitAfterAll);
+
+    const NBFRange range = NBFRangeMake(location, NBFRangeLengthMax);
+    ownerLinesByID[identifier] = line;
+    NBFIndexRangeMapSetValueForRange(ownerLinesByLineIndexRange, line.get(), range);
+    setDelocalizedValue(std::nullopt, resultFlags(), unitAtItsTurn, range);
+    setUnitWithoutWriting(unitAfterAll);
+    m_valueWritesSeen = valueWrites();
+    m_ownersOffTheirValue.insert(identifier);
+    return true;
 }
 
 void NCLineCollectionVariable::shiftLineIndexes(uint64_t index, int32_t delta) {
@@ -82,6 +154,12 @@ NBFRange NCLineCollectionVariable::indexRangeForOwnerLine(const NCLine* line) co
                                            &range, 1) < 1)
         return NBFRangeMake(-1, 0);
     return range;
+}
+
+const NCLine* NCLineCollectionVariable::ownerLineForLineAtIndex(uint64_t index) const {
+    if (index >= static_cast<uint64_t>(NBFRangeLengthMax)) return nullptr;
+    return static_cast<const NCLine*>(
+        NBFIndexRangeMapGetValueForIndex(ownerLinesByLineIndexRange, static_cast<int32_t>(index)));
 }
 
 bool NCLineCollectionVariable::isOwnerLine(const NCLine* line) const {
@@ -102,8 +180,15 @@ void NCLineCollectionVariable::setValueResult(const NCResult& result, int32_t pr
                                               const std::shared_ptr<NCLine>& line) {
     if (!line) return;
     auto value = NCVariableValue::ofResult(result, precision);
-    valueResultsByOwnerLineID[line->uniqueIdentifier()] = value;
-    setValueResult(*value, indexRangeForOwnerLine(line.get()));
+    const std::u16string& identifier = line->uniqueIdentifier();
+    valueResultsByOwnerLineID[identifier] = value;
+    const NBFRange range = indexRangeForOwnerLine(line.get());
+    if (range.location < 0 || range.length <= 0) return;
+    const bool ownWrites = valuesAreOwnWrites();
+    setValueResult(*value, range);
+    if (!ownWrites) return;
+    m_valueWritesSeen = valueWrites();
+    m_ownersOffTheirValue.erase(identifier);
 }
 
 void NCLineCollectionVariable::setValueResult(const NCVariableValue& value, NBFRange range) {
@@ -114,11 +199,14 @@ void NCLineCollectionVariable::setValueResult(const NCVariableValue& value, NBFR
         setDelocalizedValue(value.value(), value.flags(), value.unit(), range);
 }
 
-void NCLineCollectionVariable::clearValueReadByOwnerLine(const NCLine& line) {
+void NCLineCollectionVariable::clearValueReadByOwnerLine(NCLine& line) {
     const NBFRange range = indexRangeForOwnerLine(&line);
     const uint64_t scope = line.variableScopeIndex();
     if (range.location < 0 || range.length <= 0 || scope < static_cast<uint64_t>(range.location) ||
         scope >= static_cast<uint64_t>(NBFRangeEnd(range)))
         return;
+    const bool ownWrites = valuesAreOwnWrites();
     setDelocalizedValue(std::nullopt, resultFlags(), unit(), range);
+    if (ownWrites) m_valueWritesSeen = valueWrites();
+    m_ownersOffTheirValue.insert(line.uniqueIdentifier());
 }

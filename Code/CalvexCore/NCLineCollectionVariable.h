@@ -30,6 +30,12 @@ class NCLineCollectionVariable : public NCVariable {
     // moved, every owner's stored value is applied again over its current range.
     void endBatchOwnerLineChange();
 
+    // A new owner after every other, governing from the location to the end; the owner before
+    // it now ends there. The values are left as a batch re-applying every owner's stored value
+    // would leave them, which is only known while each owner's range still holds the value it
+    // stored: otherwise false, with nothing done.
+    bool appendOwnerLine(const std::shared_ptr<NCLine>& line, int32_t location);
+
     // A line that declares nothing inserted (delta 1) or removed (delta -1) at the index: the
     // owners after it and their values move with their lines.
     void shiftLineIndexes(uint64_t index, int32_t delta);
@@ -41,7 +47,7 @@ class NCLineCollectionVariable : public NCVariable {
     // Before an owner is evaluated: when the line it reads its variables in is one it governs
     // itself (the first declaration reads the lines above it), its own earlier value is taken
     // away there, so that "t = t + 1" on it does not count up with every evaluation.
-    void clearValueReadByOwnerLine(const NCLine& line);
+    void clearValueReadByOwnerLine(NCLine& line);
     std::optional<std::u16string> localizedValueForLineAtIndex(uint64_t index) const {
         return localizedValueFromDelocalizedValue(delocalizedValueForLineAtIndex(index));
     }
@@ -50,6 +56,8 @@ class NCLineCollectionVariable : public NCVariable {
     }
     size_t countOfOwnerLines() const { return ownerLinesByID.size(); }
     bool isOwnerLine(const NCLine* line) const;
+    // The owner governing the line at the index; none when no owner does.
+    const NCLine* ownerLineForLineAtIndex(uint64_t index) const;
     // The owners still alive, in no particular order.
     std::vector<std::shared_ptr<NCLine>> owners() const;
     std::shared_ptr<NCLine> line() const { return m_line.lock(); }
@@ -57,12 +65,21 @@ class NCLineCollectionVariable : public NCVariable {
 
   private:
     void setValueResult(const NCVariableValue& value, NBFRange range);
+    // Whether every value written since this class last knew them all was its own.
+    bool valuesAreOwnWrites() const { return valueWrites() == m_valueWritesSeen; }
+    void forgetWhichOwnersHoldTheirValues();
 
     std::map<std::u16string, std::weak_ptr<NCLine>> ownerLinesByID;
     NBFIndexRangeMapRef ownerLinesByLineIndexRange;  // values: NCLine*
     std::map<std::u16string, std::shared_ptr<NCVariableValue>> valueResultsByOwnerLineID;
     std::map<std::u16string, NBFRange> previousOwnerLines;
     std::weak_ptr<NCLine> m_line;
+    // While known and valuesAreOwnWrites(), every owner's whole range holds the value it
+    // stored but for these owners'.
+    std::set<std::u16string> m_ownersOffTheirValue;
+    bool m_ownerValuesKnown = true;
+    uint64_t m_valueWritesSeen = 0;
+    bool m_batchingOwners = false;
 };
 
 #endif

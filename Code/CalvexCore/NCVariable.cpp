@@ -130,6 +130,7 @@ bool NCVariable::setDelocalizedValue(const std::optional<std::u16string>& text, 
         NBFVariableGetEvaluationError(m_nbfVariable) == NBFEvaluationErrorNone)
         return true;
     if (!everyLine) m_hasScopedValues = true;
+    ++m_valueWrites;
     const std::optional<std::u16string> before = delocalizedValue();
     NBF::Ref<NBF::String> string =
         value ? NCNBFStringFromNSStringReference(*value) : NBF::Ref<NBF::String>();
@@ -142,6 +143,7 @@ bool NCVariable::setDelocalizedValue(const std::optional<std::u16string>& text, 
 void NCVariable::setErrorValue(NCResultErrorType errorType, NBFRange scopeRange) {
     if (scopeRange.location != 0 || scopeRange.length != NBFRangeLengthMax)
         m_hasScopedValues = true;
+    ++m_valueWrites;
     NBFVariableSetEvaluationErrorForScopeRange(
         m_nbfVariable, NCResultErrorTypeToNBFEvaluationError(errorType), scopeRange);
     m_localizedValue.reset();

@@ -150,9 +150,18 @@ class NCVariable {
     bool isEqual(const NCVariable* other) const;
     std::u16string description() const;
 
+  protected:
+    // Moves on every write of a value or failure into the foundation variable, so that a
+    // subclass knows whether values it wrote itself still stand.
+    uint64_t valueWrites() const { return m_valueWrites; }
+    // The unit a write of a value in it would leave, for writes left out because the value
+    // already stands; no value is written.
+    void setUnitWithoutWriting(std::shared_ptr<NCUnit> unit) { m_unit = std::move(unit); }
+
   private:
     bool m_enabled = true;
     bool m_hasScopedValues = false;
+    uint64_t m_valueWrites = 0;
     int32_t m_type = 0;
     char16_t m_dp = u'.';
     char16_t m_th = u',';

@@ -110,6 +110,92 @@ TEST_F(ChangePassShortcuts, LinesTypedOneByOneAnswerAsTheDocumentReadWhole) {
     }
 }
 
+TEST_F(ChangePassShortcuts, ANameFirstDeclaredOnTheLastLineReachesTheLinesAboveThatNameIt) {
+    // The last line typed declares a name no line declared before: the lines above that name
+    // it, in any letter case, are evaluated with it and answer as the document read at once;
+    // no other line is evaluated.
+    const std::u16string above = NCExpression::relativeLineReferenceTokenWithOffset(-1);
+    struct Row {
+        std::vector<std::u16string> texts;  // the last one declares the new name
+        std::set<uint64_t> evaluated;
+    } rows[] = {
+        {{u"rate * 2", u"6 * 7", u"RATE + " + above, u"Rate = 3"}, {0, 2, 3}},
+        {{u"price = 5", u"price * cost", u"cost * 2", u"x + 1", u"cost = price + 1"}, {1, 2, 4}},
+        // Only the line that reads the new variable rather than the old one of another case.
+        {{u"b = 2", u"B * 10", u"b + 1", u"x = b", u"B = 7"}, {1, 4}},
+        {{u"3 m", u"m + 1", u"5 m in cm", u"m = 4"}, {0, 1, 2, 3}},
+    };
+    for (const Row& row : rows) {
+        const std::string what = utf8(row.texts.back());
+        lines->removeAllLines();
+        for (size_t i = 0; i + 1 < row.texts.size(); ++i)
+            lines->addLine(NCLine::lineWithExpressionString(row.texts[i]));
+        evaluated.clear();
+        lines->addLine(NCLine::lineWithExpressionString(row.texts.back()));
+        EXPECT_EQ(evaluated, row.evaluated) << what;
+        auto whole = std::make_shared<NCLineCollection>(documentParent());
+        whole->beginBatchUpdate();
+        for (const auto& text : row.texts) whole->addLine(NCLine::lineWithExpressionString(text));
+        whole->endBatchUpdate();
+        for (uint64_t i = 0; i < row.texts.size(); ++i) {
+            auto result = whole->lineAtIndex(i)->result();
+            EXPECT_EQ(answer(i), !result ? "(none)"
+                                 : result->resultType() != NCResultTypeValue
+                                     ? "-"
+                                     : utf8(result->decimalValue(10)))
+                << what << ", line " << i;
+        }
+    }
+    lines->removeAllLines();
+    for (const char16_t* text : {u"rate * 2", u"6 * 7", u"RATE + 1", u"Rate = 3"})
+        lines->addLine(NCLine::lineWithExpressionString(text));
+    EXPECT_EQ(answer(0), "6");
+    EXPECT_EQ(answer(2), "4");
+}
+
+TEST_F(ChangePassShortcuts, ADeclarationWithoutAValueGivesNoneToItsLinesAfterARedefinition) {
+    // Typed line by line; then one declaration's text gives no value and a redefinition of the
+    // same name is appended as the last line. The lines that declaration governs read no value
+    // of it, neither before the append nor after it, nor the value it had before.
+    struct Row {
+        uint64_t declaration;  // the one that loses its value
+        uint64_t reader;       // a line it governs, edited after the append
+    } rows[] = {{0, 1}, {2, 3}};
+    for (const Row& row : rows) {
+        const std::string what = "line " + std::to_string(row.declaration);
+        lines->removeAllLines();
+        for (const char16_t* text : {u"x = 5", u"x + 1", u"x = 7", u"x + 1"})
+            lines->addLine(NCLine::lineWithExpressionString(text));
+        ASSERT_EQ(answer(1), "6") << what;
+        ASSERT_EQ(answer(3), "8") << what;
+        edit(row.declaration, u"x = nothing");
+        EXPECT_EQ(answer(row.declaration), "-") << what;
+        EXPECT_EQ(answer(row.reader), "1") << what;
+        lines->addLine(NCLine::lineWithExpressionString(u"x = 9"));
+        lines->addLine(NCLine::lineWithExpressionString(u"x * 2"));
+        EXPECT_EQ(answer(5), "18") << what;
+        edit(row.reader, u"x + 2");
+        EXPECT_EQ(answer(row.reader), "2") << what;
+    }
+}
+
+TEST_F(ChangePassShortcuts, AnAppendedRedefinitionPutsBackEachDeclarationsValueOverOneSetForAll) {
+    // A value set on the line variable for every line holds until the declarations' own
+    // values are put back over their lines, which an appended redefinition does.
+    for (const char16_t* text : {u"x = 5", u"x + 1", u"x = 7", u"x + 1"})
+        lines->addLine(NCLine::lineWithExpressionString(text));
+    ASSERT_EQ(answer(3), "8");
+    lines->variables()->setValue(u"100", u"x");
+    edit(1, u"x + 2");
+    EXPECT_EQ(answer(1), "102");
+    lines->addLine(NCLine::lineWithExpressionString(u"x = 9"));
+    EXPECT_EQ(answer(4), "9");
+    edit(1, u"x + 3");
+    EXPECT_EQ(answer(1), "8");
+    edit(3, u"x + 3");
+    EXPECT_EQ(answer(3), "10");
+}
+
 TEST_F(ChangePassShortcuts, ALineTakesAndLosesReferencesAsItsTextChanges) {
     const std::u16string first = NCExpression::absoluteLineReferenceTokenWithIndex(0);
     const std::u16string above = NCExpression::relativeLineReferenceTokenWithOffset(-1);
