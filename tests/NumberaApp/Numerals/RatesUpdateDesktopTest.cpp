@@ -72,10 +72,11 @@ TEST_F(RatesUpdateDesktop, NewRatesShowInTheDocumentAndItsPreview) {
 
     chooseFromMenu(4, 1);  // Window ▸ Numbers
     const WindowInfo numbers = activeWindowOtherThan(*app, "rates.numbera");
-    x().moveResize(numbers.id, {630, 40, 780, 460});
+    x().moveResize(numbers.id, {620, 40, 650, 460});
     waitFor(0.8);
     const WindowInfo shown = *x().window(numbers.id);
     screenshot("rates-numbers-window", &shown);
+    screenshot("rates-document-behind-numbers", &document);
 
     // "Update Rates", at the right end of the bottom bar.
     m_answering = true;
