@@ -4,6 +4,9 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "NBFUnitContainer.h"
 #include "NCUnit.h"
 
@@ -114,5 +117,15 @@ std::vector<NKNameFinder::Name> NKNameFinder::namesOfUnit(const NCUnit& unit) {
 
 bool NKNameFinder::isFoundIn(std::u16string_view text) const {
     if (!m_exactCase.empty() && m_exactCase.isFoundIn(text)) return true;
-    return !m_anyCase.empty() && m_anyCase.isFoundIn(lowercased(text));
+    if (m_anyCase.empty()) return false;
+    // Most lines are short and plain ASCII, where the root locale's mapping is A-Z to a-z.
+    char16_t lower[256];
+    if (text.size() <= std::size(lower) &&
+        std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+        for (size_t i = 0; i < text.size(); ++i)
+            lower[i] =
+                text[i] >= u'A' && text[i] <= u'Z' ? static_cast<char16_t>(text[i] + 32) : text[i];
+        return m_anyCase.isFoundIn(std::u16string_view(lower, text.size()));
+    }
+    return m_anyCase.isFoundIn(lowercased(text));
 }

@@ -35,6 +35,8 @@ TEST(NameFinder, FindsANameInsideLongerWordsInItsCaseWhenItMustBe) {
          u"2 pound\u00A0sterling",
          true},
         {"another script's case", {u"\u00C4pfel"}, {}, u"3 \u00E4PFEL", true},
+        {"far into a long line", {u"eur"}, {}, std::u16string(300, u'x') + u" 5 EUR", true},
+        {"a long line without it", {u"eur"}, {}, std::u16string(300, u'E'), false},
         {"an empty name", {u""}, {u""}, u"anything", false},
         {"an empty text", {u"EUR"}, {u"\u20AC"}, u"", false},
     };
