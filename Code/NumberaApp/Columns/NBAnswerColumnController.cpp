@@ -61,8 +61,16 @@ void NBAnswerColumnController::redrawCellAtIndex(uint64_t index) {
 
 void NBAnswerColumnController::redrawCellsAtIndexes(const NSIndexSet& indexes) {
     const uint64_t count = m_lineCollection ? m_lineCollection->countOfLines() : 0;
+    // A row off the screen is drawn as it comes into view: finding where a row far down lies
+    // would lay the text out down to it.
+    const std::vector<uint64_t> visible =
+        m_answersColumn ? m_answersColumn->visibleRows() : std::vector<uint64_t>();
     indexes.enumerateIndexes([&](uint64_t index, bool&) {
-        if (answerColumnCanRedrawRowOfSet(index, count)) redrawCellAtIndex(index);
+        if (!answerColumnCanRedrawRowOfSet(index, count)) return;
+        if (m_answersColumn &&
+            (visible.empty() || index < visible.front() || index > visible.back()))
+            return;
+        redrawCellAtIndex(index);
     });
 }
 

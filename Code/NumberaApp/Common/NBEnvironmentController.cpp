@@ -1,5 +1,8 @@
 #include "NBEnvironmentController.h"
 
+#include <set>
+
+#include "NBFUnit.h"
 #include "NBLocalizationHelper.h"
 #include "NBPaths.h"
 #include "NBUserDefaultsController.h"
@@ -7,6 +10,7 @@
 #include "NKCurrenciesManager.h"
 #include "NKDataManagers.h"
 #include "NKFunctions.h"
+#include "NKNameFinder.h"
 #include "NKStock.h"
 #include "NKStocksManager.h"
 #include "NKVariablesManager.h"
@@ -14,7 +18,34 @@
 #include "Settings.h"
 
 namespace {
+
 NBEnvironmentController* s_applicationController = nullptr;
+
+// The foundation units whose factors make up the unit's: those of its fraction.
+void addFoundationUnitsOf(const NCUnit& unit, std::set<std::string>& identifiers) {
+    NBFUnitFractionRef fraction = unit.nbfUnitFraction();
+    if (!fraction) return;
+    for (const auto& units :
+         {NBFUnitFractionGetNumeratorUnits(fraction), NBFUnitFractionGetDenominatorUnits(fraction)})
+        for (NBFUnit* part : units)
+            if (const char* identifier = NBFUnitGetIdentifier(part)) identifiers.insert(identifier);
+}
+
+bool isMadeOfAny(const NCUnit* unit, const std::set<std::string>& identifiers) {
+    if (!unit) return false;
+    std::set<std::string> parts;
+    addFoundationUnitsOf(*unit, parts);
+    for (const std::string& part : parts)
+        if (identifiers.count(part)) return true;
+    return false;
+}
+
+// Every name of the variable as a line may write it.
+void addNamesOfVariable(const NCVariable& variable, NBChangedVariableNames& changed) {
+    if (const std::optional<std::u16string> name = variable.name()) changed.names.push_back(*name);
+    for (const std::u16string& alias : variable.aliases()) changed.names.push_back(alias);
+}
+
 }  // namespace
 
 NBEnvironmentController* NBEnvironmentController::applicationController() {
@@ -83,6 +114,8 @@ void NBEnvironmentController::completeLoading() {
     m_isLoaded = true;
     environment->completeLoading();
     rememberVariableNames();
+    rememberCurrencyFactors();
+    rememberStockValues();
     if (m_delegate) m_delegate->environmentControllerDidLoadEnvironment(*this, *environment);
     if (NBUserDefaultsController::isFirstLaunch()) {
         if (auto currencies = environment->currenciesManager()) currencies->updateRatesFromWeb();
@@ -164,6 +197,10 @@ void NBEnvironmentController::variablesWereModified(
             for (const std::u16string& each : was->second.names) changed.names.push_back(each);
     }
     if (!known) changed = NBChangedVariableNames();
+    // A stock's value that reaches the documents here has no need to reach them again with
+    // the stocks' own news.
+    for (const auto& variable : variables)
+        if (variable && m_knownStockValues.count(variable.get())) rememberStockValue(variable);
     if (m_variablesHandler) m_variablesHandler(variables, changed);
 }
 
@@ -190,8 +227,96 @@ void NBEnvironmentController::environmentStocksWereModified(const std::any& obje
     if (m_variablesHandler) m_variablesHandler(variables, NBChangedVariableNames());
 }
 
-void NBEnvironmentController::environmentDidUpdateStockValues() { refreshApp(); }
+void NBEnvironmentController::rememberCurrencyFactors() {
+    m_knownCurrencyFactors.clear();
+    const auto environment = this->environment();
+    const auto currencies = environment ? environment->fullCurrenciesManager() : nullptr;
+    if (!currencies) return;
+    for (const auto& currency : currencies->allCurrencies())
+        if (currency && currency->mutableUnit())
+            m_knownCurrencyFactors[currency->identifier()] =
+                currency->mutableUnit()->factor().value_or(u"");
+}
 
-void NBEnvironmentController::environmentDidUpdateCurrencyValues() { refreshApp(); }
+void NBEnvironmentController::rememberStockValue(const std::shared_ptr<NCVariable>& variable) {
+    m_knownStockValues[variable.get()] = {variable, variable->delocalizedValue(),
+                                          variable->unit().get()};
+}
+
+void NBEnvironmentController::rememberStockValues() {
+    m_knownStockValues.clear();
+    const auto environment = this->environment();
+    const auto stocks = environment ? environment->fullStocksManager() : nullptr;
+    if (!stocks) return;
+    for (const auto& stock : stocks->stocks())
+        if (stock && stock->ncVariable()) rememberStockValue(stock->ncVariable());
+}
+
+void NBEnvironmentController::currencyValuesDidChange() {
+    const auto environment = this->environment();
+    const auto currencies = environment ? environment->fullCurrenciesManager() : nullptr;
+    const auto units = environment ? environment->unitsManager() : nullptr;
+    if (!m_valuesHandler || !currencies || !units || !units->ncUnitManager()) {
+        rememberCurrencyFactors();
+        refreshApp();
+        return;
+    }
+    // The foundation units whose factors the new rates changed.
+    std::set<std::string> changedUnits;
+    for (const auto& currency : currencies->allCurrencies()) {
+        const auto& unit = currency ? currency->mutableUnit() : nullptr;
+        if (!unit) continue;
+        const auto known = m_knownCurrencyFactors.find(currency->identifier());
+        if (known == m_knownCurrencyFactors.end() || known->second != unit->factor().value_or(u""))
+            addFoundationUnitsOf(*unit, changedUnits);
+    }
+    rememberCurrencyFactors();
+    // A line reads a changed rate through a unit made of a changed one, whatever name or
+    // alias it writes the unit by (the conversion's target too), or through a global
+    // variable or stock holding an amount in one. Lines that read it through another line,
+    // or a variable of the document, depend on those lines.
+    NBChangedVariableNames changed;
+    if (!changedUnits.empty()) {
+        for (const auto& unit : units->ncUnitManager()->allUnits())
+            if (unit && isMadeOfAny(unit.get(), changedUnits))
+                for (NKNameFinder::Name& name : NKNameFinder::namesOfUnit(*unit))
+                    (name.exactCase ? changed.exactCaseNames : changed.names)
+                        .push_back(std::move(name.text));
+        const auto variables = this->environment()->variablesManager();
+        if (const auto list = variables ? variables->variableList() : nullptr)
+            for (const auto& variable : list->variables())
+                if (variable && isMadeOfAny(variable->unit().get(), changedUnits))
+                    addNamesOfVariable(*variable, changed);
+    }
+    m_valuesHandler(changed);
+}
+
+void NBEnvironmentController::stockValuesDidChange() {
+    const auto environment = this->environment();
+    const auto stocks = environment ? environment->fullStocksManager() : nullptr;
+    if (!m_valuesHandler || !stocks) {
+        rememberStockValues();
+        refreshApp();
+        return;
+    }
+    // A stock is read as the global variable of its name: the lines writing the name of one
+    // whose price or currency changed.
+    NBChangedVariableNames changed;
+    for (const auto& stock : stocks->stocks()) {
+        const std::shared_ptr<NCVariable> variable = stock ? stock->ncVariable() : nullptr;
+        if (!variable) continue;
+        const auto known = m_knownStockValues.find(variable.get());
+        if (known == m_knownStockValues.end() || known->second.variable.lock() != variable ||
+            known->second.value != variable->delocalizedValue() ||
+            known->second.unit != variable->unit().get())
+            addNamesOfVariable(*variable, changed);
+    }
+    rememberStockValues();
+    m_valuesHandler(changed);
+}
+
+void NBEnvironmentController::environmentDidUpdateStockValues() { stockValuesDidChange(); }
+
+void NBEnvironmentController::environmentDidUpdateCurrencyValues() { currencyValuesDidChange(); }
 
 void NBEnvironmentController::environmentCurrenciesWereModified(const std::any&) { refreshApp(); }

@@ -19,11 +19,15 @@
 class NBEnvironmentController;
 class NCSettings;
 
-// The names changed variables have and had (aliases too). None when they are not all known:
-// then every line may read them. A change of value alone leaves the meaning of every word.
+// The names changed variables have and had (aliases too), or those by which lines may read
+// changed rates and prices. None when they are not all known: then every line may read them.
+// A change of value alone leaves the meaning of every word.
 struct NBChangedVariableNames {
     std::vector<std::u16string> names;
+    // Names read only in the case they are written in (currency symbols).
+    std::vector<std::u16string> exactCaseNames;
     bool wordsChangedMeaning = false;
+    bool empty() const { return names.empty() && exactCaseNames.empty(); }
 };
 
 // Both messages are optional; sent on the main thread.
@@ -66,12 +70,16 @@ class NBEnvironmentController final : public NKEnvironmentDelegate {
     void setDelegate(NBEnvironmentControllerDelegate* delegate) { m_delegate = delegate; }
     bool isLoaded() const { return m_isLoaded; }
 
-    // What an environment change asks of the open documents: refresh all, or re-evaluate
-    // those that use the variables. Set by whoever keeps the documents.
+    // What an environment change asks of the open documents: refresh all, re-evaluate
+    // those that use the variables, or, for new rates or prices, the lines that may read the
+    // names of what changed (none when nothing did). Set by whoever keeps the documents;
+    // without a values handler new rates and prices refresh all.
     using VariablesHandler = std::function<void(const std::vector<std::shared_ptr<NCVariable>>&,
                                                 const NBChangedVariableNames&)>;
+    using ValuesHandler = std::function<void(const NBChangedVariableNames&)>;
     void setRefreshHandler(std::function<void()> handler) { m_refreshHandler = std::move(handler); }
     void setVariablesHandler(VariablesHandler handler) { m_variablesHandler = std::move(handler); }
+    void setValuesHandler(ValuesHandler handler) { m_valuesHandler = std::move(handler); }
 
     // Told once, after the first load, of the data files that could not be read entirely
     // (each is kept aside before it is written over).
@@ -98,6 +106,17 @@ class NBEnvironmentController final : public NKEnvironmentDelegate {
         std::vector<std::u16string> names;
         bool enabled = true;
     };
+    // The currencies' factors and the stocks' values as the documents last read them.
+    void rememberCurrencyFactors();
+    void rememberStockValue(const std::shared_ptr<NCVariable>& variable);
+    void rememberStockValues();
+    void currencyValuesDidChange();
+    void stockValuesDidChange();
+    struct KnownStockValue {
+        std::weak_ptr<NCVariable> variable;
+        std::optional<std::u16string> value;
+        const NCUnit* unit = nullptr;
+    };
 
     std::string m_resourcesFolder;
     std::optional<std::string> m_dataFolder;
@@ -108,7 +127,10 @@ class NBEnvironmentController final : public NKEnvironmentDelegate {
     NBEnvironmentControllerDelegate* m_delegate = nullptr;
     std::function<void()> m_refreshHandler;
     VariablesHandler m_variablesHandler;
+    ValuesHandler m_valuesHandler;
     std::map<const NCVariable*, KnownVariable> m_knownVariables;
+    std::map<std::u16string, std::u16string> m_knownCurrencyFactors;
+    std::map<const NCVariable*, KnownStockValue> m_knownStockValues;
     std::function<void(const std::vector<std::string>&)> m_partlyReadFilesHandler;
     bool m_toldOfPartlyReadFiles = false;
 };

@@ -3,6 +3,7 @@
 #include <QTextDocument>
 
 #include "Diagnostics.h"
+#include "NBAnswerPaletteController.h"
 #include "NBDocumentController.h"
 #include "NBTextView.h"
 #include "NBTextViewMetrics.h"
@@ -10,6 +11,7 @@
 #include "NCLine.h"
 #include "NCLineCollection.h"
 #include "NCResult.h"
+#include "NKNameFinder.h"
 #include "NKTextSyncHelper.h"
 
 namespace {
@@ -270,7 +272,7 @@ void NBDocumentController::updateDocumentForChangedGlobalVariables(
     const NBChangedVariableNames& changed) {
     const std::shared_ptr<NCLineCollection>& collection = lineCollection();
     if (!collection) return;
-    if (!changed.names.empty()) {
+    if (!changed.empty()) {
         updateLinesNamingGlobalVariables(changed);
         return;
     }
@@ -282,26 +284,37 @@ void NBDocumentController::updateDocumentForChangedGlobalVariables(
     if (m_viewController) m_viewController->updateStatsButtonWithReevaluation(true);
 }
 
-void NBDocumentController::updateLinesNamingGlobalVariables(const NBChangedVariableNames& changed) {
+void NBDocumentController::updateDocumentForChangedValues(const NBChangedVariableNames& changed) {
     const std::shared_ptr<NCLineCollection>& collection = lineCollection();
-    // A line's words can only mean a variable whose name it holds, in any case: the others
-    // read as they did. Holding the name is taken broadly (inside a longer word too), so that
-    // no line that could read it is missed.
+    if (!collection) return;
+    // A statistic over answers in several currencies converts them at the new rates, although
+    // each answer may read as before.
+    if (updateLinesNamingGlobalVariables(changed) == NamedLinesUpdate::Evaluated &&
+        m_viewController)
+        m_viewController->answersDidChange();
+    // The palette shows the answer in the favourite currencies at the rates of the moment.
+    if (answerPaletteIsVisible())
+        m_answerColumnController->answerPaletteController().setNeedsPositionUpdate();
+}
+
+NBDocumentController::NamedLinesUpdate NBDocumentController::updateLinesNamingGlobalVariables(
+    const NBChangedVariableNames& changed) {
+    const std::shared_ptr<NCLineCollection>& collection = lineCollection();
+    // A line's words can only mean a variable or unit whose name it holds, in any case (some
+    // unit names in theirs alone): the others read as they did. Holding the name is taken
+    // broadly (inside a longer word too), so that no line that could read it is missed.
+    NKNameFinder finder;
+    for (const std::u16string& name : changed.names) finder.addName(name);
+    for (const std::u16string& name : changed.exactCaseNames) finder.addName(name, true);
     NSIndexSet naming;
-    const uint64_t count = collection->countOfLines();
-    for (uint64_t index = 0; index < count; ++index) {
-        const std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
-        if (!line) continue;
-        const std::u16string_view text = line->expressionText();
-        const QStringView view(text.data(), static_cast<qsizetype>(text.size()));
-        for (const std::u16string& name : changed.names)
-            if (view.contains(QStringView(name.data(), static_cast<qsizetype>(name.size())),
-                              Qt::CaseInsensitive)) {
-                naming.addIndex(index);
-                break;
-            }
+    if (!finder.empty()) {
+        const uint64_t count = collection->countOfLines();
+        for (uint64_t index = 0; index < count; ++index) {
+            const std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
+            if (line && finder.isFoundIn(line->expressionText())) naming.addIndex(index);
+        }
     }
-    if (naming.empty()) return;
+    if (naming.empty()) return NamedLinesUpdate::None;
     // Their answers, and those of the lines depending on them, before: an answer that changed
     // is an edit of the document.
     const std::vector<uint32_t> order =
@@ -326,10 +339,11 @@ void NBDocumentController::updateLinesNamingGlobalVariables(const NBChangedVaria
     bool answersChanged = false;
     for (size_t i = 0; i < order.size() && !answersChanged; ++i)
         answersChanged = completeAnswerOfLine(order[i]) != before[i];
-    if (!answersChanged) return;
+    if (!answersChanged) return NamedLinesUpdate::Evaluated;
     makeDocumentDirty();
     // A statistic slow to work out waits for a pause, as while typing.
     if (m_viewController) m_viewController->answersDidChange();
+    return NamedLinesUpdate::AnswersChanged;
 }
 
 std::optional<std::u16string> NBDocumentController::completeAnswerOfLine(uint64_t index) const {

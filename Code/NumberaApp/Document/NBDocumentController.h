@@ -121,7 +121,11 @@ class NBDocumentController : public QObject,
     void updateDocumentForChangedGlobalVariables(
         const std::vector<std::shared_ptr<NCVariable>>& variables,
         const NBChangedVariableNames& changed);
-    // Rates, prices or the number signs changed: the lines take the user's number signs (the
+    // Rates or prices changed: the lines that may read them by one of the names (and the lines
+    // depending on those) are evaluated again, and a visible answer palette shows the new
+    // rates; the document is edited when an answer changed.
+    void updateDocumentForChangedValues(const NBChangedVariableNames& changed);
+    // The number signs or the currencies changed: the lines take the user's number signs (the
     // text shows them) and every line is evaluated again.
     void refreshForEnvironmentChange();
     double paragraphHeightForLineIndex(uint64_t index);
@@ -266,7 +270,8 @@ class NBDocumentController : public QObject,
     void scheduleDraft();
     NBTextViewMetrics* metrics() const;
     uint64_t textLineCount() const;
-    void updateLinesNamingGlobalVariables(const NBChangedVariableNames& changed);
+    enum class NamedLinesUpdate { None, Evaluated, AnswersChanged };
+    NamedLinesUpdate updateLinesNamingGlobalVariables(const NBChangedVariableNames& changed);
     std::optional<std::u16string> completeAnswerOfLine(uint64_t index) const;
 
     NKLineCollectionController m_lineCollectionController;

@@ -130,6 +130,7 @@ NBAppController::~NBAppController() {
     if (m_environmentController) {
         m_environmentController->setRefreshHandler({});
         m_environmentController->setVariablesHandler({});
+        m_environmentController->setValuesHandler({});
         m_environmentController->setPartlyReadFilesHandler({});
     }
     if (m_documents) m_documents->closeAllDocuments();
@@ -218,13 +219,22 @@ void NBAppController::setupControllers() {
     m_documents->setWindowPreparer([this](QMainWindow* window) { prepareWindow(window); });
     // Changes of the environment reach every open document.
     NBDocumentManager* open = m_documents.get();
-    m_environmentController->setRefreshHandler([this, open] {
-        for (NBDocumentWindow* window : open->documents())
-            window->document().refreshForEnvironmentChange();
+    const auto reloadNumerals = [this] {
         if (m_globalActions)
             if (NBNumeralsWindowController* numerals = m_globalActions->loadedNumeralsWindow())
                 numerals->reloadContent();
+    };
+    m_environmentController->setRefreshHandler([open, reloadNumerals] {
+        for (NBDocumentWindow* window : open->documents())
+            window->document().refreshForEnvironmentChange();
+        reloadNumerals();
     });
+    m_environmentController->setValuesHandler(
+        [open, reloadNumerals](const NBChangedVariableNames& changed) {
+            for (NBDocumentWindow* window : open->documents())
+                window->document().updateDocumentForChangedValues(changed);
+            reloadNumerals();
+        });
     m_environmentController->setVariablesHandler(
         [open](const std::vector<std::shared_ptr<NCVariable>>& variables,
                const NBChangedVariableNames& changed) {

@@ -1,0 +1,105 @@
+// New rates fetched with the Numbers window's "Update Rates" button reach an open document
+// with no key pressed in it: its answers change, it is edited, and once saved it reads with
+// the new rates in the previewer too. The rate service answers from a server of the test's own
+// on 127.0.0.1, and fails until the test asks for the rates, so that the launch's own
+// scheduled update brings none.
+#include <httplib.h>
+
+#include <QImage>
+#include <atomic>
+#include <thread>
+
+#include "DesktopTestSupport.h"
+
+namespace {
+
+using namespace Desktop;
+
+class RatesUpdateDesktop : public NumberaDesktopTest {
+  protected:
+    void SetUp() override {
+        NumberaDesktopTest::SetUp();
+        m_server.Get("/d/quotes.csv", [this](const httplib::Request&, httplib::Response& reply) {
+            ++m_asked;
+            if (!m_answering) {
+                reply.status = 500;
+                return;
+            }
+            reply.set_content("\"USDEUR=X\",0.5\n\"USDGBP=X\",0.25\n", "text/csv");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(m_port, 0);
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        const std::string origin = "http://127.0.0.1:" + std::to_string(m_port);
+        home().setSettledUser();
+        home().setSetting("NBQuoteServiceAddress", origin);
+        home().setSetting("NBDataServiceAddress", origin);
+        home().setSetting("NBBitcoinServiceAddress", origin);
+        home().setSetting("NBWebRequestTimeout", "2");
+        home().setSetting("NBSelectedNumeralsPane", "NBCurrenciesPane");
+    }
+    void TearDown() override {
+        m_server.stop();
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    // The answer column: the right third of the document's client area, below its toolbar.
+    QImage answers(const WindowInfo& window) {
+        return x().capture(Rect{window.client.x + window.client.width * 2 / 3, window.client.y + 40,
+                                window.client.width / 3 - 4, 80});
+    }
+
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<int> m_asked{0};
+    std::atomic<bool> m_answering{false};
+};
+
+TEST_F(RatesUpdateDesktop, NewRatesShowInTheDocumentAndItsPreview) {
+    const std::string path =
+        home().writeDocument("rates.numbera", {"100 EUR in USD", "2 GBP in EUR", "5 km in m"});
+    auto app = launch({{path}});
+    WindowInfo document = activeWindowTitled(*app, "rates.numbera");
+    x().moveResize(document.id, {10, 40, 600, 360});
+    waitFor(0.5);
+    if (const auto now = x().window(document.id)) document = *now;
+    // The launch's own update, due for the bundled rates' old date, fails.
+    waitUntil([&] { return m_asked > 0; }, 10);
+    waitFor(1.0);
+    const QImage before = answers(document);
+    screenshot("rates-document-before", &document);
+
+    chooseFromMenu(4, 1);  // Window ▸ Numbers
+    const WindowInfo numbers = activeWindowOtherThan(*app, "rates.numbera");
+    x().moveResize(numbers.id, {620, 40, 650, 460});
+    waitFor(0.8);
+    const WindowInfo shown = *x().window(numbers.id);
+    screenshot("rates-numbers-window", &shown);
+    screenshot("rates-document-behind-numbers", &document);
+
+    // "Update Rates", at the right end of the bottom bar.
+    m_answering = true;
+    input().click(shown.client.at(shown.client.width - 50, shown.client.height - 14));
+    EXPECT_TRUE(waitUntil([&] { return answers(document) != before; }, 20))
+        << "the answers kept their old rates: " << app->describe();
+    screenshot("rates-numbers-window-updated", &shown);
+    screenshot("rates-document-after", &document);
+    // An answer changed: the document is edited.
+    EXPECT_TRUE(app->waitForWindow(
+        [&](const WindowInfo& w) { return w.id == document.id && w.title != "rates.numbera"; }, 10))
+        << app->describe();
+
+    ASSERT_TRUE(activate(*app, document.id)) << app->describe();
+    input().key("ctrl+s");
+    EXPECT_TRUE(
+        app->waitForWindow([](const WindowInfo& w) { return w.title == "rates.numbera"; }, 20))
+        << app->describe();
+    input().key("ctrl+q");
+    ASSERT_TRUE(app->waitForExit(30)) << app->describe();
+    // 100 EUR at 0.5 to the dollar, 2 GBP at 0.25.
+    EXPECT_EQ(home().previewText(path),
+              "100 EUR in USD = 200.00 USD\n2 GBP in EUR = 4.00 EUR\n5 km in m = 5,000 m\n");
+}
+
+}  // namespace
