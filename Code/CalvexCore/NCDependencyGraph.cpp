@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "Diagnostics.h"
 #include "NCIndexShiftLog.h"
@@ -692,8 +694,13 @@ std::vector<uint32_t> NBFDependencyGraphGetEvaluationOrderForNodeIndexes(
 
     // Depth-first post-order over the dependencies inside the affected set; the frames keep
     // where each node's dependencies were left off.
-    std::sort(roots.begin(), roots.end(),
-              [](auto a, auto b) { return nodeIndex(a) < nodeIndex(b); });
+    // Each node's index is read once: it may have to catch up with the moves since.
+    std::vector<std::pair<uint32_t, NBFDependencyGraphNodeRef>> indexed;
+    indexed.reserve(roots.size());
+    for (NBFDependencyGraphNodeRef root : roots) indexed.emplace_back(nodeIndex(root), root);
+    std::sort(indexed.begin(), indexed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < indexed.size(); ++i) roots[i] = indexed[i].second;
     struct Frame {
         NBFDependencyGraphNodeRef node;
         size_t next;

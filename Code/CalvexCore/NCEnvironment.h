@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "NCFunctionList.h"
 #include "NCSimpleLocale.h"
@@ -14,6 +15,8 @@
 #include "NCWordOperatorList.h"
 
 class NCEvaluator;
+struct NBFEvaluator;
+struct NBFUnitCollection;
 
 class NCEnvironment : public std::enable_shared_from_this<NCEnvironment> {
   public:
@@ -39,6 +42,17 @@ class NCEnvironment : public std::enable_shared_from_this<NCEnvironment> {
     NCSimpleLocale locale() const;
     void setLocale(NCSimpleLocale locale);
 
+    // A foundation evaluator of the units (retained by it), idle or new, for one evaluation;
+    // handed back when it ends. Evaluations in this environment, nested ones included, reuse
+    // each other's scratch state instead of making it for every line. Thread-safe.
+    NBFEvaluator* acquireEvaluator(NBFUnitCollection* units) const;
+    void returnEvaluator(NBFEvaluator* evaluator) const;
+
+    NCEnvironment() = default;
+    ~NCEnvironment();
+    NCEnvironment(const NCEnvironment&) = delete;
+    NCEnvironment& operator=(const NCEnvironment&) = delete;
+
   private:
     mutable std::mutex m_mutex;
     bool m_isSet = false;
@@ -48,6 +62,8 @@ class NCEnvironment : public std::enable_shared_from_this<NCEnvironment> {
     std::shared_ptr<NCWordOperatorList> m_wordOperators;
     std::shared_ptr<NCFunctionList> m_functions;
     NCSimpleLocale m_locale = kNCSimpleLocalDefault;
+    mutable std::mutex m_idleMutex;
+    mutable std::vector<NBFEvaluator*> m_idleEvaluators;  // owned
 };
 
 #endif

@@ -116,14 +116,14 @@ std::shared_ptr<NCResult> NCEvaluator::evaluateInMode(const NCSimpleTokenizedExp
     }
     NBFExpressionParserRelease(parser);
 
-    NBFEvaluatorRef evaluator = NBFEvaluatorCreate(nbfUnits);
+    NBFEvaluatorRef evaluator = environment.acquireEvaluator(nbfUnits);
     NBFEvaluatorSetFunctionList(evaluator, nbfFunctions);
     NBFEvaluatorSetVariableList(evaluator, nbfVariables);
     NBFEvaluatorSetWordOperatorList(evaluator, nbfWords);
     NBFEvaluatorSetTrigonometryMode(evaluator, NCTrigonometryModeToNBFTrigonometryMode(mode));
     NBFEvaluatorSetContextInfo(evaluator, context);
     NBFResultRef nbfResult = NBFEvaluatorEvaluateParsedExpressionInScope(evaluator, parsed, scope);
-    NBFEvaluatorFree(evaluator);
+    environment.returnEvaluator(evaluator);
     NBFParsedExpressionRelease(parsed);
     if (error && context) *error = context->evaluatorError();
     if (!nbfResult) return NCResult::emptyResult();
@@ -178,7 +178,8 @@ std::shared_ptr<NCResult> NCEvaluator::evaluateTokenizedExpression(NCTokenizedEx
     const NBFExpressionTokenVector& tokens = tokenized->nbfExpressionTokens();
 
     auto units = environment.unitManager();
-    NBFEvaluatorRef evaluator = NBFEvaluatorCreate(units ? units->nbfUnitCollection() : nullptr);
+    NBFEvaluatorRef evaluator =
+        environment.acquireEvaluator(units ? units->nbfUnitCollection() : nullptr);
     auto functions = environment.functions();
     auto variables = environment.variables();
     auto wordOperators = environment.wordOperators();
@@ -192,7 +193,7 @@ std::shared_ptr<NCResult> NCEvaluator::evaluateTokenizedExpression(NCTokenizedEx
     NBFEvaluatorSetContextInfo(evaluator, context);
     const int32_t scope = scopeOf(context);
     NBFResultRef nbfResult = NBFEvaluatorEvaluateExpressionTokensInScope(evaluator, tokens, scope);
-    NBFEvaluatorFree(evaluator);
+    environment.returnEvaluator(evaluator);
     if (!nbfResult) return NCResult::emptyResult();
     auto result = std::make_shared<NCResult>(nbfResult);
     NBFResultRelease(nbfResult);

@@ -75,7 +75,6 @@ class NCEvaluator {
                                              NCEvaluationContext* context, int64_t* error,
                                              NCTrigonometryMode mode,
                                              NCTokenizedExpression* analysisTarget = nullptr);
-
     std::shared_ptr<NCVariableList> m_variableList;
     std::shared_ptr<NCUnitCollection> m_unitManager;
     std::shared_ptr<NCWordOperatorList> m_wordOperators;

@@ -114,9 +114,10 @@ void rewriteSuperscriptExponents(std::u16string& text,
 // The pattern's leading run of plain characters, which every match must begin with: none when
 // the pattern has an alternative at its top level or opens with anything but a plain
 // character (a group, a class, other flags). A quantified last character is not part of it.
-// A leading "(?i)" makes the run match in any letter case.
+// A leading "(?i)" makes the run match in any letter case. Further runs joined to it by "\s*"
+// are the followers, in exact case only.
 void setRequiredTextOfPattern(std::u16string pattern, std::vector<std::u16string>* required,
-                              bool* inAnyCase) {
+                              std::vector<std::u16string>* followers, bool* inAnyCase) {
     static const std::u16string caseless = u"(?i)";
     *inAnyCase = pattern.compare(0, caseless.size(), caseless) == 0;
     if (*inAnyCase) pattern.erase(0, caseless.size());
@@ -139,37 +140,81 @@ void setRequiredTextOfPattern(std::u16string pattern, std::vector<std::u16string
         }
     }
     static const std::u16string special = u"\\()[]{}.*+?|^$#";
+    static const std::u16string anySpace = u"\\s*";
+    // A plain run from `start`; false when a quantifier takes its last character, which ends
+    // what every match must hold.
+    auto run = [&](size_t start, size_t* end) {
+        *end = start;
+        while (*end < pattern.size() && pattern[*end] < 0x80 &&
+               special.find(pattern[*end]) == std::u16string::npos)
+            ++*end;
+        if (*end < pattern.size() &&
+            (pattern[*end] == u'?' || pattern[*end] == u'*' || pattern[*end] == u'{') &&
+            *end > start) {
+            --*end;
+            return false;
+        }
+        return true;
+    };
     size_t end = 0;
-    while (end < pattern.size() && pattern[end] < 0x80 &&
-           special.find(pattern[end]) == std::u16string::npos)
-        ++end;
-    if (end < pattern.size() &&
-        (pattern[end] == u'?' || pattern[end] == u'*' || pattern[end] == u'{') && end > 0)
-        --end;
-    if (end > 0) required->push_back(pattern.substr(0, end));
+    bool whole = run(0, &end);
+    if (end == 0) return;
+    required->push_back(pattern.substr(0, end));
+    if (*inAnyCase) return;
+    while (whole && pattern.compare(end, anySpace.size(), anySpace) == 0) {
+        const size_t start = end + anySpace.size();
+        whole = run(start, &end);
+        // A follower opening with a space could begin anywhere in the spaces before it.
+        if (end == start || pattern[start] <= u' ') return;
+        followers->push_back(pattern.substr(start, end - start));
+    }
 }
 
 char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
 
-// Whether the text may hold a match of a rule needing one of the texts. In any letter case
-// only ASCII is folded here: a text with other characters is always searched.
-bool mayHoldOneOf(const std::u16string& text, const std::vector<std::u16string>& required,
-                  bool inAnyCase) {
+// What "\s" may match: ASCII whitespace and, not to miss any, everything outside ASCII.
+bool mayBeSpace(char16_t c) { return c <= u' ' || c >= 0x80; }
+
+// Whether the required text at `at` stands after one of the characters and is followed by the
+// followers as a match needs.
+bool fitsAround(const std::u16string& text, size_t at, size_t length,
+                const std::vector<std::u16string>& followers, const std::u16string& afterOneOf) {
+    if (!afterOneOf.empty() && (at == 0 || afterOneOf.find(text[at - 1]) == std::u16string::npos))
+        return false;
+    size_t position = at + length;
+    for (const std::u16string& follower : followers) {
+        while (position < text.size() && mayBeSpace(text[position])) {
+            // A space-like character may as well begin the follower.
+            if (text.compare(position, follower.size(), follower) == 0) break;
+            ++position;
+        }
+        if (text.compare(position, follower.size(), follower) != 0) return false;
+        position += follower.size();
+    }
+    return true;
+}
+
+// Whether the text may hold a match of the rule. In any letter case only ASCII is folded here:
+// a text with other characters is always searched.
+bool mayHoldMatch(const std::u16string& text, const std::vector<std::u16string>& required,
+                  bool inAnyCase, const std::vector<std::u16string>& followers,
+                  const std::u16string& afterOneOf) {
     if (required.empty()) return true;
     if (!inAnyCase) {
-        for (const std::u16string& part : required)
-            if (text.find(part) != std::u16string::npos) return true;
+        for (const std::u16string& part : required) {
+            for (size_t at = text.find(part); at != std::u16string::npos;
+                 at = text.find(part, at + 1)) {
+                if (fitsAround(text, at, part.size(), followers, afterOneOf)) return true;
+            }
+        }
         return false;
     }
-    std::u16string folded = text;
-    for (char16_t& c : folded) {
-        if (c >= 0x80) return true;
-        c = asciiLower(c);
-    }
-    for (std::u16string part : required) {
-        for (char16_t& c : part) c = asciiLower(c);
-        if (folded.find(part) != std::u16string::npos) return true;
-    }
+    if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; })) return true;
+    auto sameInAnyCase = [](char16_t a, char16_t b) { return asciiLower(a) == asciiLower(b); };
+    for (const std::u16string& part : required)
+        if (std::search(text.begin(), text.end(), part.begin(), part.end(), sameInAnyCase) !=
+            text.end())
+            return true;
     return false;
 }
 
@@ -238,8 +283,10 @@ void NCExpressionSubstituter::setMappingFromRegex(
     NCExpressionSubstituterOperatorType operatorType) {
     RegexRule rule{
         regex,        replacement, order, leftCutoff, rightCutoff, rightCutoffCaptureNumber,
-        operatorType, {},          false, nullptr};
-    if (regex) setRequiredTextOfPattern(*regex, &rule.requiredTexts, &rule.requiredInAnyCase);
+        operatorType, {},          false, {},         {},          nullptr};
+    if (regex)
+        setRequiredTextOfPattern(*regex, &rule.requiredTexts, &rule.requiredFollowers,
+                                 &rule.requiredInAnyCase);
     addRule(std::move(rule));
 }
 
@@ -279,17 +326,23 @@ void NCExpressionSubstituter::setUnitConversionOperators(const std::vector<std::
     if (std::find(words.begin(), words.end(), kInchWord) != words.end()) {
         const std::u16string inchPattern = u"(?<=[0-9] {1,16})(?<![\\p{L}_][0-9]{1,64} {1,16})" +
                                            kInchWord + u"(?= +(?:" + alternatives + u")(?:[) ]|$))";
-        addRule({inchPattern, u"inch", 100, 0, 0, -1, 18, {kInchWord}, false, nullptr});
+        RegexRule inch{inchPattern, u"inch",     100,   0,  0,  -1,
+                       18,          {kInchWord}, false, {}, {}, nullptr};
+        inch.requiredAfterOneOf = u" ";
+        addRule(std::move(inch));
     }
     const std::u16string pattern = u"([) ])(" + alternatives + u")([) ]|$)";
-    RegexRule rule{pattern, u"$1__uc$3", 100, 1, 1, 3, 18, {}, false, nullptr};
+    RegexRule rule{pattern, u"$1__uc$3", 100, 1, 1, 3, 18, {}, false, {}, {}, nullptr};
     // Every match holds one of the words, when the words are plain text.
     const bool plain = std::all_of(words.begin(), words.end(), [](const std::u16string& word) {
         return !word.empty() && std::all_of(word.begin(), word.end(), [](char16_t c) {
             return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x80;
         });
     });
-    if (plain) rule.requiredTexts = words;
+    if (plain) {
+        rule.requiredTexts = words;
+        rule.requiredAfterOneOf = u") ";
+    }
     addRule(std::move(rule));
 }
 
@@ -335,7 +388,9 @@ void NCExpressionSubstituter::applyRegexRule(const RegexRule& rule, std::u16stri
                                              NCExpressionMappings& mappings) const {
     const std::shared_ptr<Regex>& regex = rule.compiled;
     if (!regex) return;
-    if (!mayHoldOneOf(text, rule.requiredTexts, rule.requiredInAnyCase)) return;
+    if (!mayHoldMatch(text, rule.requiredTexts, rule.requiredInAnyCase, rule.requiredFollowers,
+                      rule.requiredAfterOneOf))
+        return;
     uint64_t from = 0;
     while (auto match = regex->firstMatch(text, from)) {
         uint64_t location = match->range.location;

@@ -58,6 +58,11 @@ class NCExpressionSubstituter {
         // none is not searched. None: always search.
         std::vector<std::u16string> requiredTexts;
         bool requiredInAnyCase = false;
+        // With one required text in exact case: plain texts that follow it in order in every
+        // match, each after any whitespace.
+        std::vector<std::u16string> requiredFollowers;
+        // When not empty: one of these characters stands just before the required text.
+        std::u16string requiredAfterOneOf;
         // Compiled when the rules are ordered; none for an invalid pattern.
         std::shared_ptr<class Regex> compiled;
     };

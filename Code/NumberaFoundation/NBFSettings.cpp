@@ -30,7 +30,7 @@ void Settings::set(const std::string& name, bool value) {
     m_values[name] = value;
 }
 
-bool Settings::get(const std::string& name) const {
+bool Settings::get(std::string_view name) const {
     auto found = m_values.find(name);
     return found != m_values.end() && found->second;
 }

@@ -3,8 +3,10 @@
 #ifndef NUMBERA_FOUNDATION_NBF_SETTINGS_H
 #define NUMBERA_FOUNDATION_NBF_SETTINGS_H
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "NBFObject.h"
 
@@ -20,12 +22,12 @@ class Settings : public Object<Settings> {
     static Settings* create() { return new Settings(); }
     // Changing a value writes "NBFSettings: <name> -> on|off" to standard output.
     void set(const std::string& name, bool value);
-    // An unknown name reads as off.
-    bool get(const std::string& name) const;
+    // An unknown name reads as off. Read for every line analysed: no string is made.
+    bool get(std::string_view name) const;
 
   private:
     Settings();
-    std::map<std::string, bool> m_values;
+    std::map<std::string, bool, std::less<>> m_values;
 };
 
 }  // namespace NBF

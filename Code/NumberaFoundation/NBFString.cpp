@@ -153,6 +153,13 @@ NBFStringRef NBFStringLowercaseString(NBFStringRef string) {
     if (!string) return nullptr;
     const std::u16string& source = string->units();
     if (source.empty()) return NBF::String::create(std::u16string());
+    // Names looked up for every word of every line are mostly ASCII, which maps on its own.
+    if (std::all_of(source.begin(), source.end(), [](char16_t c) { return c < 0x80; })) {
+        std::u16string lower = source;
+        for (char16_t& c : lower)
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+        return NBF::String::create(std::move(lower));
+    }
     // Root-locale full case mapping: the same answer whatever the user's language.
     std::u16string lower(source.size() + 8, u'\0');
     UErrorCode status = U_ZERO_ERROR;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NCExpressionSubstituter.h"
@@ -120,6 +121,29 @@ TEST(ExpressionSubstituter, TheInchFollowsTheConversionWords) {
     text = u"5 in nach cm";
     substituter.applySubstitutionsToMutableString(text);
     EXPECT_EQ(text, u"5 in __uc cm");
+}
+
+TEST(ExpressionSubstituter, PhrasesAcrossAnySpaceAndWordsAfterOthers) {
+    // Texts a rule is searched in only when its words can stand as the rule needs them: any
+    // space (tab, no-break space) or none between a phrase's words, and a conversion word
+    // found after the same letters inside another word.
+    const std::u16string percentOff = u"\x16_percent_off\x17";
+    const std::u16string ofWhatIs = u"\x16_percent_of_what_is\x17";
+    const std::vector<std::pair<std::u16string, std::u16string>> cases = {
+        {u"20%\toff 50", u"20" + percentOff + u" 50"},
+        {u"20%off 50", u"20" + percentOff + u" 50"},
+        {u"20 %\u00A0of \u00A0what  is 5", u"20 " + ofWhatIs + u" 5"},
+        {u"20% of 5", u"20\x16_percent_of\x17 5"},
+        {u"20% o ff 5", u"20% o ff 5"},
+        {u"sin in cm", u"sin __uc cm"},
+        {u"sin(30)in deg", u"sin(30)__uc deg"},
+        {u"basin to", u"basin __uc"},
+    };
+    for (const auto& [stored, evaluation] : cases) {
+        std::u16string text = stored;
+        NCExpressionSubstituter::defaultSubstituter().applySubstitutionsToMutableString(text);
+        EXPECT_EQ(text, evaluation);
+    }
 }
 
 TEST(ExpressionSubstituter, ReplacingAPhraseType) {

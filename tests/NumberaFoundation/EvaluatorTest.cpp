@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -184,6 +185,16 @@ TEST_P(EvaluatorTest, EvaluatesLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, EvaluatorTest, ::testing::ValuesIn(kLines));
+
+TEST_F(EvaluatorTest, OneEvaluatorAnswersEachLineAsANewOneWould) {
+    // An evaluator keeps its scratch state from one evaluation to the next: nothing a line
+    // leaves there may reach another, in whichever order they come.
+    const size_t count = std::size(kLines);
+    for (size_t i = 0; i < 2 * count; ++i) {
+        const LineRow& row = kLines[i < count ? i : 2 * count - 1 - i];
+        EXPECT_EQ(evaluate(row.line), row.expected) << row.line;
+    }
+}
 
 TEST_F(EvaluatorTest, TrigonometryModeReachesTheFunctions) {
     NBFEvaluatorSetTrigonometryMode(m_evaluator, NBFTrigonometryModeDegrees);

@@ -74,15 +74,39 @@ NBFResultRef createResult(NBFValueRef value, NBFEvaluationContextRef context) {
     return result;
 }
 
+void dropNodeEvaluator(NBFEvaluatorRef evaluator) {
+    NBFExpressionNodeEvaluatorRelease(evaluator->nodeEvaluator);
+    evaluator->nodeEvaluator = nullptr;
+}
+
+// The evaluator's own node evaluator, made on first use; a new one while it is busy with the
+// evaluation this one is nested in (a line reference evaluated from inside a line).
+NBF::Ref<NBFExpressionNodeEvaluator> acquireNodeEvaluator(NBFEvaluatorRef evaluator) {
+    if (evaluator->nodeEvaluatorInUse) {
+        return NBF::Ref<NBFExpressionNodeEvaluator>::adopt(
+            NBFExpressionNodeEvaluatorCreate(evaluator->unitCollection, NBFEvaluatorPrecision));
+    }
+    if (!evaluator->nodeEvaluator) {
+        evaluator->nodeEvaluator =
+            NBFExpressionNodeEvaluatorCreate(evaluator->unitCollection, NBFEvaluatorPrecision);
+    }
+    evaluator->nodeEvaluatorInUse = true;
+    return NBF::Ref<NBFExpressionNodeEvaluator>::retainOf(evaluator->nodeEvaluator);
+}
+
+void returnNodeEvaluator(NBFEvaluatorRef evaluator, NBFExpressionNodeEvaluator* nodeEvaluator) {
+    if (nodeEvaluator == evaluator->nodeEvaluator) evaluator->nodeEvaluatorInUse = false;
+}
+
 // The common end of every road: the tree evaluated in a fresh context.
 NBFResultRef evaluateTree(NBFEvaluatorRef evaluator, NBFExpressionTreeRef tree) {
     auto context = NBF::Ref<NBFEvaluationContext>::adopt(
         NBFEvaluationContextCreate(evaluator->trigonometryMode));
     context->contextInfo = evaluator->contextInfo;
-    auto nodeEvaluator = NBF::Ref<NBFExpressionNodeEvaluator>::adopt(
-        NBFExpressionNodeEvaluatorCreate(evaluator->unitCollection, NBFEvaluatorPrecision));
+    NBF::Ref<NBFExpressionNodeEvaluator> nodeEvaluator = acquireNodeEvaluator(evaluator);
     auto value = NBF::Ref<NBF::Value>::adopt(
         NBFExpressionNodeEvaluatorEvaluate(nodeEvaluator.get(), tree, context.get()));
+    returnNodeEvaluator(evaluator, nodeEvaluator.get());
     return createResult(value.get(), context.get());
 }
 
@@ -99,6 +123,7 @@ NBFEvaluatorRef NBFEvaluatorCreate(NBFUnitCollectionRef unitCollection) {
 void NBFEvaluatorFree(NBFEvaluatorRef evaluator) {
     if (!evaluator) return;
     clearDebugInfo(evaluator);
+    dropNodeEvaluator(evaluator);
     NBFUnitCollectionRelease(evaluator->unitCollection);
     delete evaluator;
 }
@@ -124,6 +149,9 @@ void NBFEvaluatorSetFunctionList(NBFEvaluatorRef evaluator, NBFFunctionListRef l
 
 void NBFEvaluatorSetUnitCollection(NBFEvaluatorRef evaluator, NBFUnitCollectionRef collection) {
     if (!evaluator || evaluator->unitCollection == collection) return;
+    // A node evaluator still busy is let go by its evaluation.
+    dropNodeEvaluator(evaluator);
+    evaluator->nodeEvaluatorInUse = false;
     NBFUnitCollectionRetain(collection);
     NBFUnitCollectionRelease(evaluator->unitCollection);
     evaluator->unitCollection = collection;

@@ -2,9 +2,11 @@
 // operators, functions, units, variables, trigonometry mode, the caller's context information)
 // and evaluates a string, analysed tokens or a parsed expression into an NBFResult.
 //
-// Each evaluation makes and releases its own parser, node evaluator and evaluation context, so
-// nothing but the settings carries over between calls. An evaluator serves one thread at a
-// time; distinct evaluators may run in parallel.
+// Each evaluation makes and releases its own parser and evaluation context. The node evaluator
+// (scratch registers and the unit simplifier and factorizer of the unit collection, which hold
+// no results) is kept for the next evaluation, so nothing but the settings carries over between
+// calls; an evaluation begun inside another on the same evaluator makes its own. An evaluator
+// serves one thread at a time; distinct evaluators may run in parallel.
 #ifndef NUMBERA_FOUNDATION_NBF_EVALUATOR_H
 #define NUMBERA_FOUNDATION_NBF_EVALUATOR_H
 
@@ -25,6 +27,8 @@
 #include "NBFVariable.h"
 #include "NBFWordOperatorList.h"
 
+struct NBFExpressionNodeEvaluator;
+
 // What the last evaluation parsed, kept while debugging is on.
 struct NBFEvaluatorDebugInfo {
     NBFExpressionNodeRef rootNode = nullptr;  // retained
@@ -41,6 +45,9 @@ struct NBFEvaluator {
     void* contextInfo = nullptr;  // handed to every evaluation context
     bool debug = false;
     NBFEvaluatorDebugInfo debugInfo;
+    // Kept between evaluations for the unit collection it was made for; null until the first.
+    NBFExpressionNodeEvaluator* nodeEvaluator = nullptr;  // owned
+    bool nodeEvaluatorInUse = false;
 };
 typedef NBFEvaluator* NBFEvaluatorRef;
 
@@ -51,7 +58,8 @@ constexpr uint16_t NBFEvaluatorPrecision = 102;
 
 NBFEvaluatorRef NBFEvaluatorCreate();
 NBFEvaluatorRef NBFEvaluatorCreate(NBFUnitCollectionRef unitCollection);  // retained
-// Releases the unit collection and the debug information; null does nothing.
+// Releases the unit collection, the node evaluator and the debug information; null does
+// nothing.
 void NBFEvaluatorFree(NBFEvaluatorRef evaluator);
 
 // Setters ignore a null evaluator.

@@ -1,18 +1,24 @@
 #include "NBFExpressionTree.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "NBFErrorLog.h"
 
 namespace {
 
-void getPostOrderDFSNodes(NBFExpressionNodeRef root, std::list<NBFExpressionNodeRef>& nodes) {
+// Visits parents before children and right subtrees before left ones; the reverse of that order
+// is the post order.
+void getPostOrderDFSNodes(NBFExpressionNodeRef root, std::vector<NBFExpressionNodeRef>& nodes) {
     if (!root) return;
-    std::vector<NBFExpressionNodeRef> stack{root};
+    std::vector<NBFExpressionNodeRef> stack;
+    stack.reserve(16);
+    stack.push_back(root);
+    nodes.reserve(16);
     while (!stack.empty()) {
         NBFExpressionNodeRef node = stack.back();
         stack.pop_back();
-        nodes.push_front(node);
+        nodes.push_back(node);
         switch (node->type()) {
             case kNBFExpressionNodeTypeOperator:
             case kNBFExpressionNodeTypeWordOperator:
@@ -37,10 +43,11 @@ void getPostOrderDFSNodes(NBFExpressionNodeRef root, std::list<NBFExpressionNode
             default:
                 NBF_LOG_ERROR("%s",
                               "void getPostOrderDFSNodes(NBFExpressionNodeRef, "
-                              "std::list<NBFExpressionNodeRef> &)");
+                              "std::vector<NBFExpressionNodeRef> &)");
                 break;
         }
     }
+    std::reverse(nodes.begin(), nodes.end());
 }
 
 }  // namespace
@@ -51,8 +58,14 @@ ExpressionTree* ExpressionTree::create(ExpressionNode* root) { return new Expres
 
 ExpressionTree::~ExpressionTree() { NBF::release(m_root); }
 
-const std::list<NBFExpressionNodeRef>& ExpressionTree::nodesPostOrderDFS() const {
-    std::call_once(m_nodesOnce, [this] { getPostOrderDFSNodes(m_root, m_nodes); });
+const std::vector<NBFExpressionNodeRef>& ExpressionTree::nodesPostOrderDFS() const {
+    if (!m_nodesMade.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(m_nodesMutex);
+        if (!m_nodesMade.load(std::memory_order_relaxed)) {
+            getPostOrderDFSNodes(m_root, m_nodes);
+            m_nodesMade.store(true, std::memory_order_release);
+        }
+    }
     return m_nodes;
 }
 

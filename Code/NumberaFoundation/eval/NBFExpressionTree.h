@@ -4,8 +4,9 @@
 #ifndef NUMBERA_FOUNDATION_NBF_EXPRESSION_TREE_H
 #define NUMBERA_FOUNDATION_NBF_EXPRESSION_TREE_H
 
-#include <list>
+#include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "NBFExpressionNode.h"
 
@@ -17,16 +18,18 @@ class ExpressionTree : public Object<ExpressionTree> {
     static ExpressionTree* create(ExpressionNode* root);
     ExpressionNode* root() const { return m_root; }
     // Borrowed nodes; the list is kept once made, so the tree must not change afterwards.
-    const std::list<NBFExpressionNodeRef>& nodesPostOrderDFS() const;
-    const std::list<NBFExpressionNodeRef>& nodes() const { return nodesPostOrderDFS(); }
+    const std::vector<NBFExpressionNodeRef>& nodesPostOrderDFS() const;
+    const std::vector<NBFExpressionNodeRef>& nodes() const { return nodesPostOrderDFS(); }
 
   private:
     explicit ExpressionTree(ExpressionNode* root) : m_root(NBF::retain(root)) {}
     ~ExpressionTree() override;
 
     ExpressionNode* const m_root;
-    mutable std::once_flag m_nodesOnce;
-    mutable std::list<NBFExpressionNodeRef> m_nodes;
+    // Made at most once; checked without the lock once made (every evaluation asks).
+    mutable std::atomic<bool> m_nodesMade{false};
+    mutable std::mutex m_nodesMutex;
+    mutable std::vector<NBFExpressionNodeRef> m_nodes;
 };
 
 }  // namespace NBF

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -132,6 +133,15 @@ char* NBF_mapm_to_fitted_string(M_APM x, int places) {
     if (places < 0) places = 0;
     auto size = static_cast<size_t>(NBF_mapm_buffer_size(x) + places);
     char* text = static_cast<char*>(std::malloc(size));
+    // A value with fewer decimals than the places ends in zeros that the trimming below takes
+    // off again; written with a single zero after its last decimal it trims to the same text.
+    int64_t decimals = 0;
+    {
+        NBF::math::Lock lock;
+        decimals = std::max<int64_t>(0, static_cast<int64_t>(m_apm_significant_digits(x)) - 1 -
+                                            static_cast<int64_t>(m_apm_exponent(x)));
+    }
+    if (decimals < places) places = static_cast<int>(decimals) + 1;
     m_apm_to_fixpt_string_mt(text, places, x);
     size_t length = std::strlen(text);
     // From the last character back to the second: zeros are passed over, a point ends the

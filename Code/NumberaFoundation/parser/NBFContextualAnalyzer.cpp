@@ -9,19 +9,6 @@
 
 namespace NBF::analysis {
 
-void forEachGroup(NBFEPExpressionTreeNodeRef node,
-                  const std::function<void(NBFEPExpressionTreeNodeRef)>& visit) {
-    if (!node) return;
-    std::vector<NBFEPExpressionTreeNodeRef> pending{node};
-    while (!pending.empty()) {
-        NBFEPExpressionTreeNodeRef group = pending.back();
-        pending.pop_back();
-        visit(group);
-        for (NBFEPExpressionTreeNodeRef child : NBFExpressionTreeNodeGetChildren(group))
-            if (isGroup(child)) pending.push_back(child);
-    }
-}
-
 void makePlainWord(NBFEPExpressionTreeNodeRef node) {
     NBFExpressionTreeNodeSetTokenType(node, kNBFTokenTypeWord);
     NBFExpressionTreeNodeSetTokenSubType(node, kNBFTokenSubTypeNone);
@@ -205,6 +192,8 @@ NBFExpressionTokenVector expression_tokens_crawler(NBFEPExpressionTreeNodeRef no
     if (!node) return tokens;
     // Depth first with an explicit stack; children are pushed last first.
     std::vector<NBFEPExpressionTreeNodeRef> pending{node};
+    pending.reserve(16);
+    tokens.reserve(16);
     while (!pending.empty()) {
         NBFEPExpressionTreeNodeRef current = pending.back();
         pending.pop_back();
@@ -214,8 +203,9 @@ NBFExpressionTokenVector expression_tokens_crawler(NBFEPExpressionTreeNodeRef no
             pending.insert(pending.end(), children.rbegin(), children.rend());
             continue;
         }
+        const NBFBasicTokenVector* leafTokens = NBFExpressionTreeNodeGetLeafBasicTokens(current);
         NBFExpressionTokenRef token = NBFExpressionTokenCreateWithBasicTokenVector(
-            NBFExpressionTreeNodeGetBasicTokens(current));
+            leafTokens ? *leafTokens : NBFExpressionTreeNodeGetBasicTokens(current));
         if (!token) continue;
         token->setType(typeOf(current));
         token->setSubType(NBFExpressionTreeNodeGetRepresentedTokenSubType(current));

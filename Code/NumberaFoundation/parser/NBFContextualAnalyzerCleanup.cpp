@@ -36,6 +36,8 @@ bool canBePrefixUnit(NBFEPExpressionTreeNodeRef node) {
     return false;
 }
 
+bool isUnitNode(NBFEPExpressionTreeNodeRef node) { return typeOf(node) == kNBFTokenTypeUnit; }
+
 // --- Lonely numbers ---
 
 void demoteLonelyNumbers(NBFEPExpressionTreeNodeRef group) {
@@ -108,9 +110,10 @@ bool isInsignificant(NBFEPExpressionTreeNodeRef node) {
 }
 
 void placeUnits(NBFEPExpressionTreeNodeRef group) {
-    const NBFEPExpressionTreeNodeVector children = NBFExpressionTreeNodeGetChildren(group);
+    const NBFEPExpressionTreeNodeVector& children = NBFExpressionTreeNodeGetChildren(group);
     const int32_t count = static_cast<int32_t>(children.size());
-    if (count == 0) return;
+    // Only units are placed; most groups hold none.
+    if (std::none_of(children.begin(), children.end(), isUnitNode)) return;
     // Looking right, nodes are still as they were: only the current node changes.
     std::vector<int32_t> nextSignificant(static_cast<size_t>(count) + 1, count);
     for (int32_t i = count - 1; i >= 0; --i)
@@ -202,8 +205,6 @@ Passage passageOf(NBFEPExpressionTreeNodeRef node) {
 
 typedef bool (*ArgumentTest)(NBFEPExpressionTreeNodeRef node);
 
-bool isUnitNode(NBFEPExpressionTreeNodeRef node) { return typeOf(node) == kNBFTokenTypeUnit; }
-
 class ArgumentChecker {
   public:
     explicit ArgumentChecker(const NBFEPExpressionTreeNodeVector& children)
@@ -267,14 +268,21 @@ class ArgumentChecker {
     int32_t m_last[5] = {-1, -1, -1, -1, -1};
 };
 
+// A word operator, or an operator whose options set conditions on its arguments.
+bool isCheckedOperator(NBFEPExpressionTreeNodeRef node) {
+    return typeOf(node) == kNBFTokenTypeOperator &&
+           (isWordOperator(node) || NBFExpressionTreeNodeHasOperatorOptions(node));
+}
+
 void checkOperatorArguments(NBFEPExpressionTreeNodeRef group) {
-    const NBFEPExpressionTreeNodeVector children = NBFExpressionTreeNodeGetChildren(group);
+    const NBFEPExpressionTreeNodeVector& children = NBFExpressionTreeNodeGetChildren(group);
+    // The positions are worked out only for a group with something to check.
+    if (std::none_of(children.begin(), children.end(), isCheckedOperator)) return;
     ArgumentChecker checker(children);
     for (int32_t i = 0; i < static_cast<int32_t>(children.size()); ++i) {
         NBFEPExpressionTreeNodeRef node = children[static_cast<size_t>(i)];
         bool wordOperator = isWordOperator(node);
-        if (typeOf(node) == kNBFTokenTypeOperator &&
-            (wordOperator || NBFExpressionTreeNodeHasOperatorOptions(node))) {
+        if (isCheckedOperator(node)) {
             uint32_t options, conditions, argumentType;
             if (wordOperator) {
                 NBFWordOperatorRef op = NBFExpressionTreeNodeGetWordOperator(node);

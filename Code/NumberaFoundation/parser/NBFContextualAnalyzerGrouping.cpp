@@ -1,4 +1,6 @@
 // The analyser's grouping passes: number runs, brackets, wordy numbers and word runs.
+#include <algorithm>
+
 #include "NBFContextualAnalyzerInternal.h"
 #include "NBFParseLimits.h"
 #include "NBFUnitContainer.h"
@@ -50,8 +52,20 @@ void flush_nodeBuf(NBFEPExpressionTreeNodeVector& run, NBFEPExpressionTreeNodeVe
     run.clear();
 }
 
+// Whether a number is followed by a decimal number with only whitespace and markers between:
+// without one, no run is longer than its number and the line stays as it is.
+bool mayHoldNumberRun(const NBFEPExpressionTreeNodeVector& children) {
+    for (size_t i = 0; i < children.size(); ++i) {
+        if (typeOf(children[i]) != kNBFTokenTypeNumber) continue;
+        size_t next = i + 1;
+        while (next < children.size() && isWhitespaceOrMarker(children[next])) ++next;
+        if (next < children.size() && isDecimalNumber(children[next])) return true;
+    }
+    return false;
+}
+
 void number_run_grouper(NBFEPExpressionTreeNodeRef node) {
-    if (!node) return;
+    if (!node || !mayHoldNumberRun(NBFExpressionTreeNodeGetChildren(node))) return;
     NBFEPExpressionTreeNodeVector kept, created, run;
     for (NBFEPExpressionTreeNodeRef child : NBFExpressionTreeNodeGetChildren(node)) {
         if (run.empty()) {
@@ -74,6 +88,11 @@ void number_run_grouper(NBFEPExpressionTreeNodeRef node) {
 
 void bracket_grouper2(NBFEPExpressionTreeNodeRef node) {
     if (!node) return;
+    const NBFEPExpressionTreeNodeVector& children = NBFExpressionTreeNodeGetChildren(node);
+    if (std::none_of(children.begin(), children.end(), [](NBFEPExpressionTreeNodeRef child) {
+            return typeOf(child) == kNBFTokenTypeBracket;
+        }))
+        return;
     // Open groups, innermost last; each holds the nodes gathered for it so far.
     std::vector<NBFEPExpressionTreeNodeVector> open(1);
     NBFEPExpressionTreeNodeVector created;
@@ -116,9 +135,27 @@ void bracket_grouper2(NBFEPExpressionTreeNodeRef node) {
 
 namespace {
 
+// Every run the passes below make begins with a word, or with a number before a minus or a
+// word: a group holding no word next to a number, a minus, a unit or another word has nothing
+// to group, and is passed over without building its children anew.
+bool mayGroupWords(const NBFEPExpressionTreeNodeVector& children) {
+    for (size_t i = 0; i + 1 < children.size(); ++i) {
+        const token_type type = typeOf(children[i]);
+        const token_type next = typeOf(children[i + 1]);
+        if (type == kNBFTokenTypeWord &&
+            (next == kNBFTokenTypeWord || next == kNBFTokenTypeNumber ||
+             next == kNBFTokenTypeUnit || isMinus(children[i + 1])))
+            return true;
+        if (type == kNBFTokenTypeNumber && (next == kNBFTokenTypeWord || isMinus(children[i + 1])))
+            return true;
+    }
+    return false;
+}
+
 // A word glued to numbers: mp3, x-ray.
 void groupWordyNumbers(NBFEPExpressionTreeNodeRef group) {
     const NBFEPExpressionTreeNodeVector& children = NBFExpressionTreeNodeGetChildren(group);
+    if (!mayGroupWords(children)) return;
     const size_t count = children.size();
     auto at = [&](size_t i) { return i < count ? children[i] : nullptr; };
     auto isWordOrUnit = [](NBFEPExpressionTreeNodeRef n) {
@@ -170,6 +207,7 @@ void groupWordyNumbers(NBFEPExpressionTreeNodeRef group) {
 
 // Two or more directly adjacent words become one.
 void groupWords(NBFEPExpressionTreeNodeRef group) {
+    if (!mayGroupWords(NBFExpressionTreeNodeGetChildren(group))) return;
     NBFEPExpressionTreeNodeVector kept, created, run;
     auto endRun = [&] {
         if (run.size() == 1) {

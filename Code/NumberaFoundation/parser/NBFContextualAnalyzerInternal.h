@@ -35,9 +35,35 @@ inline bool isWhitespaceOrMarker(NBFEPExpressionTreeNodeRef node) {
 inline bool isGroup(NBFEPExpressionTreeNodeRef node) { return typeOf(node) == kNBFTokenTypeGroup; }
 
 // The group and every group below it, each handed to the visitor once, before the groups
-// inside it; iterative, so the depth of the tree costs no stack.
-void forEachGroup(NBFEPExpressionTreeNodeRef node,
-                  const std::function<void(NBFEPExpressionTreeNodeRef)>& visit);
+// inside it (the children are read after the visit, which may regroup them); iterative, so the
+// depth of the tree costs no stack. Every pass runs this over every line: the groups waiting
+// are held in place until a line nests more than a few.
+template <typename Visit>
+void forEachGroup(NBFEPExpressionTreeNodeRef node, Visit&& visit) {
+    if (!node) return;
+    constexpr size_t kHeldInPlace = 16;
+    NBFEPExpressionTreeNodeRef held[kHeldInPlace];
+    size_t heldCount = 0;
+    std::vector<NBFEPExpressionTreeNodeRef> more;
+    NBFEPExpressionTreeNodeRef group = node;
+    while (group) {
+        visit(group);
+        for (NBFEPExpressionTreeNodeRef child : NBFExpressionTreeNodeGetChildren(group)) {
+            if (!isGroup(child)) continue;
+            if (heldCount < kHeldInPlace && more.empty()) {
+                held[heldCount++] = child;
+            } else {
+                more.push_back(child);
+            }
+        }
+        if (!more.empty()) {
+            group = more.back();
+            more.pop_back();
+        } else {
+            group = heldCount ? held[--heldCount] : nullptr;
+        }
+    }
+}
 
 // Makes the node a plain word.
 void makePlainWord(NBFEPExpressionTreeNodeRef node);

@@ -63,23 +63,30 @@ struct WordRun {
 
 constexpr size_t kMaximumRunEntries = 5;
 
-// The words of the first length entries: each maximal run of non-separators is one word.
-std::vector<NBF::Ref<NBF::String>> wordsOf(const WordRun& run, size_t length) {
-    std::vector<NBF::Ref<NBF::String>> words;
-    std::u16string word;
-    bool inWord = false;
-    for (size_t i = 0; i <= length; ++i) {
-        if (i < length && !run.separator[i]) {
-            NBFStringRef text = NBFExpressionTreeNodeGetStringReference(run.entries[i]);
-            if (text) word += text->units();
-            inWord = true;
-        } else if (inWord) {
-            words.push_back(NBF::Ref<NBF::String>::adopt(NBFStringCreateWithUTF16(word)));
-            word.clear();
-            inWord = false;
+// The words of `length` entries from `first`: each maximal run of non-separators is one word.
+// A word of one entry is that entry's own text; longer ones are new strings.
+size_t wordsOf(const WordRun& run, size_t first, size_t length,
+               NBF::Ref<NBF::String> (&words)[kMaximumRunEntries]) {
+    size_t count = 0;
+    size_t start = first;
+    const size_t end = first + length;
+    for (size_t i = first; i <= end; ++i) {
+        if (i < end && !run.separator[i]) continue;
+        if (i > start) {
+            if (i - start == 1) {
+                words[count++] = NBF::Ref<NBF::String>::retainOf(
+                    NBFExpressionTreeNodeGetStringReference(run.entries[start]));
+            } else {
+                std::u16string word;
+                for (size_t k = start; k < i; ++k)
+                    if (NBFStringRef text = NBFExpressionTreeNodeGetStringReference(run.entries[k]))
+                        word += text->units();
+                words[count++] = NBF::Ref<NBF::String>::adopt(NBFStringCreateWithUTF16(word));
+            }
         }
+        start = i + 1;
     }
-    return words;
+    return count;
 }
 
 void retype(NBFEPExpressionTreeNodeRef node, NBFNamespaceType type,
@@ -125,6 +132,9 @@ class WordResolver {
         m_kept.clear();
         m_created.clear();
         m_run.clear();
+        m_kept.reserve(children.size());
+        m_run.entries.reserve(kMaximumRunEntries);
+        m_run.separator.reserve(kMaximumRunEntries);
         for (size_t i = 0; i < children.size(); ++i) {
             NBFEPExpressionTreeNodeRef child = children[i];
             bool candidate = false, separator = false;
@@ -188,40 +198,37 @@ class WordResolver {
     // Resolves the longest name starting at first; returns how many entries it used (one
     // when nothing is named, the entry then staying as it was).
     size_t resolvePrefix(size_t first, bool groupFollows) {
-        WordRun rest;
-        rest.entries.assign(m_run.entries.begin() + static_cast<long>(first), m_run.entries.end());
-        rest.separator.assign(m_run.separator.begin() + static_cast<long>(first),
-                              m_run.separator.end());
-        for (size_t length = rest.entries.size(); length >= 1; --length) {
-            if (rest.separator[length - 1]) continue;
-            std::vector<NBF::Ref<NBF::String>> words = wordsOf(rest, length);
-            std::vector<NBFStringRef> wordRefs;
-            for (const auto& word : words) wordRefs.push_back(word.get());
+        const size_t available = m_run.entries.size() - first;
+        for (size_t length = available; length >= 1; --length) {
+            if (m_run.separator[first + length - 1]) continue;
+            NBF::Ref<NBF::String> words[kMaximumRunEntries];
+            NBFStringRef wordRefs[kMaximumRunEntries];
+            const size_t count = wordsOf(m_run, first, length, words);
+            for (size_t i = 0; i < count; ++i) wordRefs[i] = words[i].get();
             NBFNamespaceType type = kNBFNamespaceTypeNone;
             NBFNamespaceResolvedType found{};
-            if (!NBFNamespaceGetTypeForWords(m_ns, wordRefs.data(),
-                                             static_cast<int32_t>(wordRefs.size()), m_lineIndex,
-                                             &type, nullptr, &found))
+            if (!NBFNamespaceGetTypeForWords(m_ns, wordRefs, static_cast<int32_t>(count),
+                                             m_lineIndex, &type, nullptr, &found))
                 continue;
             if (type == kNBFNamespaceTypeWordOperator && !m_acceptsWordOperators) {
                 NBFNamespaceResolvedTypeRelease(&found);
                 continue;
             }
-            accept(rest, length, type, found, groupFollows && found.function);
+            accept(first, length, type, found, groupFollows && found.function);
             NBFNamespaceResolvedTypeRelease(&found);
             return length;
         }
-        m_kept.push_back(rest.entries[0]);
+        m_kept.push_back(m_run.entries[first]);
         return 1;
     }
 
-    void accept(const WordRun& rest, size_t length, NBFNamespaceType type,
+    void accept(size_t first, size_t length, NBFNamespaceType type,
                 const NBFNamespaceResolvedType& found, bool functionInstead) {
-        NBFEPExpressionTreeNodeRef node = rest.entries[0];
+        NBFEPExpressionTreeNodeRef node = m_run.entries[first];
         if (length > 1) {
             NBFEPExpressionTreeNodeVector parts;
-            for (size_t i = 0; i < length; ++i)
-                if (!rest.separator[i]) parts.push_back(rest.entries[i]);
+            for (size_t i = first; i < first + length; ++i)
+                if (!m_run.separator[i]) parts.push_back(m_run.entries[i]);
             node = createNodeOver(parts, kNBFTokenTypeWord, kNBFTokenSubTypeNone);
             m_created.push_back(node);
         }

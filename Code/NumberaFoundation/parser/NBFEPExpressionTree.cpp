@@ -276,11 +276,35 @@ NBFBasicTokenVector NBFExpressionTreeNodeGetBasicTokens(NBFEPExpressionTreeNodeR
     return tokens;
 }
 
+const NBFBasicTokenVector* NBFExpressionTreeNodeGetLeafBasicTokens(
+    NBFEPExpressionTreeNodeRef node) {
+    return node && !node->basicTokens.empty() ? &node->basicTokens : nullptr;
+}
+
+namespace {
+
+// The first and last basic tokens under the node, without gathering the ones between.
+NBFBasicTokenRef firstBasicToken(NBFEPExpressionTreeNodeRef node) {
+    if (!node->basicTokens.empty()) return node->basicTokens.front();
+    for (NBFEPExpressionTreeNodeRef child : node->children)
+        if (NBFBasicTokenRef token = firstBasicToken(child)) return token;
+    return nullptr;
+}
+
+NBFBasicTokenRef lastBasicToken(NBFEPExpressionTreeNodeRef node) {
+    if (!node->basicTokens.empty()) return node->basicTokens.back();
+    for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
+        if (NBFBasicTokenRef token = lastBasicToken(*child)) return token;
+    return nullptr;
+}
+
+}  // namespace
+
 NBFRange NBFExpressionTreeNodeGetRange(NBFEPExpressionTreeNodeRef node) {
-    NBFBasicTokenVector tokens = NBFExpressionTreeNodeGetBasicTokens(node);
-    if (tokens.empty()) return NBFRangeZero;
-    int32_t location = tokens.front()->range().location;
-    return {location, static_cast<int32_t>(NBFRangeEnd(tokens.back()->range()) - location)};
+    NBFBasicTokenRef first = node ? firstBasicToken(node) : nullptr;
+    if (!first) return NBFRangeZero;
+    int32_t location = first->range().location;
+    return {location, static_cast<int32_t>(NBFRangeEnd(lastBasicToken(node)->range()) - location)};
 }
 
 NBFStringRef NBFExpressionTreeNodeGetStringReference(NBFEPExpressionTreeNodeRef node) {
@@ -296,13 +320,13 @@ NBFStringRef NBFExpressionTreeNodeGetStringReference(NBFEPExpressionTreeNodeRef 
 }
 
 NBFChar NBFExpressionTreeNodeGetFirstCharacter(NBFEPExpressionTreeNodeRef node) {
-    NBFBasicTokenVector tokens = NBFExpressionTreeNodeGetBasicTokens(node);
-    return tokens.empty() ? 0 : NBFBasicTokenGetFirstCharacter(tokens.front());
+    NBFBasicTokenRef first = node ? firstBasicToken(node) : nullptr;
+    return first ? NBFBasicTokenGetFirstCharacter(first) : 0;
 }
 
 NBFExpressionRef NBFExpressionTreeNodeGetExpressionReference(NBFEPExpressionTreeNodeRef node) {
-    NBFBasicTokenVector tokens = NBFExpressionTreeNodeGetBasicTokens(node);
-    return tokens.empty() ? nullptr : tokens.front()->expression();
+    NBFBasicTokenRef first = node ? firstBasicToken(node) : nullptr;
+    return first ? first->expression() : nullptr;
 }
 
 void NBFExpressionTreeNodeAddChild(NBFEPExpressionTreeNodeRef node,

@@ -83,6 +83,8 @@ void NBFExpressionTreeNodeSetExpressionToken(NBFEPExpressionTreeNodeRef node,
 // The basic tokens of every leaf under the node (the node's own when it is a leaf), in order;
 // borrowed.
 NBFBasicTokenVector NBFExpressionTreeNodeGetBasicTokens(NBFEPExpressionTreeNodeRef node);
+// A leaf's own basic tokens, borrowed; null for a node that is not a leaf.
+const NBFBasicTokenVector* NBFExpressionTreeNodeGetLeafBasicTokens(NBFEPExpressionTreeNodeRef node);
 // From the first basic token's start to the last one's end; the zero range without any.
 NBFRange NBFExpressionTreeNodeGetRange(NBFEPExpressionTreeNodeRef node);
 // The expression text over the range; borrowed, valid until the node's tokens change.

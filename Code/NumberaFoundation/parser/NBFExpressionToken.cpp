@@ -36,6 +36,7 @@ ExpressionToken* ExpressionToken::create(BasicToken* basicToken) {
 ExpressionToken* ExpressionToken::create(const NBFBasicTokenVector& basicTokens) {
     if (basicTokens.empty()) return nullptr;
     auto* token = new ExpressionToken();
+    token->m_basicTokens.reserve(basicTokens.size());
     for (BasicToken* basicToken : basicTokens)
         token->m_basicTokens.push_back(NBF::retain(basicToken));
     BasicToken* first = basicTokens.front();
@@ -98,6 +99,22 @@ PolyString* ExpressionToken::decimalString() const {
     auto converted = Ref<String>::adopt(NBFBaseConverter2CharPrefixToDecimal(plain.get()));
     if (!converted) return nullptr;
     return fill(m_decimalString, PolyString::create(converted.get()));
+}
+
+bool ExpressionToken::plainDecimalText(std::string* text) const {
+    if (m_type != kNBFTokenTypeNumber || m_subType == kNBFTokenSubTypePrefixedNumber) return false;
+    const std::u16string& units = string()->nbfString()->units();
+    const NBFChar decimalSeparator = NBFLocaleGetDecimalSeparator(m_locale);
+    const NBFChar thousandsSeparator = NBFLocaleGetThousandsSeparator(m_locale);
+    text->clear();
+    text->reserve(units.size());
+    for (char16_t c : units) {
+        if (c == thousandsSeparator || isNumberRunFiller(c)) continue;
+        const char16_t plain = c == decimalSeparator ? u'.' : c;
+        if (plain >= 0x80) return false;
+        *text += static_cast<char>(plain);
+    }
+    return true;
 }
 
 void ExpressionToken::setUnitFraction(NBFUnitFraction* fraction) {

@@ -51,6 +51,9 @@ class ExpressionToken : public Object<ExpressionToken> {
     // decimal separator turned into ".", prefixed numbers converted); "1" for a token that is
     // not a number; null for a prefixed number with a digit outside its base. Borrowed.
     PolyString* decimalString() const;
+    // The decimal string of a number that is not prefixed, as ASCII text, made without
+    // keeping it; false for any other token and for text outside ASCII.
+    bool plainDecimalText(std::string* text) const;
 
     // Setters retain the new object and release the old.
     NBFUnitFraction* unitFraction() const { return m_unitFraction; }

@@ -1,6 +1,7 @@
 #include "NBFParser.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "NBFErrorLog.h"
@@ -185,6 +186,10 @@ class GroupParser {
     }
 
     NBFExpressionNodeRef createNumberOperand(NBFExpressionTokenRef token) {
+        // Plain decimal numbers, nearly every number, are read from their text directly.
+        if (token->plainDecimalText(&m_decimalText))
+            return NBFExpressionNodeCreateOperand_TransferOwnership(
+                NBFNumberCreateWithCString(m_decimalText.c_str(), NBFNumberTypeNumber), nullptr);
         NBFStringRef decimal = NBFExpressionTokenGetDecimalStringReference(token);
         // A prefixed number with a digit outside its base has no value.
         NBFNumberRef number = decimal
@@ -537,6 +542,7 @@ class GroupParser {
     std::vector<PendingOperator> m_operators;
     int32_t m_operandCount = 0;
     int32_t m_expectedOperandCount = 1;
+    std::string m_decimalText;  // scratch of createNumberOperand
 };
 
 // Sets the unit name format of every node with a unit: the token's format, or the one the name
