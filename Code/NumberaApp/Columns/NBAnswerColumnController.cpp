@@ -61,6 +61,16 @@ void NBAnswerColumnController::redrawCellAtIndex(uint64_t index) {
 
 void NBAnswerColumnController::redrawCellsAtIndexes(const NSIndexSet& indexes) {
     const uint64_t count = m_lineCollection ? m_lineCollection->countOfLines() : 0;
+    // Of many rows only those in view are drawn: finding where each of thousands of rows lies
+    // would lay the whole text out.
+    constexpr uint64_t kManyRows = 16;
+    if (m_answersColumn && indexes.count() > kManyRows) {
+        answerColumnCanRedrawRowOfSet(indexes.lastIndex(), count);  // warns of a row past the end
+        for (uint64_t row : m_answersColumn->visibleRows())
+            if (indexes.containsIndex(row) && answerColumnCanRedrawRowOfSet(row, count))
+                redrawCellAtIndex(row);
+        return;
+    }
     indexes.enumerateIndexes([&](uint64_t index, bool&) {
         if (answerColumnCanRedrawRowOfSet(index, count)) redrawCellAtIndex(index);
     });
