@@ -35,8 +35,15 @@ void NCLineCollection::planEvaluationOfLinesAtIndexes(const NSIndexSet& indexes)
             if (index < m_lines.size()) lines.push_back(m_lines[index]);
     }
     // Every answer due is dropped before any is computed: a line never reads an old answer of
-    // a line evaluated after it, and a reference cycle among them is found.
-    for (const auto& line : lines) line->setEvaluationPending();
+    // a line evaluated after it, and a reference cycle among them is found. Under a budget,
+    // where lines may wait, each keeps its answer to show meanwhile.
+    const bool keepLastAnswers = m_evaluationBudget.has_value();
+    for (const auto& line : lines) {
+        if (keepLastAnswers)
+            line->setEvaluationPending();
+        else
+            line->invalidateResult();
+    }
     m_pending.lines = std::move(lines);
     m_pending.next = 0;
 }
