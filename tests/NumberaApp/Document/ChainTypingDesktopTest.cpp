@@ -36,25 +36,25 @@ std::string lastStoredAnswer(const std::string& path) {
     return text.substr(start, text.find('<', start) - start);
 }
 
-// The middle of the lowest row of ink in the answer column (the band left of the window's right
-// edge), above the statistics bar: the row of the last line once the text is scrolled to its
-// end. None when the column shows nothing.
+// The middle of the lowest row of ink in the answer column (the right third of the window,
+// where answers start), above the statistics bar: the row of the last line once the text is
+// scrolled to its end. None when the column shows nothing.
 std::optional<int> lowestAnswerRow(const QImage& client) {
-    const int left = client.width() - 160, right = client.width() - 12;
+    const int left = client.width() * 2 / 3, right = client.width() - 14;
     auto inked = [&](int y) {
         for (int x = left; x < right; ++x)
             if (qGray(client.pixel(x, y)) < 110) return true;
         return false;
     };
-    // The statistics bar is the band of ink at the very bottom: skip it and the gap above it.
-    int y = client.height() - 1;
-    while (y > 0 && !inked(y)) --y;
-    while (y > 0 && inked(y)) --y;
-    while (y > 0 && !inked(y)) --y;
-    if (y <= 0) return std::nullopt;
-    const int bottom = y;
-    while (y > 0 && inked(y)) --y;
-    return (y + bottom) / 2;
+    // Bands of ink as tall as text, from the bottom: the statistics bar's, then the last row's.
+    int bands = 0;
+    for (int y = client.height() - 1; y > 0;) {
+        while (y > 0 && !inked(y)) --y;
+        const int bottom = y;
+        while (y > 0 && inked(y)) --y;
+        if (bottom - y >= 6 && ++bands == 2) return (y + bottom) / 2;
+    }
+    return std::nullopt;
 }
 
 class ChainTyping : public NumberaDesktopTest {
@@ -112,7 +112,7 @@ TEST_F(ChainTyping, TheWindowAnswersWhileTheChainFollowsAKeyAtItsHead) {
     const std::string shot = screenshot("chain-typing-last-line", &window);
     const std::optional<int> row = lowestAnswerRow(x().capture(window.client));
     ASSERT_TRUE(row) << shot;
-    input().click(window.client.at(window.client.width - 90, *row));
+    input().click(window.client.at(window.client.width * 3 / 4, *row));
     EXPECT_EQ(clipboardAfter([&] { input().key("ctrl+c"); }), grouped(last)) << shot;
     screenshot("chain-typing-last-answer-selected", &window);
 
