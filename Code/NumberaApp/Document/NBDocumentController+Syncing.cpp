@@ -36,8 +36,13 @@ NCEvaluationBudget NBDocumentController::typingEvaluationBudget() {
 
 void NBDocumentController::tvcDidFinishProcessingText(NBTextViewController* controller) {
     // Only the keystroke's own passes work within a budget; every other caller of the lines
-    // has them evaluated whole, the pending ones first.
-    const std::shared_ptr<NCLineCollection> collection = lineCollection();
+    // has them evaluated whole, the pending ones first. A short document is evaluated whole as
+    // before: its passes never keep a keystroke waiting.
+    constexpr uint64_t kLinesEvaluatedWhole = 500;
+    const std::shared_ptr<NCLineCollection> collection =
+        lineCollection() && lineCollection()->countOfLines() > kLinesEvaluatedWhole
+            ? lineCollection()
+            : nullptr;
     if (collection) collection->setEvaluationBudget(typingEvaluationBudget());
     struct BudgetEnd {
         std::shared_ptr<NCLineCollection> lines;
