@@ -1,12 +1,16 @@
 // Typing at the head of a long chain of lines, each the line above plus one, in a document
 // window of the real application on the offscreen platform: each key to the repainted window
-// (how long typing waits), and each key to the moment the chain's last line shows the answer
-// that follows from the typed text. Prints the figures; it asserts nothing.
+// (how long typing waits: the key, then what the event loop runs before it paints, which is
+// the events posted meanwhile, not its timers), each key to the moment the chain's last line
+// shows the answer that follows from the typed text, and the longest turn of the event loop
+// in between (how long a key typed meanwhile would wait). Prints the figures; it asserts
+// nothing.
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "AppBenchSupport.h"
@@ -32,6 +36,14 @@ std::u16string chainLine(int i) {
 void pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     QCoreApplication::sendPostedEvents();
+}
+
+// This thread's processor time in milliseconds: on a loaded machine a turn's wall time also
+// counts the time other programs had the processor.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double median(std::vector<double> samples) {
@@ -69,6 +81,7 @@ int main(int argc, char** argv) {
 
     // A digit typed after the head's "1", then erased, in turns; the last line follows.
     std::vector<double> keys, caughtUp;
+    double longestTurn = 0, longestTurnProcessor = 0;
     int stale = 0;
     for (int i = 0; i < kKeystrokes; ++i) {
         const bool erase = i % 2 == 1;
@@ -80,7 +93,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         QApplication::sendEvent(text, &press);
-        pump();
+        QCoreApplication::sendPostedEvents();
         text->viewport()->repaint();
         window->answerColumn()->repaint();
         keys.push_back(timer.nsecsElapsed() / 1e6);
@@ -91,16 +104,23 @@ int main(int argc, char** argv) {
             if (last == expected) break;
             if (!last.empty()) ++stale;
             if (timer.elapsed() > 20000) break;
+            QElapsedTimer turn;
+            turn.start();
+            const double processor = threadMilliseconds();
             pump();
+            longestTurn = std::max(longestTurn, turn.nsecsElapsed() / 1e6);
+            longestTurnProcessor = std::max(longestTurnProcessor, threadMilliseconds() - processor);
         }
         window->answerColumn()->repaint();
         caughtUp.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf(
         "keystroke at the head of a %d-line chain to repaint: median %.1f ms, max %.1f ms; "
-        "to the chain's last answer: median %.1f ms, max %.1f ms (%d keys, %d stale looks)\n",
+        "to the chain's last answer: median %.1f ms, max %.1f ms; longest turn of the event "
+        "loop meanwhile %.1f ms (%.1f ms of processor time) (%d keys, %d stale looks)\n",
         kLines, median(keys), *std::max_element(keys.begin(), keys.end()), median(caughtUp),
-        *std::max_element(caughtUp.begin(), caughtUp.end()), kKeystrokes, stale);
+        *std::max_element(caughtUp.begin(), caughtUp.end()), longestTurn, longestTurnProcessor,
+        kKeystrokes, stale);
     window->closeWithoutAsking();
     pump();
     return 0;

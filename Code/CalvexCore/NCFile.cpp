@@ -367,6 +367,8 @@ bool NCFile::writeToPath(const std::string& path, std::string* errorMessage) {
     NBFFileInfoNodeSetVersion(info, NBFFileWriterGetWriterVersion());
     NBFFileSettingsNodeSetMisclaneousDictionary(settings, nbfMisclaneousDictionary());
     if (m_lineCollection) {
+        // The file keeps every answer as it follows from the texts.
+        m_lineCollection->finishPendingEvaluation();
         // The texts are written in the characters the file names, which a reader accepts.
         const NCSimpleLocale locale =
             NCSimpleLocale::soundOrDefault(m_lineCollection->decimalPlaceCharacter(),

@@ -315,6 +315,8 @@ void NCLine::_evaluate() { NCLineEvaluator::evaluateLine(*this); }
 
 void NCLine::setResult(std::shared_ptr<NCResult> result) {
     m_evaluated = true;
+    m_evaluationPending = false;
+    m_lastResult.reset();
     if (result == m_result) return;
     m_result = std::move(result);
     if (ownsResult()) m_result->setResultFormattingOptions(m_customFormattingOptions);
@@ -333,6 +335,19 @@ bool NCLine::hasResultValue() {
 void NCLine::invalidateResult() {
     m_result.reset();
     m_evaluated = false;
+}
+
+void NCLine::setEvaluationPending() {
+    // A line pending again keeps the answer it showed before its first pending evaluation.
+    if (m_result) m_lastResult = std::move(m_result);
+    m_result.reset();
+    m_evaluated = false;
+    m_evaluationPending = true;
+}
+
+std::shared_ptr<NCResult> NCLine::shownResult() {
+    if (m_result || !m_evaluationPending || !owningCollection()) return result();
+    return m_lastResult;
 }
 
 std::shared_ptr<NCResult> NCLine::_resultAlongPath(NCIndexPath* path, int64_t* error) {
@@ -376,7 +391,8 @@ std::shared_ptr<NCResultFormattingOptions> NCLine::formattingOptions() {
 std::shared_ptr<NCResultFormattingOptions> NCLine::contextualizedFormattingOptions() {
     NCResultFormattingOptionsContextualizer contextualizer;
     contextualizer.setEnableAutoPrecision(m_automaticallyAdjustsOutputPrecision);
-    return contextualizer.contextualizedOptions(m_customFormattingOptions, result().get());
+    // Of the answer shown: options asked for while the evaluation is pending never wait for it.
+    return contextualizer.contextualizedOptions(m_customFormattingOptions, shownResult().get());
 }
 
 std::optional<std::u16string> NCLine::formattedResult() {
@@ -474,6 +490,9 @@ void NCLine::_setLineCollection(NCLineCollection* collection) {
     const uint64_t at = index();
     m_lineCollection = collection;
     m_indexLog = collection ? &collection->indexShiftLog() : nullptr;
+    // Only the collection that has the line pending evaluates it.
+    m_evaluationPending = false;
+    m_lastResult.reset();
     m_index = at;
     m_indexStamp = m_indexLog ? m_indexLog->stamp() : 0;
 }

@@ -91,6 +91,13 @@ class NCLine {
     void setResult(std::shared_ptr<NCResult> result);
     void _setResult(std::shared_ptr<NCResult> result) { setResult(std::move(result)); }
     void invalidateResult();
+    // Due in its collection's pending evaluation (evaluation in slices): the answer is dropped,
+    // so that nothing reads it as current, and kept as the last one until the new one comes.
+    void setEvaluationPending();
+    bool isEvaluationPending() const { return m_evaluationPending; }
+    // The answer to show without waiting for evaluation: while the line's evaluation is pending
+    // in its collection, the last answer it had (none when it had none); otherwise result().
+    std::shared_ptr<NCResult> shownResult();
     bool hasResult() const { return m_result != nullptr; }
     // Whether the answer (evaluated first when due) is a value: not empty, not an error.
     bool hasResultValue();
@@ -205,12 +212,14 @@ class NCLine {
     std::shared_ptr<NCExpression> m_expression;
     std::shared_ptr<NCLineExpression> m_lineExpression;
     std::shared_ptr<NCResult> m_result;
+    std::shared_ptr<NCResult> m_lastResult;  // shown while the evaluation is pending
     std::optional<NCIndexSet> m_directLineReferences;
     uint64_t m_directLineReferencesIndex = 0;  // the index the targets were computed at
     // Whether the plain tokens name a line reference function, for the current line expression.
     std::optional<bool> m_mayHoldLineReferences;
     std::optional<std::u16string> uniqueID;
     bool m_evaluated = false;
+    bool m_evaluationPending = false;
     int64_t m_evaluationError = 0;
     // The index as of the stamp of the collection's move log; caught up when read.
     mutable uint64_t m_index = 0;

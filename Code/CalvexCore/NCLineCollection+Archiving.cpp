@@ -65,7 +65,9 @@ std::vector<std::shared_ptr<NCResult>> NCLineCollection::results() const {
     uint64_t count = countOfLines();
     for (uint64_t i = 0; i < count; ++i) {
         std::shared_ptr<NCLine> line = lineAtIndex(i);
-        if (line && line->hasResult()) answers.push_back(line->result());
+        // A pending line's answer is made now (with every pending line before it).
+        if (line && (line->hasResult() || line->isEvaluationPending()))
+            answers.push_back(line->result());
     }
     return answers;
 }

@@ -84,39 +84,6 @@ void NCLineCollection::evaluateLine(const std::shared_ptr<NCLine>& line) {
         variable->setValueResult(*line->result(), NCLineEvaluator::evaluationPrecision(), line);
 }
 
-NSIndexSet NCLineCollection::evaluateLinesAtIndexes(const NSIndexSet& indexes) {
-    NSIndexSet evaluated;
-    if (indexes.empty()) return evaluated;
-    const std::vector<uint32_t> order = dependentEvaluationOrderForLinesAtIndexes(indexes);
-    std::vector<std::shared_ptr<NCLine>> due;
-    due.reserve(order.size());
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (uint32_t index : order)
-            if (index < m_lines.size()) due.push_back(m_lines[index]);
-    }
-    // Every answer due is dropped before any is computed: a line never reads an old answer of
-    // a line evaluated after it, and a reference cycle among them is found.
-    for (const auto& line : due) line->invalidateResult();
-    const bool wasProcessing = m_processing;
-    m_processing = true;
-    for (const auto& line : due) {
-        if (!line->isEvaluated()) {
-            evaluateLine(line);
-        } else if (isDeclaration(*line)) {
-            // Evaluated early as another line's reference target: its variable still needs
-            // the answer.
-            if (auto declaration = line->variableDeclaration(); declaration && declaration->name())
-                if (auto variable = lineCollectionVariableWithName(*declaration->name(), true))
-                    variable->setValueResult(*line->result(),
-                                             NCLineEvaluator::evaluationPrecision(), line);
-        }
-        evaluated.addIndex(line->index());
-    }
-    m_processing = wasProcessing;
-    return evaluated;
-}
-
 void NCLineCollection::evaluateLines() {
     const uint64_t count = countOfLines();
     if (count) evaluateLinesAtIndexes(NSIndexSet(NSRange{0, count}));
@@ -330,8 +297,11 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
     }
     // The graph still has the indexes from before the edit: a line inserted or removed moves
     // the dependents after it. The removed line's dependents (the lines its declaration
-    // governed) must be answered again although no line of the new graph leads to them.
-    const NSIndexSet before = indexesOfLinesDependingOnLinesAtIndexes(textChanged);
+    // governed) must be answered again although no line of the new graph leads to them. A
+    // narrow change keeps every edge into the line, so its evaluation order finds the same
+    // dependents on the rebuilt graph.
+    const NSIndexSet before =
+        narrow ? NSIndexSet() : indexesOfLinesDependingOnLinesAtIndexes(textChanged);
     const int64_t shift = static_cast<int64_t>(indexes.inserted.count()) -
                           static_cast<int64_t>(indexes.removed.count());
     const uint64_t movedFrom =
@@ -388,6 +358,9 @@ void NCLineCollection::processChanges() {
     // own after it, never a pass nested inside it.
     m_processing = true;
     for (;;) {
+        // A budget counts from the start of the pass: reading the edit in is part of it.
+        if (m_evaluationBudget && m_evaluationBudget->queue)
+            m_passStart = m_evaluationBudget->queue->now();
         NCLineCollectionChangedIndexes indexes;
         {
             // The fold reads lines through the public accessors, which take the lock.
@@ -432,12 +405,15 @@ void NCLineCollection::processChanges() {
             processChangesRebuildingFrom(indexes, textChanged, toEvaluate);
         }
 
-        const NSIndexSet evaluated = evaluateLinesAtIndexes(toEvaluate);
+        const NSIndexSet evaluated = m_evaluationBudget
+                                         ? evaluateLinesAtIndexesWithinBudget(toEvaluate)
+                                         : evaluateLinesAtIndexes(toEvaluate);
         if (m_delegate) {
             NSIndexSet implicit = evaluated;
             implicit.removeIndexes(textChanged);
             notifyDelegateOfEvaluationOfLines(evaluated, implicit);
         }
+        settlePendingEvaluation();
         std::lock_guard<std::mutex> lock(mutex);
         if (m_changeTracker.changes().empty()) break;
     }

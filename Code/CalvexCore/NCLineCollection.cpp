@@ -55,6 +55,8 @@ NCLineCollection::NCLineCollection(const std::shared_ptr<NCEnvironment>& parentE
 NCLineCollection::~NCLineCollection() {
     // Lines may outlive the collection: none may keep a link to it.
     m_delegate = nullptr;
+    if (m_pending.queue && m_pending.task != MainQueue::kNoTask)
+        m_pending.queue->cancel(m_pending.task);
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& line : m_lines) line->_setLineCollection(nullptr);
 }
@@ -455,6 +457,11 @@ void NCLineCollection::registerExpressionChangeForLineAtIndex(uint64_t index) {
 }
 
 void NCLineCollection::enqueEvaluationOfLine(NCLine& line) {
+    if (!m_evaluating && line.isEvaluationPending() && hasPendingEvaluation()) {
+        // What it reads may be pending too: the pending lines go first, in their order.
+        finishPendingEvaluation();
+        if (line.isEvaluated()) return;
+    }
     if (m_processing) {
         // Asked for an answer in the middle of a pass: give it now rather than after the pass.
         std::shared_ptr<NCLine> held = lineAtIndex(line.index());
@@ -462,6 +469,8 @@ void NCLineCollection::enqueEvaluationOfLine(NCLine& line) {
         return;
     }
     registerExpressionChangeForLineAtIndex(line.index());
+    // Asked for its answer: a pass under a budget may have left it pending.
+    if (line.isEvaluationPending() && !line.isEvaluated()) finishPendingEvaluation();
 }
 
 void NCLineCollection::beginBatchUpdate() {

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "MainQueue.h"
 #include "NCDependencyGraph.h"
 #include "NCEnvironment.h"
 #include "NCIndexShiftLog.h"
@@ -38,6 +39,18 @@ struct NCLineCollectionDelegate {
     virtual void didNoticeThatLineReferenceOnLines(
         NCLineCollection*, const std::vector<std::shared_ptr<NCLine>>&,
         const std::vector<std::map<std::u16string, int64_t>>&) {}
+    // The last pending line of an evaluation in slices was evaluated: every answer is current.
+    virtual void didFinishPendingEvaluation(NCLineCollection*) {}
+};
+
+// Evaluation in slices, for a caller that must not wait for a long chain of dependents (the
+// application's typing): a pass evaluates until its time is spent, and the lines still due wait,
+// in dependency order and showing their last answers, for tasks on the queue that go on with
+// them a slice at a time. Times are in seconds on the queue's clock.
+struct NCEvaluationBudget {
+    std::shared_ptr<MainQueue> queue;
+    NSTimeInterval passSeconds = 0.004;   // the pass an edit runs
+    NSTimeInterval sliceSeconds = 0.008;  // each later slice
 };
 
 class NCLineCollection {
@@ -152,6 +165,24 @@ class NCLineCollection {
     void notifyDelegateOfEvaluationOfLines(const NSIndexSet& lines, const NSIndexSet& implicit);
     void notifyDelegateOfAutomaticEvaluationOfLinesAtIndexes(const NSIndexSet& indexes);
 
+    // Evaluation in slices (NCLineCollection+PendingEvaluation.cpp). Without a budget, the
+    // default, every pass and every evaluation evaluates all its lines before it returns, the
+    // pending ones included. With one, the passes of edits leave what their time did not reach
+    // pending; an edit meanwhile joins its lines to the pending ones in one dependency order.
+    const std::optional<NCEvaluationBudget>& evaluationBudget() const { return m_evaluationBudget; }
+    void setEvaluationBudget(std::optional<NCEvaluationBudget> budget) {
+        m_evaluationBudget = std::move(budget);
+    }
+    bool hasPendingEvaluation() const;
+    // The lines still due, ascending.
+    NSIndexSet indexesOfPendingLines() const;
+    // Evaluates every pending line now and reports them as a slice does: for answers that
+    // must be exact (a file, an export, a total). Reading a pending line's result() does so too.
+    void finishPendingEvaluation();
+    // One slice: pending lines in order until the time is spent (at least one line), reported
+    // to the delegate as lines updated by themselves. Answers whether any are left.
+    bool continuePendingEvaluation(NSTimeInterval seconds);
+
     // Locale: the text is read anew in the new characters, or rewritten into them.
     void setLocaleWithDecimalPoint(char16_t decimalPoint, char16_t thousandsSeparator);
     void convertToLocaleWithDecimalPoint(char16_t decimalPoint, char16_t thousandsSeparator);
@@ -255,6 +286,21 @@ class NCLineCollection {
     NSIndexSet shiftDependencyGraph(uint64_t index, int32_t delta);
     // Whether a line variable is first declared at or after the index.
     bool governsLinesBefore(uint64_t index) const;
+    // The lines at the indexes, the pending ones and every line depending on any of them, in
+    // dependency order, become the pending lines, each answer kept only as the last one.
+    void planEvaluationOfLinesAtIndexes(const NSIndexSet& indexes);
+    // Evaluates pending lines in order until the clock passes the deadline (none: all of them);
+    // answers those evaluated.
+    NSIndexSet evaluatePendingLines(const Clock* clock, NSTimeInterval deadline);
+    // The pass of an edit under the budget: answers the lines evaluated within its time, and
+    // leaves a task on the queue for the rest.
+    NSIndexSet evaluateLinesAtIndexesWithinBudget(const NSIndexSet& indexes);
+    void schedulePendingEvaluation();
+    void reportPendingEvaluation(const NSIndexSet& evaluated);
+    // Once no line is pending any more after lines were left pending: the queue's task goes
+    // and the delegate hears that every answer is current.
+    void settlePendingEvaluation();
+    bool holdsLine(const NCLine& line) const;
 
     // The document list's line variables, read again only when the list changed (its state
     // counter or its size moved): the change pass asks for them on every edit.
@@ -295,6 +341,7 @@ class NCLineCollection {
     bool m_batchUpdating = false;
     bool m_enableChangeProcessing = true;
     bool m_processing = false;
+    bool m_evaluating = false;  // inside the loop that evaluates the lines due
     NCTrigonometryMode m_trigonometryMode = 0;
     std::shared_ptr<NCResultFormattingOptions> m_defaultFormattingOptions;
     NCLineCollectionDelegate* m_delegate = nullptr;  // not retained
@@ -312,6 +359,19 @@ class NCLineCollection {
     // to the line itself): moving such a line can change what the reference reaches.
     std::unordered_set<const NCLine*> m_linesWithUngraphedReferences;
     std::shared_ptr<NCEnvironment> m_environment;
+    // Evaluation in slices: the budget of the passes of edits, and the lines due, in order,
+    // with the queue that goes on with them and its task.
+    std::optional<NCEvaluationBudget> m_evaluationBudget;
+    struct PendingEvaluation {
+        std::vector<std::shared_ptr<NCLine>> lines;
+        size_t next = 0;
+        std::shared_ptr<MainQueue> queue;
+        NSTimeInterval sliceSeconds = 0;
+        MainQueue::TaskId task = MainQueue::kNoTask;
+    } m_pending;
+    // The queue's task holds this weakly: a collection gone before its task runs is let be.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    NSTimeInterval m_passStart = 0;  // on the budget's clock
 };
 
 #endif

@@ -30,6 +30,11 @@ struct NKLineCollectionController::CollectionDelegate : NCLineCollectionDelegate
         controller->lineCollectionDidNoticeThatLineReferenceOnLinesShouldShiftBy(collection, lines,
                                                                                  shifts);
     }
+    void didFinishPendingEvaluation(NCLineCollection* collection) override {
+        NKLineCollectionControllerDelegate* delegate = controller->delegate();
+        if (delegate && delegate->respondsToDidFinishPendingEvaluation())
+            delegate->lineCollectionControllerDidFinishPendingEvaluation(controller, collection);
+    }
     NKLineCollectionController* controller;
 };
 

@@ -33,6 +33,10 @@ class NKLineCollectionControllerDelegate {
     virtual bool respondsToDidReevaluateLines() const { return false; }
     virtual void lineCollectionControllerLineCollectionDidReevaluateLines(
         NKLineCollectionController*, NCLineCollection*, const NSIndexSet&) {}
+    // Every line an evaluation in slices had left pending is evaluated.
+    virtual bool respondsToDidFinishPendingEvaluation() const { return false; }
+    virtual void lineCollectionControllerDidFinishPendingEvaluation(NKLineCollectionController*,
+                                                                    NCLineCollection*) {}
 };
 
 #endif

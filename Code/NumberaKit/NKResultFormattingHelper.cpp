@@ -8,7 +8,7 @@ std::shared_ptr<NCResultFormattingOptions>
 NKResultFormattingHelper::bestResultFormattingOptionsForLine(NCLine& line) {
     if (!line.formattingOptions()) return nullptr;
     std::shared_ptr<NCResultFormattingOptions> options = line.formattingOptions()->copy();
-    std::shared_ptr<NCResult> result = line.result();
+    std::shared_ptr<NCResult> result = line.shownResult();
     if (result && result->unit()) {
         std::optional<std::u16string> code =
             result->unit()->nameForFormat(NCUnitNameFormatVeryShortName);
@@ -18,7 +18,7 @@ NKResultFormattingHelper::bestResultFormattingOptionsForLine(NCLine& line) {
 }
 
 std::optional<std::u16string> NKResultFormattingHelper::formattedResultForLine(NCLine& line) {
-    std::shared_ptr<NCResult> result = line.result();
+    std::shared_ptr<NCResult> result = line.shownResult();
     if (!result) return std::nullopt;
     std::shared_ptr<NCResultFormattingOptions> options = bestResultFormattingOptionsForLine(line);
     return NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
@@ -26,7 +26,7 @@ std::optional<std::u16string> NKResultFormattingHelper::formattedResultForLine(N
 
 std::optional<NSAttributedString> NKResultFormattingHelper::attributedFormattedResultForLine(
     NCLine& line, const NSAttributes& attributes) {
-    std::shared_ptr<NCResult> result = line.result();
+    std::shared_ptr<NCResult> result = line.shownResult();
     if (!result) return std::nullopt;
     if (result->resultType() == NCResultTypeError)
         return NSAttributedString(errorStringForNCResultErrorType(result->errorType()), attributes);

@@ -1,5 +1,6 @@
 // A line's answer as the answer column shows it: its own options, except that currencies
-// without minor units (yen, rupiah) are shown without decimal places.
+// without minor units (yen, rupiah) are shown without decimal places. While the line's
+// evaluation is pending, its last answer is shown: painting never waits for evaluation.
 #ifndef NUMBERA_KIT_NK_RESULT_FORMATTING_HELPER_H
 #define NUMBERA_KIT_NK_RESULT_FORMATTING_HELPER_H
 

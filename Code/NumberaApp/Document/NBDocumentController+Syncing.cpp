@@ -3,6 +3,7 @@
 #include <QTextDocument>
 
 #include "Diagnostics.h"
+#include "MainQueue.h"
 #include "NBAnswerPaletteController.h"
 #include "NBDocumentController.h"
 #include "NBTextView.h"
@@ -27,7 +28,30 @@ bool lastIndexBelow(const std::optional<NSIndexSet>& set, uint64_t limit) {
 
 }  // namespace
 
+NCEvaluationBudget NBDocumentController::typingEvaluationBudget() {
+    NCEvaluationBudget budget;
+    budget.queue = MainQueue::shared();
+    budget.passSeconds = 0.004;
+    budget.sliceSeconds = 0.008;
+    return budget;
+}
+
 void NBDocumentController::tvcDidFinishProcessingText(NBTextViewController* controller) {
+    // Only the keystroke's own passes work within a budget; every other caller of the lines
+    // has them evaluated whole, the pending ones first. A short document is evaluated whole as
+    // before: its passes never keep a keystroke waiting.
+    constexpr uint64_t kLinesEvaluatedWhole = 500;
+    const std::shared_ptr<NCLineCollection> collection =
+        lineCollection() && lineCollection()->countOfLines() > kLinesEvaluatedWhole
+            ? lineCollection()
+            : nullptr;
+    if (collection) collection->setEvaluationBudget(typingEvaluationBudget());
+    struct BudgetEnd {
+        std::shared_ptr<NCLineCollection> lines;
+        ~BudgetEnd() {
+            if (lines) lines->setEvaluationBudget(std::nullopt);
+        }
+    } budgetEnd{collection};
     for (NKTextAction& action : controller->lastTextActions()) {
         if (!action.hasIndexes()) continue;
         if (!textActionIsValid(action)) {
@@ -144,8 +168,13 @@ void NBDocumentController::updateKettraViewFromTextActions(std::vector<NKTextAct
             },
             Qt::QueuedConnection);
     }
-    if (const auto& lines = m_lineCollectionController.linesToRedraw())
-        m_textViewController->redrawLinesAtIndexes(*lines, true);
+    if (const auto& lines = m_lineCollectionController.linesToRedraw()) {
+        // Lines that came or went move references by number: every token is measured anew.
+        if (anyCountChange || !add.empty() || !insert.empty() || !remove.empty())
+            m_textViewController->redrawLinesAtIndexes(*lines, true);
+        else
+            m_textViewController->redrawReevaluatedLines(*lines);
+    }
     m_lineCollectionController.resetLinesToRedrawCache();
 }
 
@@ -173,7 +202,7 @@ void NBDocumentController::forceSynchronize() {
     NSIndexSet stale;
     for (uint64_t index = 0; index < lines; ++index) {
         const std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
-        if (!line || !line->isEvaluated() ||
+        if (!line || (!line->isEvaluated() && !line->isEvaluationPending()) ||
             line->expressionText() != expressionForLineAtIndex(index))
             stale.addIndex(index);
     }
@@ -199,10 +228,16 @@ void NBDocumentController::lineCollectionControllerLineCollectionDidReevaluateLi
     if (m_lineCollectionController.countOfLines() != textLineCount()) {
         forceSynchronize();
     } else {
-        m_textViewController->redrawLinesAtIndexes(lines, true);
+        m_textViewController->redrawReevaluatedLines(lines);
         m_answerColumnController->redrawCellsAtIndexes(lines);
     }
     m_lineCollectionController.resetLinesToRedrawCache();
+}
+
+void NBDocumentController::lineCollectionControllerDidFinishPendingEvaluation(
+    NKLineCollectionController*, NCLineCollection*) {
+    // The statistic kept its value while answers were pending; now it follows them.
+    if (m_viewController) m_viewController->answersDidChange();
 }
 
 void NBDocumentController::updateTextViewForChangedExpressions(const NSIndexSet& lines) {

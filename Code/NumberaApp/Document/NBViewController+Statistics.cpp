@@ -16,6 +16,7 @@
 #include "NBTotalsPopupButton.h"
 #include "NBUserDefaultsController.h"
 #include "NBViewController.h"
+#include "NCLineCollection.h"
 #include "NCLineCollectionStatistics.h"
 #include "NSLocalizedString.h"
 
@@ -92,6 +93,10 @@ void NBViewController::updateStatsButtonWithReevaluation(bool reevaluate) {
     const QString oldTitle = m_statisticsButton->text();
     const QString oldDetail = m_statisticsSelectionDetailLabel->text();
     if (m_currentStatistic != NBStatisticNone) {
+        // While answers are pending the bar keeps the value it shows: the document tells it
+        // when they are all in. (Copying the statistic or opening its menu waits for them.)
+        if (reevaluate && m_lineCollection && m_lineCollection->hasPendingEvaluation())
+            reevaluate = false;
         if (reevaluate) {
             m_statisticPauseTimer->stop();
             QElapsedTimer timer;

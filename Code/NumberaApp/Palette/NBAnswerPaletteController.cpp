@@ -96,7 +96,8 @@ bool NBAnswerPaletteController::buttonCanGoOnLine(int64_t line) const {
     if (line < 0 || !m_showsButtons || !lines ||
         !lines->hasLineAtIndex(static_cast<uint64_t>(line)))
         return false;
-    std::shared_ptr<NCResult> result = lines->lineAtIndex(static_cast<uint64_t>(line))->result();
+    std::shared_ptr<NCResult> result =
+        lines->lineAtIndex(static_cast<uint64_t>(line))->shownResult();
     return result && result->resultType() == NCResultTypeValue;
 }
 
@@ -327,7 +328,7 @@ void NBAnswerPaletteController::reloadPaletteAtLocation(const QPoint& location) 
     m_answerPalette->setDesiredAnswerPaletteLocation(location);
     m_dataSource.clear();
     std::shared_ptr<NCResult> result =
-        m_actualRepresentedLine ? m_actualRepresentedLine->result() : nullptr;
+        m_actualRepresentedLine ? m_actualRepresentedLine->shownResult() : nullptr;
     NKAnswerRepHelper& helper = NKAnswerRepHelper::sharedHelper();
     NBAnswerPaletteCurrencies currencies;
     if (std::shared_ptr<NKEnvironment> environment = NKEnvironment::sharedEnvironment()) {

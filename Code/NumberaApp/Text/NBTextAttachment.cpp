@@ -22,10 +22,12 @@ constexpr NCLineReferenceType kTokenizedReferences =
 
 // The answer of a line as a token or a copied token writes it; none without a value. A token
 // shows only an answer there is: it is measured while the text is laid out, and evaluating a
-// line then would redraw the text being laid out.
+// line then would redraw the text being laid out. While the line's evaluation is pending, its
+// last answer is shown.
 std::optional<std::u16string> answerOfLine(NCLine& line, bool superscriptExponents) {
-    if (superscriptExponents && !line.isEvaluated()) return std::nullopt;
-    std::shared_ptr<NCResult> result = line.result();
+    if (superscriptExponents && !line.isEvaluated() && !line.isEvaluationPending())
+        return std::nullopt;
+    std::shared_ptr<NCResult> result = line.shownResult();
     if (!result || result->resultType() != NCResultTypeValue) return std::nullopt;
     std::shared_ptr<NCResultFormattingOptions> base = line.formattingOptions();
     std::shared_ptr<NCResultFormattingOptions> options =

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -14,6 +15,7 @@
 #include "NBSyntaxHighlighter.h"
 #include "NBTextViewController.h"
 #include "NBTextViewMetrics.h"
+#include "NBTextViewRows.h"
 #include "NBTokenCell.h"
 #include "NCExpression.h"
 #include "NCLine.h"
@@ -476,6 +478,62 @@ bool NBTextViewController::textViewMousePress(int position, int clicks) {
     if (clicks == 2 && attachment->type != NKLineReferenceTokenTypeNull)
         showEditorForTextAttachment(position);
     return true;
+}
+
+void NBTextViewController::redrawReevaluatedLines(const NSIndexSet& lines) {
+    if (!m_textView || !m_lineCollection || lines.empty()) return;
+    // Held by line, not by index: lines may come and go before they are in view.
+    lines.enumerateIndexes([&](uint64_t index, bool&) {
+        if (const std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index))
+            m_linesToFormatInView.insert(line.get());
+    });
+    if (m_linesToFormatInView.empty()) return;
+    if (!m_formatInViewTimer) {
+        m_formatInViewTimer = new QTimer(this);
+        m_formatInViewTimer->setSingleShot(true);
+        m_formatInViewTimer->setInterval(0);
+        connect(m_formatInViewTimer, &QTimer::timeout, this,
+                &NBTextViewController::formatReevaluatedLinesInView);
+        // Scrolling or a new size brings other lines into view: they are formatted then.
+        m_textView->viewport()->installEventFilter(this);
+    }
+    if (!m_formatInViewTimer->isActive()) m_formatInViewTimer->start();
+}
+
+bool NBTextViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (m_textView && watched == m_textView->viewport() && !m_linesToFormatInView.empty() &&
+        (event->type() == QEvent::Paint || event->type() == QEvent::Resize) &&
+        m_formatInViewTimer && !m_formatInViewTimer->isActive())
+        m_formatInViewTimer->start();
+    return QObject::eventFilter(watched, event);
+}
+
+std::pair<uint64_t, uint64_t> NBTextViewController::linesInView() {
+    const QTextDocument* document = m_textView->document();
+    const double top = m_textView->verticalScrollBar()->value();
+    m_firstLineInViewHint = NBTextBlockAtOrAbove(document, top, m_firstLineInViewHint);
+    const int last = NBTextBlockAtOrAbove(document, top + m_textView->viewport()->height(),
+                                          m_firstLineInViewHint);
+    return {static_cast<uint64_t>(std::max(0, m_firstLineInViewHint)),
+            static_cast<uint64_t>(std::max(0, last))};
+}
+
+void NBTextViewController::formatReevaluatedLinesInView() {
+    if (!m_textView || !m_lineCollection || m_linesToFormatInView.empty()) return;
+    if (!layoutIsSettled()) {
+        m_formatInViewTimer->start();
+        return;
+    }
+    // Every relayout walks all the blocks after it: the lines in view go in one.
+    const auto [first, last] = linesInView();
+    NSIndexSet visible;
+    for (uint64_t index = first; index <= last; ++index) {
+        const std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
+        if (line && m_linesToFormatInView.erase(line.get())) visible.addIndex(index);
+    }
+    if (visible.empty()) return;
+    formatLines(visible);
+    m_textView->viewport()->update();
 }
 
 void NBTextViewController::formatLines(const NSIndexSet& lines) {

@@ -361,7 +361,9 @@ std::optional<NBMacro> NBTextViewController::macroForString(const std::u16string
         std::shared_ptr<NCLine> above = current - 1 < m_lineCollection->countOfLines()
                                             ? m_lineCollection->lineAtIndex(current - 1)
                                             : nullptr;
-        if (above && above->hasResultValue()) {
+        // The answer shown above decides: typing does not wait for a pending evaluation.
+        const std::shared_ptr<NCResult> answer = above ? above->shownResult() : nullptr;
+        if (answer && answer->resultType() == NCResultTypeValue) {
             // An operator that starts a line works on the answer above.
             const std::u16string token = NCExpression::relativeLineReferenceTokenWithOffset(-1);
             NBMacro macro;

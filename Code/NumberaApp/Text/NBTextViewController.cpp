@@ -85,6 +85,7 @@ void NBTextViewController::setTextView(NBTextView* textView) {
 void NBTextViewController::setLineCollection(std::shared_ptr<NCLineCollection> collection) {
     if (collection == m_lineCollection) return;
     m_lineCollection = std::move(collection);
+    m_linesToFormatInView.clear();
     m_generator.setLineCollection(m_lineCollection);
     m_pasteboardHelper.setLineCollection(m_lineCollection);
     if (m_attachmentController) m_attachmentController->setLineCollection(m_lineCollection);

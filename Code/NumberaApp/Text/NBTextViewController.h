@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "Clock.h"
@@ -37,6 +38,7 @@ class NBTextViewMetrics;
 class NBTokenCell;
 class NBTokenObjectHandler;
 class NCExpression;
+class NCLine;
 class NCLineCollection;
 class QAction;
 class QCompleter;
@@ -130,6 +132,16 @@ class NBTextViewController : public QObject,
     void loadTextFromLineCollection();
     // Formatting of lines comes with syntax colouring; redrawing is Qt's own.
     void redrawLinesAtIndexes(const NSIndexSet& lines, bool updateTokenPositions);
+    // Lines evaluated again with their text as it was: each is formatted anew, so that its
+    // tokens are measured with the answers they now show. The lines in view are formatted first
+    // and at once when the layout allows; the others a few at a time from the event loop, so
+    // that a long chain of new answers never holds up typing.
+    void redrawReevaluatedLines(const NSIndexSet& lines);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  public:
     void updateTextViewFont();
     // Aligns the lines' blocks (0 left, 1 right, 2 centre, 3 justified, 4 natural) and
     // stores the alignment with each line.
@@ -320,6 +332,10 @@ class NBTextViewController : public QObject,
     // The redrawing and formatting asked for while the layout was not settled, once it is.
     void scheduleDeferredRedraw();
     void performDeferredRedraw();
+    // The lines left to redrawReevaluatedLines that are in view now, in one relayout.
+    void formatReevaluatedLinesInView();
+    // The block numbers of the first and last lines in view.
+    std::pair<uint64_t, uint64_t> linesInView();
 
     NBTextView* m_textView = nullptr;
     std::shared_ptr<NCLineCollection> m_lineCollection;
@@ -335,6 +351,11 @@ class NBTextViewController : public QObject,
     bool m_deferredRedrawQueued = false;
     bool m_deferredTokenRedraw = false;
     NSIndexSet m_deferredFormatting;
+    // Lines evaluated again that are formatted once they are in view (by identity: lines come
+    // and go meanwhile); a line no longer held is never found again.
+    std::unordered_set<const NCLine*> m_linesToFormatInView;
+    QTimer* m_formatInViewTimer = nullptr;
+    int m_firstLineInViewHint = 0;
     bool m_undoing = false;
     // Each step of the text's undo stack by the stack's count of steps where it ends: undo
     // and redo move between these ends, and a new step drops those past it.

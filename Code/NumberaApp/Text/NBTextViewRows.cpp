@@ -128,7 +128,11 @@ void NBTextViewRows::paintRows(
 }
 
 int NBTextViewRows::firstBlockAtOrAbove(double top) const {
-    QTextDocument* document = m_textView->document();
+    m_firstBlockHint = NBTextBlockAtOrAbove(m_textView->document(), top, m_firstBlockHint);
+    return m_firstBlockHint;
+}
+
+int NBTextBlockAtOrAbove(const QTextDocument* document, double top, int hint) {
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     const auto y = [&](int number) {
         return layout->blockBoundingRect(document->findBlockByNumber(number)).y();
@@ -137,7 +141,7 @@ int NBTextViewRows::firstBlockAtOrAbove(double top) const {
     // out down to it, so blocks far below the top are never asked about. (The layout's own
     // hit test answers blocks far down for points in the document's margins.)
     const int count = document->blockCount();
-    int low = std::clamp(m_firstBlockHint, 0, count - 1);
+    int low = std::clamp(hint, 0, count - 1);
     for (int step = 1; low > 0 && y(low) > top; step *= 2) low = std::max(0, low - step);
     int high = low;
     for (int step = 1; high < count - 1; step *= 2) {
@@ -155,6 +159,5 @@ int NBTextViewRows::firstBlockAtOrAbove(double top) const {
         else
             high = middle - 1;
     }
-    m_firstBlockHint = low;
     return low;
 }

@@ -15,8 +15,14 @@
 class QColor;
 class QPainter;
 class QScrollBar;
+class QTextDocument;
 class QTextEdit;
 class QWidget;
+
+// The last block whose top lies at or above the y (in the document's coordinates), searched
+// from a block near it: asking for a block's rectangle lays the text out down to it, so blocks
+// far below are never asked about.
+int NBTextBlockAtOrAbove(const QTextDocument* document, double y, int hint);
 
 class NBTextViewRows : public QObject {
   public:

@@ -1,0 +1,154 @@
+// Evaluation in slices: the lines a pass did not reach in its time wait, in dependency order and
+// showing their last answers, for later slices run from the main queue. Each pass or slice
+// evaluates at least one line, so that the lines always come through. An edit meanwhile plans
+// its lines and the pending ones as one order, so that no line is evaluated before a line it
+// reads, none is missed, and none keeps an answer made of inputs that changed since.
+#include "NCLineCollection.h"
+#include "NCLineCollectionVariable.h"
+#include "NCLineEvaluator.h"
+
+bool NCLineCollection::holdsLine(const NCLine& line) const {
+    return line.lineCollection() == this && holdsLineAtIndex(line, line.index());
+}
+
+bool NCLineCollection::hasPendingEvaluation() const {
+    return m_pending.next < m_pending.lines.size();
+}
+
+NSIndexSet NCLineCollection::indexesOfPendingLines() const {
+    NSIndexSet indexes;
+    for (size_t i = m_pending.next; i < m_pending.lines.size(); ++i)
+        if (holdsLine(*m_pending.lines[i])) indexes.addIndex(m_pending.lines[i]->index());
+    return indexes;
+}
+
+void NCLineCollection::planEvaluationOfLinesAtIndexes(const NSIndexSet& indexes) {
+    NSIndexSet due = indexes;
+    for (size_t i = m_pending.next; i < m_pending.lines.size(); ++i)
+        if (holdsLine(*m_pending.lines[i])) due.addIndex(m_pending.lines[i]->index());
+    std::vector<std::shared_ptr<NCLine>> lines;
+    if (!due.empty()) {
+        const std::vector<uint32_t> order = dependentEvaluationOrderForLinesAtIndexes(due);
+        lines.reserve(order.size());
+        std::lock_guard<std::mutex> lock(mutex);
+        for (uint32_t index : order)
+            if (index < m_lines.size()) lines.push_back(m_lines[index]);
+    }
+    // Every answer due is dropped before any is computed: a line never reads an old answer of
+    // a line evaluated after it, and a reference cycle among them is found. Under a budget,
+    // where lines may wait, each keeps its answer to show meanwhile.
+    const bool keepLastAnswers = m_evaluationBudget.has_value();
+    for (const auto& line : lines) {
+        if (keepLastAnswers)
+            line->setEvaluationPending();
+        else
+            line->invalidateResult();
+    }
+    m_pending.lines = std::move(lines);
+    m_pending.next = 0;
+}
+
+NSIndexSet NCLineCollection::evaluatePendingLines(const Clock* clock, NSTimeInterval deadline) {
+    NSIndexSet evaluated;
+    const bool wasProcessing = m_processing, wasEvaluating = m_evaluating;
+    m_processing = m_evaluating = true;
+    while (m_pending.next < m_pending.lines.size()) {
+        const std::shared_ptr<NCLine> line = m_pending.lines[m_pending.next++];
+        if (!holdsLine(*line)) continue;  // removed since it was planned
+        if (!line->isEvaluated()) {
+            evaluateLine(line);
+        } else if (line->lineType() == NCLineExpressionTypeVariableDeclaration) {
+            // Evaluated early as another line's reference target: its variable still needs
+            // the answer.
+            if (auto declaration = line->variableDeclaration(); declaration && declaration->name())
+                if (auto variable = lineCollectionVariableWithName(*declaration->name(), true))
+                    variable->setValueResult(*line->result(),
+                                             NCLineEvaluator::evaluationPrecision(), line);
+        }
+        evaluated.addIndex(line->index());
+        if (clock && clock->now() >= deadline) break;
+    }
+    m_processing = wasProcessing;
+    m_evaluating = wasEvaluating;
+    if (!hasPendingEvaluation()) {
+        m_pending.lines.clear();
+        m_pending.next = 0;
+    }
+    return evaluated;
+}
+
+NSIndexSet NCLineCollection::evaluateLinesAtIndexes(const NSIndexSet& indexes) {
+    if (indexes.empty() && !hasPendingEvaluation()) return NSIndexSet();
+    planEvaluationOfLinesAtIndexes(indexes);
+    const NSIndexSet evaluated = evaluatePendingLines(nullptr, 0);
+    settlePendingEvaluation();
+    return evaluated;
+}
+
+NSIndexSet NCLineCollection::evaluateLinesAtIndexesWithinBudget(const NSIndexSet& indexes) {
+    const NCEvaluationBudget budget = *m_evaluationBudget;
+    if (!budget.queue) return evaluateLinesAtIndexes(indexes);
+    // Pending lines alone keep their order: nothing new depends on them.
+    if (!indexes.empty()) planEvaluationOfLinesAtIndexes(indexes);
+    const Clock& clock = budget.queue->clock();
+    const NSIndexSet evaluated = evaluatePendingLines(&clock, m_passStart + budget.passSeconds);
+    if (hasPendingEvaluation()) {
+        if (m_pending.queue != budget.queue && m_pending.task != MainQueue::kNoTask) {
+            m_pending.queue->cancel(m_pending.task);
+            m_pending.task = MainQueue::kNoTask;
+        }
+        m_pending.queue = budget.queue;
+        m_pending.sliceSeconds = budget.sliceSeconds;
+        schedulePendingEvaluation();
+    }
+    return evaluated;
+}
+
+void NCLineCollection::schedulePendingEvaluation() {
+    if (!hasPendingEvaluation() || !m_pending.queue || m_pending.task != MainQueue::kNoTask) return;
+    // After the events already waiting (the keys, the repaint), one slice per turn of the loop.
+    std::weak_ptr<bool> alive = m_alive;
+    m_pending.task = m_pending.queue->postAfter(0, [this, alive] {
+        if (alive.expired()) return;
+        m_pending.task = MainQueue::kNoTask;
+        // A pass in progress (or a batch open) takes the pending lines in when it evaluates.
+        if (m_processing || m_batchUpdating) {
+            schedulePendingEvaluation();
+            return;
+        }
+        continuePendingEvaluation(m_pending.sliceSeconds);
+        if (!alive.expired()) schedulePendingEvaluation();
+    });
+}
+
+bool NCLineCollection::continuePendingEvaluation(NSTimeInterval seconds) {
+    if (!hasPendingEvaluation()) {
+        settlePendingEvaluation();
+        return false;
+    }
+    const Clock* clock = m_pending.queue ? &m_pending.queue->clock() : nullptr;
+    reportPendingEvaluation(evaluatePendingLines(clock, clock ? clock->now() + seconds : 0));
+    return hasPendingEvaluation();
+}
+
+void NCLineCollection::finishPendingEvaluation() {
+    if (!hasPendingEvaluation()) {
+        settlePendingEvaluation();
+        return;
+    }
+    reportPendingEvaluation(evaluatePendingLines(nullptr, 0));
+}
+
+void NCLineCollection::reportPendingEvaluation(const NSIndexSet& evaluated) {
+    // Lines of a later slice are reported as updated by themselves: the edit that made them due
+    // was reported long before, and they are drawn anew only for this report.
+    notifyDelegateOfEvaluationOfLines(evaluated, evaluated);
+    settlePendingEvaluation();
+}
+
+void NCLineCollection::settlePendingEvaluation() {
+    if (hasPendingEvaluation() || !m_pending.queue) return;
+    if (m_pending.task != MainQueue::kNoTask) m_pending.queue->cancel(m_pending.task);
+    m_pending = PendingEvaluation();
+    if (m_delegate) m_delegate->didFinishPendingEvaluation(this);
+}
