@@ -167,6 +167,7 @@ void NBTextViewController::loadTextFromLineCollection() {
     m_textView->setTextIsBeingEdited(true);
     document->setUndoRedoEnabled(false);
     document->clear();
+    m_textView->setTextDirectionForText(text);
     QTextCursor cursor(document);
     // The characters carry no font of their own: the document's default font is the text's.
     cursor.setBlockFormat(NBTextAttributes::defaultTextViewParagraphStyle());
@@ -278,6 +279,7 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     } else {
         replacement = documentText(static_cast<int>(start), static_cast<int>(newEnd));
     }
+    m_textView->textWasInserted(replacement);
     // Only what differs: a format change reports text it did not change.
     size_t tail = 0;
     while (oldEnd - static_cast<int64_t>(tail) > start && tail < replacement.size() &&
