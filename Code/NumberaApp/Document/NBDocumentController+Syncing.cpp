@@ -151,8 +151,12 @@ void NBDocumentController::forceSynchronize(bool afterLoading) {
     const std::shared_ptr<NCLineCollection>& collection = lineCollection();
     if (!collection) return;
     // Whether the synchronisation edits the document is not asked after a load: the caller
-    // decides.
+    // decides. Lines still without an answer get it here, in order, as reading their answers
+    // for that question did: far cheaper than reading them again from the text below.
     const size_t hash = afterLoading ? 0 : collection->hash();
+    if (afterLoading)
+        for (uint64_t index = 0; index < collection->countOfLines(); ++index)
+            if (const std::shared_ptr<NCLine> line = collection->lineAtIndex(index)) line->result();
     const bool formattedByLoading = m_textViewController->takeLinesFormattedByLoading();
     if (!m_viewIsSetup)
         Diagnostics::errorf("Warning: %s [Line %d] Firing before view is setup",
