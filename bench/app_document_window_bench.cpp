@@ -59,7 +59,14 @@ std::pair<std::vector<double>, std::vector<double>> typeIntoMiddle(NBDocumentWin
     cursor.movePosition(QTextCursor::EndOfBlock);
     text->setTextCursor(cursor);
     text->ensureCursorVisible();
-    pump();
+    // What the opening left to do a moment later (the rest of the text laid out, a statistic
+    // that waits for a pause in typing) is done before the first key.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 500) {
+        pump();
+        QThread::msleep(5);
+    }
     std::vector<double> keys, edits;
     const QString typed = QStringLiteral("+12*3");
     for (int i = 0; i < kKeystrokes; ++i) {
