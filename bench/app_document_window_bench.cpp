@@ -1,7 +1,8 @@
 // Timing of the document window on a long document, in the real application on the offscreen
 // platform: opening a 10,000-line document until its window has painted, and typing into it
 // from each key press until the text and the answer column have repainted, and reloading the
-// answer palette beside a conversion. Prints the figures; it asserts nothing.
+// answer palette beside a conversion; then typing into a 100,000-line document the same way.
+// Prints the figures; it asserts nothing.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "AppBenchSupport.h"
@@ -21,12 +23,14 @@
 #include "NBEnvironmentController.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
+#include "NCLine.h"
 #include "NCLineCollection.h"
 #include "NCLineCollectionStatistics.h"
 
 namespace {
 
 constexpr int kLines = 10000;
+constexpr int kLongLines = 100000;
 constexpr int kKeystrokes = 300;
 
 using AppBench::mixedLine;
@@ -43,6 +47,46 @@ struct Figures {
 Figures figures(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     return {samples[samples.size() / 2], samples[samples.size() * 95 / 100], samples.back()};
+}
+
+// Typing at the end of the middle line: each key to the repainted text and answers. The times
+// of the keys, and of the edits alone.
+std::pair<std::vector<double>, std::vector<double>> typeIntoMiddle(NBDocumentWindow& window,
+                                                                   int lines) {
+    NBTextView* text = window.textView();
+    const QTextBlock middle = text->document()->findBlockByNumber(lines / 2 + 1);
+    QTextCursor cursor(middle);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    text->setTextCursor(cursor);
+    text->ensureCursorVisible();
+    // What the opening left to do a moment later (the rest of the text laid out, a statistic
+    // that waits for a pause in typing) is done before the first key.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 500) {
+        pump();
+        QThread::msleep(5);
+    }
+    std::vector<double> keys, edits;
+    const QString typed = QStringLiteral("+12*3");
+    for (int i = 0; i < kKeystrokes; ++i) {
+        const bool erase = i % 2 == 1;
+        const QChar c = typed[(i / 2) % typed.size()];
+        QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : 0, Qt::NoModifier,
+                        erase ? QString() : QString(c));
+        QKeyEvent release(QEvent::KeyRelease, erase ? Qt::Key_Backspace : 0, Qt::NoModifier,
+                          erase ? QString() : QString(c));
+        QElapsedTimer timer;
+        timer.start();
+        QApplication::sendEvent(text, &press);
+        QApplication::sendEvent(text, &release);
+        edits.push_back(timer.nsecsElapsed() / 1e6);
+        pump();
+        text->viewport()->repaint();
+        window.answerColumn()->repaint();
+        keys.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return {keys, edits};
 }
 
 }  // namespace
@@ -124,38 +168,13 @@ int main(int argc, char** argv) {
         kLines, reload.median, reload.max, reloads.size(), palette.dataSource().size());
     palette.closeAnswerPaletteWithAnimation(false);
 
-    // Typing at the end of the middle line: each key to the repainted text and answers.
-    NBTextView* text = window->textView();
-    const QTextBlock middle = text->document()->findBlockByNumber(kLines / 2 + 1);
-    QTextCursor cursor(middle);
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    text->setTextCursor(cursor);
-    text->ensureCursorVisible();
-    pump();
-    std::vector<double> keys, edits;
-    const QString typed = QStringLiteral("+12*3");
-    for (int i = 0; i < kKeystrokes; ++i) {
-        const bool erase = i % 2 == 1;
-        const QChar c = typed[(i / 2) % typed.size()];
-        QKeyEvent press(QEvent::KeyPress, erase ? Qt::Key_Backspace : 0, Qt::NoModifier,
-                        erase ? QString() : QString(c));
-        QKeyEvent release(QEvent::KeyRelease, erase ? Qt::Key_Backspace : 0, Qt::NoModifier,
-                          erase ? QString() : QString(c));
-        QElapsedTimer timer;
-        timer.start();
-        QApplication::sendEvent(text, &press);
-        QApplication::sendEvent(text, &release);
-        edits.push_back(timer.nsecsElapsed() / 1e6);
-        pump();
-        text->viewport()->repaint();
-        window->answerColumn()->repaint();
-        keys.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    const auto [keys, edits] = typeIntoMiddle(*window, kLines);
     const Figures key = figures(keys);
     std::printf(
         "keystroke to repaint in a %d-line document: median %.2f ms, p95 %.2f ms, max "
         "%.2f ms (%d keys); the edit itself %.2f ms\n",
         kLines, key.median, key.p95, key.max, kKeystrokes, figures(edits).median);
+    NBTextView* text = window->textView();
     // Undo and redo rebuild the lines from the text: each is timed to its repaint.
     std::vector<double> undos;
     for (int i = 0; i < 20; ++i) {
@@ -178,5 +197,35 @@ int main(int argc, char** argv) {
     std::printf(
         "lines in the document: %llu\n",
         static_cast<unsigned long long>(window->document().lineCollection()->countOfLines()));
+
+    // The same typing in a document ten times as long. Its file would pass the size any file
+    // is read to: its lines are made in memory, and evaluated as the window synchronises.
+    window->closeWithoutAsking();
+    pump();
+    {
+        auto collection = std::make_shared<NCLineCollection>();
+        collection->beginBatchUpdate();
+        for (int i = 0; i < kLongLines; ++i)
+            collection->addLine(NCLine::lineWithExpressionString(mixedLine(i)));
+        collection->endBatchUpdate();
+        QElapsedTimer timer;
+        timer.start();
+        auto* document = new NBDocumentController;
+        document->lineCollectionController().setLineCollection(collection);
+        window = new NBDocumentWindow(document, QString());
+        window->resize(900, 700);
+        window->show();
+        pump();
+        window->repaint();
+        std::printf("window of a %d-line document to its first paint: %.1f ms\n", kLongLines,
+                    timer.nsecsElapsed() / 1e6);
+    }
+    const auto [longKeys, longEdits] = typeIntoMiddle(*window, kLongLines);
+    const Figures longKey = figures(longKeys);
+    std::printf(
+        "keystroke to repaint in a %d-line document: median %.2f ms, p95 %.2f ms, max "
+        "%.2f ms (%d keys); the edit itself %.2f ms\n",
+        kLongLines, longKey.median, longKey.p95, longKey.max, kKeystrokes,
+        figures(longEdits).median);
     return 0;
 }

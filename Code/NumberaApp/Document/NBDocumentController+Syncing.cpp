@@ -178,10 +178,17 @@ void NBDocumentController::updateKettraViewFromTextActions(std::vector<NKTextAct
     m_lineCollectionController.resetLinesToRedrawCache();
 }
 
-void NBDocumentController::forceSynchronize() {
+void NBDocumentController::forceSynchronize(bool afterLoading) {
     const std::shared_ptr<NCLineCollection>& collection = lineCollection();
     if (!collection) return;
-    const size_t hash = collection->hash();
+    // Whether the synchronisation edits the document is not asked after a load: the caller
+    // decides. Lines still without an answer get it here, in order, as reading their answers
+    // for that question did: far cheaper than reading them again from the text below.
+    const size_t hash = afterLoading ? 0 : collection->hash();
+    if (afterLoading)
+        for (uint64_t index = 0; index < collection->countOfLines(); ++index)
+            if (const std::shared_ptr<NCLine> line = collection->lineAtIndex(index)) line->result();
+    const bool formattedByLoading = m_textViewController->takeLinesFormattedByLoading();
     if (!m_viewIsSetup)
         Diagnostics::errorf("Warning: %s [Line %d] Firing before view is setup",
                             "-[NBDocumentController(Syncing) forceSynchronize]", 149);
@@ -211,7 +218,9 @@ void NBDocumentController::forceSynchronize() {
         mode == NKNotifyModeSilent && m_viewIsSetup ? NKNotifyModeAutomaticUpdates : mode);
     m_answerColumnController->numberOfCellsHasChanged();
     m_answerColumnController->redrawAllCells();
-    m_textViewController->redrawLinesAtIndexes(NSIndexSet(NSRange{0, lines}), true);
+    // Lines the load formatted, none of them read again, look as they did.
+    if (!(afterLoading && formattedByLoading && count == lines && stale.empty()))
+        m_textViewController->redrawLinesAtIndexes(NSIndexSet(NSRange{0, lines}), true);
     m_textViewController->updateTextViewFont();
     m_keyLineNumber = -1;
     m_keyLineNumbers = NSIndexSet();
@@ -219,7 +228,8 @@ void NBDocumentController::forceSynchronize() {
     setKeyLineNumbers(m_textViewController->selectedLineNumbers());
     // Undo and redo keep the text's own edited state; anything else that changed the lines
     // is an edit of the document.
-    if (collection->hash() != hash && !m_textViewController->isUndoing()) makeDocumentDirty();
+    if (!afterLoading && collection->hash() != hash && !m_textViewController->isUndoing())
+        makeDocumentDirty();
 }
 
 void NBDocumentController::lineCollectionControllerLineCollectionDidReevaluateLines(

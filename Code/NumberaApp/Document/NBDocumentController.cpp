@@ -186,7 +186,7 @@ bool NBDocumentController::revertToContentsOfURL(const QString& path, QString* e
     if (!m_viewIsSetup) return true;
     updateControllersLineCollections();
     if (m_viewStateFile) updateViewPropertiesFromFile(m_viewStateFile.get());
-    forceSynchronize();
+    forceSynchronize(true);
     updateChangeCount(NBChangeCleared);
     return true;
 }
@@ -338,7 +338,7 @@ void NBDocumentController::windowControllerDidLoadNib(NBTextView* textView,
     m_viewIsSetup = true;
     updateControllersLineCollections();
     if (m_viewStateFile) updateViewPropertiesFromFile(m_viewStateFile.get());
-    forceSynchronize();
+    forceSynchronize(true);
     // Opening is no change: the synchronisation evaluated what the file held.
     updateChangeCount(NBChangeCleared);
     m_lineCollectionController.setNotifyMode(NKNotifyModeAutomaticUpdates);

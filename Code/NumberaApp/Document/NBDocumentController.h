@@ -107,8 +107,9 @@ class NBDocumentController : public QObject,
     void setKeyLineNumber(int64_t line);
     void setKeyLineNumbers(const NSIndexSet& lines);
 
-    // Synchronisation.
-    void forceSynchronize();
+    // Synchronisation. Right after the text was loaded from the lines (opening, reverting), whose
+    // caller then sets the edited state itself, lines the load formatted are not formatted again.
+    void forceSynchronize(bool afterLoading = false);
     void updateKettraViewFromTextActions(std::vector<NKTextAction>& actions);
     bool textActionIsValid(const NKTextAction& action);
     bool textActionIndicatesForceSynchroniseRequired(const NKTextAction& action);

@@ -45,54 +45,60 @@ std::u16string NBStoredTextOfBlock(const QTextBlock& block) {
 NBSyntaxHighlighter::NBSyntaxHighlighter(QTextDocument* document, LineCollection lineCollection)
     : QSyntaxHighlighter(document), m_lineCollection(std::move(lineCollection)) {}
 
-std::vector<QTextCharFormat> NBSyntaxHighlighter::formatsForBlock(const QTextBlock& block) {
-    m_formats.clear();
+QList<QTextLayout::FormatRange> NBSyntaxHighlighter::formatRunsForBlock(
+    const QTextBlock& block, const NBSyntaxFormattingContext& context) {
     std::shared_ptr<NCLineCollection> collection = m_lineCollection ? m_lineCollection() : nullptr;
     const int index = block.blockNumber();
     if (!collection || index < 0 || static_cast<uint64_t>(index) >= collection->countOfLines())
         return {};
     std::shared_ptr<NCLine> line = collection->lineAtIndex(static_cast<uint64_t>(index));
-    // A line not yet in step with its block is formatted once it is.
-    if (!line || line->expressionString().value_or(u"") != NBStoredTextOfBlock(block)) return {};
+    if (!line) return {};
+    m_blockText = block.text();
+    // A line not yet in step with its block is formatted once it is. Without tokens the block's
+    // text is its stored text.
+    const std::u16string_view stored = line->expressionText();
+    const bool inStep = m_blockText.contains(QChar(NBAttachmentCharacter))
+                            ? stored == NBStoredTextOfBlock(block)
+                            : QStringView(m_blockText) ==
+                                  QStringView(stored.data(), static_cast<qsizetype>(stored.size()));
+    if (!inStep) return {};
     if (!m_formatter || m_formatter->lineCollection() != collection) {
         m_formatter = std::make_unique<NKLineCollectionSyntaxFormatter>(collection);
         m_formatter->setDelegate(this);
     }
-    m_context = NBSyntaxFormattingContext::current();
-    m_blockText = block.text();
+    m_context = &context;
     m_blockLength = static_cast<uint64_t>(m_blockText.size());
-    m_formats.assign(m_blockText.size(), QTextCharFormat());
+    m_formatIndexes.assign(m_blockText.size(), 0);
+    m_distinctFormats.assign(1, QTextCharFormat());
     NSAttributedString source(m_blockText.toStdU16String());
     m_formatter->formatLinesAtIndexes(NSIndexSet(static_cast<uint64_t>(index)), source, source,
                                       nullptr);
-    return std::move(m_formats);
-}
-
-namespace {
-
-// Runs of equal formats, as a layout holds them.
-QList<QTextLayout::FormatRange> formatRuns(const std::vector<QTextCharFormat>& formats) {
+    m_context = nullptr;
+    // Runs of equal formats, as a layout holds them.
     QList<QTextLayout::FormatRange> runs;
-    for (size_t i = 0; i < formats.size();) {
+    for (size_t i = 0; i < m_formatIndexes.size();) {
         size_t end = i + 1;
-        while (end < formats.size() && formats[end] == formats[i]) ++end;
-        if (formats[i] != QTextCharFormat())
-            runs.append({static_cast<int>(i), static_cast<int>(end - i), formats[i]});
+        while (end < m_formatIndexes.size() && m_formatIndexes[end] == m_formatIndexes[i]) ++end;
+        if (m_formatIndexes[i] != 0)
+            runs.append({static_cast<int>(i), static_cast<int>(end - i),
+                         m_distinctFormats[m_formatIndexes[i]]});
         i = end;
     }
     return runs;
 }
 
-}  // namespace
-
 void NBSyntaxHighlighter::highlightBlock(const QString&) {
-    for (const QTextLayout::FormatRange& run : formatRuns(formatsForBlock(currentBlock())))
+    if (m_suspended) return;
+    const NBSyntaxFormattingContext context = NBSyntaxFormattingContext::current();
+    for (const QTextLayout::FormatRange& run : formatRunsForBlock(currentBlock(), context))
         setFormat(run.start, run.length, run.format);
 }
 
 void NBSyntaxHighlighter::rehighlightBlocks(const std::vector<QTextBlock>& blocks) {
     QTextDocument* text = document();
     if (!text || blocks.empty()) return;
+    // The settings are read once for the pass, not for each block.
+    const NBSyntaxFormattingContext context = NBSyntaxFormattingContext::current();
     int from = text->characterCount();
     int to = 0;
     for (const QTextBlock& block : blocks) {
@@ -103,7 +109,7 @@ void NBSyntaxHighlighter::rehighlightBlocks(const std::vector<QTextBlock>& block
             rehighlightBlock(block);
             continue;
         }
-        block.layout()->setFormats(formatRuns(formatsForBlock(block)));
+        block.layout()->setFormats(formatRunsForBlock(block, context));
         from = std::min(from, block.position());
         to = std::max(to, block.position() + block.length());
     }
@@ -115,23 +121,23 @@ NSRange NBSyntaxHighlighter::rangeOfLineAtIndex(uint64_t, void*) { return {0, m_
 void NBSyntaxHighlighter::formatToken(const NCExpressionToken& token, NSRange,
                                       const NSAttributedString&, uint64_t, NSAttributedString&,
                                       NSRange destinationRange, void*) {
-    if (destinationRange.location + destinationRange.length > m_blockLength ||
+    if (!m_context || destinationRange.location + destinationRange.length > m_blockLength ||
         destinationRange.length == 0)
         return;
     const int start = static_cast<int>(destinationRange.location);
     const int length = static_cast<int>(destinationRange.length);
     QTextCharFormat format;
-    format.setForeground(m_context.enableColoring
+    format.setForeground(m_context->enableColoring
                              ? NBSyntaxColorForTokenType(token.type(), token.subType())
                              : QColor(Qt::black));
     const bool heading = token.type() == NCExpressionTokenTypeComment &&
                          token.subType() == NCExpressionTokenSubTypeRightwardsTitle;
     const bool label = token.type() == NCExpressionTokenTypeComment &&
                        token.subType() == NCExpressionTokenSubTypeLeftwardsTitle;
-    if ((heading && m_context.enableHeadings) || (label && m_context.enableLabels))
+    if ((heading && m_context->enableHeadings) || (label && m_context->enableLabels))
         format.setFontWeight(QFont::Bold);
     applyFormat(start, length, format);
-    if (heading && m_context.enableHeadings &&
+    if (heading && m_context->enableHeadings &&
         m_blockText.mid(start, length).contains(QLatin1Char('@'))) {
         QTextCharFormat marker = format;
         marker.setForeground(NBSyntaxHeadingMarkerColor());
@@ -141,6 +147,11 @@ void NBSyntaxHighlighter::formatToken(const NCExpressionToken& token, NSRange,
 }
 
 void NBSyntaxHighlighter::applyFormat(int start, int length, const QTextCharFormat& format) {
-    for (int i = start; i < start + length && i < static_cast<int>(m_formats.size()); ++i)
-        m_formats[static_cast<size_t>(i)] = format;
+    // Equal formats share one index, so that they make one run as they did character by
+    // character.
+    uint32_t index = 0;
+    while (index < m_distinctFormats.size() && m_distinctFormats[index] != format) ++index;
+    if (index == m_distinctFormats.size()) m_distinctFormats.push_back(format);
+    for (int i = start; i < start + length && i < static_cast<int>(m_formatIndexes.size()); ++i)
+        m_formatIndexes[static_cast<size_t>(i)] = index;
 }

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
+#include <QTextLayout>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,13 +38,17 @@ class NBSyntaxHighlighter : public QSyntaxHighlighter,
     // Formats many lines with one relayout of the range they span. Rehighlighting block by
     // block relayouts every later block each time: a whole long document would take minutes.
     void rehighlightBlocks(const std::vector<QTextBlock>& blocks);
+    // While suspended, text put in is left unformatted: whoever suspends formats it afterwards,
+    // all at once.
+    void setSuspended(bool suspended) { m_suspended = suspended; }
 
   protected:
     void highlightBlock(const QString& text) override;
 
   private:
-    // The block's format character by character, or nothing while its line is not in step.
-    std::vector<QTextCharFormat> formatsForBlock(const QTextBlock& block);
+    // The runs of the block's formats, or none while its line is not in step.
+    QList<QTextLayout::FormatRange> formatRunsForBlock(const QTextBlock& block,
+                                                       const NBSyntaxFormattingContext& context);
     void applyFormat(int start, int length, const QTextCharFormat& format);
     NSRange rangeOfLineAtIndex(uint64_t index, void* contextInfo) override;
     void preFormatLine(NCLine&, NSRange, const NSAttributedString&, NSAttributedString&, NSRange,
@@ -59,8 +64,12 @@ class NBSyntaxHighlighter : public QSyntaxHighlighter,
     std::unique_ptr<NKLineCollectionSyntaxFormatter> m_formatter;
     uint64_t m_blockLength = 0;
     QString m_blockText;
-    std::vector<QTextCharFormat> m_formats;
-    NBSyntaxFormattingContext m_context;
+    // The block's formats: for each character the index of its format among the distinct
+    // formats of the block, the first being none.
+    std::vector<uint32_t> m_formatIndexes;
+    std::vector<QTextCharFormat> m_distinctFormats;
+    const NBSyntaxFormattingContext* m_context = nullptr;
+    bool m_suspended = false;
 };
 
 // The stored text of a block: each token written as the core's reference.

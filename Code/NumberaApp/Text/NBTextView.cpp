@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 
 #include "Diagnostics.h"
 #include "NBTextAttributes.h"
@@ -74,6 +75,37 @@ void NBTextView::insertPlainText(const QString& text) {
     cursor.insertText(NBNormalizedTextViewString(text));
     setTextCursor(cursor);
     ensureCursorVisible();
+}
+
+bool NBTextView::holdsRightToLeftLetter(std::u16string_view text) {
+    // Unit by unit, as Qt reads a block's direction.
+    return std::any_of(text.begin(), text.end(), [](char16_t c) {
+        const QChar::Direction direction = QChar::direction(c);
+        return direction == QChar::DirR || direction == QChar::DirAL;
+    });
+}
+
+void NBTextView::setTextDirectionForText(std::u16string_view text) {
+    setLeftToRightForText(!holdsRightToLeftLetter(text));
+}
+
+void NBTextView::textWasInserted(std::u16string_view text) {
+    if (!m_leftToRightForText || !holdsRightToLeftLetter(text)) return;
+    // The whole text is laid out again: not while Qt reports the edit.
+    QMetaObject::invokeMethod(
+        this, [this] { setLeftToRightForText(false); }, Qt::QueuedConnection);
+}
+
+void NBTextView::setLeftToRightForText(bool leftToRight) {
+    if (leftToRight == m_leftToRightForText) return;
+    QTextOption option = document()->defaultTextOption();
+    // A direction set by anyone else is left alone.
+    const Qt::LayoutDirection own =
+        m_leftToRightForText ? Qt::LeftToRight : Qt::LayoutDirectionAuto;
+    if (option.textDirection() != own) return;
+    m_leftToRightForText = leftToRight;
+    option.setTextDirection(leftToRight ? Qt::LeftToRight : Qt::LayoutDirectionAuto);
+    document()->setDefaultTextOption(option);
 }
 
 QStringList NBTextView::supportedPasteboardTypes() const {

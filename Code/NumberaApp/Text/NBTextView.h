@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "NSRange.h"
 
@@ -88,6 +89,16 @@ class NBTextView : public QTextEdit {
     // The character drawn at a point of the viewport; -1 when the point is on none.
     int characterIndexAtPoint(const QPoint& point) const;
 
+    // Qt finds each block's direction from its first letter, and on every edit looks again
+    // through each later block. A text with no letter written right to left reads left to
+    // right throughout: the view then says so once, and Qt looks through nothing. Given the
+    // whole text after a load; given each text put in by an edit afterwards, one holding such a
+    // letter brings back Qt's own search for good. Not while Qt reports an edit.
+    void setTextDirectionForText(std::u16string_view text);
+    void textWasInserted(std::u16string_view text);
+    // Whether a text holds a letter written right to left, as Qt reads a block's direction.
+    static bool holdsRightToLeftLetter(std::u16string_view text);
+
   protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -102,10 +113,14 @@ class NBTextView : public QTextEdit {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    void setLeftToRightForText(bool leftToRight);
+
     std::shared_ptr<NBTextViewMetrics> m_metrics;
     NBTextViewDelegate* m_delegate = nullptr;
     bool m_textIsBeingEdited = false;
     bool m_dropping = false;
+    // Whether the view set the text's direction left to right itself.
+    bool m_leftToRightForText = false;
 };
 
 // "\r\n" and "\r" become "\n", thin spaces ordinary spaces, and Shift+Return's line separator

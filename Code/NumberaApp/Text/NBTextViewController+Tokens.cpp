@@ -376,14 +376,18 @@ void NBTextViewController::redrawAllTokens() {
     // Every token measured again, in one relayout of the blocks from the first holding one to
     // the last: each relayout of the document walks every later block, so block by block a
     // long document took minutes.
+    // The first and last tokens are found in the whole text at once, not block by block.
     QTextDocument* document = m_textView->document();
-    int from = -1, to = -1;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (!block.text().contains(QChar(NBAttachmentCharacter))) continue;
-        if (from < 0) from = block.position();
-        to = block.position() + block.length() - 1;
+    const QString text = document->toRawText();
+    const qsizetype first = text.indexOf(QChar(NBAttachmentCharacter));
+    if (first >= 0) {
+        const QTextBlock firstBlock = document->findBlock(static_cast<int>(first));
+        const QTextBlock lastBlock =
+            document->findBlock(static_cast<int>(text.lastIndexOf(QChar(NBAttachmentCharacter))));
+        const int from = firstBlock.position();
+        const int to = lastBlock.position() + lastBlock.length() - 1;
+        if (to > from) document->markContentsDirty(from, to - from);
     }
-    if (from >= 0 && to > from) document->markContentsDirty(from, to - from);
     m_textView->viewport()->update();
 }
 

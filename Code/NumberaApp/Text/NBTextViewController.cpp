@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "Diagnostics.h"
 #include "NBAppResources.h"
@@ -146,10 +147,18 @@ void NBTextViewController::loadTextFromLineCollection() {
                 "length. Otherwise something really screwed up.");
             shown = *typed;
         }
-        if (index) tokenized.pieces.push_back({NBLineSeparatorString(), std::nullopt});
+        // Plain text runs on across lines as one piece: the text goes in with few insertions.
+        const auto append = [&tokenized](NBTokenizedString::Piece piece) {
+            if (!piece.attachment && !tokenized.pieces.empty() &&
+                !tokenized.pieces.back().attachment)
+                tokenized.pieces.back().text += piece.text;
+            else
+                tokenized.pieces.push_back(std::move(piece));
+        };
+        if (index) append({NBLineSeparatorString(), std::nullopt});
         for (auto& piece :
              NBTextAttachmentController::tokenizedStringFromExpressionString(shown).pieces)
-            tokenized.pieces.push_back(std::move(piece));
+            append(std::move(piece));
     }
     if (batch) m_lineCollection->endBatchUpdate();
     text = tokenized.displayString();
@@ -159,13 +168,21 @@ void NBTextViewController::loadTextFromLineCollection() {
     m_textView->setTextIsBeingEdited(true);
     document->setUndoRedoEnabled(false);
     document->clear();
+    m_textView->setTextDirectionForText(text);
     QTextCursor cursor(document);
     // The characters carry no font of their own: the document's default font is the text's.
     cursor.setBlockFormat(NBTextAttributes::defaultTextViewParagraphStyle());
+    // The text goes in as one edit, uncoloured, that Qt reports and lays out once; the lines
+    // are coloured after it in one pass.
+    if (m_highlighter) m_highlighter->setSuspended(true);
+    cursor.beginEditBlock();
     // New blocks take the format of the block they are split from.
     tokenized.insertAtCursor(cursor);
     applyAlignmentOfLinesToBlocks();
+    cursor.endEditBlock();
+    if (m_highlighter) m_highlighter->setSuspended(false);
     keepLayoutsOfOverlongLines();
+    formatLines(NSIndexSet(NSRange{0, static_cast<uint64_t>(document->blockCount())}));
     document->setUndoRedoEnabled(true);
     m_undoActionNames.clear();
     document->setModified(false);
@@ -177,7 +194,13 @@ void NBTextViewController::loadTextFromLineCollection() {
     m_textView->setTextCursor(cursor);
     m_textView->setTextIsBeingEdited(false);
     m_loading = false;
+    m_loadedRevision = document->revision();
     selectionDidChange();
+}
+
+bool NBTextViewController::takeLinesFormattedByLoading() {
+    const int loaded = std::exchange(m_loadedRevision, -1);
+    return m_textView && loaded >= 0 && loaded == m_textView->document()->revision();
 }
 
 void NBTextViewController::keepLayoutsOfOverlongLines() {
@@ -257,6 +280,7 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     } else {
         replacement = documentText(static_cast<int>(start), static_cast<int>(newEnd));
     }
+    m_textView->textWasInserted(replacement);
     // Only what differs: a format change reports text it did not change.
     size_t tail = 0;
     while (oldEnd - static_cast<int64_t>(tail) > start && tail < replacement.size() &&

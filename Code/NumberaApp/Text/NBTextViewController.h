@@ -129,7 +129,11 @@ class NBTextViewController : public QObject,
         if (m_undoing) m_undoNeedsSynchronizing = true;
     }
 
+    // The lines' text put in the view, every line formatted.
     void loadTextFromLineCollection();
+    // True once after the text was loaded, when it is still as loaded: its lines need no
+    // formatting again. Forgets the load.
+    bool takeLinesFormattedByLoading();
     // Formatting of lines comes with syntax colouring; redrawing is Qt's own.
     void redrawLinesAtIndexes(const NSIndexSet& lines, bool updateTokenPositions);
     // Lines evaluated again with their text as it was: each is formatted anew, so that its
@@ -346,6 +350,8 @@ class NBTextViewController : public QObject,
     int64_t m_currentLineNumber = -1;
     NSIndexSet m_selectedLineNumbers;
     bool m_loading = false;
+    // The text's revision when it was last loaded; -1 once taken.
+    int m_loadedRevision = -1;
     bool m_inContentsChange = false;
     int m_tokenLayoutDepth = 0;
     bool m_deferredRedrawQueued = false;
