@@ -5,6 +5,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "NCEnvironment.h"
 #include "NCExpressionTokenType.h"
@@ -21,17 +22,70 @@
 
 namespace {
 
+using namespace std::literals;
+
 const std::u16string kNonBreakingSpace = u"&nbsp;";
 // Stand-ins for the scientific-notation markup while an answer is escaped; private-use
 // characters that no answer text contains.
 const std::u16string kExponentStart = u"\uE000";
 const std::u16string kExponentEnd = u"\uE001";
 char kHTMLContext[] = "HTML";
+// The room a row of the page takes for an ordinary line.
+constexpr uint64_t kRowRoom = 320;
 char kTextContext[] = "TEXT";
 
-std::u16string number(uint64_t value) {
-    std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
+void appendNumber(std::u16string& text, uint64_t value) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (const char* digit = digits; digit != end; ++digit) text += static_cast<char16_t>(*digit);
+}
+
+// The four characters HTML text cannot hold as they are, as bits 1 << c.
+constexpr uint64_t kEscapedCharacters =
+    uint64_t{1} << u'&' | uint64_t{1} << u'<' | uint64_t{1} << u'>' | uint64_t{1} << u'"';
+
+bool isEscaped(char16_t c) { return c < 64 && (kEscapedCharacters >> c & 1); }
+
+std::u16string_view characterReference(char16_t c) {
+    switch (c) {
+        case u'&':
+            return u"&amp;"sv;
+        case u'<':
+            return u"&lt;"sv;
+        case u'>':
+            return u"&gt;"sv;
+        default:
+            return u"&quot;"sv;
+    }
+}
+
+// Text escaped in HTML after what `html` holds: the runs between escaped characters are
+// copied whole.
+void appendEscaped(std::u16string& html, std::u16string_view text) {
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!isEscaped(text[i])) continue;
+        html.append(text.data() + run, i - run);
+        html += characterReference(text[i]);
+        run = i + 1;
+    }
+    html.append(text.data() + run, text.size() - run);
+}
+
+// An answer formatted with the exponent between kExponentStart and kExponentEnd, escaped, its
+// exponent raised.
+void appendEscapedAnswer(std::u16string& html, std::u16string_view text) {
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (!isEscaped(c) && c != kExponentStart[0] && c != kExponentEnd[0]) continue;
+        html.append(text.data() + run, i - run);
+        html += c == kExponentStart[0] ? u"<span class=\"sci_notation_exponent\">"sv
+                : c == kExponentEnd[0] ? u"</span>"sv
+                                       : characterReference(c);
+        run = i + 1;
+    }
+    html.append(text.data() + run, text.size() - run);
 }
 
 void replaceAll(std::u16string& text, const std::u16string& target, const std::u16string& with) {
@@ -41,61 +95,56 @@ void replaceAll(std::u16string& text, const std::u16string& target, const std::u
         text.replace(at, target.size(), with);
 }
 
-std::u16string textOf(const NSAttributedString& source, NSRange range) {
-    if (range.location > source.length()) return {};
-    return source.string().substr(range.location, range.length);
-}
-
 // The class of a token's span; none leaves the token unwrapped.
-std::optional<std::u16string> classForToken(const NCExpressionToken& token) {
+std::optional<std::u16string_view> classForToken(const NCExpressionToken& token) {
     switch (token.type()) {
         case NCExpressionTokenTypeNumber:
-            return u"number";
+            return u"number"sv;
         case NCExpressionTokenTypeOperator:
-            return u"operator";
+            return u"operator"sv;
         case NCExpressionTokenTypeWhitespace:
             return std::nullopt;
         case NCExpressionTokenTypeWord:
-            return u"word";
+            return u"word"sv;
         case NCExpressionTokenTypeUnit:
-            return u"unit";
+            return u"unit"sv;
         case NCExpressionTokenTypeFunction:
-            return u"function";
+            return u"function"sv;
         case NCExpressionTokenTypeVariable:
-            return u"variable";
+            return u"variable"sv;
         case NCExpressionTokenTypeBracket:
-            return u"bracket";
+            return u"bracket"sv;
         case NCExpressionTokenTypeLineReference:
             switch (token.lineReferenceType()) {
                 case NCLineReferenceTypeRelative:
                 case NCLineReferenceTypeNull:
-                    return u"rel_line_ref";
+                    return u"rel_line_ref"sv;
                 case NCLineReferenceTypeAbsolute:
-                    return u"abs_line_ref";
+                    return u"abs_line_ref"sv;
                 case NCLineReferenceTypeByLineNumber:
-                    return u"word_line_ref";
+                    return u"word_line_ref"sv;
                 case NCLineReferenceTypeFixedRelative:
-                    return u"fixed_rel_line_ref";
+                    return u"fixed_rel_line_ref"sv;
                 default:
-                    return u"";
+                    return u""sv;
             }
         case NCExpressionTokenTypeComment:
             switch (token.subType()) {
                 case NCExpressionTokenSubTypeRightwardsTitle:
-                    return u"rightwards_title";
+                    return u"rightwards_title"sv;
                 case NCExpressionTokenSubTypeLeftwardsTitle:
-                    return u"leftwards_title";
+                    return u"leftwards_title"sv;
                 case NCExpressionTokenSubTypeInlineComment:
-                    return u"inline_comment";
+                    return u"inline_comment"sv;
                 case NCExpressionTokenSubTypeLeftwardsComment:
-                    return u"leftwards_comment";
+                    return u"leftwards_comment"sv;
                 case NCExpressionTokenSubTypeRightwardsComment:
-                    return u"rightwards_comment";
+                    return u"rightwards_comment"sv;
                 default:
-                    return u"";
+                    return u""sv;
             }
         default:
-            return u"";
+            return u""sv;
     }
 }
 
@@ -142,24 +191,7 @@ std::optional<std::u16string> tokenAnswerText(NCLine& line) {
 std::u16string NKEscapedHTMLString(const std::u16string& text) {
     std::u16string escaped;
     escaped.reserve(text.size());
-    for (char16_t c : text) {
-        switch (c) {
-            case u'&':
-                escaped += u"&amp;";
-                break;
-            case u'<':
-                escaped += u"&lt;";
-                break;
-            case u'>':
-                escaped += u"&gt;";
-                break;
-            case u'"':
-                escaped += u"&quot;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
+    appendEscaped(escaped, text);
     return escaped;
 }
 
@@ -197,92 +229,137 @@ std::optional<std::u16string> NKLineCollectionExporter::HTMLSourceWithStyle(
 std::optional<std::u16string> NKLineCollectionExporter::mutableHTMLSourceWithCSS(
     const std::optional<std::u16string>& css, const NKLineCollectionExporterHTMLStyle* style) {
     if (!m_lineCollection) return std::nullopt;
-    std::u16string page =
+    const std::u16string_view head =
         u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
         u"\"http://www.w3.org/TR/html4/loose.dtd\">\n\n"
         u"<html lang=\"en\">\n"
         u"\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
-        u"\t<meta name=\"generator\" content=\"Numbera\">\n";
-    if (css) page += u"<style type=\"text/css\" media=\"all\">\n" + *css + u"\n</style>\n";
-    page += u"</head>\n<body>\n";
-    page += bodyHTMLWithStyle(style);
-    page += u"</body>\n</html>\n";
+        u"\t<meta name=\"generator\" content=\"Numbera\">\n"sv;
+    std::u16string page;
+    // Room for a row of an ordinary line, so that the page is seldom moved as it grows.
+    const uint64_t rows =
+        std::min<uint64_t>(m_lineCollection->countOfLines(), m_lineLimit.value_or(UINT64_MAX));
+    page.reserve(head.size() + (css ? css->size() : 0) + 1024 + rows * kRowRoom);
+    page += head;
+    if (css) {
+        page += u"<style type=\"text/css\" media=\"all\">\n"sv;
+        page += *css;
+        page += u"\n</style>\n"sv;
+    }
+    page += u"</head>\n<body>\n"sv;
+    appendBodyHTML(page, style);
+    page += u"</body>\n</html>\n"sv;
     return page;
 }
 
 std::u16string NKLineCollectionExporter::bodyHTMLWithStyle(
     const NKLineCollectionExporterHTMLStyle* style) {
+    std::u16string body;
+    appendBodyHTML(body, style);
+    return body;
+}
+
+void NKLineCollectionExporter::appendBodyHTML(std::u16string& html,
+                                              const NKLineCollectionExporterHTMLStyle* style) {
     const bool lineNumbers = style && style->showsLineNumbers();
     const bool title = style && style->showsDocumentTitle();
     const bool date = style && style->showsDocumentDate();
-    std::u16string body =
+    html +=
         u"<div class=\"content\">\n<div class=\"table_container\">\n"
         u"<table class=\"document_table\">\n"
-        u"<tr class=\"top_padding\"><td style=\"padding: 0px\"></td></tr>\n";
+        u"<tr class=\"top_padding\"><td style=\"padding: 0px\"></td></tr>\n"sv;
     if (!style || title || date) {
-        body += u"<tr class=\"heading\"><td class=\"heading\" colspan=\"" +
-                number(lineNumbers ? 3 : 2) + u"\">";
-        if (title)
-            body += u"<div class=\"document_title\">" +
-                    (m_documentTitle && !m_documentTitle->empty()
-                         ? NKEscapedHTMLString(*m_documentTitle)
-                         : kNonBreakingSpace) +
-                    u"</div>";
-        if (date)
-            body += u"<div class=\"document_date\">" + NKEscapedHTMLString(currentDateText()) +
-                    u"</div>";
-        body += u"</td></tr>\n";
+        html += u"<tr class=\"heading\"><td class=\"heading\" colspan=\""sv;
+        appendNumber(html, lineNumbers ? 3 : 2);
+        html += u"\">"sv;
+        if (title) {
+            html += u"<div class=\"document_title\">"sv;
+            if (m_documentTitle && !m_documentTitle->empty())
+                appendEscaped(html, *m_documentTitle);
+            else
+                html += kNonBreakingSpace;
+            html += u"</div>"sv;
+        }
+        if (date) {
+            html += u"<div class=\"document_date\">"sv;
+            appendEscaped(html, currentDateText());
+            html += u"</div>"sv;
+        }
+        html += u"</td></tr>\n"sv;
     }
 
     const uint64_t count = m_lineCollection ? m_lineCollection->countOfLines() : 0;
     std::optional<uint64_t> charactersLeft = m_expressionCharacterLimit;
+    AnswerOptions answerOptions;
     uint64_t rows = 0;
     for (uint64_t index = 0; index < count && !(m_lineLimit && rows >= *m_lineLimit); ++index) {
         std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
         if (!line) continue;
-        if (m_skipEmptyLines && line->expressionString().value_or(u"").empty()) continue;
+        if (m_skipEmptyLines && line->expressionText().empty()) continue;
         if (m_skipLinesWithoutAnswer && line->formattedResult().value_or(u"").empty()) continue;
         ++rows;
-        body += u"<tr class=\"line" + std::u16string(index == 0 ? u" top" : u"") + u"\">";
-        if (lineNumbers) body += u"<td class=\"line_number\">" + number(index + 1) + u"</td>";
-        body += u"<td class=\"expression\"><pre>" + expressionHTML(*line, charactersLeft) +
-                u"</pre></td>";
-        body += u"<td class=\"answer\">" + answerHTML(*line) + u"</td></tr>\n";
+        html += index == 0 ? u"<tr class=\"line top\">"sv : u"<tr class=\"line\">"sv;
+        if (lineNumbers) {
+            html += u"<td class=\"line_number\">"sv;
+            appendNumber(html, index + 1);
+            html += u"</td>"sv;
+        }
+        html += u"<td class=\"expression\"><pre>"sv;
+        appendExpressionHTML(html, *line, charactersLeft);
+        html += u"</pre></td><td class=\"answer\">"sv;
+        appendAnswerHTML(html, *line, answerOptions);
+        html += u"</td></tr>\n"sv;
     }
 
-    body += u"<tr class=\"line expander\">";
-    if (lineNumbers) body += u"<td class=\"line_number\"></td>";
-    body += u"<td class=\"expression expander_row\"></td><td class=\"answer\"></td></tr>\n";
+    html += u"<tr class=\"line expander\">"sv;
+    if (lineNumbers) html += u"<td class=\"line_number\"></td>"sv;
+    html += u"<td class=\"expression expander_row\"></td><td class=\"answer\"></td></tr>\n"sv;
 
     if (!style || style->showsDocumentStatistic()) {
         std::optional<std::u16string> statisticTitle = documentStatisticTitle();
-        body += u"<tr class=\"statistic\"><td class=\"statistic_title\" colspan=\"" +
-                number(lineNumbers ? 2 : 1) + u"\">" +
-                (statisticTitle && !statisticTitle->empty() ? NKEscapedHTMLString(*statisticTitle)
-                                                            : kNonBreakingSpace) +
-                u":</td><td class=\"statistic\">" + statisticHTML() + u"</td></tr>\n";
+        html += u"<tr class=\"statistic\"><td class=\"statistic_title\" colspan=\""sv;
+        appendNumber(html, lineNumbers ? 2 : 1);
+        html += u"\">"sv;
+        if (statisticTitle && !statisticTitle->empty())
+            appendEscaped(html, *statisticTitle);
+        else
+            html += kNonBreakingSpace;
+        html += u":</td><td class=\"statistic\">"sv;
+        html += statisticHTML();
+        html += u"</td></tr>\n"sv;
     }
-    body +=
+    html +=
         u"<tr class=\"bottom_padding\"><td style=\"padding: 0px\"></td></tr>\n"
-        u"</table>\n</div>\n</div>\n";
-    return body;
+        u"</table>\n</div>\n</div>\n"sv;
 }
 
-std::u16string NKLineCollectionExporter::answerHTML(NCLine& line) {
+void NKLineCollectionExporter::appendAnswerHTML(std::u16string& html, NCLine& line,
+                                                AnswerOptions& cache) {
     std::shared_ptr<NCResult> result = line.result();
-    if (!result) return kNonBreakingSpace;
-    std::shared_ptr<NCResultFormattingOptions> options = line.formattingOptions();
-    options = options ? options->copy() : std::make_shared<NCResultFormattingOptions>();
-    options->scientificNotationConvertsExponentCharactersIntoSuperscript = false;
-    options->scientificNotationBaseString = u"\u00D710" + kExponentStart;
-    options->scientificNotationExponentSuffixString = kExponentEnd;
+    if (!result) {
+        html += kNonBreakingSpace;
+        return;
+    }
+    std::shared_ptr<NCResultFormattingOptions> lineOptions = line.formattingOptions();
+    // Lines mostly hold equal options: the marked copy is made again only when they differ.
+    const bool same =
+        cache.options && (lineOptions == cache.lineOptions ||
+                          (lineOptions && cache.lineOptions && *lineOptions == *cache.lineOptions));
+    if (!same) {
+        cache.options =
+            lineOptions ? lineOptions->copy() : std::make_shared<NCResultFormattingOptions>();
+        cache.options->scientificNotationConvertsExponentCharactersIntoSuperscript = false;
+        cache.options->scientificNotationBaseString = u"\u00D710" + kExponentStart;
+        cache.options->scientificNotationExponentSuffixString = kExponentEnd;
+        cache.lineOptions = std::move(lineOptions);
+    }
     std::optional<std::u16string> text =
-        NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
-    if (!text || text->empty()) return kNonBreakingSpace;
-    std::u16string html = NKEscapedHTMLString(*text);
-    replaceAll(html, kExponentStart, u"<span class=\"sci_notation_exponent\">");
-    replaceAll(html, kExponentEnd, u"</span>");
-    return html;
+        NCResultFormatter::sharedInstance().stringValueForResult(result.get(), cache.options.get());
+    if (!text || text->empty()) {
+        html += kNonBreakingSpace;
+        return;
+    }
+    appendEscapedAnswer(html, *text);
 }
 
 std::u16string NKLineCollectionExporter::statisticHTML() {
@@ -308,118 +385,132 @@ std::u16string NKLineCollectionExporter::statisticHTML() {
     std::optional<std::u16string> text =
         NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
     if (!text || text->empty()) return kNonBreakingSpace;
-    std::u16string html = NKEscapedHTMLString(*text);
-    replaceAll(html, kExponentStart, u"<span class=\"sci_notation_exponent\">");
-    replaceAll(html, kExponentEnd, u"</span>");
+    std::u16string html;
+    appendEscapedAnswer(html, *text);
     return html;
 }
 
-std::u16string NKLineCollectionExporter::expressionHTML(NCLine& line,
-                                                        std::optional<uint64_t>& charactersLeft) {
+void NKLineCollectionExporter::appendExpressionHTML(std::u16string& html, NCLine& line,
+                                                    std::optional<uint64_t>& charactersLeft) {
     // Each break is one character, as its space is: the tokens' ranges still hold.
-    std::u16string text = line.expressionString().value_or(u"");
-    NCReplaceLineBreaksWithSpaces(text);
+    m_lineText.assign(line.expressionText());
+    NCReplaceLineBreaksWithSpaces(m_lineText);
+    const uint64_t wholeLength = m_lineText.size();
     std::optional<uint64_t> shown;
     if (charactersLeft) {
         // Cut in the text, before it is escaped or marked up, so no character reference or
         // tag is ever cut; a surrogate pair stays whole.
-        uint64_t length = std::min<uint64_t>(text.size(), *charactersLeft);
-        if (length > 0 && length < text.size() && U16_IS_TRAIL(text[length]) &&
-            U16_IS_LEAD(text[length - 1]))
+        uint64_t length = std::min<uint64_t>(m_lineText.size(), *charactersLeft);
+        if (length > 0 && length < m_lineText.size() && U16_IS_TRAIL(m_lineText[length]) &&
+            U16_IS_LEAD(m_lineText[length - 1]))
             --length;
-        text.resize(length);
+        m_lineText.resize(length);
         *charactersLeft -= length;
         shown = length;
     }
-    NSAttributedString source(text);
-    NSAttributedString destination = source;
-    NKLineCollectionSyntaxFormatter formatter(m_lineCollection);
-    formatter.setUseHighLevelLocations(false);
-    formatter.setLengthShown(shown);
-    formatter.setDelegate(this);
-    m_formattedUpTo = 0;
-    formatter.formatLinesAtIndexes(NSIndexSet(line.index()), source, destination, kHTMLContext);
-    return destination.string();
-}
-
-NSRange NKLineCollectionExporter::rangeOfLineAtIndex(uint64_t index, void*) {
-    std::shared_ptr<NCLine> line =
-        m_lineCollection ? m_lineCollection->lineAtIndex(index) : nullptr;
-    if (!line || !line->expression()) return {0, 0};
-    return {0, line->expression()->originalString().value_or(u"").size()};
-}
-
-void NKLineCollectionExporter::preFormatLine(NCLine& line, NSRange, const NSAttributedString&,
-                                             NSAttributedString& destination,
-                                             NSRange destinationRange, void*) {
+    const std::u16string& text = m_lineText;
     const int32_t alignment = line.expressionFormattingOptions()
                                   ? line.expressionFormattingOptions()->textAlignment()
                                   : 0;
-    const char16_t* align = alignment == 2 ? u"center" : alignment == 1 ? u"right" : u"left";
-    destination.replaceCharactersInRange(
-        {destinationRange.location, 0},
-        u"<div style=\"text-align: " + std::u16string(align) + u";\">");
+    const size_t lineStart = html.size();
+    html += u"<div style=\"text-align: "sv;
+    html += alignment == 2 ? u"center"sv : alignment == 1 ? u"right"sv : u"left"sv;
+    html += u";\">"sv;
+
+    // The line's markup is written as the tokens come, with the text between them escaped:
+    // what the line has become is what `html` holds from `lineStart`, followed by the text
+    // from `upTo` on. Tokens that overlap or go back are written into that whole, as ranges
+    // of it.
+    uint64_t upTo = 0;
+    bool whole = false;
+    auto lineLength = [&] { return html.size() - lineStart; };
+    // Writes `piece` over `range` of the line's markup; a range outside it writes nothing.
+    auto replace = [&](NSRange range, const std::u16string& piece) {
+        if (range.location > lineLength() || range.length > lineLength() - range.location) return;
+        html.replace(lineStart + range.location, range.length, piece);
+    };
+    auto subtext = [&](NSRange range) {
+        return range.location > text.size()
+                   ? std::u16string_view()
+                   : std::u16string_view(text).substr(range.location, range.length);
+    };
+    NKLineCollectionSyntaxFormatter formatter(m_lineCollection);
+    formatter.setUseHighLevelLocations(false);
+    formatter.setLengthShown(shown);
+    formatter.forEachTokenOfLine(
+        line, {0, wholeLength}, [&](const NCExpressionToken& token, NSRange range) {
+            if (!whole && range.location < upTo) {
+                html.append(text, upTo);
+                whole = true;
+            }
+            if (!whole) {
+                appendEscaped(html, subtext({upTo, range.location - upTo}));
+                upTo = range.location + range.length;
+                appendTokenHTML(html, token, subtext(range), line.index());
+                return;
+            }
+            const int64_t shift =
+                static_cast<int64_t>(lineLength()) - static_cast<int64_t>(text.size());
+            const uint64_t gapLength = range.location > upTo ? range.location - upTo : 0;
+            const uint64_t location =
+                static_cast<uint64_t>(static_cast<int64_t>(range.location) + shift);
+            if (gapLength > location) return;
+            std::u16string piece;
+            if (range.location > upTo) {
+                appendEscaped(piece, subtext({upTo, range.location - upTo}));
+                upTo = range.location;
+            }
+            if (range.location + range.length > upTo) upTo = range.location + range.length;
+            appendTokenHTML(piece, token, subtext(range), line.index());
+            replace({location - gapLength, gapLength + range.length}, piece);
+        });
+
+    if (!whole) {
+        appendEscaped(html, subtext({upTo, text.size() - upTo}));
+        html += u"</div>"sv;
+        return;
+    }
+    const uint64_t gapLength = text.size() > upTo ? text.size() - upTo : 0;
+    if (gapLength > lineLength()) return;
+    std::u16string piece;
+    if (text.size() > upTo) appendEscaped(piece, subtext({upTo, text.size() - upTo}));
+    piece += u"</div>"sv;
+    replace({lineLength() - gapLength, gapLength}, piece);
 }
 
-std::u16string NKLineCollectionExporter::takeGap(const NSAttributedString& source,
-                                                 uint64_t location) {
-    if (location <= m_formattedUpTo) return {};
-    std::u16string gap = textOf(source, {m_formattedUpTo, location - m_formattedUpTo});
-    m_formattedUpTo = location;
-    return NKEscapedHTMLString(gap);
-}
-
-void NKLineCollectionExporter::formatToken(const NCExpressionToken& token, NSRange sourceRange,
-                                           const NSAttributedString& source, uint64_t lineIndex,
-                                           NSAttributedString& destination,
-                                           NSRange destinationRange, void*) {
-    // Text between tokens sits just before this token in the destination: nothing was
-    // written between them.
-    const uint64_t gapLength =
-        sourceRange.location > m_formattedUpTo ? sourceRange.location - m_formattedUpTo : 0;
-    if (gapLength > destinationRange.location) return;
-    std::u16string html = takeGap(source, sourceRange.location);
-    std::u16string text = textOf(source, sourceRange);
-    if (sourceRange.location + sourceRange.length > m_formattedUpTo)
-        m_formattedUpTo = sourceRange.location + sourceRange.length;
-
-    std::optional<std::u16string> cssClass = classForToken(token);
+void NKLineCollectionExporter::appendTokenHTML(std::u16string& html, const NCExpressionToken& token,
+                                               std::u16string_view text, uint64_t lineIndex) {
+    std::optional<std::u16string_view> cssClass = classForToken(token);
+    std::u16string replaced;
     if (token.type() == NCExpressionTokenTypeComment && m_resolveLineReferences) {
         // References inside a comment read as in the text export, never in their stored form.
         std::optional<NCLineReferenceReplacement> resolved =
             NCLineReferenceSubstituter(m_lineCollection, nullptr)
-                .substitutedExpressionString(text, NCLineReferenceTypeAll,
+                .substitutedExpressionString(std::u16string(text), NCLineReferenceTypeAll,
                                              static_cast<int64_t>(lineIndex), kHTMLContext,
                                              &m_substituterDelegate, false);
-        if (resolved) text = NCLineReferenceReplacementText(*resolved);
+        if (resolved) {
+            replaced = NCLineReferenceReplacementText(*resolved);
+            text = replaced;
+        }
     }
     if (!cssClass) {
-        html += NKEscapedHTMLString(text);
-    } else {
-        if (token.type() == NCExpressionTokenTypeLineReference && m_resolveLineReferences &&
-            m_lineCollection) {
-            // As the document's token shows it: a removed target names no line at all.
-            text = NKLineReferenceDescriber::textForReference(
-                token.lineReferenceType(), token.lineReferenceNumber(),
-                static_cast<int64_t>(lineIndex), m_lineCollection.get(),
-                [](NCLine& referenced) { return tokenAnswerText(referenced); });
-        }
-        html += u"<span class=\"" + *cssClass + u"\">" + NKEscapedHTMLString(text) + u"</span>";
+        appendEscaped(html, text);
+        return;
     }
-    destination.replaceCharactersInRange(
-        {destinationRange.location - gapLength, gapLength + destinationRange.length}, html);
-}
-
-void NKLineCollectionExporter::postFormatLine(NCLine&, NSRange sourceRange,
-                                              const NSAttributedString& source,
-                                              NSAttributedString& destination,
-                                              NSRange destinationRange, void*) {
-    const uint64_t end = sourceRange.location + sourceRange.length;
-    const uint64_t gapLength = end > m_formattedUpTo ? end - m_formattedUpTo : 0;
-    const uint64_t destinationEnd = destinationRange.location + destinationRange.length;
-    if (gapLength > destinationEnd) return;
-    std::u16string html = takeGap(source, end) + u"</div>";
-    destination.replaceCharactersInRange({destinationEnd - gapLength, gapLength}, html);
+    if (token.type() == NCExpressionTokenTypeLineReference && m_resolveLineReferences &&
+        m_lineCollection) {
+        // As the document's token shows it: a removed target names no line at all.
+        replaced = NKLineReferenceDescriber::textForReference(
+            token.lineReferenceType(), token.lineReferenceNumber(), static_cast<int64_t>(lineIndex),
+            m_lineCollection.get(), [](NCLine& referenced) { return tokenAnswerText(referenced); });
+        text = replaced;
+    }
+    html += u"<span class=\""sv;
+    html += *cssClass;
+    html += u"\">"sv;
+    appendEscaped(html, text);
+    html += u"</span>"sv;
 }
 
 std::optional<std::u16string> NKLineCollectionExporter::HTMLSourceWithInlinedStyle(
