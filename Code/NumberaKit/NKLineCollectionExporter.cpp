@@ -95,56 +95,56 @@ void replaceAll(std::u16string& text, const std::u16string& target, const std::u
         text.replace(at, target.size(), with);
 }
 
-// The class of a token's span; none leaves the token unwrapped.
-std::optional<std::u16string_view> classForToken(const NCExpressionToken& token) {
+// The start tag of a token's span, which names its class; none leaves the token unwrapped.
+std::optional<std::u16string_view> spanStartForToken(const NCExpressionToken& token) {
     switch (token.type()) {
         case NCExpressionTokenTypeNumber:
-            return u"number"sv;
+            return u"<span class=\"number\">"sv;
         case NCExpressionTokenTypeOperator:
-            return u"operator"sv;
+            return u"<span class=\"operator\">"sv;
         case NCExpressionTokenTypeWhitespace:
             return std::nullopt;
         case NCExpressionTokenTypeWord:
-            return u"word"sv;
+            return u"<span class=\"word\">"sv;
         case NCExpressionTokenTypeUnit:
-            return u"unit"sv;
+            return u"<span class=\"unit\">"sv;
         case NCExpressionTokenTypeFunction:
-            return u"function"sv;
+            return u"<span class=\"function\">"sv;
         case NCExpressionTokenTypeVariable:
-            return u"variable"sv;
+            return u"<span class=\"variable\">"sv;
         case NCExpressionTokenTypeBracket:
-            return u"bracket"sv;
+            return u"<span class=\"bracket\">"sv;
         case NCExpressionTokenTypeLineReference:
             switch (token.lineReferenceType()) {
                 case NCLineReferenceTypeRelative:
                 case NCLineReferenceTypeNull:
-                    return u"rel_line_ref"sv;
+                    return u"<span class=\"rel_line_ref\">"sv;
                 case NCLineReferenceTypeAbsolute:
-                    return u"abs_line_ref"sv;
+                    return u"<span class=\"abs_line_ref\">"sv;
                 case NCLineReferenceTypeByLineNumber:
-                    return u"word_line_ref"sv;
+                    return u"<span class=\"word_line_ref\">"sv;
                 case NCLineReferenceTypeFixedRelative:
-                    return u"fixed_rel_line_ref"sv;
+                    return u"<span class=\"fixed_rel_line_ref\">"sv;
                 default:
-                    return u""sv;
+                    return u"<span class=\"\">"sv;
             }
         case NCExpressionTokenTypeComment:
             switch (token.subType()) {
                 case NCExpressionTokenSubTypeRightwardsTitle:
-                    return u"rightwards_title"sv;
+                    return u"<span class=\"rightwards_title\">"sv;
                 case NCExpressionTokenSubTypeLeftwardsTitle:
-                    return u"leftwards_title"sv;
+                    return u"<span class=\"leftwards_title\">"sv;
                 case NCExpressionTokenSubTypeInlineComment:
-                    return u"inline_comment"sv;
+                    return u"<span class=\"inline_comment\">"sv;
                 case NCExpressionTokenSubTypeLeftwardsComment:
-                    return u"leftwards_comment"sv;
+                    return u"<span class=\"leftwards_comment\">"sv;
                 case NCExpressionTokenSubTypeRightwardsComment:
-                    return u"rightwards_comment"sv;
+                    return u"<span class=\"rightwards_comment\">"sv;
                 default:
-                    return u""sv;
+                    return u"<span class=\"\">"sv;
             }
         default:
-            return u""sv;
+            return u"<span class=\"\">"sv;
     }
 }
 
@@ -480,7 +480,7 @@ void NKLineCollectionExporter::appendExpressionHTML(std::u16string& html, NCLine
 
 void NKLineCollectionExporter::appendTokenHTML(std::u16string& html, const NCExpressionToken& token,
                                                std::u16string_view text, uint64_t lineIndex) {
-    std::optional<std::u16string_view> cssClass = classForToken(token);
+    std::optional<std::u16string_view> spanStart = spanStartForToken(token);
     std::u16string replaced;
     if (token.type() == NCExpressionTokenTypeComment && m_resolveLineReferences) {
         // References inside a comment read as in the text export, never in their stored form.
@@ -494,7 +494,7 @@ void NKLineCollectionExporter::appendTokenHTML(std::u16string& html, const NCExp
             text = replaced;
         }
     }
-    if (!cssClass) {
+    if (!spanStart) {
         appendEscaped(html, text);
         return;
     }
@@ -506,9 +506,7 @@ void NKLineCollectionExporter::appendTokenHTML(std::u16string& html, const NCExp
             m_lineCollection.get(), [](NCLine& referenced) { return tokenAnswerText(referenced); });
         text = replaced;
     }
-    html += u"<span class=\""sv;
-    html += *cssClass;
-    html += u"\">"sv;
+    html += *spanStart;
     appendEscaped(html, text);
     html += u"</span>"sv;
 }
