@@ -88,13 +88,6 @@ void appendEscapedAnswer(std::u16string& html, std::u16string_view text) {
     html.append(text.data() + run, text.size() - run);
 }
 
-void replaceAll(std::u16string& text, const std::u16string& target, const std::u16string& with) {
-    if (target.empty()) return;
-    for (size_t at = text.find(target); at != std::u16string::npos;
-         at = text.find(target, at + with.size()))
-        text.replace(at, target.size(), with);
-}
-
 // The start tag of a token's span, which names its class; none leaves the token unwrapped.
 std::optional<std::u16string_view> spanStartForToken(const NCExpressionToken& token) {
     switch (token.type()) {
@@ -161,17 +154,37 @@ std::u16string currentDateText() {
     return std::u16string(buffer, buffer + length);
 }
 
-// A line's answer where only plain text can go: an exponent follows "×10^", as it is typed,
+// An answer where only plain text can go: an exponent follows "×10^", as it is typed,
 // since it cannot be raised.
-std::optional<std::u16string> plainAnswerText(NCLine& line) {
-    std::shared_ptr<NCResult> result = line.result();
-    if (!result || result->resultType() != NCResultTypeValue) return std::nullopt;
-    std::shared_ptr<NCResultFormattingOptions> options = line.formattingOptions();
-    options = options ? options->copy() : std::make_shared<NCResultFormattingOptions>();
-    options->scientificNotationConvertsExponentCharactersIntoSuperscript = false;
-    options->scientificNotationBaseString = u"\u00D710^";
-    options->scientificNotationExponentSuffixString.clear();
-    return NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
+void markPlainAnswer(NCResultFormattingOptions& options) {
+    options.scientificNotationConvertsExponentCharactersIntoSuperscript = false;
+    options.scientificNotationBaseString = u"\u00D710^";
+    options.scientificNotationExponentSuffixString.clear();
+}
+
+// An answer in a page: its exponent between kExponentStart and kExponentEnd, to be raised.
+void markPageAnswer(NCResultFormattingOptions& options) {
+    options.scientificNotationConvertsExponentCharactersIntoSuperscript = false;
+    options.scientificNotationBaseString = u"\u00D710" + kExponentStart;
+    options.scientificNotationExponentSuffixString = kExponentEnd;
+}
+
+// An encloser inside a field doubled (RFC 4180) or after a backslash, the field enclosed.
+void appendField(std::u16string& text, const std::u16string& field, const std::u16string& encloser,
+                 bool rfc4180) {
+    text += encloser;
+    size_t from = 0;
+    if (!encloser.empty()) {
+        for (size_t at = field.find(encloser); at != std::u16string::npos;
+             at = field.find(encloser, from)) {
+            text.append(field, from, at - from);
+            text += rfc4180 ? encloser : u"\\"sv;
+            text += encloser;
+            from = at + encloser.size();
+        }
+    }
+    text.append(field, from);
+    text += encloser;
 }
 
 // A referenced answer as its token shows it: the exponent in superscript characters.
@@ -187,6 +200,19 @@ std::optional<std::u16string> tokenAnswerText(NCLine& line) {
 }
 
 }  // namespace
+
+const NCResultFormattingOptions* NKLineCollectionExporter::AnswerOptions::forLine(NCLine& line) {
+    std::shared_ptr<NCResultFormattingOptions> given = line.formattingOptions();
+    // Lines mostly hold equal options: the marked copy is made again only when they differ.
+    const bool same =
+        options && (given == lineOptions || (given && lineOptions && *given == *lineOptions));
+    if (!same) {
+        options = given ? given->copy() : std::make_shared<NCResultFormattingOptions>();
+        mark(*options);
+        lineOptions = std::move(given);
+    }
+    return options.get();
+}
 
 std::u16string NKEscapedHTMLString(const std::u16string& text) {
     std::u16string escaped;
@@ -290,7 +316,7 @@ void NKLineCollectionExporter::appendBodyHTML(std::u16string& html,
 
     const uint64_t count = m_lineCollection ? m_lineCollection->countOfLines() : 0;
     std::optional<uint64_t> charactersLeft = m_expressionCharacterLimit;
-    AnswerOptions answerOptions;
+    AnswerOptions answerOptions(markPageAnswer);
     uint64_t rows = 0;
     for (uint64_t index = 0; index < count && !(m_lineLimit && rows >= *m_lineLimit); ++index) {
         std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
@@ -340,21 +366,8 @@ void NKLineCollectionExporter::appendAnswerHTML(std::u16string& html, NCLine& li
         html += kNonBreakingSpace;
         return;
     }
-    std::shared_ptr<NCResultFormattingOptions> lineOptions = line.formattingOptions();
-    // Lines mostly hold equal options: the marked copy is made again only when they differ.
-    const bool same =
-        cache.options && (lineOptions == cache.lineOptions ||
-                          (lineOptions && cache.lineOptions && *lineOptions == *cache.lineOptions));
-    if (!same) {
-        cache.options =
-            lineOptions ? lineOptions->copy() : std::make_shared<NCResultFormattingOptions>();
-        cache.options->scientificNotationConvertsExponentCharactersIntoSuperscript = false;
-        cache.options->scientificNotationBaseString = u"\u00D710" + kExponentStart;
-        cache.options->scientificNotationExponentSuffixString = kExponentEnd;
-        cache.lineOptions = std::move(lineOptions);
-    }
     std::optional<std::u16string> text =
-        NCResultFormatter::sharedInstance().stringValueForResult(result.get(), cache.options.get());
+        NCResultFormatter::sharedInstance().stringValueForResult(result.get(), cache.forLine(line));
     if (!text || text->empty()) {
         html += kNonBreakingSpace;
         return;
@@ -377,9 +390,7 @@ std::u16string NKLineCollectionExporter::statisticHTML() {
     if (auto contextualized =
             NCResultFormattingOptionsContextualizer().contextualizedOptions(options, result.get()))
         options = contextualized->copy();
-    options->scientificNotationConvertsExponentCharactersIntoSuperscript = false;
-    options->scientificNotationBaseString = u"\u00D710" + kExponentStart;
-    options->scientificNotationExponentSuffixString = kExponentEnd;
+    markPageAnswer(*options);
     if (m_localeFormattingOptions)
         options->acquireLocaleValuesFromFormattingOptions(m_localeFormattingOptions.get());
     std::optional<std::u16string> text =
@@ -581,15 +592,19 @@ std::optional<std::u16string> NKLineCollectionExporter::columnatedText(
     const std::u16string& separator, const std::u16string& encloser, const NSIndexSet* lineIndexes,
     bool headerRow, bool rfc4180) {
     if (!m_lineCollection) return std::nullopt;
-    auto escapeField = [&](std::u16string field) {
-        if (!encloser.empty())
-            replaceAll(field, encloser, rfc4180 ? encloser + encloser : u"\\" + encloser);
-        return field;
-    };
     std::u16string text;
-    if (headerRow)
-        text += encloser + escapeField(NSLocalizedString(u"expression")) + encloser + separator +
-                encloser + escapeField(NSLocalizedString(u"answer")) + encloser + u"\n";
+    auto appendRow = [&](const std::u16string& expression, const std::u16string& answer,
+                         bool bothFields) {
+        appendField(text, expression, encloser, rfc4180);
+        if (bothFields) {
+            text += separator;
+            appendField(text, answer, encloser, rfc4180);
+        }
+    };
+    if (headerRow) {
+        appendRow(NSLocalizedString(u"expression"), NSLocalizedString(u"answer"), true);
+        text += u"\n"sv;
+    }
 
     const uint64_t count = m_lineCollection->countOfLines();
     std::vector<uint64_t> indexes;
@@ -606,6 +621,7 @@ std::optional<std::u16string> NKLineCollectionExporter::columnatedText(
     const NCLineReferenceType allReferences = NCLineReferenceTypeAll;
     NCLineReferenceSubstituter substituter(m_lineCollection, &m_substituterDelegate);
     substituter.setCommentSubstitutionDelegate(&m_substituterDelegate);
+    AnswerOptions answerOptions(markPlainAnswer);
     for (uint64_t index : indexes) {
         std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
         if (!line) continue;
@@ -616,22 +632,29 @@ std::optional<std::u16string> NKLineCollectionExporter::columnatedText(
             std::optional<NCLineReferenceReplacement> resolved =
                 substituter.stringByReplacingLineReferencesOfType(
                     allReferences, *parsed, static_cast<int64_t>(index), kTextContext, false);
-            expression = resolved ? NCLineReferenceReplacementText(*resolved) : u"";
+            if (!resolved)
+                expression.clear();
+            else if (auto* plain = std::get_if<std::u16string>(&*resolved))
+                expression = std::move(*plain);
+            else
+                expression = NCLineReferenceReplacementText(*resolved);
         }
-        std::u16string answer = m_includeAnswers ? plainAnswerText(*line).value_or(u"") : u"";
+        std::u16string answer;
+        if (m_includeAnswers) {
+            std::shared_ptr<NCResult> result = line->result();
+            if (result && result->resultType() == NCResultTypeValue)
+                answer = NCResultFormatter::sharedInstance()
+                             .stringValueForResult(result.get(), answerOptions.forLine(*line))
+                             .value_or(u"");
+        }
         const bool skipped = (m_skipEmptyLines && expression.empty()) ||
                              (m_skipLinesWithoutAnswer && answer.empty());
         if (!skipped) {
             // One line of the document is one line of the text, whatever its text holds.
             NCReplaceLineBreaksWithSpaces(expression);
             NCReplaceLineBreaksWithSpaces(answer);
-            expression = escapeField(expression);
-            answer = escapeField(answer);
             // A spreadsheet reads uneven rows as misplaced columns.
-            if (!rfc4180 && !m_delimitEmptyAnswers && answer.empty())
-                text += encloser + expression + encloser;
-            else
-                text += encloser + expression + encloser + separator + encloser + answer + encloser;
+            appendRow(expression, answer, rfc4180 || m_delimitEmptyAnswers || !answer.empty());
         }
         // The line break follows every written line but the last one asked for, even when the
         // last one itself was skipped.

@@ -106,9 +106,13 @@ class NKLineCollectionExporter {
     std::optional<std::u16string> documentStatisticTitle() const;
 
   private:
-    // The answer's options with the exponent marked, made once for each set of values the
-    // lines' options hold.
+    // The options answers are written with: a line's own changed by `mark`, made again only
+    // when a line's options differ from the last ones.
     struct AnswerOptions {
+        explicit AnswerOptions(void (*mark)(NCResultFormattingOptions& options)) : mark(mark) {}
+        const NCResultFormattingOptions* forLine(NCLine& line);
+
+        void (*mark)(NCResultFormattingOptions& options);
         std::shared_ptr<NCResultFormattingOptions> lineOptions;
         std::shared_ptr<NCResultFormattingOptions> options;
     };
