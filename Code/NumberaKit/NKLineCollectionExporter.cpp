@@ -430,9 +430,11 @@ void NKLineCollectionExporter::appendExpressionHTML(std::u16string& html, NCLine
 
     // The line's markup is written as the tokens come, with the text between them escaped:
     // what the line has become is what `html` holds from `lineStart`, followed by the text
-    // from `upTo` on. Tokens that overlap or go back are written into that whole, as ranges
-    // of it.
+    // from `written` to `upTo` escaped and the text from `upTo` on as it is. Text outside any
+    // span waits to be escaped with the text around it. Tokens that overlap or go back are
+    // written into that whole, as ranges of it.
     uint64_t upTo = 0;
+    uint64_t written = 0;
     bool whole = false;
     auto lineLength = [&] { return html.size() - lineStart; };
     // Writes `piece` over `range` of the line's markup; a range outside it writes nothing.
@@ -451,12 +453,15 @@ void NKLineCollectionExporter::appendExpressionHTML(std::u16string& html, NCLine
     formatter.forEachTokenOfLine(
         line, {0, wholeLength}, [&](const NCExpressionToken& token, NSRange range) {
             if (!whole && range.location < upTo) {
+                appendEscaped(html, subtext({written, upTo - written}));
                 html.append(text, upTo);
                 whole = true;
             }
             if (!whole) {
-                appendEscaped(html, subtext({upTo, range.location - upTo}));
                 upTo = range.location + range.length;
+                if (token.type() == NCExpressionTokenTypeWhitespace) return;
+                appendEscaped(html, subtext({written, range.location - written}));
+                written = upTo;
                 appendTokenHTML(html, token, subtext(range), line.index());
                 return;
             }
@@ -477,7 +482,7 @@ void NKLineCollectionExporter::appendExpressionHTML(std::u16string& html, NCLine
         });
 
     if (!whole) {
-        appendEscaped(html, subtext({upTo, text.size() - upTo}));
+        appendEscaped(html, subtext({written, text.size() - written}));
         html += u"</div>"sv;
         return;
     }
