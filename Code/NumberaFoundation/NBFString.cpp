@@ -35,6 +35,26 @@ std::string utf8OfCodeUnit(NBFChar unit) {
     return out;
 }
 
+// How many units from `from` on are ASCII. Sixteen units are tested at once, as four words of
+// four units each.
+size_t asciiRunLength(const char16_t* units, size_t from, size_t size) {
+    constexpr uint64_t kHighBits = 0xFF80FF80FF80FF80u;
+    size_t at = from;
+    while (size - at >= 16) {
+        uint64_t words[4];
+        std::memcpy(words, units + at, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & kHighBits) break;
+        at += 16;
+    }
+    while (at < size && units[at] < 0x80) ++at;
+    return at - from;
+}
+
+// ASCII units as bytes. The bytes never overlap the units; said so, the copy is vectorised.
+void narrowASCII(const char16_t* __restrict units, size_t count, char* __restrict bytes) {
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<char>(units[i]);
+}
+
 }  // namespace
 
 std::u16string NBFUTF8ToUTF16(const std::string& text) {
@@ -50,19 +70,22 @@ std::u16string NBFUTF8ToUTF16(const std::string& text) {
 }
 
 std::string NBFUTF16ToUTF8(const std::u16string& units) {
-    // Most text (every page of markup) is ASCII: its leading ASCII run is written a byte for a
-    // unit into room made at once.
-    size_t ascii = 0;
-    while (ascii < units.size() && units[ascii] < 0x80) ++ascii;
+    // Most text (every page of markup) is ASCII: its runs are written a byte for a unit.
+    const char16_t* data = units.data();
+    const size_t size = units.size();
+    const size_t ascii = asciiRunLength(data, 0, size);
     std::string out(ascii, '\0');
-    for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(units[i]);
-    if (ascii == units.size()) return out;
-    out.reserve(units.size());
-    for (size_t i = ascii; i < units.size(); ++i) {
+    narrowASCII(data, ascii, out.data());
+    if (ascii == size) return out;
+    out.reserve(size);
+    for (size_t i = ascii; i < size; ++i) {
         char16_t unit = units[i];
-        // Most text (every page of markup) is ASCII: a byte for a unit, with no string made.
         if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
+            const size_t run = asciiRunLength(data, i, size);
+            const size_t at = out.size();
+            out.resize(at + run);
+            narrowASCII(data + i, run, out.data() + at);
+            i += run - 1;
             continue;
         }
         bool high = unit >= 0xD800 && unit <= 0xDBFF;

@@ -5,6 +5,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <charconv>
 
 #include "NCEnvironment.h"
 #include "NCExpressionTokenType.h"
@@ -21,81 +22,122 @@
 
 namespace {
 
+using namespace std::literals;
+
 const std::u16string kNonBreakingSpace = u"&nbsp;";
 // Stand-ins for the scientific-notation markup while an answer is escaped; private-use
 // characters that no answer text contains.
 const std::u16string kExponentStart = u"\uE000";
 const std::u16string kExponentEnd = u"\uE001";
 char kHTMLContext[] = "HTML";
+// The room a row of the page takes for an ordinary line.
+constexpr uint64_t kRowRoom = 320;
 char kTextContext[] = "TEXT";
 
-std::u16string number(uint64_t value) {
-    std::string text = std::to_string(value);
-    return std::u16string(text.begin(), text.end());
+void appendNumber(std::u16string& text, uint64_t value) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    for (const char* digit = digits; digit != end; ++digit) text += static_cast<char16_t>(*digit);
 }
 
-void replaceAll(std::u16string& text, const std::u16string& target, const std::u16string& with) {
-    if (target.empty()) return;
-    for (size_t at = text.find(target); at != std::u16string::npos;
-         at = text.find(target, at + with.size()))
-        text.replace(at, target.size(), with);
+// The four characters HTML text cannot hold as they are, as bits 1 << c.
+constexpr uint64_t kEscapedCharacters =
+    uint64_t{1} << u'&' | uint64_t{1} << u'<' | uint64_t{1} << u'>' | uint64_t{1} << u'"';
+
+bool isEscaped(char16_t c) { return c < 64 && (kEscapedCharacters >> c & 1); }
+
+std::u16string_view characterReference(char16_t c) {
+    switch (c) {
+        case u'&':
+            return u"&amp;"sv;
+        case u'<':
+            return u"&lt;"sv;
+        case u'>':
+            return u"&gt;"sv;
+        default:
+            return u"&quot;"sv;
+    }
 }
 
-std::u16string textOf(const NSAttributedString& source, NSRange range) {
-    if (range.location > source.length()) return {};
-    return source.string().substr(range.location, range.length);
+// Text escaped in HTML after what `html` holds: the runs between escaped characters are
+// copied whole.
+void appendEscaped(std::u16string& html, std::u16string_view text) {
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!isEscaped(text[i])) continue;
+        html.append(text.data() + run, i - run);
+        html += characterReference(text[i]);
+        run = i + 1;
+    }
+    html.append(text.data() + run, text.size() - run);
 }
 
-// The class of a token's span; none leaves the token unwrapped.
-std::optional<std::u16string> classForToken(const NCExpressionToken& token) {
+// An answer formatted with the exponent between kExponentStart and kExponentEnd, escaped, its
+// exponent raised.
+void appendEscapedAnswer(std::u16string& html, std::u16string_view text) {
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (!isEscaped(c) && c != kExponentStart[0] && c != kExponentEnd[0]) continue;
+        html.append(text.data() + run, i - run);
+        html += c == kExponentStart[0] ? u"<span class=\"sci_notation_exponent\">"sv
+                : c == kExponentEnd[0] ? u"</span>"sv
+                                       : characterReference(c);
+        run = i + 1;
+    }
+    html.append(text.data() + run, text.size() - run);
+}
+
+// The start tag of a token's span, which names its class; none leaves the token unwrapped.
+std::optional<std::u16string_view> spanStartForToken(const NCExpressionToken& token) {
     switch (token.type()) {
         case NCExpressionTokenTypeNumber:
-            return u"number";
+            return u"<span class=\"number\">"sv;
         case NCExpressionTokenTypeOperator:
-            return u"operator";
+            return u"<span class=\"operator\">"sv;
         case NCExpressionTokenTypeWhitespace:
             return std::nullopt;
         case NCExpressionTokenTypeWord:
-            return u"word";
+            return u"<span class=\"word\">"sv;
         case NCExpressionTokenTypeUnit:
-            return u"unit";
+            return u"<span class=\"unit\">"sv;
         case NCExpressionTokenTypeFunction:
-            return u"function";
+            return u"<span class=\"function\">"sv;
         case NCExpressionTokenTypeVariable:
-            return u"variable";
+            return u"<span class=\"variable\">"sv;
         case NCExpressionTokenTypeBracket:
-            return u"bracket";
+            return u"<span class=\"bracket\">"sv;
         case NCExpressionTokenTypeLineReference:
             switch (token.lineReferenceType()) {
                 case NCLineReferenceTypeRelative:
                 case NCLineReferenceTypeNull:
-                    return u"rel_line_ref";
+                    return u"<span class=\"rel_line_ref\">"sv;
                 case NCLineReferenceTypeAbsolute:
-                    return u"abs_line_ref";
+                    return u"<span class=\"abs_line_ref\">"sv;
                 case NCLineReferenceTypeByLineNumber:
-                    return u"word_line_ref";
+                    return u"<span class=\"word_line_ref\">"sv;
                 case NCLineReferenceTypeFixedRelative:
-                    return u"fixed_rel_line_ref";
+                    return u"<span class=\"fixed_rel_line_ref\">"sv;
                 default:
-                    return u"";
+                    return u"<span class=\"\">"sv;
             }
         case NCExpressionTokenTypeComment:
             switch (token.subType()) {
                 case NCExpressionTokenSubTypeRightwardsTitle:
-                    return u"rightwards_title";
+                    return u"<span class=\"rightwards_title\">"sv;
                 case NCExpressionTokenSubTypeLeftwardsTitle:
-                    return u"leftwards_title";
+                    return u"<span class=\"leftwards_title\">"sv;
                 case NCExpressionTokenSubTypeInlineComment:
-                    return u"inline_comment";
+                    return u"<span class=\"inline_comment\">"sv;
                 case NCExpressionTokenSubTypeLeftwardsComment:
-                    return u"leftwards_comment";
+                    return u"<span class=\"leftwards_comment\">"sv;
                 case NCExpressionTokenSubTypeRightwardsComment:
-                    return u"rightwards_comment";
+                    return u"<span class=\"rightwards_comment\">"sv;
                 default:
-                    return u"";
+                    return u"<span class=\"\">"sv;
             }
         default:
-            return u"";
+            return u"<span class=\"\">"sv;
     }
 }
 
@@ -112,17 +154,37 @@ std::u16string currentDateText() {
     return std::u16string(buffer, buffer + length);
 }
 
-// A line's answer where only plain text can go: an exponent follows "×10^", as it is typed,
+// An answer where only plain text can go: an exponent follows "×10^", as it is typed,
 // since it cannot be raised.
-std::optional<std::u16string> plainAnswerText(NCLine& line) {
-    std::shared_ptr<NCResult> result = line.result();
-    if (!result || result->resultType() != NCResultTypeValue) return std::nullopt;
-    std::shared_ptr<NCResultFormattingOptions> options = line.formattingOptions();
-    options = options ? options->copy() : std::make_shared<NCResultFormattingOptions>();
-    options->scientificNotationConvertsExponentCharactersIntoSuperscript = false;
-    options->scientificNotationBaseString = u"\u00D710^";
-    options->scientificNotationExponentSuffixString.clear();
-    return NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
+void markPlainAnswer(NCResultFormattingOptions& options) {
+    options.scientificNotationConvertsExponentCharactersIntoSuperscript = false;
+    options.scientificNotationBaseString = u"\u00D710^";
+    options.scientificNotationExponentSuffixString.clear();
+}
+
+// An answer in a page: its exponent between kExponentStart and kExponentEnd, to be raised.
+void markPageAnswer(NCResultFormattingOptions& options) {
+    options.scientificNotationConvertsExponentCharactersIntoSuperscript = false;
+    options.scientificNotationBaseString = u"\u00D710" + kExponentStart;
+    options.scientificNotationExponentSuffixString = kExponentEnd;
+}
+
+// An encloser inside a field doubled (RFC 4180) or after a backslash, the field enclosed.
+void appendField(std::u16string& text, const std::u16string& field, const std::u16string& encloser,
+                 bool rfc4180) {
+    text += encloser;
+    size_t from = 0;
+    if (!encloser.empty()) {
+        for (size_t at = field.find(encloser); at != std::u16string::npos;
+             at = field.find(encloser, from)) {
+            text.append(field, from, at - from);
+            text += rfc4180 ? encloser : u"\\"sv;
+            text += encloser;
+            from = at + encloser.size();
+        }
+    }
+    text.append(field, from);
+    text += encloser;
 }
 
 // A referenced answer as its token shows it: the exponent in superscript characters.
@@ -139,27 +201,23 @@ std::optional<std::u16string> tokenAnswerText(NCLine& line) {
 
 }  // namespace
 
+const NCResultFormattingOptions* NKLineCollectionExporter::AnswerOptions::forLine(NCLine& line) {
+    std::shared_ptr<NCResultFormattingOptions> given = line.formattingOptions();
+    // Lines mostly hold equal options: the marked copy is made again only when they differ.
+    const bool same =
+        options && (given == lineOptions || (given && lineOptions && *given == *lineOptions));
+    if (!same) {
+        options = given ? given->copy() : std::make_shared<NCResultFormattingOptions>();
+        mark(*options);
+        lineOptions = std::move(given);
+    }
+    return options.get();
+}
+
 std::u16string NKEscapedHTMLString(const std::u16string& text) {
     std::u16string escaped;
     escaped.reserve(text.size());
-    for (char16_t c : text) {
-        switch (c) {
-            case u'&':
-                escaped += u"&amp;";
-                break;
-            case u'<':
-                escaped += u"&lt;";
-                break;
-            case u'>':
-                escaped += u"&gt;";
-                break;
-            case u'"':
-                escaped += u"&quot;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
+    appendEscaped(escaped, text);
     return escaped;
 }
 
@@ -197,92 +255,124 @@ std::optional<std::u16string> NKLineCollectionExporter::HTMLSourceWithStyle(
 std::optional<std::u16string> NKLineCollectionExporter::mutableHTMLSourceWithCSS(
     const std::optional<std::u16string>& css, const NKLineCollectionExporterHTMLStyle* style) {
     if (!m_lineCollection) return std::nullopt;
-    std::u16string page =
+    const std::u16string_view head =
         u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
         u"\"http://www.w3.org/TR/html4/loose.dtd\">\n\n"
         u"<html lang=\"en\">\n"
         u"\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
-        u"\t<meta name=\"generator\" content=\"Numbera\">\n";
-    if (css) page += u"<style type=\"text/css\" media=\"all\">\n" + *css + u"\n</style>\n";
-    page += u"</head>\n<body>\n";
-    page += bodyHTMLWithStyle(style);
-    page += u"</body>\n</html>\n";
+        u"\t<meta name=\"generator\" content=\"Numbera\">\n"sv;
+    std::u16string page;
+    // Room for a row of an ordinary line, so that the page is seldom moved as it grows.
+    const uint64_t rows =
+        std::min<uint64_t>(m_lineCollection->countOfLines(), m_lineLimit.value_or(UINT64_MAX));
+    page.reserve(head.size() + (css ? css->size() : 0) + 1024 + rows * kRowRoom);
+    page += head;
+    if (css) {
+        page += u"<style type=\"text/css\" media=\"all\">\n"sv;
+        page += *css;
+        page += u"\n</style>\n"sv;
+    }
+    page += u"</head>\n<body>\n"sv;
+    appendBodyHTML(page, style);
+    page += u"</body>\n</html>\n"sv;
     return page;
 }
 
 std::u16string NKLineCollectionExporter::bodyHTMLWithStyle(
     const NKLineCollectionExporterHTMLStyle* style) {
+    std::u16string body;
+    appendBodyHTML(body, style);
+    return body;
+}
+
+void NKLineCollectionExporter::appendBodyHTML(std::u16string& html,
+                                              const NKLineCollectionExporterHTMLStyle* style) {
     const bool lineNumbers = style && style->showsLineNumbers();
     const bool title = style && style->showsDocumentTitle();
     const bool date = style && style->showsDocumentDate();
-    std::u16string body =
+    html +=
         u"<div class=\"content\">\n<div class=\"table_container\">\n"
         u"<table class=\"document_table\">\n"
-        u"<tr class=\"top_padding\"><td style=\"padding: 0px\"></td></tr>\n";
+        u"<tr class=\"top_padding\"><td style=\"padding: 0px\"></td></tr>\n"sv;
     if (!style || title || date) {
-        body += u"<tr class=\"heading\"><td class=\"heading\" colspan=\"" +
-                number(lineNumbers ? 3 : 2) + u"\">";
-        if (title)
-            body += u"<div class=\"document_title\">" +
-                    (m_documentTitle && !m_documentTitle->empty()
-                         ? NKEscapedHTMLString(*m_documentTitle)
-                         : kNonBreakingSpace) +
-                    u"</div>";
-        if (date)
-            body += u"<div class=\"document_date\">" + NKEscapedHTMLString(currentDateText()) +
-                    u"</div>";
-        body += u"</td></tr>\n";
+        html += u"<tr class=\"heading\"><td class=\"heading\" colspan=\""sv;
+        appendNumber(html, lineNumbers ? 3 : 2);
+        html += u"\">"sv;
+        if (title) {
+            html += u"<div class=\"document_title\">"sv;
+            if (m_documentTitle && !m_documentTitle->empty())
+                appendEscaped(html, *m_documentTitle);
+            else
+                html += kNonBreakingSpace;
+            html += u"</div>"sv;
+        }
+        if (date) {
+            html += u"<div class=\"document_date\">"sv;
+            appendEscaped(html, currentDateText());
+            html += u"</div>"sv;
+        }
+        html += u"</td></tr>\n"sv;
     }
 
     const uint64_t count = m_lineCollection ? m_lineCollection->countOfLines() : 0;
     std::optional<uint64_t> charactersLeft = m_expressionCharacterLimit;
+    AnswerOptions answerOptions(markPageAnswer);
     uint64_t rows = 0;
     for (uint64_t index = 0; index < count && !(m_lineLimit && rows >= *m_lineLimit); ++index) {
         std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
         if (!line) continue;
-        if (m_skipEmptyLines && line->expressionString().value_or(u"").empty()) continue;
+        if (m_skipEmptyLines && line->expressionText().empty()) continue;
         if (m_skipLinesWithoutAnswer && line->formattedResult().value_or(u"").empty()) continue;
         ++rows;
-        body += u"<tr class=\"line" + std::u16string(index == 0 ? u" top" : u"") + u"\">";
-        if (lineNumbers) body += u"<td class=\"line_number\">" + number(index + 1) + u"</td>";
-        body += u"<td class=\"expression\"><pre>" + expressionHTML(*line, charactersLeft) +
-                u"</pre></td>";
-        body += u"<td class=\"answer\">" + answerHTML(*line) + u"</td></tr>\n";
+        html += index == 0 ? u"<tr class=\"line top\">"sv : u"<tr class=\"line\">"sv;
+        if (lineNumbers) {
+            html += u"<td class=\"line_number\">"sv;
+            appendNumber(html, index + 1);
+            html += u"</td>"sv;
+        }
+        html += u"<td class=\"expression\"><pre>"sv;
+        appendExpressionHTML(html, *line, charactersLeft);
+        html += u"</pre></td><td class=\"answer\">"sv;
+        appendAnswerHTML(html, *line, answerOptions);
+        html += u"</td></tr>\n"sv;
     }
 
-    body += u"<tr class=\"line expander\">";
-    if (lineNumbers) body += u"<td class=\"line_number\"></td>";
-    body += u"<td class=\"expression expander_row\"></td><td class=\"answer\"></td></tr>\n";
+    html += u"<tr class=\"line expander\">"sv;
+    if (lineNumbers) html += u"<td class=\"line_number\"></td>"sv;
+    html += u"<td class=\"expression expander_row\"></td><td class=\"answer\"></td></tr>\n"sv;
 
     if (!style || style->showsDocumentStatistic()) {
         std::optional<std::u16string> statisticTitle = documentStatisticTitle();
-        body += u"<tr class=\"statistic\"><td class=\"statistic_title\" colspan=\"" +
-                number(lineNumbers ? 2 : 1) + u"\">" +
-                (statisticTitle && !statisticTitle->empty() ? NKEscapedHTMLString(*statisticTitle)
-                                                            : kNonBreakingSpace) +
-                u":</td><td class=\"statistic\">" + statisticHTML() + u"</td></tr>\n";
+        html += u"<tr class=\"statistic\"><td class=\"statistic_title\" colspan=\""sv;
+        appendNumber(html, lineNumbers ? 2 : 1);
+        html += u"\">"sv;
+        if (statisticTitle && !statisticTitle->empty())
+            appendEscaped(html, *statisticTitle);
+        else
+            html += kNonBreakingSpace;
+        html += u":</td><td class=\"statistic\">"sv;
+        html += statisticHTML();
+        html += u"</td></tr>\n"sv;
     }
-    body +=
+    html +=
         u"<tr class=\"bottom_padding\"><td style=\"padding: 0px\"></td></tr>\n"
-        u"</table>\n</div>\n</div>\n";
-    return body;
+        u"</table>\n</div>\n</div>\n"sv;
 }
 
-std::u16string NKLineCollectionExporter::answerHTML(NCLine& line) {
+void NKLineCollectionExporter::appendAnswerHTML(std::u16string& html, NCLine& line,
+                                                AnswerOptions& cache) {
     std::shared_ptr<NCResult> result = line.result();
-    if (!result) return kNonBreakingSpace;
-    std::shared_ptr<NCResultFormattingOptions> options = line.formattingOptions();
-    options = options ? options->copy() : std::make_shared<NCResultFormattingOptions>();
-    options->scientificNotationConvertsExponentCharactersIntoSuperscript = false;
-    options->scientificNotationBaseString = u"\u00D710" + kExponentStart;
-    options->scientificNotationExponentSuffixString = kExponentEnd;
+    if (!result) {
+        html += kNonBreakingSpace;
+        return;
+    }
     std::optional<std::u16string> text =
-        NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
-    if (!text || text->empty()) return kNonBreakingSpace;
-    std::u16string html = NKEscapedHTMLString(*text);
-    replaceAll(html, kExponentStart, u"<span class=\"sci_notation_exponent\">");
-    replaceAll(html, kExponentEnd, u"</span>");
-    return html;
+        NCResultFormatter::sharedInstance().stringValueForResult(result.get(), cache.forLine(line));
+    if (!text || text->empty()) {
+        html += kNonBreakingSpace;
+        return;
+    }
+    appendEscapedAnswer(html, *text);
 }
 
 std::u16string NKLineCollectionExporter::statisticHTML() {
@@ -300,126 +390,141 @@ std::u16string NKLineCollectionExporter::statisticHTML() {
     if (auto contextualized =
             NCResultFormattingOptionsContextualizer().contextualizedOptions(options, result.get()))
         options = contextualized->copy();
-    options->scientificNotationConvertsExponentCharactersIntoSuperscript = false;
-    options->scientificNotationBaseString = u"\u00D710" + kExponentStart;
-    options->scientificNotationExponentSuffixString = kExponentEnd;
+    markPageAnswer(*options);
     if (m_localeFormattingOptions)
         options->acquireLocaleValuesFromFormattingOptions(m_localeFormattingOptions.get());
     std::optional<std::u16string> text =
         NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
     if (!text || text->empty()) return kNonBreakingSpace;
-    std::u16string html = NKEscapedHTMLString(*text);
-    replaceAll(html, kExponentStart, u"<span class=\"sci_notation_exponent\">");
-    replaceAll(html, kExponentEnd, u"</span>");
+    std::u16string html;
+    appendEscapedAnswer(html, *text);
     return html;
 }
 
-std::u16string NKLineCollectionExporter::expressionHTML(NCLine& line,
-                                                        std::optional<uint64_t>& charactersLeft) {
+void NKLineCollectionExporter::appendExpressionHTML(std::u16string& html, NCLine& line,
+                                                    std::optional<uint64_t>& charactersLeft) {
     // Each break is one character, as its space is: the tokens' ranges still hold.
-    std::u16string text = line.expressionString().value_or(u"");
-    NCReplaceLineBreaksWithSpaces(text);
+    m_lineText.assign(line.expressionText());
+    NCReplaceLineBreaksWithSpaces(m_lineText);
+    const uint64_t wholeLength = m_lineText.size();
     std::optional<uint64_t> shown;
     if (charactersLeft) {
         // Cut in the text, before it is escaped or marked up, so no character reference or
         // tag is ever cut; a surrogate pair stays whole.
-        uint64_t length = std::min<uint64_t>(text.size(), *charactersLeft);
-        if (length > 0 && length < text.size() && U16_IS_TRAIL(text[length]) &&
-            U16_IS_LEAD(text[length - 1]))
+        uint64_t length = std::min<uint64_t>(m_lineText.size(), *charactersLeft);
+        if (length > 0 && length < m_lineText.size() && U16_IS_TRAIL(m_lineText[length]) &&
+            U16_IS_LEAD(m_lineText[length - 1]))
             --length;
-        text.resize(length);
+        m_lineText.resize(length);
         *charactersLeft -= length;
         shown = length;
     }
-    NSAttributedString source(text);
-    NSAttributedString destination = source;
-    NKLineCollectionSyntaxFormatter formatter(m_lineCollection);
-    formatter.setUseHighLevelLocations(false);
-    formatter.setLengthShown(shown);
-    formatter.setDelegate(this);
-    m_formattedUpTo = 0;
-    formatter.formatLinesAtIndexes(NSIndexSet(line.index()), source, destination, kHTMLContext);
-    return destination.string();
-}
-
-NSRange NKLineCollectionExporter::rangeOfLineAtIndex(uint64_t index, void*) {
-    std::shared_ptr<NCLine> line =
-        m_lineCollection ? m_lineCollection->lineAtIndex(index) : nullptr;
-    if (!line || !line->expression()) return {0, 0};
-    return {0, line->expression()->originalString().value_or(u"").size()};
-}
-
-void NKLineCollectionExporter::preFormatLine(NCLine& line, NSRange, const NSAttributedString&,
-                                             NSAttributedString& destination,
-                                             NSRange destinationRange, void*) {
+    const std::u16string& text = m_lineText;
     const int32_t alignment = line.expressionFormattingOptions()
                                   ? line.expressionFormattingOptions()->textAlignment()
                                   : 0;
-    const char16_t* align = alignment == 2 ? u"center" : alignment == 1 ? u"right" : u"left";
-    destination.replaceCharactersInRange(
-        {destinationRange.location, 0},
-        u"<div style=\"text-align: " + std::u16string(align) + u";\">");
+    const size_t lineStart = html.size();
+    html += u"<div style=\"text-align: "sv;
+    html += alignment == 2 ? u"center"sv : alignment == 1 ? u"right"sv : u"left"sv;
+    html += u";\">"sv;
+
+    // The line's markup is written as the tokens come, with the text between them escaped:
+    // what the line has become is what `html` holds from `lineStart`, followed by the text
+    // from `written` to `upTo` escaped and the text from `upTo` on as it is. Text outside any
+    // span waits to be escaped with the text around it. Tokens that overlap or go back are
+    // written into that whole, as ranges of it.
+    uint64_t upTo = 0;
+    uint64_t written = 0;
+    bool whole = false;
+    auto lineLength = [&] { return html.size() - lineStart; };
+    // Writes `piece` over `range` of the line's markup; a range outside it writes nothing.
+    auto replace = [&](NSRange range, const std::u16string& piece) {
+        if (range.location > lineLength() || range.length > lineLength() - range.location) return;
+        html.replace(lineStart + range.location, range.length, piece);
+    };
+    auto subtext = [&](NSRange range) {
+        return range.location > text.size()
+                   ? std::u16string_view()
+                   : std::u16string_view(text).substr(range.location, range.length);
+    };
+    NKLineCollectionSyntaxFormatter formatter(m_lineCollection);
+    formatter.setUseHighLevelLocations(false);
+    formatter.setLengthShown(shown);
+    formatter.forEachTokenOfLine(
+        line, {0, wholeLength}, [&](const NCExpressionToken& token, NSRange range) {
+            if (!whole && range.location < upTo) {
+                appendEscaped(html, subtext({written, upTo - written}));
+                html.append(text, upTo);
+                whole = true;
+            }
+            if (!whole) {
+                upTo = range.location + range.length;
+                if (token.type() == NCExpressionTokenTypeWhitespace) return;
+                appendEscaped(html, subtext({written, range.location - written}));
+                written = upTo;
+                appendTokenHTML(html, token, subtext(range), line.index());
+                return;
+            }
+            const int64_t shift =
+                static_cast<int64_t>(lineLength()) - static_cast<int64_t>(text.size());
+            const uint64_t gapLength = range.location > upTo ? range.location - upTo : 0;
+            const uint64_t location =
+                static_cast<uint64_t>(static_cast<int64_t>(range.location) + shift);
+            if (gapLength > location) return;
+            std::u16string piece;
+            if (range.location > upTo) {
+                appendEscaped(piece, subtext({upTo, range.location - upTo}));
+                upTo = range.location;
+            }
+            if (range.location + range.length > upTo) upTo = range.location + range.length;
+            appendTokenHTML(piece, token, subtext(range), line.index());
+            replace({location - gapLength, gapLength + range.length}, piece);
+        });
+
+    if (!whole) {
+        appendEscaped(html, subtext({written, text.size() - written}));
+        html += u"</div>"sv;
+        return;
+    }
+    const uint64_t gapLength = text.size() > upTo ? text.size() - upTo : 0;
+    if (gapLength > lineLength()) return;
+    std::u16string piece;
+    if (text.size() > upTo) appendEscaped(piece, subtext({upTo, text.size() - upTo}));
+    piece += u"</div>"sv;
+    replace({lineLength() - gapLength, gapLength}, piece);
 }
 
-std::u16string NKLineCollectionExporter::takeGap(const NSAttributedString& source,
-                                                 uint64_t location) {
-    if (location <= m_formattedUpTo) return {};
-    std::u16string gap = textOf(source, {m_formattedUpTo, location - m_formattedUpTo});
-    m_formattedUpTo = location;
-    return NKEscapedHTMLString(gap);
-}
-
-void NKLineCollectionExporter::formatToken(const NCExpressionToken& token, NSRange sourceRange,
-                                           const NSAttributedString& source, uint64_t lineIndex,
-                                           NSAttributedString& destination,
-                                           NSRange destinationRange, void*) {
-    // Text between tokens sits just before this token in the destination: nothing was
-    // written between them.
-    const uint64_t gapLength =
-        sourceRange.location > m_formattedUpTo ? sourceRange.location - m_formattedUpTo : 0;
-    if (gapLength > destinationRange.location) return;
-    std::u16string html = takeGap(source, sourceRange.location);
-    std::u16string text = textOf(source, sourceRange);
-    if (sourceRange.location + sourceRange.length > m_formattedUpTo)
-        m_formattedUpTo = sourceRange.location + sourceRange.length;
-
-    std::optional<std::u16string> cssClass = classForToken(token);
+void NKLineCollectionExporter::appendTokenHTML(std::u16string& html, const NCExpressionToken& token,
+                                               std::u16string_view text, uint64_t lineIndex) {
+    std::optional<std::u16string_view> spanStart = spanStartForToken(token);
+    std::u16string replaced;
     if (token.type() == NCExpressionTokenTypeComment && m_resolveLineReferences) {
         // References inside a comment read as in the text export, never in their stored form.
         std::optional<NCLineReferenceReplacement> resolved =
             NCLineReferenceSubstituter(m_lineCollection, nullptr)
-                .substitutedExpressionString(text, NCLineReferenceTypeAll,
+                .substitutedExpressionString(std::u16string(text), NCLineReferenceTypeAll,
                                              static_cast<int64_t>(lineIndex), kHTMLContext,
                                              &m_substituterDelegate, false);
-        if (resolved) text = NCLineReferenceReplacementText(*resolved);
-    }
-    if (!cssClass) {
-        html += NKEscapedHTMLString(text);
-    } else {
-        if (token.type() == NCExpressionTokenTypeLineReference && m_resolveLineReferences &&
-            m_lineCollection) {
-            // As the document's token shows it: a removed target names no line at all.
-            text = NKLineReferenceDescriber::textForReference(
-                token.lineReferenceType(), token.lineReferenceNumber(),
-                static_cast<int64_t>(lineIndex), m_lineCollection.get(),
-                [](NCLine& referenced) { return tokenAnswerText(referenced); });
+        if (resolved) {
+            replaced = NCLineReferenceReplacementText(*resolved);
+            text = replaced;
         }
-        html += u"<span class=\"" + *cssClass + u"\">" + NKEscapedHTMLString(text) + u"</span>";
     }
-    destination.replaceCharactersInRange(
-        {destinationRange.location - gapLength, gapLength + destinationRange.length}, html);
-}
-
-void NKLineCollectionExporter::postFormatLine(NCLine&, NSRange sourceRange,
-                                              const NSAttributedString& source,
-                                              NSAttributedString& destination,
-                                              NSRange destinationRange, void*) {
-    const uint64_t end = sourceRange.location + sourceRange.length;
-    const uint64_t gapLength = end > m_formattedUpTo ? end - m_formattedUpTo : 0;
-    const uint64_t destinationEnd = destinationRange.location + destinationRange.length;
-    if (gapLength > destinationEnd) return;
-    std::u16string html = takeGap(source, end) + u"</div>";
-    destination.replaceCharactersInRange({destinationEnd - gapLength, gapLength}, html);
+    if (!spanStart) {
+        appendEscaped(html, text);
+        return;
+    }
+    if (token.type() == NCExpressionTokenTypeLineReference && m_resolveLineReferences &&
+        m_lineCollection) {
+        // As the document's token shows it: a removed target names no line at all.
+        replaced = NKLineReferenceDescriber::textForReference(
+            token.lineReferenceType(), token.lineReferenceNumber(), static_cast<int64_t>(lineIndex),
+            m_lineCollection.get(), [](NCLine& referenced) { return tokenAnswerText(referenced); });
+        text = replaced;
+    }
+    html += *spanStart;
+    appendEscaped(html, text);
+    html += u"</span>"sv;
 }
 
 std::optional<std::u16string> NKLineCollectionExporter::HTMLSourceWithInlinedStyle(
@@ -492,15 +597,19 @@ std::optional<std::u16string> NKLineCollectionExporter::columnatedText(
     const std::u16string& separator, const std::u16string& encloser, const NSIndexSet* lineIndexes,
     bool headerRow, bool rfc4180) {
     if (!m_lineCollection) return std::nullopt;
-    auto escapeField = [&](std::u16string field) {
-        if (!encloser.empty())
-            replaceAll(field, encloser, rfc4180 ? encloser + encloser : u"\\" + encloser);
-        return field;
-    };
     std::u16string text;
-    if (headerRow)
-        text += encloser + escapeField(NSLocalizedString(u"expression")) + encloser + separator +
-                encloser + escapeField(NSLocalizedString(u"answer")) + encloser + u"\n";
+    auto appendRow = [&](const std::u16string& expression, const std::u16string& answer,
+                         bool bothFields) {
+        appendField(text, expression, encloser, rfc4180);
+        if (bothFields) {
+            text += separator;
+            appendField(text, answer, encloser, rfc4180);
+        }
+    };
+    if (headerRow) {
+        appendRow(NSLocalizedString(u"expression"), NSLocalizedString(u"answer"), true);
+        text += u"\n"sv;
+    }
 
     const uint64_t count = m_lineCollection->countOfLines();
     std::vector<uint64_t> indexes;
@@ -517,6 +626,7 @@ std::optional<std::u16string> NKLineCollectionExporter::columnatedText(
     const NCLineReferenceType allReferences = NCLineReferenceTypeAll;
     NCLineReferenceSubstituter substituter(m_lineCollection, &m_substituterDelegate);
     substituter.setCommentSubstitutionDelegate(&m_substituterDelegate);
+    AnswerOptions answerOptions(markPlainAnswer);
     for (uint64_t index : indexes) {
         std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
         if (!line) continue;
@@ -527,22 +637,29 @@ std::optional<std::u16string> NKLineCollectionExporter::columnatedText(
             std::optional<NCLineReferenceReplacement> resolved =
                 substituter.stringByReplacingLineReferencesOfType(
                     allReferences, *parsed, static_cast<int64_t>(index), kTextContext, false);
-            expression = resolved ? NCLineReferenceReplacementText(*resolved) : u"";
+            if (!resolved)
+                expression.clear();
+            else if (auto* plain = std::get_if<std::u16string>(&*resolved))
+                expression = std::move(*plain);
+            else
+                expression = NCLineReferenceReplacementText(*resolved);
         }
-        std::u16string answer = m_includeAnswers ? plainAnswerText(*line).value_or(u"") : u"";
+        std::u16string answer;
+        if (m_includeAnswers) {
+            std::shared_ptr<NCResult> result = line->result();
+            if (result && result->resultType() == NCResultTypeValue)
+                answer = NCResultFormatter::sharedInstance()
+                             .stringValueForResult(result.get(), answerOptions.forLine(*line))
+                             .value_or(u"");
+        }
         const bool skipped = (m_skipEmptyLines && expression.empty()) ||
                              (m_skipLinesWithoutAnswer && answer.empty());
         if (!skipped) {
             // One line of the document is one line of the text, whatever its text holds.
             NCReplaceLineBreaksWithSpaces(expression);
             NCReplaceLineBreaksWithSpaces(answer);
-            expression = escapeField(expression);
-            answer = escapeField(answer);
             // A spreadsheet reads uneven rows as misplaced columns.
-            if (!rfc4180 && !m_delimitEmptyAnswers && answer.empty())
-                text += encloser + expression + encloser;
-            else
-                text += encloser + expression + encloser + separator + encloser + answer + encloser;
+            appendRow(expression, answer, rfc4180 || m_delimitEmptyAnswers || !answer.empty());
         }
         // The line break follows every written line but the last one asked for, even when the
         // last one itself was skipped.

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "NCLineCollection.h"
 #include "NCLineReferenceSubstituter.h"
@@ -23,7 +24,7 @@
 // & < > and " as character references.
 std::u16string NKEscapedHTMLString(const std::u16string& text);
 
-class NKLineCollectionExporter : public NKLineCollectionSyntaxFormatterDelegate {
+class NKLineCollectionExporter {
   public:
     // The statistic of a type (1 total, 2 average, 3 variance, 4 standard deviation) of a
     // collection; null when there is none.
@@ -104,30 +105,32 @@ class NKLineCollectionExporter : public NKLineCollectionSyntaxFormatterDelegate 
 
     std::optional<std::u16string> documentStatisticTitle() const;
 
-    // The syntax formatter's delegate: one line formatted in a string of its own.
-    NSRange rangeOfLineAtIndex(uint64_t index, void* contextInfo) override;
-    void preFormatLine(NCLine& line, NSRange sourceRange, const NSAttributedString& source,
-                       NSAttributedString& destination, NSRange destinationRange,
-                       void* contextInfo) override;
-    void formatToken(const NCExpressionToken& token, NSRange sourceRange,
-                     const NSAttributedString& source, uint64_t lineIndex,
-                     NSAttributedString& destination, NSRange destinationRange,
-                     void* contextInfo) override;
-    void postFormatLine(NCLine& line, NSRange sourceRange, const NSAttributedString& source,
-                        NSAttributedString& destination, NSRange destinationRange,
-                        void* contextInfo) override;
-
   private:
+    // The options answers are written with: a line's own changed by `mark`, made again only
+    // when a line's options differ from the last ones.
+    struct AnswerOptions {
+        explicit AnswerOptions(void (*mark)(NCResultFormattingOptions& options)) : mark(mark) {}
+        const NCResultFormattingOptions* forLine(NCLine& line);
+
+        void (*mark)(NCResultFormattingOptions& options);
+        std::shared_ptr<NCResultFormattingOptions> lineOptions;
+        std::shared_ptr<NCResultFormattingOptions> options;
+    };
+
+    void appendBodyHTML(std::u16string& html, const NKLineCollectionExporterHTMLStyle* style);
     // Takes the characters it shows from `charactersLeft` when there is a bound.
-    std::u16string expressionHTML(NCLine& line, std::optional<uint64_t>& charactersLeft);
-    std::u16string answerHTML(NCLine& line);
+    void appendExpressionHTML(std::u16string& html, NCLine& line,
+                              std::optional<uint64_t>& charactersLeft);
+    // One token of the line with index `lineIndex`; `text` is what the line's text holds under
+    // it.
+    void appendTokenHTML(std::u16string& html, const NCExpressionToken& token,
+                         std::u16string_view text, uint64_t lineIndex);
+    void appendAnswerHTML(std::u16string& html, NCLine& line, AnswerOptions& cache);
     std::u16string statisticHTML();
     std::optional<std::u16string> columnatedText(const std::u16string& separator,
                                                  const std::u16string& encloser,
                                                  const NSIndexSet* lineIndexes, bool headerRow,
                                                  bool rfc4180);
-    // The source text not covered by tokens before `location`, escaped, written before it.
-    std::u16string takeGap(const NSAttributedString& source, uint64_t location);
 
     std::shared_ptr<NCLineCollection> m_lineCollection;
     NKTokenTextSubstituterDelegate m_substituterDelegate;
@@ -146,8 +149,9 @@ class NKLineCollectionExporter : public NKLineCollectionSyntaxFormatterDelegate 
     std::optional<std::u16string> m_css;
     mutable std::mutex m_cssMutex;
     StatisticSource m_statisticSource;
-    // The walk over one line: where the last token ended in the line's own text.
-    uint64_t m_formattedUpTo = 0;
+    // The text of the line being written, its breaks made spaces; kept to spare an allocation
+    // for each line.
+    std::u16string m_lineText;
 };
 
 #endif

@@ -41,9 +41,8 @@ void NKLineCollectionSyntaxFormatter::formatLinesAtIndexes(const NSIndexSet& ind
         }
         std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
         if (!line) return;
-        NSRange lineRange = m_delegate->rangeOfLineAtIndex(index, contextInfo);
-        const bool cut = m_lengthShown && lineRange.length > *m_lengthShown;
-        if (cut) lineRange.length = *m_lengthShown;
+        const NSRange wholeLine = m_delegate->rangeOfLineAtIndex(index, contextInfo);
+        const NSRange lineRange = shownRange(wholeLine);
         const int64_t destinationShiftBefore = destinationShift;
         const int64_t sourceShiftBefore = sourceShift;
         auto track = [&](uint64_t lengthBefore) {
@@ -60,34 +59,14 @@ void NKLineCollectionSyntaxFormatter::formatLinesAtIndexes(const NSIndexSet& ind
             contextInfo);
         track(before);
 
-        std::shared_ptr<NCParsedExpression> parsed = NKParsedExpressionOfLine(*line);
-        const NCExpressionTokenArray tokens = parsed ? parsed->tokens() : NCExpressionTokenArray();
-        for (const std::shared_ptr<NCExpressionToken>& token : tokens) {
-            NSRange range = m_useHighLevelLocations ? token->highLevelRange() : token->range();
-            range.location += lineRange.location;
-            if (cut) {
-                const uint64_t end = lineRange.location + lineRange.length;
-                if (range.location >= end) continue;
-                range.length = std::min(range.length, end - range.location);
-            }
-            if (range.location + range.length > lineRange.location + lineRange.length) {
-                NKLog(
-                    "Warning! Critical error with formatLines: the expression parser is giving "
-                    "us a token range ({%" PRIu64 ", %" PRIu64
-                    "}) that goes beyond the range "
-                    "of the line ({%" PRIu64 ", %" PRIu64
-                    "}). This probably indicates a line "
-                    "reference has detokenized into its functional form.",
-                    range.location, range.length, lineRange.location, lineRange.length);
-                continue;
-            }
+        forEachTokenOfLine(*line, wholeLine, [&](const NCExpressionToken& token, NSRange range) {
             before = destination.length();
-            m_delegate->formatToken(*token, {shifted(range.location, sourceShift), range.length},
+            m_delegate->formatToken(token, {shifted(range.location, sourceShift), range.length},
                                     source, line->index(), destination,
                                     {shifted(range.location, destinationShift), range.length},
                                     contextInfo);
             track(before);
-        }
+        });
 
         const int64_t lineGrowth = destinationShift - destinationShiftBefore;
         const uint64_t currentLength =
@@ -102,5 +81,41 @@ void NKLineCollectionSyntaxFormatter::formatLinesAtIndexes(const NSIndexSet& ind
                 {shifted(lineRange.location, destinationShiftBefore), currentLength}, contextInfo);
             track(before);
         }
+    }
+}
+
+NSRange NKLineCollectionSyntaxFormatter::shownRange(NSRange lineRange) const {
+    if (m_lengthShown && lineRange.length > *m_lengthShown) lineRange.length = *m_lengthShown;
+    return lineRange;
+}
+
+void NKLineCollectionSyntaxFormatter::forEachTokenOfLine(NCLine& line, NSRange lineRange,
+                                                         const TokenVisitor& visit) const {
+    const NSRange shown = shownRange(lineRange);
+    const bool cut = shown.length != lineRange.length;
+    const uint64_t end = shown.location + shown.length;
+    std::shared_ptr<NCParsedExpression> parsed = NKParsedExpressionOfLine(line);
+    if (!parsed) return;
+    // A copy: what the visitor does may have the line tokenized afresh.
+    const NCExpressionTokenArray tokens = parsed->tokens();
+    for (const std::shared_ptr<NCExpressionToken>& token : tokens) {
+        NSRange range = m_useHighLevelLocations ? token->highLevelRange() : token->range();
+        range.location += shown.location;
+        if (cut) {
+            if (range.location >= end) continue;
+            range.length = std::min(range.length, end - range.location);
+        }
+        if (range.location + range.length > end) {
+            NKLog(
+                "Warning! Critical error with formatLines: the expression parser is giving "
+                "us a token range ({%" PRIu64 ", %" PRIu64
+                "}) that goes beyond the range "
+                "of the line ({%" PRIu64 ", %" PRIu64
+                "}). This probably indicates a line "
+                "reference has detokenized into its functional form.",
+                range.location, range.length, shown.location, shown.length);
+            continue;
+        }
+        visit(*token, range);
     }
 }

@@ -5,6 +5,7 @@
 #ifndef NUMBERA_KIT_NK_LINE_COLLECTION_SYNTAX_FORMATTER_H
 #define NUMBERA_KIT_NK_LINE_COLLECTION_SYNTAX_FORMATTER_H
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -56,7 +57,16 @@ class NKLineCollectionSyntaxFormatter {
     void formatLinesAtIndexes(const NSIndexSet& indexes, const NSAttributedString& source,
                               NSAttributedString& destination, void* contextInfo);
 
+    // The tokens of one line, whose text spans `lineRange`, each with its range in that text,
+    // as formatLinesAtIndexes hands them to its delegate: for a writer that builds its own
+    // text from the line's runs rather than rewriting a destination.
+    using TokenVisitor = std::function<void(const NCExpressionToken& token, NSRange range)>;
+    void forEachTokenOfLine(NCLine& line, NSRange lineRange, const TokenVisitor& visit) const;
+
   private:
+    // The part of a line's range that is formatted: all of it unless lengthShown cuts it.
+    NSRange shownRange(NSRange lineRange) const;
+
     std::shared_ptr<NCLineCollection> m_lineCollection;
     NKLineCollectionSyntaxFormatterDelegate* m_delegate = nullptr;
     bool m_useHighLevelLocations = true;

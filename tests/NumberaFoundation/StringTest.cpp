@@ -59,6 +59,26 @@ TEST(NBFString, UTF8ToUTF16WidensASCIIAndDecodesTheRest) {
     for (const Row& row : rows) EXPECT_EQ(NBFUTF8ToUTF16(row.utf8), row.utf16) << row.utf8;
 }
 
+TEST(NBFString, UTF16ToUTF8CopiesASCIIRunsAndEncodesTheRest) {
+    // Runs longer than the blocks the conversion tests at once, ending inside a block.
+    const std::string a(37, 'a');
+    const std::u16string wa(37, u'a');
+    struct Row {
+        std::u16string utf16;
+        std::string utf8;
+    } rows[] = {
+        {u"", ""},
+        {wa, a},
+        {std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+        {wa + u"\u0100" + wa, a + "\xC4\x80" + a},  // its low byte alone would pass for ASCII
+        {u"\u007F" + wa + u"\u0080", "\x7F" + a + "\xC2\x80"},
+        {wa + u"\U0001F600" + wa + u"\u20AC", a + "\xF0\x9F\x98\x80" + a + "\xE2\x82\xAC"},
+        {wa + u"\xD83Dx" + wa, a + "\xEF\xBF\xBDx" + a},  // a lone surrogate is replaced
+        {u"\xDE00" + wa, "\xEF\xBF\xBD" + a},
+    };
+    for (const Row& row : rows) EXPECT_EQ(NBFUTF16ToUTF8(row.utf16), row.utf8) << row.utf8;
+}
+
 TEST(NBFString, InvalidOrTruncatedUTF8NeverReadsPastTheEnd) {
     struct Case {
         const char* text;

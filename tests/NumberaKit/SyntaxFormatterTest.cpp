@@ -119,6 +119,48 @@ TEST(SyntaxFormatter, WalksOnlyThePartShownOfALongerLine) {
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
+// A line's own walk, for a writer that builds its text from the tokens: the ranges lie in the
+// line's range, in stored or display places, and a cut line is walked as formatLines walks it.
+TEST(SyntaxFormatter, WalksTheTokensOfOneLine) {
+    auto document = std::make_shared<NCLineCollection>();
+    document->addLine(NCLine::lineWithExpressionString(u"123 + 45"));
+    document->addLine(NCLine::lineWithExpressionString(
+        NCExpression::absoluteLineReferenceTokenWithIndex(0) + u" + 1"));
+    struct Case {
+        const char* name;
+        uint64_t line;
+        NSRange lineRange;
+        bool highLevel;
+        std::optional<uint64_t> lengthShown;
+        std::vector<NSRange> expected;
+    };
+    const Case cases[] = {
+        {"Whole", 0, {10, 8}, true, std::nullopt, {{10, 3}, {13, 1}, {14, 1}, {15, 1}, {16, 2}}},
+        {"CutAfterAToken", 0, {10, 8}, true, 5, {{10, 3}, {13, 1}, {14, 1}}},
+        {"CutInsideAToken", 0, {0, 8}, true, 2, {{0, 2}}},
+        {"LongerThanTheLine", 0, {0, 8}, true, 20, {{0, 3}, {3, 1}, {4, 1}, {5, 1}, {6, 2}}},
+        {"StoredReference",
+         1,
+         {0, 20},
+         false,
+         std::nullopt,
+         {{0, 16}, {16, 1}, {17, 1}, {18, 1}, {19, 1}}},
+        {"ShownReference", 1, {0, 5}, true, std::nullopt, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+    };
+    for (const Case& c : cases) {
+        NKLineCollectionSyntaxFormatter formatter(document);
+        formatter.setUseHighLevelLocations(c.highLevel);
+        formatter.setLengthShown(c.lengthShown);
+        std::vector<NSRange> walked;
+        LogCapture log;
+        formatter.forEachTokenOfLine(
+            *document->lineAtIndex(c.line), c.lineRange,
+            [&](const NCExpressionToken&, NSRange range) { walked.push_back(range); });
+        EXPECT_EQ(walked, c.expected) << c.name;
+        EXPECT_TRUE(log.lines.empty()) << c.name;
+    }
+}
+
 TEST(SyntaxFormatter, NothingWithoutDelegateOrIndexes) {
     NKLineCollectionSyntaxFormatter formatter(collection());
     NSAttributedString text(joinLines(kLines));
