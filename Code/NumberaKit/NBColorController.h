@@ -26,8 +26,11 @@ class NBColorController {
     // The same with the two files given; either may be none.
     void beginLife(const std::optional<std::string>& defaultsPath,
                    const std::optional<std::string>& dataSourcePath);
-    // Saves the user's colours with the application's identity.
+    // Saves the user's colours with the application's identity. A user file that was not read
+    // entirely is first moved aside, as "<name>.unreadable"; when it cannot be, nothing is saved.
     void endLife();
+    // The user's colour file when it was there but could not be read entirely.
+    const std::optional<std::string>& partlyReadFile() const { return m_partlyReadFile; }
 
     static const std::vector<std::u16string>& syntaxColoringColorIdentifiers();
     static std::shared_ptr<NKLineCollectionExporterHTMLStyle> htmlStyle();
@@ -41,6 +44,7 @@ class NBColorController {
 
     NBColorManager* m_manager = nullptr;  // the shared manager when null
     std::optional<std::string> m_dataSourcePath;
+    std::optional<std::string> m_partlyReadFile;
 };
 
 #endif

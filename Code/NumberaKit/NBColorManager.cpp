@@ -60,12 +60,16 @@ bool NBColorManager::loadColorsFromPath(const std::string& path) {
         NKLog("Warning: Could not load any colors from %s", path.c_str());
         return false;
     }
+    bool whole = true;
     for (const auto& entry : colors->array()) {
-        if (!entry->isDictionary()) continue;
+        if (!entry->isDictionary()) {
+            whole = false;
+            continue;
+        }
         std::shared_ptr<NBColor> loaded = NBColor::withDictionaryRep(*entry);
         setColor(*loaded->color(), loaded->identifier().value_or(u"Undefined"), true);
     }
-    return true;
+    return whole;
 }
 
 bool NBColorManager::saveColorsToPath(const std::string& path,

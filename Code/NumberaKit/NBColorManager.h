@@ -33,7 +33,8 @@ class NBColorManager {
     // Appends every entry of the file; a file without "NBColors" changes nothing.
     void loadDefaultsFromPath(const std::string& path);
     // Lays every entry of the file over the held colours; false (logged) for a file without
-    // "NBColors". Held colours stay whatever the file holds.
+    // "NBColors", and false after laying the others when an entry is not a colour. Held colours
+    // stay whatever the file holds.
     bool loadColorsFromPath(const std::string& path);
     // The persistent colours in order, and the info under "NBVersionInfo", written atomically.
     bool saveColorsToPath(const std::string& path,

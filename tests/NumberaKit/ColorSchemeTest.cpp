@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "KitTestSupport.h"
 #include "NBColorController.h"
@@ -121,6 +122,40 @@ TEST(ColorScheme, UnreadableFilesLogAndKeepTheColours) {
     ASSERT_EQ(manager.dataSource().size(), 1u);
     EXPECT_EQ(manager.colorForIdentifier(u"NBNumbersSyntaxColor"),
               NSColor::colorWithCalibratedRed(0, 0, 1, 1));
+}
+
+// A colour file of the wrong shape, or with an entry that is not a colour: what can be read is
+// used, and the file is kept whole beside the one the end of the life writes.
+TEST(ColorScheme, AFileNotReadEntirelyIsKeptAsideBeforeTheColoursAreSaved) {
+    const std::string shapes[] = {
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>NBColors</key>"
+        "<string>x</string></dict></plist>",
+        colorFile({colorEntry("NBUnitsSyntaxColor", "0.25", "0.5", "0.75"), "<string>x</string>"})};
+    for (const std::string& mine : shapes) {
+        SCOPED_TRACE(mine);
+        TemporaryFolder folder;
+        folder.write("Colors.plist", mine);
+        NBColorManager manager;
+        NBColorController controller(&manager);
+        controller.beginLife(std::nullopt, folder.file("Colors.plist"));
+        EXPECT_EQ(controller.partlyReadFile(), folder.file("Colors.plist"));
+        EXPECT_EQ(folder.read("Colors.plist"), mine) << "untouched while the colours are in use";
+        controller.endLife();
+        EXPECT_EQ(folder.read("Colors.plist.unreadable"), mine);
+        NBColorManager reread;
+        ASSERT_TRUE(reread.loadColorsFromPath(folder.file("Colors.plist")));
+        EXPECT_EQ(reread.dataSource().size(), 10u);
+    }
+    // A whole file is written over in place, and the next life finds nothing to keep.
+    TemporaryFolder folder;
+    folder.write("Colors.plist",
+                 colorFile({colorEntry("NBUnitsSyntaxColor", "0.25", "0.5", "0.75")}));
+    NBColorManager manager;
+    NBColorController controller(&manager);
+    controller.beginLife(std::nullopt, folder.file("Colors.plist"));
+    EXPECT_FALSE(controller.partlyReadFile());
+    controller.endLife();
+    EXPECT_FALSE(std::filesystem::exists(folder.file("Colors.plist.unreadable")));
 }
 
 TEST(ColorScheme, NewComponentsShareOneUndefinedEntry) {

@@ -159,7 +159,8 @@ void NBEnvironmentController::environmentDidLoadBundle(const ResourceBundle&) {
     const auto environment = this->environment();
     const std::vector<std::string> files =
         environment ? environment->partlyReadDataFiles() : std::vector<std::string>();
-    if (files.empty()) return;
+    // Told even when the environment read all of its files: the handler adds the
+    // application's own.
     m_toldOfPartlyReadFiles = true;
     m_partlyReadFilesHandler(files);
 }

@@ -82,7 +82,7 @@ class NBEnvironmentController final : public NKEnvironmentDelegate {
     void setValuesHandler(ValuesHandler handler) { m_valuesHandler = std::move(handler); }
 
     // Told once, after the first load, of the data files that could not be read entirely
-    // (each is kept aside before it is written over).
+    // (each is kept aside before it is written over); the list may be empty.
     void setPartlyReadFilesHandler(std::function<void(const std::vector<std::string>&)> handler) {
         m_partlyReadFilesHandler = std::move(handler);
     }

@@ -59,6 +59,9 @@ class NBColorControllerLife : public NBControllerLife {
   public:
     void beginLife() override { m_controller.beginLife(); }
     void endLife() override { m_controller.endLife(); }
+    const std::optional<std::string>& partlyReadFile() const {
+        return m_controller.partlyReadFile();
+    }
 
   private:
     NBColorController m_controller;
@@ -244,9 +247,20 @@ void NBAppController::setupControllers() {
 
     m_environmentController->setPartlyReadFilesHandler(
         [this](const std::vector<std::string>& files) {
-            // After the launch's windows show: the alert comes in front of them.
+            // After the launch's windows show: the alert comes in front of them. By then the
+            // application's own files, the colours and the keystroke list, are read too.
             QMetaObject::invokeMethod(
-                this, [files] { showPartlyReadFilesAlert(files); }, Qt::QueuedConnection);
+                this,
+                [this, files] {
+                    std::vector<std::string> all = files;
+                    if (m_colorController)
+                        if (const auto& colors = m_colorController->partlyReadFile())
+                            all.push_back(*colors);
+                    if (const auto& keys = NBMathKeyController::sharedInstance().partlyReadFile())
+                        all.push_back(*keys);
+                    if (!all.empty()) showPartlyReadFilesAlert(all);
+                },
+                Qt::QueuedConnection);
         });
 
     // The interface follows the content language's localisation, as the environment does.

@@ -105,6 +105,37 @@ TEST_F(NumberaDesktopTest, ADataFileReadInPartIsToldOnceAndKeptAside) {
     EXPECT_FALSE(std::filesystem::exists(variables + ".unreadable-2"));
 }
 
+// The application's own files of the wrong shape, the colours and the keystroke list, are told
+// of as the environment's are, and kept whole when the quit writes them again.
+TEST_F(NumberaDesktopTest, TheColoursAndKeystrokeListReadInPartAreToldOfAndKeptAside) {
+    home().setSettledUser();
+    std::filesystem::create_directories(home().dataFolder());
+    const std::string colors = home().dataFolder() + "/Colors.plist";
+    const std::string keys = home().dataFolder() + "/Mathkeys.plist";
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
+    const std::string myColors = head + "<key>NBColors</key><string>blue</string></dict></plist>\n";
+    const std::string myKeys =
+        head + "<key>NBMathkeys</key><string>alt+p</string></dict></plist>\n";
+    std::ofstream(colors) << myColors;
+    std::ofstream(keys) << myKeys;
+    auto app = launch();
+    const auto alert = app->waitForWindow(
+        [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
+    ASSERT_TRUE(alert) << "the user was not told: " << app->describe();
+    screenshot("partly-read-own-files", &*alert);
+    EXPECT_EQ(readFile(colors), myColors) << "kept as it is while the program runs";
+    ASSERT_TRUE(app->waitUntilActive(alert->id)) << app->describe();
+    input().key("Return");
+    activeWindowTitled(*app, "Untitled");
+    input().key("ctrl+q");
+    ASSERT_TRUE(app->waitForExit(30)) << app->describe();
+    EXPECT_EQ(readFile(colors + ".unreadable"), myColors);
+    EXPECT_EQ(readFile(keys + ".unreadable"), myKeys);
+    EXPECT_NE(readFile(colors).find("<key>NBColors</key>"), std::string::npos);
+    EXPECT_NE(readFile(keys).find("<key>NBMathkeys</key>"), std::string::npos);
+}
+
 // A save killed half-way left its temporary file beside the document: the next opening of
 // the document clears it, a save leaves none, and the user's own files stay.
 TEST_F(NumberaDesktopTest, WhatAKilledSaveLeftGoesWhenTheDocumentIsOpenedAgain) {

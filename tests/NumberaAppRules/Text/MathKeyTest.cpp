@@ -151,6 +151,42 @@ TEST_F(MathKeyFiles, AnUnreadableUserFileIsMovedAsideAndNeverOverwritten) {
     EXPECT_EQ(after, "not a property list");
 }
 
+// A readable dictionary of the wrong shape, or a list with an entry that is not a key: what can
+// be read is used, and the user's bytes are kept under another name before anything is written.
+TEST_F(MathKeyFiles, AListNotReadEntirelyIsKeptAsideWithWhatCouldBeReadInUse) {
+    const std::string head =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>NBMathkeys</key>";
+    const std::string key =
+        "<dict><key>string</key><string>\u00B5</string><key>characters</key><string>m</string>"
+        "<key>charactersIgnoringModifiers</key><string>m</string><key>modifierFlags</key>"
+        "<integer>524288</integer><key>keycode</key><integer>109</integer><key>enabled</key>"
+        "<true/></dict>";
+    struct Case {
+        std::string file;
+        size_t keys;  // 0: the bundled list
+    } cases[] = {{head + "<string>no list</string></dict></plist>", 0},
+                 {head + "<array>" + key + "<string>x</string></array></dict></plist>", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(path("Mathkeys.plist.unreadable"));
+        write(path("Mathkeys.plist"), c.file);
+        NBMathKeyController controller;
+        controller.beginLife(path("Mathkeys.plist"), resourcesDirectory() + "/Mathkeys.plist");
+        EXPECT_EQ(controller.partlyReadFile(), path("Mathkeys.plist"));
+        if (c.keys)
+            EXPECT_EQ(controller.keystrokeReplacements().size(), c.keys);
+        else
+            EXPECT_GT(controller.keystrokeReplacements().size(), 1u);
+        ASSERT_TRUE(controller.endLife());
+        std::ifstream kept(path("Mathkeys.plist.unreadable"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.file);
+        NBMathKeyController reread;
+        reread.beginLife(path("Mathkeys.plist"), "");
+        EXPECT_FALSE(reread.partlyReadFile());
+        EXPECT_EQ(reread.keystrokeReplacements().size(), controller.keystrokeReplacements().size());
+    }
+}
+
 TEST_F(MathKeyFiles, NoListAnywhereLogsAndLeavesTheListEmpty) {
     CapturedDiagnostics log;
     NBMathKeyController controller;

@@ -1,5 +1,7 @@
 #include "NBMathKey.h"
 
+#include <filesystem>
+
 #include "Diagnostics.h"
 #include "NCPropertyListValue.h"
 #include "NKFunctions.h"
@@ -88,7 +90,7 @@ NBMathKeyController& NBMathKeyController::sharedInstance() {
     return controller;
 }
 
-bool NBMathKeyController::loadFrom(const std::string& path, bool logFailure) {
+bool NBMathKeyController::loadFrom(const std::string& path, bool logFailure, bool* whole) {
     if (path.empty()) return false;
     std::string error;
     auto root = NCPropertyListValue::readFromFile(path, &error);
@@ -97,9 +99,12 @@ bool NBMathKeyController::loadFrom(const std::string& path, bool logFailure) {
         if (logFailure) Diagnostics::error("Warning: could not read the keystroke list " + path);
         return false;
     }
-    for (const auto& entry : list->array())
+    for (const auto& entry : list->array()) {
         if (entry && entry->isDictionary())
             m_keystrokeReplacements.push_back(NBMathKey::withDictionaryRep(*entry));
+        else if (whole)
+            *whole = false;
+    }
     return true;
 }
 
@@ -107,11 +112,12 @@ void NBMathKeyController::beginLife(const std::string& dataSourcePath,
                                     const std::string& bundledPath) {
     m_dataSourcePath = dataSourcePath;
     m_keystrokeReplacements.clear();
-    // A user file that is there but unreadable keeps its contents under another name.
-    NSError error;
-    if (auto moved = PropertyListFile::moveAsideIfUnreadable(dataSourcePath, &error))
-        Diagnostics::error("Warning: the unreadable keystroke list was moved to " + *moved);
-    if (loadFrom(dataSourcePath, false)) return;
+    m_partlyReadFile.reset();
+    m_mayWrite = true;
+    bool whole = true;
+    const bool read = loadFrom(dataSourcePath, false, &whole);
+    if (!read || !whole) keepAsideWhatWasNotRead(dataSourcePath);
+    if (read) return;
     m_keystrokeReplacements.clear();
     if (!loadFrom(bundledPath, false)) {
         m_keystrokeReplacements.clear();
@@ -119,8 +125,26 @@ void NBMathKeyController::beginLife(const std::string& dataSourcePath,
     }
 }
 
+// A user file that is there but not read entirely keeps its contents under another name.
+void NBMathKeyController::keepAsideWhatWasNotRead(const std::string& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return;
+    NSError error;
+    error.code = 0;
+    if (auto moved = PropertyListFile::moveAside(path, &error)) {
+        Diagnostics::error("Warning: the unreadable keystroke list was moved to " + *moved);
+        m_partlyReadFile = path;
+    } else if (error.code != 0) {
+        Diagnostics::error("Warning: the keystroke list " + path +
+                           " could not be read entirely and cannot be moved aside; it is not "
+                           "written over");
+        m_partlyReadFile = path;
+        m_mayWrite = false;
+    }
+}
+
 bool NBMathKeyController::endLife() {
-    if (m_dataSourcePath.empty()) return false;
+    if (m_dataSourcePath.empty() || !m_mayWrite) return false;
     PlistPtr list = PropertyListFile::array();
     for (const NBMathKey& key : m_keystrokeReplacements)
         PropertyListFile::append(list.get(), dictionaryRepresentation(key));

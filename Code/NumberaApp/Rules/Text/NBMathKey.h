@@ -75,8 +75,9 @@ class NBMathKeyController {
     NBMathKeyController() = default;
     static NBMathKeyController& sharedInstance();
 
-    // The user file at the path, else the bundled file; a user file that cannot be read is
-    // moved aside so that a later save never overwrites it. An empty bundled path: none.
+    // The user file at the path, else the bundled file; a user file that cannot be read entirely
+    // is moved aside, after what could be read of it is taken, so that a later save never
+    // overwrites it. An empty bundled path: none.
     void beginLife(const std::string& dataSourcePath, const std::string& bundledPath);
     // The list written to the data-source path; false, logged, when that failed.
     bool endLife();
@@ -91,12 +92,18 @@ class NBMathKeyController {
     std::vector<NBMathKey>& keystrokeReplacements() { return m_keystrokeReplacements; }
     const std::string& dataSourcePath() const { return m_dataSourcePath; }
     void setDataSourcePath(std::string path) { m_dataSourcePath = std::move(path); }
+    // The user's file when it was there but could not be read entirely.
+    const std::optional<std::string>& partlyReadFile() const { return m_partlyReadFile; }
 
   private:
-    bool loadFrom(const std::string& path, bool logFailure);
+    // False when the file holds no list; `whole` is cleared when an entry of it is skipped.
+    bool loadFrom(const std::string& path, bool logFailure, bool* whole = nullptr);
+    void keepAsideWhatWasNotRead(const std::string& path);
 
     std::vector<NBMathKey> m_keystrokeReplacements;
     std::string m_dataSourcePath;
+    std::optional<std::string> m_partlyReadFile;
+    bool m_mayWrite = true;  // false while a file not read entirely stands at the path
 };
 
 #endif
