@@ -17,7 +17,6 @@
 
 #include "NSIndexSet.h"
 
-class NBDocumentController;
 class NBExpandingStringView;
 class NBFormattingBarView;
 class NCLine;
@@ -48,9 +47,6 @@ class NBLineFormattingController : public QObject {
 
     const std::shared_ptr<NCLineCollection>& lineCollection() const { return m_lineCollection; }
     void setLineCollection(std::shared_ptr<NCLineCollection> lines);
-    // Not owned.
-    NBDocumentController* documentController() const { return m_documentController; }
-    void setDocumentController(NBDocumentController* document) { m_documentController = document; }
 
     NSIndexSet selectedLineNumbers() const { return m_selectedLineNumbers; }
     // Indexes without a line are skipped with a warning; the bar then shows the new lines.
@@ -140,7 +136,6 @@ class NBLineFormattingController : public QObject {
     NSIndexSet m_selectedLineNumbers;
     std::vector<std::shared_ptr<NCLine>> m_representedLines;
     std::shared_ptr<NCLineCollection> m_lineCollection;
-    NBDocumentController* m_documentController = nullptr;
     std::vector<QMetaObject::Connection> m_settingsConnections;
 
     QPointer<NBFormattingBarView> m_view;

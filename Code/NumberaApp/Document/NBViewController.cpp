@@ -100,7 +100,6 @@ void NBViewController::setupViews() {
     m_contentView->installEventFilter(this);
 
     m_formattingBarController = new NBLineFormattingController(this);
-    m_formattingBarController->setDocumentController(m_documentController);
 
     m_bottomBarGrooveLine = new NBColoredLine(m_contentView);
     m_bottomBarGrooveLine->setObjectName(QStringLiteral("bottomBarGrooveLine"));
