@@ -12,16 +12,8 @@
 
 #include "NCEvaluator.h"
 #include "NCLineCollection.h"
+#include "NCStatisticComputation.h"
 #include "NSIndexSet.h"
-
-typedef int32_t NCStatisticType;
-enum : NCStatisticType {
-    NCStatisticTypeSum = 1,
-    NCStatisticTypeMean = 2,
-    // Population variance: divided by the number of values.
-    NCStatisticTypeVariance = 3,
-    NCStatisticTypeStandardDeviation = 4,
-};
 
 class NCLineCollectionStatistics {
   public:
@@ -41,15 +33,10 @@ class NCLineCollectionStatistics {
     // The empty result for an unknown kind, no answers, or percentages mixed with other values.
     std::shared_ptr<NCResult> getStatistic(NCStatisticType kind, const NSIndexSet& indexes);
     std::shared_ptr<NCResult> getStatistic(NCStatisticType kind);
-
-    // The answers joined by "+", with units; none without a total. Counts the values.
-    std::optional<std::u16string> totalString(const NSIndexSet& indexes, uint64_t* count) const;
-    std::shared_ptr<NCExpression> preparedSumExpression(const NSIndexSet& indexes) const;
-    std::shared_ptr<NCExpression> preparedMeanExpression(const NSIndexSet& indexes,
-                                                         uint64_t* count) const;
-    std::shared_ptr<NCExpression> preparedVarianceExpression(const NSIndexSet& indexes) const;
-    std::shared_ptr<NCExpression> preparedStandardDeviationExpression(
-        const NSIndexSet& indexes) const;
+    // The same statistic, to be worked out a step at a time.
+    std::unique_ptr<NCStatisticComputation> computation(NCStatisticType kind,
+                                                        const NSIndexSet& indexes) const;
+    std::unique_ptr<NCStatisticComputation> computation(NCStatisticType kind) const;
 
   private:
     mutable std::mutex m_mutex;  // the two properties

@@ -102,6 +102,40 @@ TEST(LineCollectionStatisticsTest, LongDocumentsHaveEveryStatistic) {
     }
 }
 
+// A statistic worked out a piece at a time, as the application does for a long document, is
+// the statistic worked out at once: over mixed answers, units, percentages, lines without an
+// answer and chosen lines, across the runs a long sum is added up in.
+TEST(LineCollectionStatisticsTest, WorkedOutPieceByPieceItIsTheSameStatistic) {
+    const std::vector<std::u16string> mixes[] = {
+        {u"1.25", u"", u"3 m", u"-40 cm", u"notes", u"1/3", u"2 km", u"7e3 mm", u"1/0"},
+        {u"12%", u"0.5%", u"", u"3%"},
+        {u"2", u"1/7", u"-3.5", u"10^20", u"0.001"},
+    };
+    for (const auto& mix : mixes) {
+        std::vector<std::u16string> texts;
+        for (size_t i = 0; i < 1300; ++i) texts.push_back(mix[(i * 7 + i / 13) % mix.size()]);
+        NCLineCollectionStatistics statistics(document(texts));
+        const NSIndexSet chosen(NSRange{100, 700});
+        for (NCStatisticType kind : {NCStatisticTypeSum, NCStatisticTypeMean,
+                                     NCStatisticTypeVariance, NCStatisticTypeStandardDeviation}) {
+            for (const NSIndexSet* indexes : {static_cast<const NSIndexSet*>(nullptr), &chosen}) {
+                const std::string name = utf8(mix.front()) + " kind " + std::to_string(kind) +
+                                         (indexes ? " chosen" : " all");
+                const auto whole = indexes ? statistics.getStatistic(kind, *indexes)
+                                           : statistics.getStatistic(kind);
+                auto pieces =
+                    indexes ? statistics.computation(kind, *indexes) : statistics.computation(kind);
+                int calls = 1;
+                while (!pieces->advance(std::chrono::nanoseconds(0))) ++calls;
+                EXPECT_TRUE(pieces->isDone()) << name;
+                EXPECT_GT(calls, 2) << name << ": a long sum comes in more than one piece";
+                EXPECT_EQ(shown(pieces->result()), shown(whole)) << name;
+                EXPECT_NE(shown(whole), "(empty)") << name;
+            }
+        }
+    }
+}
+
 TEST(LineCollectionStatisticsTest, ChosenLinesCountAgainstTheChosenValuesOnly) {
     // Two percentages chosen from a document that also holds a number: the chosen values are
     // all percentages, so they have a total however many lines the document holds.

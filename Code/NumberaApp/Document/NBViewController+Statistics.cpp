@@ -50,16 +50,53 @@ void NBViewController::setStatisticsButtonValue() {
         m_statisticsButton->setRightCompontent(QString());
         return;
     }
+    std::unique_ptr<NCStatisticComputation> statistic = statisticComputationForType(
+        *m_lineCollectionStatistics, m_currentStatistic, m_documentController->keyLineNumbers());
+    statistic->advance(NCStatisticComputation::kUnlimited);
+    setStatisticsButtonValue(statistic->result());
+}
+
+void NBViewController::setStatisticsButtonValue(const std::shared_ptr<NCResult>& result) {
     // The value in the button's font, its exponent raised as the answers' are.
     const QFont font = m_statisticsButton->font();
     const NSAttributes attributes = {
         {NSFontNameAttributeName, NBAppResources::toU16(font.family())},
         {NSFontSizeAttributeName, font.pointSizeF() > 0 ? font.pointSizeF() : NSDefaultFontSize},
     };
-    const NBStatisticValue value =
-        statisticDisplayValueForType(*m_lineCollectionStatistics, m_currentStatistic,
-                                     m_documentController->keyLineNumbers(), attributes);
+    const NBStatisticValue value = statisticDisplayValueForResult(result, attributes);
     m_statisticsButton->setRightCompontent(NBAppResources::toQString(value.text), value.attributed);
+}
+
+void NBViewController::startStatisticComputation() {
+    stopStatisticComputation();
+    if (!m_lineCollectionStatistics) return;
+    m_statisticComputation = statisticComputationForType(
+        *m_lineCollectionStatistics, m_currentStatistic, m_documentController->keyLineNumbers());
+    m_statisticComputationMilliseconds = 0;
+    m_statisticStepTimer->start();
+}
+
+void NBViewController::stopStatisticComputation() {
+    m_statisticStepTimer->stop();
+    m_statisticComputation.reset();
+}
+
+void NBViewController::stepStatisticComputation() {
+    if (!m_statisticComputation) return stopStatisticComputation();
+    // Answers still to come: the document asks again once they are all in.
+    if (m_lineCollection && m_lineCollection->hasPendingEvaluation())
+        return stopStatisticComputation();
+    QElapsedTimer timer;
+    timer.start();
+    const bool done =
+        m_statisticComputation->advance(std::chrono::milliseconds(kStatisticStepMilliseconds));
+    m_statisticComputationMilliseconds += static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (!done) return;
+    const std::shared_ptr<NCResult> result = m_statisticComputation->result();
+    stopStatisticComputation();
+    m_lastStatisticMilliseconds = m_statisticComputationMilliseconds;
+    setStatisticsButtonValue(result);
+    updateStatsButtonWithReevaluation(false);
 }
 
 QString NBViewController::statisticsLabelForType(int32_t type, int32_t representation,
@@ -86,7 +123,9 @@ void NBViewController::copySelectedStatistic() {
     QApplication::clipboard()->setText(statisticValueForType(m_currentStatistic, true));
 }
 
-bool NBViewController::statisticWaitsForAPause() const { return m_statisticPauseTimer->isActive(); }
+bool NBViewController::statisticWaitsForAPause() const {
+    return m_statisticPauseTimer->isActive() || m_statisticComputation != nullptr;
+}
 
 void NBViewController::updateStatsButtonWithReevaluation(bool reevaluate) {
     if (!m_statisticsBarVisibile || !m_statisticsButton) return;
@@ -99,10 +138,16 @@ void NBViewController::updateStatsButtonWithReevaluation(bool reevaluate) {
             reevaluate = false;
         if (reevaluate) {
             m_statisticPauseTimer->stop();
-            QElapsedTimer timer;
-            timer.start();
-            setStatisticsButtonValue();
-            m_lastStatisticMilliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            if (m_lastStatisticMilliseconds < kSlowStatisticMilliseconds) {
+                stopStatisticComputation();
+                QElapsedTimer timer;
+                timer.start();
+                setStatisticsButtonValue();
+                m_lastStatisticMilliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            } else {
+                // The button keeps the value it shows until the new one is worked out.
+                startStatisticComputation();
+            }
         }
         if (!m_statisticsButton->rightCompontent().isEmpty())
             m_statisticsButton->setLeftComponent(

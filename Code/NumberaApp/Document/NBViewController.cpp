@@ -63,11 +63,15 @@ NBViewController::NBViewController(QMainWindow* window, NBKettraView* kettraView
       m_documentWindow(window),
       m_kettraView(kettraView),
       m_documentController(document),
-      m_statisticPauseTimer(new QTimer(this)) {
+      m_statisticPauseTimer(new QTimer(this)),
+      m_statisticStepTimer(new QTimer(this)) {
     m_statisticPauseTimer->setSingleShot(true);
     m_statisticPauseTimer->setInterval(kStatisticPauseMilliseconds);
     connect(m_statisticPauseTimer, &QTimer::timeout, this,
             [this] { updateStatsButtonWithReevaluation(true); });
+    m_statisticStepTimer->setInterval(0);
+    connect(m_statisticStepTimer, &QTimer::timeout, this,
+            &NBViewController::stepStatisticComputation);
 }
 
 NBViewController::~NBViewController() {
@@ -88,6 +92,7 @@ void NBViewController::setLineCollection(std::shared_ptr<NCLineCollection> lines
     m_lineCollection = lines;
     if (m_numberLineController) m_numberLineController->setLineCollection(lines);
     if (m_formattingBarController) m_formattingBarController->setLineCollection(lines);
+    stopStatisticComputation();
     m_lineCollectionStatistics = std::make_shared<NCLineCollectionStatistics>(lines);
 }
 
@@ -312,10 +317,13 @@ void NBViewController::textDidChange() {
 }
 
 void NBViewController::answersDidChange() {
-    if (m_lastStatisticMilliseconds < kSlowStatisticMilliseconds)
+    if (m_lastStatisticMilliseconds < kSlowStatisticMilliseconds) {
         updateStatsButtonWithReevaluation(true);
-    else
+    } else {
+        // What was being worked out is of the answers before this change.
+        stopStatisticComputation();
         m_statisticPauseTimer->start();
+    }
 }
 
 void NBViewController::lineFormattingOptionsChanged() {

@@ -25,6 +25,8 @@ class NBLineFormattingController;
 class NBTotalsPopupButton;
 class NCLineCollection;
 class NCLineCollectionStatistics;
+class NCResult;
+class NCStatisticComputation;
 class QAbstractAnimation;
 class QAction;
 class QMainWindow;
@@ -93,10 +95,13 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     void updateStatisticsMenu();
     // Works the chosen statistic out afresh for the button.
     void setStatisticsButtonValue();
+    void setStatisticsButtonValue(const std::shared_ptr<NCResult>& result);
     void repositionPopupButton();
     NBTotalsPopupButton* statisticsButton() const { return m_statisticsButton; }
-    // Whether a re-evaluation of the statistic waits for typing to pause.
+    // Whether a re-evaluation of the statistic waits for typing to pause, or is being worked
+    // out meanwhile.
     bool statisticWaitsForAPause() const;
+    bool statisticIsBeingWorkedOut() const { return m_statisticComputation != nullptr; }
     QLabel* statisticsSelectionDetailLabel() const { return m_statisticsSelectionDetailLabel; }
     QAction* copyStatisticAction() const { return m_copyStatisticAction; }
 
@@ -170,6 +175,15 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     static constexpr int kStatisticPauseMilliseconds = 150;
     double m_lastStatisticMilliseconds = 0;
     QTimer* m_statisticPauseTimer = nullptr;
+    // A slow statistic is worked out a few milliseconds at a time from the event loop, so keys
+    // typed meanwhile go straight through; an edit starts it afresh.
+    static constexpr int kStatisticStepMilliseconds = 4;
+    std::unique_ptr<NCStatisticComputation> m_statisticComputation;
+    double m_statisticComputationMilliseconds = 0;
+    QTimer* m_statisticStepTimer = nullptr;
+    void startStatisticComputation();
+    void stopStatisticComputation();
+    void stepStatisticComputation();
     bool m_showingRowSelections = false;
     // Marks the extra selections that show rows chosen in the number line.
     static constexpr int kRowSelectionProperty = QTextFormat::UserProperty + 0x4e4c;

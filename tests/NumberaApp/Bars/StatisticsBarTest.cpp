@@ -163,6 +163,34 @@ TEST_F(StatisticsBar, ALongDocumentsTotalFollowsOnceTypingPauses) {
     EXPECT_FALSE(bar.statisticWaitsForAPause());
 }
 
+// The total of a very long document is worked out between keystrokes rather than in one go:
+// keys typed while it is being worked out are taken at once, each starts it afresh, and the
+// total that arrives is of every key typed.
+TEST_F(StatisticsBar, ALongTotalIsWorkedOutBetweenKeystrokes) {
+    NBDocumentWindow* window = openWindow(QStringList(12000, QStringLiteral("1")));
+    ASSERT_NE(window, nullptr);
+    NBViewController& bar = frame(window);
+    EXPECT_EQ(bar.statisticsButton()->text(), "Total:  12,000");
+    QTextEdit* text = window->textView();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, "1");
+    // Once typing pauses the total is worked out a piece at a time from the event loop, the
+    // button showing the last total meanwhile.
+    ASSERT_TRUE(pumpEventsUntil([&] { return bar.statisticIsBeingWorkedOut(); }, 3000))
+        << bar.statisticsButton()->text().toStdString();
+    EXPECT_EQ(bar.statisticsButton()->text(), "Total:  12,000");
+    QTest::keyClicks(text, "2");
+    EXPECT_EQ(text->document()->lastBlock().text(), "112");
+    EXPECT_TRUE(pumpEventsUntil(
+        [&] {
+            return !bar.statisticWaitsForAPause() &&
+                   bar.statisticsButton()->text() == "Total:  12,111";
+        },
+        10000))
+        << bar.statisticsButton()->text().toStdString();
+    saveScreenshot(window, "statistics-long-total-after-typing");
+}
+
 TEST_F(StatisticsBar, HidingAndShowingTheBarGivesTheWindowItsFrameBack) {
     NBDocumentWindow* window = openWindow({"1", "2"});
     ASSERT_NE(window, nullptr);

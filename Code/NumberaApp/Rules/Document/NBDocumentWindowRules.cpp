@@ -106,12 +106,22 @@ std::u16string statisticValueForType(NCLineCollectionStatistics& statistics, int
         .value_or(u"");
 }
 
+std::unique_ptr<NCStatisticComputation> statisticComputationForType(
+    const NCLineCollectionStatistics& statistics, int32_t type, const NSIndexSet& keyLines) {
+    return keyLines.count() < 2 ? statistics.computation(type)
+                                : statistics.computation(type, keyLines);
+}
+
 NBStatisticValue statisticDisplayValueForType(NCLineCollectionStatistics& statistics, int32_t type,
                                               const NSIndexSet& keyLines,
                                               const NSAttributes& attributes) {
+    return statisticDisplayValueForResult(statisticResult(statistics, type, keyLines), attributes);
+}
+
+NBStatisticValue statisticDisplayValueForResult(const std::shared_ptr<NCResult>& result,
+                                                const NSAttributes& attributes) {
     NBStatisticValue value;
-    const std::shared_ptr<NCResult> result = statisticResult(statistics, type, keyLines);
-    if (!result) return value;
+    if (!result || result->resultType() == NCResultTypeNotSet) return value;
     NCResultFormatter& formatter = NCResultFormatter::sharedInstance();
     const auto shown = contextualized(statisticOptions(false), result.get());
     value.text = formatter.stringValueForResult(result.get(), shown.get()).value_or(u"");

@@ -4,6 +4,7 @@
 #define NUMBERA_APP_RULES_NB_DOCUMENT_WINDOW_RULES_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "NBUserDefaultsKeys.h"
@@ -11,6 +12,8 @@
 #include "NSIndexSet.h"
 
 class NCLineCollectionStatistics;
+class NCResult;
+class NCStatisticComputation;
 
 // Statistic types: the tags of the statistics menu and the values of "NBChosenStatistic".
 enum : int32_t {
@@ -44,6 +47,12 @@ struct NBStatisticValue {
 NBStatisticValue statisticDisplayValueForType(NCLineCollectionStatistics& statistics, int32_t type,
                                               const NSIndexSet& keyLines,
                                               const NSAttributes& attributes);
+// The same in two parts: the statistic the bar shows, to be worked out a step at a time, and
+// the value of its result as the bar shows it.
+std::unique_ptr<NCStatisticComputation> statisticComputationForType(
+    const NCLineCollectionStatistics& statistics, int32_t type, const NSIndexSet& keyLines);
+NBStatisticValue statisticDisplayValueForResult(const std::shared_ptr<NCResult>& result,
+                                                const NSAttributes& attributes);
 
 // The number column's width after one redraw: 8 wider while narrower than needed, 8 narrower
 // while more than 8 wider than needed, else unchanged, so repeated redraws converge.
