@@ -22,13 +22,24 @@ void NBDocumentController::scheduleDraft() {
         m_draftTimer->setSingleShot(true);
         m_draftTimer->setInterval(NBDocumentDrafts::kDraftDelayMilliseconds);
         connect(m_draftTimer, &QTimer::timeout, this, [this] { writeDraftIfNeeded(); });
+        m_draftDeadlineTimer = new QTimer(this);
+        m_draftDeadlineTimer->setSingleShot(true);
+        m_draftDeadlineTimer->setInterval(NBDocumentDrafts::kDraftLatestMilliseconds);
+        connect(m_draftDeadlineTimer, &QTimer::timeout, this, [this] { writeDraftIfNeeded(); });
     }
-    // Typing goes on while the timer runs: the draft follows a second after the first change.
-    if (!m_draftTimer->isActive()) m_draftTimer->start();
+    // Each change puts the draft off until the changes pause, but never past the latest moment
+    // counted from the first change not yet in a draft.
+    m_draftTimer->start();
+    if (!m_draftDeadlineTimer->isActive()) m_draftDeadlineTimer->start();
+}
+
+void NBDocumentController::stopDraftTimers() {
+    if (m_draftTimer) m_draftTimer->stop();
+    if (m_draftDeadlineTimer) m_draftDeadlineTimer->stop();
 }
 
 void NBDocumentController::writeDraftIfNeeded() {
-    if (m_draftTimer) m_draftTimer->stop();
+    stopDraftTimers();
     if (!isDocumentEdited() || isExampleDocument()) {
         discardDraft();
         return;
@@ -52,7 +63,7 @@ void NBDocumentController::writeDraftIfNeeded() {
 }
 
 void NBDocumentController::discardDraft() {
-    if (m_draftTimer) m_draftTimer->stop();
+    stopDraftTimers();
     if (!m_draftPath.isEmpty() && QFileInfo::exists(m_draftPath) && !QFile::remove(m_draftPath))
         Diagnostics::error("Warning: the draft " + m_draftPath.toStdString() +
                            " could not be removed");

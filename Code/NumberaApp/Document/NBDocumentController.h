@@ -275,6 +275,7 @@ class NBDocumentController : public QObject,
     std::u16string lineTextWithLineEnd(uint64_t index) const;
     bool textViewIsFirstResponder() const;
     void scheduleDraft();
+    void stopDraftTimers();
     NBTextViewMetrics* metrics() const;
     uint64_t textLineCount() const;
     enum class NamedLinesUpdate { None, Evaluated, AnswersChanged };
@@ -303,7 +304,8 @@ class NBDocumentController : public QObject,
     NBBigAnswerViewer* m_bigAnswerViewer = nullptr;
     QTextToSpeech* m_speechSynthesizer = nullptr;
     QString m_draftPath;
-    QTimer* m_draftTimer = nullptr;
+    QTimer* m_draftTimer = nullptr;          // the pause in the changes
+    QTimer* m_draftDeadlineTimer = nullptr;  // the latest moment after the first change
     QString m_dataFolder;
     QString m_draftDisplayName;
     bool m_opensEdited = false;

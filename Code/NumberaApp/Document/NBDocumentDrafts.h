@@ -13,8 +13,11 @@ namespace NBDocumentDrafts {
 // Keys of the draft's own settings.
 inline constexpr const char* kFilePathKey = "NBDraftFilePath";
 inline constexpr const char* kDisplayNameKey = "NBDraftDisplayName";
-// A pause after the first unsaved change before the draft is written.
+// The draft is written once the changes pause this long: writing a long document takes longer
+// than a keystroke may, so it is not done between keys...
 inline constexpr int kDraftDelayMilliseconds = 1000;
+// ...unless they go on without a pause: then at the latest this long after the first change.
+inline constexpr int kDraftLatestMilliseconds = 10000;
 
 QString folder(const QString& dataFolder);
 // A new, unused draft path in the folder (created when missing); empty when it cannot be made.

@@ -1,13 +1,16 @@
 // Unsaved work survives: drafts in the data folder come back at the next launch, after a quit
 // and after the process was killed. Documents of the older format open edited and are saved
 // over only after asking.
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 #include "AppTestFixture.h"
 #include "DocumentWindowSupport.h"
@@ -70,6 +73,45 @@ TEST_F(DocumentDrafts, AnUnsavedDocumentIsKeptAsADraftAndComesBackAtTheNextLaunc
     NBAppController& last = launch();
     ASSERT_EQ(last.documents().documents().size(), 1u);
     EXPECT_EQ(last.documents().documents().front()->displayName(), "kept.numbera");
+}
+
+// Writing the draft of a long document takes longer than a keystroke may: while the changes go
+// on without a pause the draft waits, but no longer than a few seconds after the first change,
+// and a pause writes it.
+TEST_F(DocumentDrafts, TypingPutsTheDraftOffUntilItPausesButNotForLong) {
+    NBAppController& app = launch();
+    ASSERT_EQ(app.documents().documents().size(), 1u);
+    NBDocumentWindow* window = app.documents().documents().front();
+    QElapsedTimer typing;
+    typing.start();
+    qint64 lastKey = 0;
+    qint64 longestGap = 0;
+    int keys = 0;
+    // A key every fifth of a second until the draft comes (or long past when it should).
+    while (drafts().isEmpty() && typing.elapsed() < 20000) {
+        QTest::keyClicks(window->textView(), QString::number(keys++ % 10));
+        const qint64 now = typing.elapsed();
+        longestGap = std::max(longestGap, now - lastKey);
+        lastKey = now;
+        pumpEventsFor(200);
+    }
+    ASSERT_EQ(drafts().size(), 1) << "no draft while typing went on";
+    const qint64 drafted = typing.elapsed();
+    // Under a loaded machine the loop itself may pause; only then may the draft come early.
+    if (longestGap < NBDocumentDrafts::kDraftDelayMilliseconds - 100)
+        EXPECT_GE(drafted, NBDocumentDrafts::kDraftLatestMilliseconds - 100)
+            << "the draft was written between keys";
+    EXPECT_LE(drafted, NBDocumentDrafts::kDraftLatestMilliseconds + 3000);
+    // The last keys are in the draft once typing pauses: the next launch brings them back.
+    QTest::keyClicks(window->textView(), "+1");
+    const QString typed = blockTexts(*window->textView()).join("");
+    const QDateTime before = QFileInfo(drafts().front()).lastModified();
+    ASSERT_TRUE(pumpEventsUntil(
+        [&] { return QFileInfo(drafts().front()).lastModified() != before; }, 5000));
+    quit();
+    NBAppController& again = launch();
+    ASSERT_EQ(again.documents().documents().size(), 1u);
+    EXPECT_EQ(blockTexts(*again.documents().documents().front()->textView()).join(""), typed);
 }
 
 TEST_F(DocumentDrafts, TheLinesFormattingIsRestoredWithTheWindow) {
