@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "DesktopTestSupport.h"
 
@@ -70,27 +71,41 @@ INSTANTIATE_TEST_SUITE_P(
                       Unopenable{"unreadable", makeUnreadable, "permission denied"}),
     [](const ::testing::TestParamInfo<Unopenable>& info) { return std::string(info.param.name); });
 
-// A data file of the wrong shape: the user hears of it once, and at the quit that writes the
-// data again the file is kept whole beside the new one.
-TEST_F(NumberaDesktopTest, ADataFileReadInPartIsToldOnceAndKeptAside) {
+// Data files of the wrong shape in the data folder: the user hears of them once, and at the
+// quit that writes the data again each is kept whole beside the new one.
+class DataFiles : public NumberaDesktopTest {
+  protected:
+    // Launches, sees the alert that tells of the files (saved as a screenshot), runs `whileTold`
+    // while it shows, dismisses it and quits.
+    void launchDismissTheAlertAndQuit(const std::string& shot,
+                                      const std::function<void()>& whileTold) {
+        auto app = launch();
+        const auto alert = app->waitForWindow(
+            [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
+        ASSERT_TRUE(alert) << "the user was not told: " << app->describe();
+        screenshot(shot, &*alert);
+        whileTold();
+        ASSERT_TRUE(app->waitUntilActive(alert->id)) << app->describe();
+        input().key("Return");
+        activeWindowTitled(*app, "Untitled");
+        input().key("ctrl+q");
+        ASSERT_TRUE(app->waitForExit(30)) << app->describe();
+    }
+    std::string plist(const std::string& key, const std::string& value) const {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>" +
+               key + "</key><string>" + value + "</string></dict></plist>\n";
+    }
+};
+
+TEST_F(DataFiles, AVariablesFileReadInPartIsToldOnceAndKeptAside) {
     home().setSettledUser();
     const std::string variables = home().dataFolder() + "/Variables.plist";
     std::filesystem::create_directories(home().dataFolder());
-    const std::string mine =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-        "<key>NKVariables</key><string>rent = 1200</string></dict></plist>\n";
+    const std::string mine = plist("NKVariables", "rent = 1200");
     std::ofstream(variables) << mine;
-    auto app = launch();
-    const auto alert = app->waitForWindow(
-        [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
-    ASSERT_TRUE(alert) << "the user was not told: " << app->describe();
-    screenshot("partly-read-data-file", &*alert);
-    EXPECT_EQ(readFile(variables), mine) << "kept as it is while the program runs";
-    ASSERT_TRUE(app->waitUntilActive(alert->id)) << app->describe();
-    input().key("Return");
-    activeWindowTitled(*app, "Untitled");
-    input().key("ctrl+q");
-    ASSERT_TRUE(app->waitForExit(30)) << app->describe();
+    ASSERT_NO_FATAL_FAILURE(launchDismissTheAlertAndQuit("partly-read-data-file", [&] {
+        EXPECT_EQ(readFile(variables), mine) << "kept as it is while the program runs";
+    }));
     EXPECT_EQ(readFile(variables + ".unreadable"), mine);
     EXPECT_NE(readFile(variables).find("<key>NKVariables</key>"), std::string::npos);
 
@@ -105,31 +120,20 @@ TEST_F(NumberaDesktopTest, ADataFileReadInPartIsToldOnceAndKeptAside) {
     EXPECT_FALSE(std::filesystem::exists(variables + ".unreadable-2"));
 }
 
-// The application's own files of the wrong shape, the colours and the keystroke list, are told
-// of as the environment's are, and kept whole when the quit writes them again.
-TEST_F(NumberaDesktopTest, TheColoursAndKeystrokeListReadInPartAreToldOfAndKeptAside) {
+// The application's own files, the colours and the keystroke list, are told of as the
+// environment's are.
+TEST_F(DataFiles, TheColoursAndKeystrokeListReadInPartAreToldOfAndKeptAside) {
     home().setSettledUser();
     std::filesystem::create_directories(home().dataFolder());
     const std::string colors = home().dataFolder() + "/Colors.plist";
     const std::string keys = home().dataFolder() + "/Mathkeys.plist";
-    const std::string head =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>";
-    const std::string myColors = head + "<key>NBColors</key><string>blue</string></dict></plist>\n";
-    const std::string myKeys =
-        head + "<key>NBMathkeys</key><string>alt+p</string></dict></plist>\n";
+    const std::string myColors = plist("NBColors", "blue");
+    const std::string myKeys = plist("NBMathkeys", "alt+p");
     std::ofstream(colors) << myColors;
     std::ofstream(keys) << myKeys;
-    auto app = launch();
-    const auto alert = app->waitForWindow(
-        [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
-    ASSERT_TRUE(alert) << "the user was not told: " << app->describe();
-    screenshot("partly-read-own-files", &*alert);
-    EXPECT_EQ(readFile(colors), myColors) << "kept as it is while the program runs";
-    ASSERT_TRUE(app->waitUntilActive(alert->id)) << app->describe();
-    input().key("Return");
-    activeWindowTitled(*app, "Untitled");
-    input().key("ctrl+q");
-    ASSERT_TRUE(app->waitForExit(30)) << app->describe();
+    ASSERT_NO_FATAL_FAILURE(launchDismissTheAlertAndQuit("partly-read-own-files", [&] {
+        EXPECT_EQ(readFile(colors), myColors) << "kept as it is while the program runs";
+    }));
     EXPECT_EQ(readFile(colors + ".unreadable"), myColors);
     EXPECT_EQ(readFile(keys + ".unreadable"), myKeys);
     EXPECT_NE(readFile(colors).find("<key>NBColors</key>"), std::string::npos);
