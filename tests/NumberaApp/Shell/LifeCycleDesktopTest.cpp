@@ -214,6 +214,35 @@ TEST_F(LifeCycle, SigtermKeepsTheUnsavedWorkAndTheNextLaunchBringsItBack) {
     EXPECT_TRUE(again->waitForExit(30)) << again->describe();
 }
 
+// The other signals that end a session (an interrupt from a terminal, a hang-up when the
+// terminal goes) keep the unsaved work as SIGTERM does.
+class EndingSignal : public LifeCycle, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndingSignal, KeepsTheUnsavedWorkAsSigtermDoes) {
+    auto app = launch();
+    activeWindowTitled(*app, "Untitled");
+    input().type("6*7");
+    ASSERT_TRUE(app->waitForTitle("Untitled*")) << app->describe();
+    app->process().sendSignal(GetParam());
+    ASSERT_TRUE(app->waitForExit(10)) << "the signal did not end the program: " << app->describe();
+    EXPECT_EQ(app->process().exitStatus(), 0) << app->describe();
+    EXPECT_EQ(recordedDocuments(), std::vector<std::string>{"draft"})
+        << readFile(home().windowStateFile());
+
+    auto again = launch();
+    activeWindowTitled(*again, "Untitled*");
+    const std::string saved = home().path() + "/kept.numbera";
+    ASSERT_NO_FATAL_FAILURE(saveAs(*again, saved));
+    EXPECT_EQ(home().previewText(saved), "6*7 = 42\n");
+    input().key("ctrl+q");
+    EXPECT_TRUE(again->waitForExit(30)) << again->describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGHUP");
+                         });
+
 TEST_F(LifeCycle, CtrlQQuitsFromTheWelcomeWindow) {
     // A first launch: the welcome window takes the place of the first document.
     home().setSetting("NBShowWelcomeWindowOnLaunch", "true");

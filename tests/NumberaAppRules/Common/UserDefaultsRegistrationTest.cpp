@@ -155,6 +155,9 @@ TEST(Registration, TheShippedResourceHoldsEveryKeyWithItsKind) {
     EXPECT_EQ(read->at(NBDeveloperMode), SettingsValue(false));
     EXPECT_EQ(read->at(NBShowWelcomeWindowOnLaunch), SettingsValue(true));
     EXPECT_EQ(read->at(NBWantsNewDocumentOnLaunch), SettingsValue(true));
+    // Derived units (kilowatt hours of a power and a time, newtons of a mass and an
+    // acceleration) are reached only with the wider table of unit relations.
+    EXPECT_EQ(read->at(NBSettingEnableExperimentalUnits), SettingsValue(true));
     // Having no value is their first state.
     EXPECT_EQ(read->count(NBLastSavedFilePath), 0u);
     EXPECT_EQ(read->count(NBReferenceWindowSelectedSection), 0u);
