@@ -169,17 +169,26 @@ const NCLineCollection::LineVariables& NCLineCollection::lineVariables() const {
     return known;
 }
 
-bool NCLineCollection::appendDeclarationOfDeclaredVariable(
-    const NCLineCollectionChangedIndexes& indexes) {
+std::shared_ptr<NCLine> NCLineCollection::appendedDeclaration(
+    const NCLineCollectionChangedIndexes& indexes, std::optional<std::u16string>& name) {
     const uint64_t count = countOfLines();
     if (!m_declarationLinesKnown || count < 2 || indexes.inserted.count() != 1 ||
         !indexes.removed.empty() || indexes.changed.count() != 1 ||
         !indexes.externalDependencyChanged.empty() || indexes.inserted.firstIndex() != count - 1 ||
         indexes.changed.firstIndex() != count - 1)
-        return false;
+        return nullptr;
     std::shared_ptr<NCLine> line = lineAtIndex(count - 1);
-    std::optional<std::u16string> name = line ? declaredName(*line) : std::nullopt;
-    if (!name || m_declarationLines.count(line.get())) return false;
+    name = line ? declaredName(*line) : std::nullopt;
+    if (!name || m_declarationLines.count(line.get())) return nullptr;
+    return line;
+}
+
+bool NCLineCollection::appendDeclarationOfDeclaredVariable(
+    const NCLineCollectionChangedIndexes& indexes) {
+    const uint64_t count = countOfLines();
+    std::optional<std::u16string> name;
+    std::shared_ptr<NCLine> line = appendedDeclaration(indexes, name);
+    if (!line) return false;
     const LineVariables& known = lineVariables();
     auto found = known.byExactName.find(*name);
     if (found == known.byExactName.end()) return false;
@@ -206,15 +215,9 @@ bool NCLineCollection::appendDeclarationOfDeclaredVariable(
 
 bool NCLineCollection::appendDeclarationOfNewVariable(const NCLineCollectionChangedIndexes& indexes,
                                                       NSIndexSet& readers) {
-    const uint64_t count = countOfLines();
-    if (!m_declarationLinesKnown || count < 2 || indexes.inserted.count() != 1 ||
-        !indexes.removed.empty() || indexes.changed.count() != 1 ||
-        !indexes.externalDependencyChanged.empty() || indexes.inserted.firstIndex() != count - 1 ||
-        indexes.changed.firstIndex() != count - 1)
-        return false;
-    std::shared_ptr<NCLine> line = lineAtIndex(count - 1);
-    std::optional<std::u16string> name = line ? declaredName(*line) : std::nullopt;
-    if (!name || m_declarationLines.count(line.get())) return false;
+    std::optional<std::u16string> name;
+    std::shared_ptr<NCLine> line = appendedDeclaration(indexes, name);
+    if (!line) return false;
     auto declaring = m_declarationLinesByName.find(*name);
     if (declaring != m_declarationLinesByName.end() && !declaring->second.empty()) return false;
     std::shared_ptr<NCVariableList> variables = documentVariables(*this);

@@ -257,6 +257,10 @@ class NCLineCollection {
     // A line appended after every other one that declares a variable other lines already
     // declare: that variable gains the line as its last owner, and every other variable and
     // every other line's scope stay as they were. False, with nothing done, for any other change.
+    // The line the change appended as the last line, when that is all it did and the line
+    // declares a name (given in `name`) that it did not declare before; none otherwise.
+    std::shared_ptr<NCLine> appendedDeclaration(const NCLineCollectionChangedIndexes& indexes,
+                                                std::optional<std::u16string>& name);
     bool appendDeclarationOfDeclaredVariable(const NCLineCollectionChangedIndexes& indexes);
     // A line appended after every other that declares a name no line declared: its variable
     // joins the list, and the lines that may read it (the earlier lines whose text names it)

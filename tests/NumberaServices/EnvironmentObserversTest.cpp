@@ -245,8 +245,9 @@ TEST(EnvironmentObservers, DataFilesReadInPartAreKeptAsideBeforeTheirFirstSave) 
         EXPECT_TRUE(PropertyListFile::isReadableDictionary(f.data.file(row.file)));
         EXPECT_TRUE(environment->partlyReadDataFiles().empty());
         // What was read stays: the readable variable of the mixed list is saved again.
-        if (row.contents.find("kept") != std::string::npos)
+        if (row.contents.find("kept") != std::string::npos) {
             EXPECT_NE(f.data.read(row.file).find("<string>kept</string>"), std::string::npos);
+        }
         // The next save writes over our own file, keeping no second copy.
         environment->saveToDirectory(f.data.path());
         EXPECT_FALSE(f.data.exists(std::string(row.file) + ".unreadable-2"));

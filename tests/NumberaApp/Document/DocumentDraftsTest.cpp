@@ -98,9 +98,10 @@ TEST_F(DocumentDrafts, TypingPutsTheDraftOffUntilItPausesButNotForLong) {
     ASSERT_EQ(drafts().size(), 1) << "no draft while typing went on";
     const qint64 drafted = typing.elapsed();
     // Under a loaded machine the loop itself may pause; only then may the draft come early.
-    if (longestGap < NBDocumentDrafts::kDraftDelayMilliseconds - 100)
+    if (longestGap < NBDocumentDrafts::kDraftDelayMilliseconds - 100) {
         EXPECT_GE(drafted, NBDocumentDrafts::kDraftLatestMilliseconds - 100)
             << "the draft was written between keys";
+    }
     EXPECT_LE(drafted, NBDocumentDrafts::kDraftLatestMilliseconds + 3000);
     // The last keys are in the draft once typing pauses: the next launch brings them back.
     QTest::keyClicks(window->textView(), "+1");

@@ -3,22 +3,19 @@
 // the new rates in the previewer too. The rate service answers from a server of the test's own
 // on 127.0.0.1, and fails until the test asks for the rates, so that the launch's own
 // scheduled update brings none.
-#include <httplib.h>
-
 #include <QImage>
 #include <atomic>
-#include <thread>
 
-#include "DesktopTestSupport.h"
+#include "QuoteServerDesktopTest.h"
 
 namespace {
 
 using namespace Desktop;
 
-class RatesUpdateDesktop : public NumberaDesktopTest {
+class RatesUpdateDesktop : public QuoteServerDesktopTest {
   protected:
     void SetUp() override {
-        NumberaDesktopTest::SetUp();
+        QuoteServerDesktopTest::SetUp();
         m_server.Get("/d/quotes.csv", [this](const httplib::Request&, httplib::Response& reply) {
             ++m_asked;
             if (!m_answering) {
@@ -27,20 +24,7 @@ class RatesUpdateDesktop : public NumberaDesktopTest {
             }
             reply.set_content("\"USDEUR=X\",0.5\n\"USDGBP=X\",0.25\n", "text/csv");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(m_port, 0);
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        const std::string origin = "http://127.0.0.1:" + std::to_string(m_port);
-        home().setSettledUser();
-        home().setSetting("NBQuoteServiceAddress", origin);
-        home().setSetting("NBDataServiceAddress", origin);
-        home().setSetting("NBBitcoinServiceAddress", origin);
-        home().setSetting("NBWebRequestTimeout", "2");
-        home().setSetting("NBSelectedNumeralsPane", "NBCurrenciesPane");
-    }
-    void TearDown() override {
-        m_server.stop();
-        if (m_thread.joinable()) m_thread.join();
+        ASSERT_NO_FATAL_FAILURE(startServing("NBCurrenciesPane", true));
     }
 
     // The answer column: the right third of the document's client area, below its toolbar.
@@ -49,9 +33,6 @@ class RatesUpdateDesktop : public NumberaDesktopTest {
                                 window.client.width / 3 - 4, 80});
     }
 
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
     std::atomic<int> m_asked{0};
     std::atomic<bool> m_answering{false};
 };

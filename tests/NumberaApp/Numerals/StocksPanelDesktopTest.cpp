@@ -1,13 +1,10 @@
 // The stocks panel as the user fills it: the first stock added through the sheet brings the
 // update button and the status onto the bottom bar at once, with no other step. The quote
 // service answers from a server of the test's own on 127.0.0.1.
-#include <httplib.h>
-
 #include <QColor>
 #include <QImage>
-#include <thread>
 
-#include "DesktopTestSupport.h"
+#include "QuoteServerDesktopTest.h"
 
 namespace {
 
@@ -15,26 +12,14 @@ using namespace Desktop;
 
 const char* const kQuotes = "\"BRK-B\",\"Berkshire Hathaway Inc.\",412.50\n";
 
-class StocksPanelDesktop : public NumberaDesktopTest {
+class StocksPanelDesktop : public QuoteServerDesktopTest {
   protected:
     void SetUp() override {
-        NumberaDesktopTest::SetUp();
+        QuoteServerDesktopTest::SetUp();
         m_server.Get("/d/quotes.csv", [](const httplib::Request&, httplib::Response& reply) {
             reply.set_content(kQuotes, "text/csv");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(m_port, 0);
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        const std::string origin = "http://127.0.0.1:" + std::to_string(m_port);
-        home().setSettledUser();
-        home().setSetting("NBQuoteServiceAddress", origin);
-        home().setSetting("NBDataServiceAddress", origin);
-        home().setSetting("NBWebRequestTimeout", "2");
-        home().setSetting("NBSelectedNumeralsPane", "NBStocksPane");
-    }
-    void TearDown() override {
-        m_server.stop();
-        if (m_thread.joinable()) m_thread.join();
+        ASSERT_NO_FATAL_FAILURE(startServing("NBStocksPane", false));
     }
 
     // Dark pixels in the right half of the bottom bar, where the panel's controls sit.
@@ -47,10 +32,6 @@ class StocksPanelDesktop : public NumberaDesktopTest {
             for (int x = 0; x < bar.width(); ++x) ink += bar.pixelColor(x, y).lightness() < 90;
         return ink;
     }
-
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
 };
 
 TEST_F(StocksPanelDesktop, TheFirstStockBringsTheUpdateControlsOntoTheBar) {
