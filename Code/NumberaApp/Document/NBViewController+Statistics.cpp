@@ -50,10 +50,8 @@ void NBViewController::setStatisticsButtonValue() {
         m_statisticsButton->setRightCompontent(QString());
         return;
     }
-    std::unique_ptr<NCStatisticComputation> statistic = statisticComputationForType(
-        *m_lineCollectionStatistics, m_currentStatistic, m_documentController->keyLineNumbers());
-    statistic->advance(NCStatisticComputation::kUnlimited);
-    setStatisticsButtonValue(statistic->result());
+    setStatisticsButtonValue(statisticResultForType(*m_lineCollectionStatistics, m_currentStatistic,
+                                                    m_documentController->keyLineNumbers()));
 }
 
 void NBViewController::setStatisticsButtonValue(const std::shared_ptr<NCResult>& result) {

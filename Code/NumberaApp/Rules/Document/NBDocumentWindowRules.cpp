@@ -78,15 +78,6 @@ std::shared_ptr<NCResultFormattingOptions> statisticOptions(bool mustBeEvaluatab
     return options;
 }
 
-std::shared_ptr<NCResult> statisticResult(NCLineCollectionStatistics& statistics, int32_t type,
-                                          const NSIndexSet& keyLines) {
-    const std::shared_ptr<NCResult> result = keyLines.count() < 2
-                                                 ? statistics.getStatistic(type)
-                                                 : statistics.getStatistic(type, keyLines);
-    if (!result || result->resultType() == NCResultTypeNotSet) return nullptr;
-    return result;
-}
-
 std::shared_ptr<NCResultFormattingOptions> contextualized(
     const std::shared_ptr<NCResultFormattingOptions>& options, const NCResult* result) {
     const auto contextual =
@@ -98,8 +89,8 @@ std::shared_ptr<NCResultFormattingOptions> contextualized(
 
 std::u16string statisticValueForType(NCLineCollectionStatistics& statistics, int32_t type,
                                      const NSIndexSet& keyLines, bool mustBeEvaluatable) {
-    const std::shared_ptr<NCResult> result = statisticResult(statistics, type, keyLines);
-    if (!result) return {};
+    const std::shared_ptr<NCResult> result = statisticResultForType(statistics, type, keyLines);
+    if (!result || result->resultType() == NCResultTypeNotSet) return {};
     return NCResultFormatter::sharedInstance()
         .stringValueForResult(
             result.get(), contextualized(statisticOptions(mustBeEvaluatable), result.get()).get())
@@ -112,10 +103,12 @@ std::unique_ptr<NCStatisticComputation> statisticComputationForType(
                                 : statistics.computation(type, keyLines);
 }
 
-NBStatisticValue statisticDisplayValueForType(NCLineCollectionStatistics& statistics, int32_t type,
-                                              const NSIndexSet& keyLines,
-                                              const NSAttributes& attributes) {
-    return statisticDisplayValueForResult(statisticResult(statistics, type, keyLines), attributes);
+std::shared_ptr<NCResult> statisticResultForType(const NCLineCollectionStatistics& statistics,
+                                                 int32_t type, const NSIndexSet& keyLines) {
+    const std::unique_ptr<NCStatisticComputation> statistic =
+        statisticComputationForType(statistics, type, keyLines);
+    statistic->advance(NCStatisticComputation::kUnlimited);
+    return statistic->result();
 }
 
 NBStatisticValue statisticDisplayValueForResult(const std::shared_ptr<NCResult>& result,

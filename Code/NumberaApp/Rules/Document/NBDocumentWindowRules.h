@@ -32,25 +32,23 @@ std::u16string statisticsLabelForType(int32_t type, int32_t representation, bool
 // " (Lines 2-4)" for two or more key lines, " (selection)" when that would be 19 characters
 // or longer; empty for fewer lines.
 std::u16string statisticsSelectionDetail(const NSIndexSet& keyLines);
-// The statistic of the whole collection with fewer than two key lines, else of those lines,
-// in the user's default formatting. Evaluatable text ("×10^" exponents) can be pasted into a
-// line; the other raises its exponents. Empty without a value.
+// The statistic of the whole collection with fewer than two key lines, else of those lines:
+// to be worked out a step at a time, or worked out at once.
+std::unique_ptr<NCStatisticComputation> statisticComputationForType(
+    const NCLineCollectionStatistics& statistics, int32_t type, const NSIndexSet& keyLines);
+std::shared_ptr<NCResult> statisticResultForType(const NCLineCollectionStatistics& statistics,
+                                                 int32_t type, const NSIndexSet& keyLines);
+// That statistic in the user's default formatting. Evaluatable text ("×10^" exponents) can be
+// pasted into a line; the other raises its exponents. Empty without a value.
 std::u16string statisticValueForType(NCLineCollectionStatistics& statistics, int32_t type,
                                      const NSIndexSet& keyLines, bool mustBeEvaluatable);
-// The statistic as the bar shows it, worked out once: the text with superscript exponent
-// characters, and the same value in the attributes with the exponent raised and the base
-// string and exponent at the default scales. Both empty without a value.
+// A statistic's result as the bar shows it: the text with superscript exponent characters, and
+// the same value in the attributes with the exponent raised and the base string and exponent
+// at the default scales. Both empty without a value.
 struct NBStatisticValue {
     std::u16string text;
     NSAttributedString attributed;
 };
-NBStatisticValue statisticDisplayValueForType(NCLineCollectionStatistics& statistics, int32_t type,
-                                              const NSIndexSet& keyLines,
-                                              const NSAttributes& attributes);
-// The same in two parts: the statistic the bar shows, to be worked out a step at a time, and
-// the value of its result as the bar shows it.
-std::unique_ptr<NCStatisticComputation> statisticComputationForType(
-    const NCLineCollectionStatistics& statistics, int32_t type, const NSIndexSet& keyLines);
 NBStatisticValue statisticDisplayValueForResult(const std::shared_ptr<NCResult>& result,
                                                 const NSAttributes& attributes);
 
