@@ -131,18 +131,21 @@ int64_t NBF_mapm_buffer_size(M_APM x) {
 char* NBF_mapm_to_fitted_string(M_APM x, int places) {
     if (!x) return nullptr;
     if (places < 0) places = 0;
-    auto size = static_cast<size_t>(NBF_mapm_buffer_size(x) + places);
-    char* text = static_cast<char*>(std::malloc(size));
-    // A value with fewer decimals than the places ends in zeros that the trimming below takes
-    // off again; written with a single zero after its last decimal it trims to the same text.
-    int64_t decimals = 0;
+    char* text = nullptr;
     {
         NBF::math::Lock lock;
-        decimals = std::max<int64_t>(0, static_cast<int64_t>(m_apm_significant_digits(x)) - 1 -
-                                            static_cast<int64_t>(m_apm_exponent(x)));
+        const auto digits = static_cast<int64_t>(m_apm_significant_digits(x));
+        const auto exponent = static_cast<int64_t>(m_apm_exponent(x));
+        // As NBF_mapm_buffer_size, with room for the places.
+        text = static_cast<char*>(
+            std::malloc(static_cast<size_t>(digits + std::llabs(exponent) + 105 + places)));
+        // A value with fewer decimals than the places ends in zeros that the trimming below
+        // takes off again; written with a single zero after its last decimal it trims to the
+        // same text.
+        const int64_t decimals = std::max<int64_t>(0, digits - 1 - exponent);
+        if (decimals < places) places = static_cast<int>(decimals) + 1;
+        m_apm_to_fixpt_string(text, places, x);
     }
-    if (decimals < places) places = static_cast<int>(decimals) + 1;
-    m_apm_to_fixpt_string_mt(text, places, x);
     size_t length = std::strlen(text);
     // From the last character back to the second: zeros are passed over, a point ends the
     // text before it, any other character ends it just after itself — unless it is the very
