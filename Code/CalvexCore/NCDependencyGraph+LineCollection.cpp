@@ -28,8 +28,6 @@ std::set<uint32_t> graphIndexesOf(const NSIndexSet& indexes) {
     return result;
 }
 
-char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
-
 }  // namespace
 
 bool NCLineCollection::mayUseAnyOf(NCLine& line,
@@ -40,14 +38,19 @@ bool NCLineCollection::mayUseAnyOf(NCLine& line,
     if (!evaluable) return true;
     const std::optional<std::u16string>& text = evaluable->stringForEvaluation();
     if (!text) return true;
-    std::u16string folded = *text;
-    for (char16_t& c : folded) {
-        if (c >= 0x80) return true;
-        c = asciiLower(c);
-    }
+    const std::optional<std::u16string> folded = asciiFolded(*text);
+    if (!folded) return true;
     for (const std::u16string& name : *names)
-        if (folded.find(name) != std::u16string::npos) return true;
+        if (folded->find(name) != std::u16string::npos) return true;
     return false;
+}
+
+std::optional<std::u16string> NCLineCollection::asciiFolded(std::u16string text) {
+    for (char16_t& c : text) {
+        if (c >= 0x80) return std::nullopt;
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+    }
+    return text;
 }
 
 void NCLineCollection::registerVariable(const std::shared_ptr<NCLineCollectionVariable>& variable,

@@ -290,7 +290,7 @@ void NCFile::writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNod
 
 void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNodeRef lines,
                                                   uint32_t index,
-                                                  NCResultFormattingOptionsPool* pool) {
+                                                  NCResultFormattingOptionsPool& pool) {
     std::optional<int64_t> values[kFormattingKeyCount];
     if (const NBFFileDictionary* attributes =
             NBFFileLinesNodeGetFormattingAttributesDictionary(lines, index)) {
@@ -307,20 +307,9 @@ void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNode
         if (!value || *value < low || *value > high) return std::nullopt;
         return value;
     };
-    // A line just made holds options of its own, as yet at their defaults, that nothing else
-    // refers to: they take the record's values, rather than new options replacing them. Those
-    // for a pool are made aside and then found in it.
+    // The options are made aside and then found in the pool.
     NCResultFormattingOptions aside;
-    std::shared_ptr<NCResultFormattingOptions> own;
-    if (!pool) {
-        if (const auto& held = line.customFormattingOptions(); held && held.use_count() == 1) {
-            *held = NCResultFormattingOptions();
-            own = held;
-        } else {
-            own = std::make_shared<NCResultFormattingOptions>();
-        }
-    }
-    NCResultFormattingOptions* options = own ? own.get() : &aside;
+    NCResultFormattingOptions* options = &aside;
     // The record carries no number characters: answers show those the text is read in.
     if (const std::shared_ptr<NCExpression>& expression = line.expression()) {
         options->decimalPlaceCharacter = expression->locale().decimalPointChar;
@@ -341,10 +330,7 @@ void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNode
     if (auto base = in(kDisplayBase, 2, 36)) options->displayBase = static_cast<int32_t>(*base);
     if (auto format = in(kDisplayFormat, NCDisplayFormatNormal, NCDisplayFormatSpacedGroupsOfFour))
         options->setDisplayFormat(static_cast<NCDisplayFormat>(*format));
-    if (pool)
-        line.shareCustomFormattingOptions(pool->optionsEqualTo(aside));
-    else
-        line.setCustomFormattingOptions(own);
+    line.shareCustomFormattingOptions(pool.optionsEqualTo(aside));
     if (auto alignment = in(kTextAlignment, INT32_MIN, INT32_MAX)) {
         // The line's own options at the same alignment, watched by no one, are what new
         // options would be.
@@ -497,7 +483,7 @@ void NCFile::readFromPath(const std::string& path) {
         }
         // Given its expression at birth, the line classifies the text once.
         auto line = std::make_shared<NCLine>(NCExpression::create(expressionText, locale));
-        readLineFormattingAttributesIntoLine(*line, lines, i, &formattingOptions);
+        readLineFormattingAttributesIntoLine(*line, lines, i, formattingOptions);
         collection->addLine(line);
         m_fileLineNumbers.push_back(NBFFileLinesNodeGetFileLineNumber(lines, i));
 

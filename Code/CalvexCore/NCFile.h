@@ -74,11 +74,11 @@ class NCFile {
 
     void writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNodeRef linesNode,
                                                uint32_t index) const;
-    // Keys that are missing, or hold a value out of range, keep the options' defaults. With a
-    // pool, the line shares the pool's object of the same options.
+    // Keys that are missing, or hold a value out of range, keep the options' defaults. The line
+    // shares the pool's object of the same options.
     static void readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNodeRef linesNode,
                                                      uint32_t index,
-                                                     NCResultFormattingOptionsPool* pool = nullptr);
+                                                     NCResultFormattingOptionsPool& pool);
     std::optional<NBFFileDictionary> nbfMisclaneousDictionary() const;
     void readNBFMisclaneousDictionary(const NBFFileDictionary* dictionary);
 

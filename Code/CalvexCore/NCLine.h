@@ -190,12 +190,12 @@ class NCLine {
     // Equal expressions.
     bool isEqual(const NCLine* other) const;
     std::u16string description() const;
+    // The collection holding this line at its index; none for a free line or a stale link.
+    NCLineCollection* owningCollection() const;
 
   private:
-    // The collection holding this line at its index; none for a free line or a stale link.
     static std::shared_ptr<NCLineExpression> classify(
         const std::shared_ptr<NCExpression>& expression);
-    NCLineCollection* owningCollection() const;
     bool ownsResult() const;
     std::shared_ptr<NCParsedExpression> parsedExpressionForReferences();
     std::optional<NCIndexSet> lineReferenceIndexes(NCLineReferenceType mask);

@@ -70,14 +70,19 @@ void NCLineCollection::unparseAllLines() {
     for (const auto& line : lines()) line->unparse();
 }
 
+std::shared_ptr<NCLineCollectionVariable> NCLineCollection::declaredVariableOf(
+    const NCLine& line) const {
+    if (!isDeclaration(line)) return nullptr;
+    const std::shared_ptr<NCLineVariableDeclaration> declaration = line.variableDeclaration();
+    return declaration && declaration->name()
+               ? lineCollectionVariableWithName(*declaration->name(), true)
+               : nullptr;
+}
+
 void NCLineCollection::evaluateLine(const std::shared_ptr<NCLine>& line) {
     if (!line) return;
     if (const auto& block = preEvaluationBlock()) block(*line);
-    std::shared_ptr<NCLineCollectionVariable> variable;
-    if (isDeclaration(*line))
-        if (std::shared_ptr<NCLineVariableDeclaration> declaration = line->variableDeclaration();
-            declaration && declaration->name())
-            variable = lineCollectionVariableWithName(*declaration->name(), true);
+    const std::shared_ptr<NCLineCollectionVariable> variable = declaredVariableOf(*line);
     if (variable) variable->clearValueReadByOwnerLine(*line);
     NCLineEvaluator::evaluateLine(*line);
     if (variable && line->hasResult())

@@ -7,10 +7,6 @@
 #include "NCLineCollectionVariable.h"
 #include "NCLineEvaluator.h"
 
-bool NCLineCollection::holdsLine(const NCLine& line) const {
-    return line.lineCollection() == this && holdsLineAtIndex(line, line.index());
-}
-
 bool NCLineCollection::hasPendingEvaluation() const {
     return m_pending.next < m_pending.lines.size();
 }
@@ -18,14 +14,14 @@ bool NCLineCollection::hasPendingEvaluation() const {
 NSIndexSet NCLineCollection::indexesOfPendingLines() const {
     NSIndexSet indexes;
     for (size_t i = m_pending.next; i < m_pending.lines.size(); ++i)
-        if (holdsLine(*m_pending.lines[i])) indexes.addIndex(m_pending.lines[i]->index());
+        if (m_pending.lines[i]->owningCollection() == this)
+            indexes.addIndex(m_pending.lines[i]->index());
     return indexes;
 }
 
 void NCLineCollection::planEvaluationOfLinesAtIndexes(const NSIndexSet& indexes) {
     NSIndexSet due = indexes;
-    for (size_t i = m_pending.next; i < m_pending.lines.size(); ++i)
-        if (holdsLine(*m_pending.lines[i])) due.addIndex(m_pending.lines[i]->index());
+    due.addIndexes(indexesOfPendingLines());
     std::vector<std::shared_ptr<NCLine>> lines;
     if (!due.empty()) {
         const std::vector<uint32_t> order = dependentEvaluationOrderForLinesAtIndexes(due);
@@ -54,16 +50,13 @@ NSIndexSet NCLineCollection::evaluatePendingLines(const Clock* clock, NSTimeInte
     m_processing = m_evaluating = true;
     while (m_pending.next < m_pending.lines.size()) {
         const std::shared_ptr<NCLine> line = m_pending.lines[m_pending.next++];
-        if (!holdsLine(*line)) continue;  // removed since it was planned
+        if (line->owningCollection() != this) continue;  // removed since it was planned
         if (!line->isEvaluated()) {
             evaluateLine(line);
-        } else if (line->lineType() == NCLineExpressionTypeVariableDeclaration) {
+        } else if (auto variable = declaredVariableOf(*line)) {
             // Evaluated early as another line's reference target: its variable still needs
             // the answer.
-            if (auto declaration = line->variableDeclaration(); declaration && declaration->name())
-                if (auto variable = lineCollectionVariableWithName(*declaration->name(), true))
-                    variable->setValueResult(*line->result(),
-                                             NCLineEvaluator::evaluationPrecision(), line);
+            variable->setValueResult(*line->result(), NCLineEvaluator::evaluationPrecision(), line);
         }
         evaluated.addIndex(line->index());
         if (clock && clock->now() >= deadline) break;

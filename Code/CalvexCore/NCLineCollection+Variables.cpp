@@ -140,15 +140,12 @@ bool NCLineCollection::updateInternalVariableListWithChangesAtLineIndexes(
 const NCLineCollection::LineVariables& NCLineCollection::lineVariables() const {
     std::shared_ptr<NCVariableList> list = documentVariables(*this);
     LineVariables& known = m_lineVariables;
-    if (list && known.list.lock() == list && known.state == list->stateIndicator() &&
-        known.size == list->countOfOwnVariables())
-        return known;
+    if (list && known.list.lock() == list && known.state == list->stateIndicator()) return known;
     known = LineVariables();
     known.lowerCaseNames.emplace();
     if (!list) return known;
     known.list = list;
     known.state = list->stateIndicator();
-    known.size = list->countOfOwnVariables();
     for (const std::shared_ptr<NCVariable>& member : list->variables()) {
         auto variable = std::dynamic_pointer_cast<NCLineCollectionVariable>(member);
         if (!variable) continue;
@@ -157,14 +154,10 @@ const NCLineCollection::LineVariables& NCLineCollection::lineVariables() const {
         if (!name) continue;
         known.byExactName[*name] = variable.get();
         if (!known.lowerCaseNames) continue;
-        for (char16_t& c : *name) {
-            if (c >= 0x80) {
-                known.lowerCaseNames.reset();
-                break;
-            }
-            if (c >= u'A' && c <= u'Z') c += u'a' - u'A';
-        }
-        if (known.lowerCaseNames) known.lowerCaseNames->push_back(std::move(*name));
+        if (std::optional<std::u16string> folded = asciiFolded(std::move(*name)))
+            known.lowerCaseNames->push_back(std::move(*folded));
+        else
+            known.lowerCaseNames.reset();
     }
     return known;
 }
@@ -224,12 +217,9 @@ bool NCLineCollection::appendDeclarationOfNewVariable(const NCLineCollectionChan
     if (!variables || lineVariables().byExactName.count(*name)) return false;
     // The lines that may read the new variable are those whose text names it in any letter
     // case; only an ASCII name is folded here.
-    std::u16string folded = *name;
-    for (char16_t& c : folded) {
-        if (c >= 0x80) return false;
-        if (c >= u'A' && c <= u'Z') c += u'a' - u'A';
-    }
-    const std::optional<std::vector<std::u16string>> names(std::in_place, 1, folded);
+    std::optional<std::u16string> folded = asciiFolded(*name);
+    if (!folded) return false;
+    const std::optional<std::vector<std::u16string>> names(std::in_place, 1, *folded);
     for (const std::shared_ptr<NCLine>& other : lines())
         if (other != line && mayUseAnyOf(*other, names)) readers.addIndex(other->index());
     auto variable = std::make_shared<NCLineCollectionVariable>(*name, nullptr);

@@ -147,6 +147,8 @@ class NCLineCollection {
     void unparseAllLines();
     // The given lines and their dependents, in dependency order; answers those evaluated.
     NSIndexSet evaluateLinesAtIndexes(const NSIndexSet& indexes);
+    // The variable a declaring line declares; none for any other line.
+    std::shared_ptr<NCLineCollectionVariable> declaredVariableOf(const NCLine& line) const;
     void evaluateLine(const std::shared_ptr<NCLine>& line);
     void evaluateLines();
     // Mode 1 reports every line as automatically updated too.
@@ -169,7 +171,6 @@ class NCLineCollection {
     // default, every pass and every evaluation evaluates all its lines before it returns, the
     // pending ones included. With one, the passes of edits leave what their time did not reach
     // pending; an edit meanwhile joins its lines to the pending ones in one dependency order.
-    const std::optional<NCEvaluationBudget>& evaluationBudget() const { return m_evaluationBudget; }
     void setEvaluationBudget(std::optional<NCEvaluationBudget> budget) {
         m_evaluationBudget = std::move(budget);
     }
@@ -304,14 +305,12 @@ class NCLineCollection {
     // Once no line is pending any more after lines were left pending: the queue's task goes
     // and the delegate hears that every answer is current.
     void settlePendingEvaluation();
-    bool holdsLine(const NCLine& line) const;
 
     // The document list's line variables, read again only when the list changed (its state
     // counter or its size moved): the change pass asks for them on every edit.
     struct LineVariables {
         std::weak_ptr<const NCVariableList> list;
         uint64_t state = 0;
-        size_t size = 0;
         std::vector<std::shared_ptr<NCLineCollectionVariable>> variables;
         std::unordered_map<std::u16string, NCLineCollectionVariable*> byExactName;
         // Lower-cased, for a quick test of which lines cannot use any; none when a name is not
@@ -323,6 +322,9 @@ class NCLineCollection {
     // are not known): a variable is one word of that text, matched without letter case, so a
     // text holding none of the names (ASCII and folded alike) uses none.
     static bool mayUseAnyOf(NCLine& line, const std::optional<std::vector<std::u16string>>& names);
+    // The text with A-Z lowered; none when it holds a character past ASCII, whose case folding
+    // is not this simple.
+    static std::optional<std::u16string> asciiFolded(std::u16string text);
 
     NBFDependencyGraphOwner m_dependencyGraph;
     std::map<std::shared_ptr<NCLineCollectionVariable>, uint64_t> m_variablesPendingRemoval;

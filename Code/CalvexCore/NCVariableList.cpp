@@ -35,6 +35,7 @@ void NCVariableList::removeAllVariables() {
         if (variable->variableList() == this) variable->setVariableList(nullptr);
     m_variables.clear();
     m_variablesByAddress.clear();
+    registerStateChange();
 }
 
 std::optional<std::u16string> NCVariableList::valueOfVariableWithName(

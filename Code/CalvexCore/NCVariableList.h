@@ -45,7 +45,6 @@ class NCVariableList {
 
     // The variables of this list (not its parents').
     std::vector<std::shared_ptr<NCVariable>> variables() const { return m_variables; }
-    size_t countOfOwnVariables() const { return m_variables.size(); }
     // This list's and every ancestor's, nearest first.
     std::vector<std::shared_ptr<NCVariable>> allVariables() const;
     std::vector<std::u16string> variableNames() const;
