@@ -178,7 +178,7 @@ Kind kindOf(Kind parent, int depth, std::string_view name) {
 
 // What the parse has met so far, and the records it is making.
 struct ParseState {
-    NBFFileReaderRef reader;
+    NBFFileReaderRef reader = nullptr;
     int32_t refusal = 0;  // a reader error, or 0
     bool stoppedAtLineLimit = false;
     uint32_t lineCount = 0;  // "line" elements of the current "lines" section
@@ -641,7 +641,8 @@ bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
     // encoding, which makes the parser decode through a buffer that refuses documents beyond
     // ten megabytes as a "huge input lookup".
     const int options = XML_PARSE_NONET | XML_PARSE_IGNORE_ENC;
-    ParseState state{reader};
+    ParseState state;
+    state.reader = reader;
     auto prepare = [&](xmlParserCtxtPtr parser) {
         parser->_private = &state;
         parser->sax->serror = parserError;

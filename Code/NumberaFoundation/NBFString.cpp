@@ -73,12 +73,9 @@ std::string NBFUTF16ToUTF8(const std::u16string& units) {
     // Most text (every page of markup) is ASCII: its runs are written a byte for a unit.
     const char16_t* data = units.data();
     const size_t size = units.size();
-    const size_t ascii = asciiRunLength(data, 0, size);
-    std::string out(ascii, '\0');
-    narrowASCII(data, ascii, out.data());
-    if (ascii == size) return out;
+    std::string out;
     out.reserve(size);
-    for (size_t i = ascii; i < size; ++i) {
+    for (size_t i = 0; i < size; ++i) {
         char16_t unit = units[i];
         if (unit < 0x80) {
             const size_t run = asciiRunLength(data, i, size);
@@ -174,14 +171,16 @@ NBFStringRef NBFStringConcatenate(NBFStringRef a, NBFStringRef b) {
 
 NBFStringRef NBFStringLowercaseString(NBFStringRef string) {
     if (!string) return nullptr;
-    const std::u16string& source = string->units();
-    if (source.empty()) return NBF::String::create(std::u16string());
+    return NBF::String::create(NBFLowercaseUTF16(string->units()));
+}
+
+std::u16string NBFLowercaseUTF16(std::u16string_view source) {
     // Names looked up for every word of every line are mostly ASCII, which maps on its own.
     if (std::all_of(source.begin(), source.end(), [](char16_t c) { return c < 0x80; })) {
-        std::u16string lower = source;
+        std::u16string lower(source);
         for (char16_t& c : lower)
             if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
-        return NBF::String::create(std::move(lower));
+        return lower;
     }
     // Root-locale full case mapping: the same answer whatever the user's language.
     std::u16string lower(source.size() + 8, u'\0');
@@ -197,9 +196,9 @@ NBFStringRef NBFStringLowercaseString(NBFStringRef string) {
                               reinterpret_cast<const UChar*>(source.data()),
                               static_cast<int32_t>(source.size()), "", &status);
     }
-    if (U_FAILURE(status)) return NBF::String::create(source);
+    if (U_FAILURE(status)) return std::u16string(source);
     lower.resize(static_cast<size_t>(length));
-    return NBF::String::create(std::move(lower));
+    return lower;
 }
 
 char* NBFStringGetUTF8(NBFStringRef string, int32_t* outLength) {

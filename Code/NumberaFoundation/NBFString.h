@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "NBFObject.h"
 
@@ -53,6 +54,8 @@ NBFStringRef NBFStringSubString(NBFStringRef string, int32_t location, int32_t l
 int NBFStringCompare(NBFStringRef a, NBFStringRef b);
 NBFStringRef NBFStringConcatenate(NBFStringRef a, NBFStringRef b);
 NBFStringRef NBFStringLowercaseString(NBFStringRef string);
+// The root locale's full lower-case mapping, the same whatever the user's language.
+std::u16string NBFLowercaseUTF16(std::u16string_view text);
 // outLength receives the byte count plus one for the terminator (0 for a null string).
 char* NBFStringGetUTF8(NBFStringRef string, int32_t* outLength);
 // Characters outside ASCII become "?".

@@ -1,12 +1,12 @@
 #include "NKNameFinder.h"
 
 #include <unicode/uchar.h>
-#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
 #include <iterator>
 
+#include "NBFString.h"
 #include "NBFUnitContainer.h"
 #include "NCUnit.h"
 
@@ -15,21 +15,7 @@ namespace {
 // In lower case as the unit catalogue compares words: the root locale's full mapping. A final
 // sigma reads as any other, since a word's own end need not be where the text's word ends.
 std::u16string lowercased(std::u16string_view text) {
-    std::u16string lower(text.size() + 8, u'\0');
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length =
-        u_strToLower(reinterpret_cast<UChar*>(lower.data()), static_cast<int32_t>(lower.size()),
-                     reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                     "", &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        lower.assign(static_cast<size_t>(length), u'\0');
-        status = U_ZERO_ERROR;
-        length = u_strToLower(reinterpret_cast<UChar*>(lower.data()), length,
-                              reinterpret_cast<const UChar*>(text.data()),
-                              static_cast<int32_t>(text.size()), "", &status);
-    }
-    if (U_FAILURE(status)) return std::u16string(text);
-    lower.resize(static_cast<size_t>(length));
+    std::u16string lower = NBFLowercaseUTF16(text);
     for (char16_t& unit : lower)
         if (unit == u'\u03C2') unit = u'\u03C3';
     return lower;
