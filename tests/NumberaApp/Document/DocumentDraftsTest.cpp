@@ -98,8 +98,9 @@ TEST_F(DocumentDrafts, TypingPutsTheDraftOffUntilItPausesButNotForLong) {
     ASSERT_EQ(drafts().size(), 1) << "no draft while typing went on";
     const qint64 drafted = typing.elapsed();
     // Under a loaded machine the loop itself may pause; only then may the draft come early.
-    if (longestGap < NBDocumentDrafts::kDraftDelayMilliseconds - 100) {
-        EXPECT_GE(drafted, NBDocumentDrafts::kDraftLatestMilliseconds - 100)
+    // The timers are coarse: they may fire up to a twentieth of their time early.
+    if (longestGap < NBDocumentDrafts::kDraftDelayMilliseconds * 95 / 100 - 50) {
+        EXPECT_GE(drafted, NBDocumentDrafts::kDraftLatestMilliseconds * 95 / 100)
             << "the draft was written between keys";
     }
     EXPECT_LE(drafted, NBDocumentDrafts::kDraftLatestMilliseconds + 3000);
