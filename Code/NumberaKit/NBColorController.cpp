@@ -4,7 +4,6 @@
 
 #include "NKFunctions.h"
 #include "NKLog.h"
-#include "PropertyListFile.h"
 #include "ResourceBundle.h"
 
 const std::vector<std::u16string>& NBColorController::syntaxColoringColorIdentifiers() {
@@ -34,35 +33,19 @@ void NBColorController::beginLife(const std::optional<std::string>& defaultsPath
     NBColorManager& colors = manager();
     if (defaultsPath) colors.loadDefaultsFromPath(*defaultsPath);
     m_dataSourcePath = dataSourcePath;
-    m_partlyReadFile.reset();
+    m_partlyRead = NKPartlyReadFile();
     std::error_code error;
     if (m_dataSourcePath && std::filesystem::exists(*m_dataSourcePath, error) &&
         !colors.loadColorsFromPath(*m_dataSourcePath))
-        m_partlyReadFile = m_dataSourcePath;
+        m_partlyRead.note(*m_dataSourcePath);
     for (const std::u16string& identifier : syntaxColoringColorIdentifiers())
         if (!colors.colorForIdentifier(identifier))
             colors.setColor(NSColor::blackColor(), identifier, true);
 }
 
 void NBColorController::endLife() {
-    if (!m_dataSourcePath) return;
-    if (m_partlyReadFile == m_dataSourcePath) {
-        // What could not be read is still the user's: it is kept whole beside the new file.
-        NSError error;
-        error.code = 0;
-        const std::optional<std::string> aside =
-            PropertyListFile::moveAside(*m_partlyReadFile, &error);
-        if (!aside && error.code != 0) {
-            NKLog(
-                "Warning: %s could not be read entirely and cannot be moved aside; the colours "
-                "are not saved",
-                m_partlyReadFile->c_str());
-            return;
-        }
-        if (aside)
-            NKLog("The colour file %s was kept as %s", m_partlyReadFile->c_str(), aside->c_str());
-        m_partlyReadFile.reset();
-    }
+    // What could not be read is still the user's: it is kept whole beside the new file.
+    if (!m_dataSourcePath || !m_partlyRead.setAsideBeforeWriting(*m_dataSourcePath)) return;
     manager().saveColorsToPath(*m_dataSourcePath, NKApplicationInfoDictionary());
 }
 

@@ -11,6 +11,7 @@
 
 #include "NBColorManager.h"
 #include "NKLineCollectionExporterHTMLStyle.h"
+#include "NKPartlyReadFile.h"
 
 class NBColorController {
   public:
@@ -30,7 +31,7 @@ class NBColorController {
     // entirely is first moved aside, as "<name>.unreadable"; when it cannot be, nothing is saved.
     void endLife();
     // The user's colour file when it was there but could not be read entirely.
-    const std::optional<std::string>& partlyReadFile() const { return m_partlyReadFile; }
+    const std::optional<std::string>& partlyReadFile() const { return m_partlyRead.path(); }
 
     static const std::vector<std::u16string>& syntaxColoringColorIdentifiers();
     static std::shared_ptr<NKLineCollectionExporterHTMLStyle> htmlStyle();
@@ -44,7 +45,7 @@ class NBColorController {
 
     NBColorManager* m_manager = nullptr;  // the shared manager when null
     std::optional<std::string> m_dataSourcePath;
-    std::optional<std::string> m_partlyReadFile;
+    NKPartlyReadFile m_partlyRead;
 };
 
 #endif
