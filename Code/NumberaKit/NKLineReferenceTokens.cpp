@@ -12,6 +12,11 @@ NCExpressionTokenArray NKLineReferenceTokensOfTypeInString(NCLineReferenceType m
                                                            const std::u16string& text) {
     // A line too long to evaluate is text: nothing in it refers to another line.
     if (text.empty() || NCLineEvaluator::isOverlongText(text)) return {};
+    // Every kind but a typed line number is read only from its reserved function name, which
+    // begins with three underscores and which no substitution writes: a text without them holds
+    // none, and is not parsed to find that out.
+    if (!(mask & NCLineReferenceTypeByLineNumber) && text.find(u"___") == std::u16string::npos)
+        return {};
     NCExpressionParser parser(NCLineReferenceSubstituter::parsingEnvironment());
     std::shared_ptr<NCParsedExpression> parsed =
         parser.parseExpression(NCExpression::expressionWithString(text));

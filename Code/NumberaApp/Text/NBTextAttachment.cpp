@@ -20,13 +20,6 @@ constexpr NCLineReferenceType kTokenizedReferences =
     NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute | NCLineReferenceTypeFixedRelative |
     NCLineReferenceTypeNull;
 
-// A token of those kinds is read only from its reserved function name, which begins with three
-// underscores and which no substitution writes (the one written for a line number is no token
-// here): a text without them holds none, and is not parsed to find that out.
-bool mayHoldTokenizedReference(const std::u16string& stored) {
-    return stored.find(u"___") != std::u16string::npos;
-}
-
 // The answer of a line as a token or a copied token writes it; none without a value. A token
 // shows only an answer there is: it is measured while the text is laid out, and evaluating a
 // line then would redraw the text being laid out. While the line's evaluation is pending, its
@@ -152,10 +145,6 @@ NBTextAttachmentController::NBTextAttachmentController(
 NBTokenizedString NBTextAttachmentController::tokenizedStringFromExpressionString(
     const std::u16string& stored) {
     NBTokenizedString tokenized;
-    if (!mayHoldTokenizedReference(stored)) {
-        if (!stored.empty()) tokenized.pieces.push_back({stored, std::nullopt});
-        return tokenized;
-    }
     uint64_t at = 0;
     for (const auto& token : NKLineReferenceTokensOfTypeInString(kTokenizedReferences, stored)) {
         if (!token) continue;

@@ -489,7 +489,7 @@ void NBTextViewController::redrawReevaluatedLines(const NSIndexSet& lines) {
     // Held by line, not by index: lines may come and go before they are in view.
     lines.enumerateIndexes([&](uint64_t index, bool&) {
         if (const std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index))
-            m_linesToFormatInView.insert(line.get());
+            m_linesToFormatInView.insert_or_assign(line.get(), line);
     });
     if (m_linesToFormatInView.empty()) return;
     if (!m_formatInViewTimer) {
@@ -535,7 +535,11 @@ void NBTextViewController::formatReevaluatedLinesInView() {
         const std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
         if (line && m_linesToFormatInView.erase(line.get())) visible.addIndex(index);
     }
-    if (visible.empty()) return;
+    if (visible.empty()) {
+        std::erase_if(m_linesToFormatInView,
+                      [](const auto& entry) { return entry.second.expired(); });
+        return;
+    }
     formatLines(visible);
     m_textView->viewport()->update();
 }
@@ -547,6 +551,15 @@ void NBTextViewController::formatLines(const NSIndexSet& lines) {
         m_deferredFormatting.addIndexes(lines);
         scheduleDeferredRedraw();
         return;
+    }
+    // The lines formatted here need no formatting when they come into view.
+    if (!m_linesToFormatInView.empty() && m_lineCollection) {
+        if (lines.count() >= m_lineCollection->countOfLines())
+            m_linesToFormatInView.clear();
+        else
+            for (uint64_t index : lines.indexes())
+                if (const std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index))
+                    m_linesToFormatInView.erase(line.get());
     }
     QTextDocument* document = m_textView->document();
     std::vector<QTextBlock> blocks;

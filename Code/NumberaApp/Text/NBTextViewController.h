@@ -16,7 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "Clock.h"
@@ -137,9 +137,9 @@ class NBTextViewController : public QObject,
     // Formatting of lines comes with syntax colouring; redrawing is Qt's own.
     void redrawLinesAtIndexes(const NSIndexSet& lines, bool updateTokenPositions);
     // Lines evaluated again with their text as it was: each is formatted anew, so that its
-    // tokens are measured with the answers they now show. The lines in view are formatted first
-    // and at once when the layout allows; the others a few at a time from the event loop, so
-    // that a long chain of new answers never holds up typing.
+    // tokens are measured with the answers they now show. The lines in view are formatted at
+    // once when the layout allows; the others when they come into view, so that a long chain
+    // of new answers never holds up typing.
     void redrawReevaluatedLines(const NSIndexSet& lines);
 
   protected:
@@ -358,8 +358,9 @@ class NBTextViewController : public QObject,
     bool m_deferredTokenRedraw = false;
     NSIndexSet m_deferredFormatting;
     // Lines evaluated again that are formatted once they are in view (by identity: lines come
-    // and go meanwhile); a line no longer held is never found again.
-    std::unordered_set<const NCLine*> m_linesToFormatInView;
+    // and go meanwhile). A line formatted by other means leaves it; one removed from the
+    // document is dropped once nothing in view is left to format.
+    std::unordered_map<const NCLine*, std::weak_ptr<NCLine>> m_linesToFormatInView;
     QTimer* m_formatInViewTimer = nullptr;
     int m_firstLineInViewHint = 0;
     bool m_undoing = false;
