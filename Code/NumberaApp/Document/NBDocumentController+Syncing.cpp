@@ -26,15 +26,17 @@ bool lastIndexBelow(const std::optional<NSIndexSet>& set, uint64_t limit) {
     return !set || set->empty() || set->lastIndex() < limit;
 }
 
-}  // namespace
-
-NCEvaluationBudget NBDocumentController::typingEvaluationBudget() {
+// How long a keystroke's pass evaluates before the rest of the lines it makes due follow from
+// the event loop, a slice at a time: typing never waits for a long chain of answers.
+NCEvaluationBudget typingEvaluationBudget() {
     NCEvaluationBudget budget;
     budget.queue = MainQueue::shared();
     budget.passSeconds = 0.004;
     budget.sliceSeconds = 0.008;
     return budget;
 }
+
+}  // namespace
 
 void NBDocumentController::tvcDidFinishProcessingText(NBTextViewController* controller) {
     // Only the keystroke's own passes work within a budget; every other caller of the lines
@@ -149,8 +151,9 @@ void NBDocumentController::updateKettraViewFromTextActions(std::vector<NKTextAct
         action.invalidate();
     }
     if (const auto& lines = m_lineCollectionController.linesToRedraw()) redraw.addIndexes(*lines);
-    if (anyCountChange || !add.empty() || !insert.empty() || !remove.empty())
-        m_answerColumnController->numberOfCellsHasChanged();
+    const bool linesCameOrWent =
+        anyCountChange || !add.empty() || !insert.empty() || !remove.empty();
+    if (linesCameOrWent) m_answerColumnController->numberOfCellsHasChanged();
     // The rows' heights come from the text's layout, which takes in an edit only after Qt
     // has reported it: the cells are redrawn once it has.
     m_cellsToRedraw.addIndexes(redraw);
@@ -170,7 +173,7 @@ void NBDocumentController::updateKettraViewFromTextActions(std::vector<NKTextAct
     }
     if (const auto& lines = m_lineCollectionController.linesToRedraw()) {
         // Lines that came or went move references by number: every token is measured anew.
-        if (anyCountChange || !add.empty() || !insert.empty() || !remove.empty())
+        if (linesCameOrWent)
             m_textViewController->redrawLinesAtIndexes(*lines, true);
         else
             m_textViewController->redrawReevaluatedLines(*lines);

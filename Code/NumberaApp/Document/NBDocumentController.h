@@ -149,10 +149,6 @@ class NBDocumentController : public QObject,
     bool respondsToDidFinishPendingEvaluation() const override { return true; }
     void lineCollectionControllerDidFinishPendingEvaluation(NKLineCollectionController*,
                                                             NCLineCollection*) override;
-    // How long a keystroke's pass evaluates before the rest of the lines it makes due follow
-    // from the event loop, a slice at a time: typing never waits for a long chain of answers.
-    static NCEvaluationBudget typingEvaluationBudget();
-
     // NBTextViewControllerDelegate
     void tvcLineNumberDidChange(NBTextViewController*, int64_t previous, int64_t current) override;
     void tvcSelectedLinesDidChange(NBTextViewController*, const NSIndexSet&,

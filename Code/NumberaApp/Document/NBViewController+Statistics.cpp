@@ -137,7 +137,6 @@ void NBViewController::updateStatsButtonWithReevaluation(bool reevaluate) {
         if (reevaluate) {
             m_statisticPauseTimer->stop();
             if (m_lastStatisticMilliseconds < kSlowStatisticMilliseconds) {
-                stopStatisticComputation();
                 QElapsedTimer timer;
                 timer.start();
                 setStatisticsButtonValue();

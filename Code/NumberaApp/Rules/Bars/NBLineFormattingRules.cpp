@@ -14,10 +14,6 @@ namespace NBLineFormattingRules {
 
 namespace {
 
-std::shared_ptr<NCResultFormattingOptions> customOptions(NCLine& line) {
-    return line.ownCustomFormattingOptions();
-}
-
 std::optional<int64_t> integerValue(const SettingsValue& value) {
     if (const auto* number = std::get_if<int64_t>(&value)) return *number;
     if (const auto* number = std::get_if<double>(&value)) return static_cast<int64_t>(*number);
@@ -101,7 +97,7 @@ void setValueOnLine(const std::string& key, int64_t value, NCLine& line) {
             expression->setTextAlignment(static_cast<int32_t>(value));
         return;
     }
-    const std::shared_ptr<NCResultFormattingOptions> options = customOptions(line);
+    const std::shared_ptr<NCResultFormattingOptions> options = line.ownCustomFormattingOptions();
     if (key == "thousandsSeparator") {
         options->thousandsSeparator = value != 0;
     } else if (key == "decimalPlaces") {
@@ -187,7 +183,7 @@ bool applyGlobalDefault(const std::string& key, const SettingsValue& value,
         return false;
     }
     for (const std::shared_ptr<NCLine>& line : lines.lines())
-        if (line) apply(*customOptions(*line));
+        if (line) apply(*line->ownCustomFormattingOptions());
     return true;
 }
 

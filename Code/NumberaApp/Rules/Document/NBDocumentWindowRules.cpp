@@ -103,12 +103,10 @@ std::unique_ptr<NCStatisticComputation> statisticComputationForType(
                                 : statistics.computation(type, keyLines);
 }
 
-std::shared_ptr<NCResult> statisticResultForType(const NCLineCollectionStatistics& statistics,
+std::shared_ptr<NCResult> statisticResultForType(NCLineCollectionStatistics& statistics,
                                                  int32_t type, const NSIndexSet& keyLines) {
-    const std::unique_ptr<NCStatisticComputation> statistic =
-        statisticComputationForType(statistics, type, keyLines);
-    statistic->advance(NCStatisticComputation::kUnlimited);
-    return statistic->result();
+    return keyLines.count() < 2 ? statistics.getStatistic(type)
+                                : statistics.getStatistic(type, keyLines);
 }
 
 NBStatisticValue statisticDisplayValueForResult(const std::shared_ptr<NCResult>& result,

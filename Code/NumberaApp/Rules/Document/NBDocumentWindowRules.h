@@ -36,7 +36,7 @@ std::u16string statisticsSelectionDetail(const NSIndexSet& keyLines);
 // to be worked out a step at a time, or worked out at once.
 std::unique_ptr<NCStatisticComputation> statisticComputationForType(
     const NCLineCollectionStatistics& statistics, int32_t type, const NSIndexSet& keyLines);
-std::shared_ptr<NCResult> statisticResultForType(const NCLineCollectionStatistics& statistics,
+std::shared_ptr<NCResult> statisticResultForType(NCLineCollectionStatistics& statistics,
                                                  int32_t type, const NSIndexSet& keyLines);
 // That statistic in the user's default formatting. Evaluatable text ("×10^" exponents) can be
 // pasted into a line; the other raises its exponents. Empty without a value.
