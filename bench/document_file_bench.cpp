@@ -138,12 +138,13 @@ std::shared_ptr<NCLineCollection> linesInOpenBatch(const std::string& path) {
     NBFFileLinesNodeRef records = NBFFileReaderGetLinesNode(reader);
     auto lines = std::make_shared<NCLineCollection>();
     lines->beginBatchUpdate();
+    NCResultFormattingOptionsPool formattingOptions;
     for (uint32_t i = 0; i < NBFFileLinesNodeGetCount(records); ++i) {
         const std::optional<std::string>* text = NBFFileLinesNodeGetExpression(records, i);
         std::optional<std::u16string> expression;
         if (text && *text) expression = NBFUTF8ToUTF16(**text);
         auto line = std::make_shared<NCLine>(NCExpression::expressionWithString(expression));
-        NCFile::readLineFormattingAttributesIntoLine(*line, records, i);
+        NCFile::readLineFormattingAttributesIntoLine(*line, records, i, formattingOptions);
         lines->addLine(line);
     }
     NBFFileReaderFree(reader);
