@@ -2,6 +2,7 @@
 // order and kept on a stack of this evaluation, from which each parent takes its children's.
 #include "NBFExpressionNodeEvaluator.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -369,6 +370,18 @@ bool keepsItsShape(NBFUnitFractionRef fraction, NBFEvalMetadataRef metadata) {
     return !preferred || isSameUnit(preferred, unit);
 }
 
+// An answer made of nothing but the units an explicit conversion asked for is already in the
+// shape its target gave it (12 L/min in m^3/h): the target decides the answer's units, and a
+// search for other shapes could only trade them for units the user did not ask for.
+bool isInRequiredUnits(NBFUnitFractionRef fraction, NBFEvalMetadataRef metadata) {
+    const std::vector<NBFUnit*>& units = NBFUnitFractionGetUnits(fraction);
+    if (units.empty() || NBFUnitFractionHasExtraMultiplier(fraction)) return false;
+    return std::all_of(units.begin(), units.end(), [&](NBFUnit* unit) {
+        NBFUnit* required = NBFEvalMetadataGetRequiredUnitOfType(metadata, NBFUnitGetType(unit));
+        return required && isSameUnit(required, unit);
+    });
+}
+
 // Whether units of an amount of money cancel one another in base types (EUR · kW · h / J).
 // Shown in that shape, the amount would keep units that come to no quantity (1.8 EUR kW h/J)
 // instead of the money they make.
@@ -408,8 +421,10 @@ NBFValueRef presentedRootValue(NBFExpressionNodeEvaluatorRef evaluator, NBFValue
         context->evaluationError = NBFEvaluationErrorExponentTooLarge;
         return nullptr;
     }
-    FractionRef presented = simplifiedFraction(evaluator, fraction);
-    if (evaluator->factorizer && !keepsItsShape(presented.get(), metadata)) {
+    const bool asRequired = isInRequiredUnits(fraction, metadata);
+    FractionRef presented =
+        asRequired ? FractionRef::retainOf(fraction) : simplifiedFraction(evaluator, fraction);
+    if (evaluator->factorizer && !asRequired && !keepsItsShape(presented.get(), metadata)) {
         NBFUnitFractionRef undecomposed = NBFUnitFractionFactorizerCreateElectricalUnitFraction(
             evaluator->factorizer, fraction, metadata);
         if (!undecomposed) {
