@@ -80,7 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
         Case{u"2.5  in as mm", u"2.5  inch __uc mm", {{{5, 2}, {5, 4}}, {{8, 2}, {10, 4}}}},
         Case{u"5 in in", u"5 inch __uc", {{{2, 2}, {2, 4}}, {{5, 2}, {7, 4}}}},
         Case{u"5 in cm", u"5 __uc cm", {{{2, 2}, {2, 4}}}},
-        Case{u"5 in", u"5 __uc", {{{2, 2}, {2, 4}}}},
+        // ... and after a number before an operator, a closing bracket or the line's end.
+        Case{u"5 in", u"5 inch", {{{2, 2}, {2, 4}}}},
+        Case{u"2 in * 3 in", u"2 inch * 3 inch", {{{2, 2}, {2, 4}}, {{9, 2}, {11, 4}}}},
+        Case{u"(2 in)", u"(2 inch)", {{{3, 2}, {3, 4}}}},
+        Case{u"5 ft in", u"5 ft __uc", {{{5, 2}, {5, 4}}}},
+        // Raised to a power, and after the abbreviations of square and cubic.
+        Case{u"3 m^3 in in^3", u"3 m^3 __uc inch^3", {{{6, 2}, {6, 4}}, {{9, 2}, {11, 4}}}},
+        Case{u"in\u00B2", u"inch^2", {{{0, 2}, {0, 4}}, {{2, 1}, {4, 2}}}},
+        Case{u"10 sq in in cm", u"10 square inch __uc cm", {{{3, 5}, {3, 11}}, {{9, 2}, {15, 4}}}},
+        Case{u"2 cu in", u"2 cubic inch", {{{2, 5}, {2, 10}}}},
+        Case{u"within 5 min^2", u"within 5 min^2", {}},
         Case{u"5 in IN cm", u"5 __uc IN cm", {{{2, 2}, {2, 4}}}},
         Case{u"5 in inch", u"5 __uc inch", {{{2, 2}, {2, 4}}}},
         Case{u"x2 in in y", u"x2 __uc __uc y", {{{3, 2}, {3, 4}}, {{6, 2}, {8, 4}}}},
