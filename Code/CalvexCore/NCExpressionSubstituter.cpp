@@ -324,7 +324,8 @@ void NCExpressionSubstituter::setUnitConversionOperators(const std::vector<std::
     // closing bracket, the end of the line or another conversion word comes next (2 in * 3 in,
     // 5 ft + 11 in in cm); raised to a power (in^3, in³); and after the abbreviations of square
     // and cubic (sq in). Its name stands in for it, so that the conversion rule below leaves it
-    // alone. A number glued to a word (line12, x2) is no number.
+    // alone. A number glued to a word (line12, x2) is no number, and an "in" glued to other
+    // characters is left as it is.
     static const std::u16string kInchWord = u"in";
     if (std::find(words.begin(), words.end(), kInchWord) != words.end()) {
         const std::u16string afterNumber = u"(?<=[0-9] {1,16})(?<![\\p{L}_][0-9]{1,64} {1,16})" +
@@ -335,7 +336,7 @@ void NCExpressionSubstituter::setUnitConversionOperators(const std::vector<std::
         inch.requiredAfterOneOf = u" ";
         addRule(std::move(inch));
         const std::u16string powered =
-            u"(?<![\\p{L}_])" + kInchWord +
+            u"(?<![\\p{L}\\p{N}_])" + kInchWord +
             u"(?=\\^|[\u2070\u00B9\u00B2\u00B3\u2074-\u2079\u207A\u207B])";
         addRule({powered, u"inch", 100, 0, 0, -1, 18, {kInchWord}, false, {}, {}, nullptr});
         for (const auto& [abbreviation, name] :

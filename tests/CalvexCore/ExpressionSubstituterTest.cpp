@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Raised to a power, and after the abbreviations of square and cubic.
         Case{u"3 m^3 in in^3", u"3 m^3 __uc inch^3", {{{6, 2}, {6, 4}}, {{9, 2}, {11, 4}}}},
         Case{u"in\u00B2", u"inch^2", {{{0, 2}, {0, 4}}, {{2, 1}, {4, 2}}}},
+        Case{u"\u00B2in\u00B2)", u"^2in^2)", {{{0, 1}, {0, 2}}, {{3, 1}, {4, 2}}}},
         Case{u"10 sq in in cm", u"10 square inch __uc cm", {{{3, 5}, {3, 11}}, {{9, 2}, {15, 4}}}},
         Case{u"2 cu in", u"2 cubic inch", {{{2, 5}, {2, 10}}}},
         Case{u"within 5 min^2", u"within 5 min^2", {}},

@@ -34,6 +34,7 @@ constexpr NBFAnalysisStep kWordy = kNBFAnalysisStepWordyNumbers;
 constexpr NBFAnalysisStep kWordsAgain = kNBFAnalysisStepWordResolutionAgain;
 constexpr NBFAnalysisStep kOperators = kNBFAnalysisStepWordOperatorCleanup;
 constexpr NBFAnalysisStep kFactorials = kNBFAnalysisStepFactorialCleanup;
+constexpr NBFAnalysisStep kHighPriority = kNBFAnalysisStepHighPriorityOperators;
 constexpr NBFAnalysisStep kGrouping = kNBFAnalysisStepWordGrouping;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,5 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
     WordGrouping, AnalyzerSteps,
     ::testing::Values(StepRow{"hello! there", kGrouping, "hello!:word there:word"},
                       StepRow{"(ab!) 2", kGrouping, "{(:br1 ab!:word ):br2} 2:num8"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SignsAfterWords, AnalyzerSteps,
+    ::testing::Values(
+        // Only words before it, a space before it and none after it: the sign of what follows.
+        StepRow{"Freezer -18", kHighPriority, "Freezer:word -:op18 18:num8"},
+        StepRow{"Balance +5", kHighPriority, "Balance:word +:op17 5:num8"},
+        StepRow{"deep freezer -(3)", kHighPriority,
+                "deep:word freezer:word -:op18 {(:br1 3:num8 ):br2}"},
+        // A space after it, no space before it, or a value before it: still an operator.
+        StepRow{"Fridge - 18", kHighPriority, "Fridge:word -:op11 18:num8"},
+        StepRow{"Fridge-18", kHighPriority, "Fridge:word -:op11 18:num8"},
+        StepRow{"Paid 500 -20", kHighPriority, "Paid:word 500:num8 -:op11 20:num8"},
+        StepRow{"-18", kHighPriority, "-:op11 18:num8"}));
 
 }  // namespace
