@@ -204,8 +204,16 @@ TEST(NBFResultFormatter, RoundingUpToTheNextPowerOfTen) {
         {"0.000099999999999999", fives, 10, 0, {"0.0001"}},
         {"0.0000099999999999999", fives, 10, 0, {"1", "10", "-5"}},
         {"0.0000012", fives, 0, 0, {"1", "10", "-6"}},
-        // Answers that round to zero, or carry without an exponent, are unchanged.
-        {"0.004", tens, 2, 0, {"0"}},
+        // Answers that carry without an exponent are unchanged; one that is not zero but
+        // would round to zero is shown in scientific notation, or where there is none with
+        // as many significant digits as places (at least one).
+        {"0.004", tens, 2, 0, {"4", "10", "-3"}},
+        {"-0.0001", tens, 2, 0, {"-1", "10", "-4"}},
+        {"0.0009996", tens, 2, 0, {"1", "10", "-3"}},
+        {"0.000012345", threes, 1, 0, {"12.3", "10", "-6"}},
+        {"0.004", FormatterOptions{}, 2, 0, {"0.004"}},
+        {"0.0012345", FormatterOptions{}, 2, 0, {"0.0012"}},
+        {"-0.00004", FormatterOptions{}, 0, 0, {"-0.00004"}},
         {"0.006", tens, 2, 0, {"0.01"}},
         {"999999.999", grouped, 2, 0, {"1,000,000.00"}},
         {"9.999", FormatterOptions{}, 2, 0, {"10"}},
