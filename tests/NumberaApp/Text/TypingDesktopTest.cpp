@@ -1,8 +1,7 @@
 // Typing as a user types, on a real keyboard: references typed by number become tokens without
 // taking the caret back, operators typed with Shift get the aids, references in a loaded file
 // are tokens from the start, a closing character the aid put in is typed over, and a minus
-// after words is a sign. Each case
-// reads the document as it is saved.
+// after words is a sign. Each case reads the document as it is saved.
 #include <algorithm>
 #include <fstream>
 #include <sstream>
