@@ -404,6 +404,15 @@ bool moneyUnitsCancel(NBFExpressionNodeEvaluatorRef evaluator, NBFUnitFractionRe
     return false;
 }
 
+// Whether the fraction's first unit was written by its name (kilowatts rather than kW).
+bool writtenAsNames(NBFUnitFractionRef fraction, NBFEvalMetadataRef metadata) {
+    const std::vector<NBFUnit*>& units = NBFUnitFractionGetUnits(fraction);
+    if (units.empty() || !NBFUnitGetIdentifier(units.front())) return false;
+    const NBFUnitNameFormatMap& formats = NBFEvalMetadataGetUnitNameFormatMap(metadata);
+    auto found = formats.find(NBFUnitGetIdentifier(units.front()));
+    return found != formats.end() && found->second == NBFUnitFormatTypeName;
+}
+
 // The root's value presented in its final unit: simplified, factorised into the units the
 // expression named, and with any extra multiplier folded into the number.
 NBFValueRef presentedRootValue(NBFExpressionNodeEvaluatorRef evaluator, NBFValueRef value,
@@ -438,6 +447,18 @@ NBFValueRef presentedRootValue(NBFExpressionNodeEvaluatorRef evaluator, NBFValue
                 NBFEvalMetadataGetRequiredUnitsMap(metadata), shapes);
         }
         if (undecomposed) presented = FractionRef::adopt(undecomposed);
+        // A product the catalogue names as one unit is written as that unit (kWh), in the
+        // format of the name it was found under.
+        NBFUnitFormatType format = NBFUnitFormatTypeNone;
+        if (NBFEvalMetadataGetRequiredUnitsMap(metadata).empty()) {
+            if (NBFUnitFractionRef named = NBFUnitFractionFactorizerCreateNamedProductFraction(
+                    evaluator->factorizer, presented.get(),
+                    writtenAsNames(presented.get(), metadata), &format)) {
+                presented = FractionRef::adopt(named);
+                for (NBFUnit* unit : NBFUnitFractionGetUnits(named))
+                    NBFEvalMetadataAppendUnitNameFormatMapping(metadata, unit, format);
+            }
+        }
     }
     NBFEvaluationError error = NBFEvaluationErrorNone;
     NBFValueRef result = valueInUnitsOf(evaluator, decimal, NBFNumberGetType(number), fraction,
