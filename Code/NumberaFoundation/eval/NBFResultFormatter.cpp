@@ -135,7 +135,7 @@ void getResultComponents(NBFResultFormatterRef formatter, NBFResultRef result, c
         // A value that is not zero is never shown as zero: where the places would round it
         // away, it is shown in scientific notation, or where the line shows none, with as many
         // significant digits as it has places (at least one).
-        if (!shown && m_apm_sign(value) != 0 && significantDigits == 0) {
+        if (m_apm_sign(value) != 0 && significantDigits == 0 && !renderedExponent(text)) {
             const int64_t places = std::min<uint32_t>(decimalPlaces, 0xFFFF);
             shift = unconditionalShift(options, exponent);
             if (shift == 0) {
