@@ -36,8 +36,11 @@ TEST_F(Answers, RoundingUpShowsTheNextPowerOfTen) {
     // with its menu, whose first item for a selection of rows is Copy Result.
     const Rect client = window.client;
     input().click(answerRow(client, 0));
-    for (size_t line = 1; line < lines.size(); ++line)
+    waitFor(0.5);
+    for (size_t line = 1; line < lines.size(); ++line) {
         input().click(answerRow(client, line), 1, "shift");
+        waitFor(0.3);
+    }
     screenshot("answers-rounded-up-selected", &window);
     EXPECT_EQ(clipboardAfter([&] {
                   input().rightClick(answerRow(client, lines.size() - 1));
@@ -67,10 +70,15 @@ TEST_F(Answers, LinesReadAndTypedShowTheDefaultPlacesAndNoHiddenValue) {
     ASSERT_TRUE(app->waitForTitle("places.numbera*", 20)) << app->describe();
     waitFor(0.5);
     const std::string shot = screenshot("answers-default-places", &window);
+    // The answers of all four lines, selected row by row as a user clicks them.
     const Rect client = window.client;
     input().click(answerRow(client, 0));
-    for (size_t line = 1; line <= lines.size(); ++line)
+    waitFor(0.5);
+    for (size_t line = 1; line <= lines.size(); ++line) {
         input().click(answerRow(client, line), 1, "shift");
+        waitFor(0.3);
+    }
+    screenshot("answers-default-places-selected", &window);
     EXPECT_EQ(clipboardAfter([&] { input().key("ctrl+c"); }),
               "0.33\n1\u00D710^-6 km\n4\u00D710^-3\n0.67")
         << shot << app->describe();
