@@ -319,17 +319,35 @@ void NCExpressionSubstituter::setUnitConversionOperators(const std::vector<std::
     std::u16string alternatives;
     for (size_t i = 0; i < words.size(); ++i) alternatives += (i ? u"|" : u"") + words[i];
     removeOperatorRegexesForOperatorType(18);
-    // "in" is also the inch: after a number and before another conversion word it can only be
-    // the unit, as in 5 ft + 11 in in cm. The unit's name stands in for it, so that the
-    // conversion rule below leaves it alone. A number glued to a word (line12, x2) is no number.
+    // "in" is also the inch, which the catalogue cannot name "in" for this very clash. It is
+    // the inch where no conversion could follow: written after a number, where an operator, a
+    // closing bracket, the end of the line or another conversion word comes next (2 in * 3 in,
+    // 5 ft + 11 in in cm); raised to a power (in^3, in³); and after the abbreviations of square
+    // and cubic (sq in). Its name stands in for it, so that the conversion rule below leaves it
+    // alone. A number glued to a word (line12, x2) is no number, and an "in" glued to other
+    // characters is left as it is.
     static const std::u16string kInchWord = u"in";
     if (std::find(words.begin(), words.end(), kInchWord) != words.end()) {
-        const std::u16string inchPattern = u"(?<=[0-9] {1,16})(?<![\\p{L}_][0-9]{1,64} {1,16})" +
-                                           kInchWord + u"(?= +(?:" + alternatives + u")(?:[) ]|$))";
-        RegexRule inch{inchPattern, u"inch",     100,   0,  0,  -1,
+        const std::u16string afterNumber = u"(?<=[0-9] {1,16})(?<![\\p{L}_][0-9]{1,64} {1,16})" +
+                                           kInchWord + u"(?= *(?:[-+*/^);]|$)| +(?:" +
+                                           alternatives + u")(?:[) ]|$))";
+        RegexRule inch{afterNumber, u"inch",     100,   0,  0,  -1,
                        18,          {kInchWord}, false, {}, {}, nullptr};
         inch.requiredAfterOneOf = u" ";
         addRule(std::move(inch));
+        const std::u16string powered =
+            u"(?<![\\p{L}\\p{N}_])" + kInchWord +
+            u"(?=\\^|[\u2070\u00B9\u00B2\u00B3\u2074-\u2079\u207A\u207B])";
+        addRule({powered, u"inch", 100, 0, 0, -1, 18, {kInchWord}, false, {}, {}, nullptr});
+        for (const auto& [abbreviation, name] :
+             {std::pair<std::u16string, std::u16string>{u"sq", u"square"}, {u"cu", u"cubic"}}) {
+            const std::u16string written = abbreviation + u" " + kInchWord;
+            const std::u16string wholeWords =
+                u"(?<![\\p{L}\\p{N}_])" + written + u"(?![\\p{L}\\p{N}_])";
+            RegexRule named{wholeWords, name + u" inch", 100,   0,  0,  -1,
+                            18,         {written},       false, {}, {}, nullptr};
+            addRule(std::move(named));
+        }
     }
     const std::u16string pattern = u"([) ])(" + alternatives + u")([) ]|$)";
     RegexRule rule{pattern, u"$1__uc$3", 100, 1, 1, 3, 18, {}, false, {}, {}, nullptr};

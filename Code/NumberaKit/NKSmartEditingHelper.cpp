@@ -38,6 +38,27 @@ std::vector<SpacingException> spacingExceptions() {
             {kNoSpaces, NCExpressionTokenSubTypePercent}};
 }
 
+// Freezer -18: a minus or plus typed after a space that follows nothing but words is the sign
+// of the number to come, which stays against it.
+bool isSignAfterWords(const std::shared_ptr<NCExpressionToken>& op,
+                      const std::shared_ptr<NCExpressionToken>& left, NCParsedExpression& line) {
+    if (!isWhitespace(left) || !(isSubType(op, NCExpressionTokenSubTypeMinus) ||
+                                 isSubType(op, NCExpressionTokenSubTypePlus)))
+        return false;
+    bool onlyWords = true, wordSeen = false;
+    line.enumerateTokensAfterToken(
+        op, 1, [&](const std::shared_ptr<NCExpressionToken>& before, bool* stop) {
+            if (isWhitespace(before)) return;
+            if (isType(before, NCExpressionTokenTypeWord)) {
+                wordSeen = true;
+            } else if (!isType(before, NCExpressionTokenTypeComment)) {
+                onlyWords = false;
+                *stop = true;
+            }
+        });
+    return onlyWords && wordSeen;
+}
+
 }  // namespace
 
 NKSmartEditingHelper::NKSmartEditingHelper() { m_expressionParser.useHighLevelLocations = true; }
@@ -149,6 +170,7 @@ std::u16string NKSmartEditingHelper::stringWithSpacesForInsertedOperator(
          isSubType(cur, NCExpressionTokenSubTypeMinus)) ||
         !isType(cur, NCExpressionTokenTypeOperator))
         return op;
+    if (isSignAfterWords(cur, left, *after)) return op;
 
     bool before = true, afterSpace = true;
     bool matched = false;

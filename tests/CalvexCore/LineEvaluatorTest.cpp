@@ -391,8 +391,8 @@ TEST(LineEvaluatorTest, ModuloByZeroIsADivisionByZero) {
 }
 
 TEST(LineEvaluatorTest, InchBeforeAConversionWord) {
-    // 1 in = 2.54 cm. "in" after a number and before another conversion word is the inch;
-    // everywhere else it converts.
+    // 1 in = 2.54 cm. "in" after a number and before another conversion word, an operator or
+    // the end of the line is the inch; everywhere else it converts.
     const std::pair<const char16_t*, const char*> rows[] = {
         {u"5 ft + 11 in in cm", "180.34 cm"},
         {u"5 in in cm", "12.7 cm"},
@@ -405,8 +405,10 @@ TEST(LineEvaluatorTest, InchBeforeAConversionWord) {
         {u"1 mile in km", "1.609344 km"},
         {u"20% of 50 in cm", "10 cm"},
         {u"(5 ft) in cm", "152.4 cm"},
-        {u"5 ft + 11 in", "16 ft"},
-        {u"11 in", "11"},
+        {u"5 ft + 11 in", "71 inches"},
+        {u"11 in", "11 inches"},
+        {u"2 in * 3 in", "6 inches^2"},
+        {u"(2 in + 1 in) / 2", "1.5 inches"},
     };
     for (const auto& [text, expected] : rows)
         EXPECT_EQ(evaluateDocument({text}).front(), expected) << utf8(std::u16string(text));

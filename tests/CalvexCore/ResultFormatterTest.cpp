@@ -63,7 +63,13 @@ const FormatRow kRows[] = {
     {"TwoPlaces", u"3.14159265", [](Options& o) { o.setDecimalPlaces(2); }, u"3.14"},
     {"ZeroPlacesRoundsUp", u"2.6", [](Options& o) { o.setDecimalPlaces(0); }, u"3"},
     {"SignificantDigits", u"1234.5", [](Options& o) { o.setSignificantDigits(3); }, u"1,230"},
-    {"SmallZeroHasNoSign", u"-0.0001", [](Options& o) { o.setDecimalPlaces(2); }, u"0"},
+    {"SmallValueIsNeverZero", u"-0.0001", [](Options& o) { o.setDecimalPlaces(2); }, u"-1e-4"},
+    {"SmallValueWithoutNotation", u"0.000123",
+     [](Options& o) {
+         o.setDecimalPlaces(2);
+         o.setScientificNotation(false);
+     },
+     u"0.00012"},
     {"GroupsOfFour", u"12345678",
      [](Options& o) { o.setDisplayFormat(NCDisplayFormatSpacedGroupsOfFour); }, u"1234 5678"},
     {"ThresholdReached", u"12345678901", nullptr, u"1.2345678901e10"},

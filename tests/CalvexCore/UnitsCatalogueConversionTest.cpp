@@ -150,6 +150,10 @@ const Conversion kConversions[] = {
     {u"30 mpg in litres per hundred kilometres", "7.8404861111", SI, US},
     {u"30 mpg in litres per hundred kilometres", "9.4160312111", SI, Imperial},
     {u"10 litres per hundred kilometres in litres per kilometre", "0.1"},
+    // Names of four words.
+    {u"1 pound per square inch in Pa", "6894.7572931684"},
+    {u"1 foot per second squared in metres per second squared", "0.3048"},
+    {u"2 miles per imperial gallon in km/L", "0.7080123799"},
     {u"20 km per litre in mpg", "47.0429166667", SI, US},
 };
 

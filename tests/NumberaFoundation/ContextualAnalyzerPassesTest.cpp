@@ -34,6 +34,7 @@ constexpr NBFAnalysisStep kWordy = kNBFAnalysisStepWordyNumbers;
 constexpr NBFAnalysisStep kWordsAgain = kNBFAnalysisStepWordResolutionAgain;
 constexpr NBFAnalysisStep kOperators = kNBFAnalysisStepWordOperatorCleanup;
 constexpr NBFAnalysisStep kFactorials = kNBFAnalysisStepFactorialCleanup;
+constexpr NBFAnalysisStep kHighPriority = kNBFAnalysisStepHighPriorityOperators;
 constexpr NBFAnalysisStep kGrouping = kNBFAnalysisStepWordGrouping;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,10 +46,28 @@ INSTANTIATE_TEST_SUITE_P(
         StepRow{"1 000 + 5", kNumbers, "1 000:num8 +:op10 5:num8"},
         // A prefixed number ends a run without opening one; a later decimal opens the next.
         StepRow{"12 0x1F 3", kNumbers, "12:num8 0x1F:num9 3:num8"},
-        // A prefixed number opens a run that decimal numbers join.
-        StepRow{"0x1F 3", kNumbers, "0x1F 3:num9"},
+        // Only three digits after a space, after a number without decimals, are a group of
+        // thousands: other numbers there stand alone.
+        StepRow{"0x1F 3", kNumbers, "0x1F:num9 3:num8"},
+        StepRow{"0x1F 300", kNumbers, "0x1F:num9 300:num8"},
+        StepRow{"1 2", kNumbers, "1:num8 2:num8"},
+        StepRow{"1 2345 678", kNumbers, "1:num8 2345 678:num8"},
+        StepRow{"1.5 000", kNumbers, "1.5:num8 000:num8"},
+        StepRow{"12 345.67 890", kNumbers, "12 345.67:num8 890:num8"},
         StepRow{"3 apples 4", kNumbers, "3:num8 apples:word 4:num8"},
-        StepRow{"1\x16 2", kNumbers, "1\x16 2:num8"}));
+        StepRow{"1\x16 000", kNumbers, "1\x16 000:num8"},
+        // A whole number, a space and a fraction written as one word are one mixed number; a
+        // numerator of three digits is a group of thousands, and a fraction bound to
+        // something else written against it is no mixed number's.
+        StepRow{"1 1/2 cups", kNumbers, "1 1/2:num8 cups:word"},
+        StepRow{"1 000 3/4", kNumbers, "1 000 3/4:num8"},
+        StepRow{"1 000/2", kNumbers, "1 000:num8 /:op13 2:num8"},
+        StepRow{"1 100/2", kNumbers, "1 100:num8 /:op13 2:num8"},
+        StepRow{"1 1 /2", kNumbers, "1:num8 1:num8 /:op13 2:num8"},
+        StepRow{"1.5 1/2", kNumbers, "1.5:num8 1:num8 /:op13 2:num8"},
+        StepRow{"3/4 1/2", kNumbers, "3:num8 /:op13 4:num8 1:num8 /:op13 2:num8"},
+        StepRow{"1 1/2^2", kNumbers, "1:num8 1:num8 /:op13 2:num8 ^:word 2:num8"},
+        StepRow{"1 1/2/3", kNumbers, "1:num8 1:num8 /:op13 2:num8 /:op13 3:num8"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Brackets, AnalyzerSteps,
@@ -139,5 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
     WordGrouping, AnalyzerSteps,
     ::testing::Values(StepRow{"hello! there", kGrouping, "hello!:word there:word"},
                       StepRow{"(ab!) 2", kGrouping, "{(:br1 ab!:word ):br2} 2:num8"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    SignsAfterWords, AnalyzerSteps,
+    ::testing::Values(
+        // Only words before it, a space before it and none after it: the sign of what follows.
+        StepRow{"Freezer -18", kHighPriority, "Freezer:word -:op18 18:num8"},
+        StepRow{"Balance +5", kHighPriority, "Balance:word +:op17 5:num8"},
+        StepRow{"deep freezer -(3)", kHighPriority,
+                "deep:word freezer:word -:op18 {(:br1 3:num8 ):br2}"},
+        // A space after it, no space before it, or a value before it: still an operator.
+        StepRow{"Fridge - 18", kHighPriority, "Fridge:word -:op11 18:num8"},
+        StepRow{"Fridge-18", kHighPriority, "Fridge:word -:op11 18:num8"},
+        StepRow{"Paid 500 -20", kHighPriority, "Paid:word 500:num8 -:op11 20:num8"},
+        StepRow{"-18", kHighPriority, "-:op11 18:num8"}));
 
 }  // namespace

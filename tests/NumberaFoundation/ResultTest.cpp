@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "NBFResult.h"
 #include "NBFResultFormatter.h"
+#include "TestRandom.h"
 
 namespace {
 
@@ -166,6 +169,39 @@ TEST(NBFResultFormatter, ScientificNotationAndGranularity) {
               Parts{"10000000000000000000000000000000000000000"});
 }
 
+// Whatever the places and the notation, a value that is not zero shows a digit that is not
+// zero, and a mantissa of scientific notation stays below ten to the granularity.
+TEST(NBFResultFormatter, AValueThatIsNotZeroNeverShowsAsZero) {
+    const uint32_t seed = test_random::seed(51);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    for (int round = 0, count = test_random::rounds(400); round < count; ++round) {
+        std::uniform_int_distribution<int> digit(1, 9), exponent(-40, 3), places(0, 12),
+            granularity(1, 3), flip(0, 1);
+        std::string value = flip(random) ? "-" : "";
+        value += std::to_string(digit(random)) + std::to_string(digit(random)) + "e" +
+                 std::to_string(exponent(random));
+        FormatterOptions options{.separator = flip(random) == 1,
+                                 .trailingZeros = flip(random) == 1,
+                                 .scientific = flip(random) == 1,
+                                 .small = 10,
+                                 .big = 10,
+                                 .granularity = static_cast<int16_t>(granularity(random))};
+        const uint32_t shownPlaces = static_cast<uint32_t>(places(random));
+        const Parts parts = components(value, options, 10, shownPlaces);
+        ASSERT_FALSE(parts.empty()) << value;
+        EXPECT_NE(parts[0].find_first_of("123456789"), std::string::npos)
+            << value << " with " << shownPlaces << " places shows " << parts[0];
+        if (parts.size() == 3) {
+            const size_t start = parts[0][0] == '-' ? 1 : 0;
+            const size_t point = std::min(parts[0].find('.'), parts[0].size());
+            const std::string whole = parts[0].substr(start, point - start);
+            EXPECT_LE(whole.size(), static_cast<size_t>(options.granularity))
+                << value << " shows the mantissa " << parts[0];
+        }
+    }
+}
+
 TEST(NBFResultFormatter, SignificantDigits) {
     EXPECT_EQ(components("1234.5678", FormatterOptions{}, 10, 0, 3), Parts{"1230"});
     EXPECT_EQ(components("0.012345", FormatterOptions{}, 10, 0, 3), Parts{"0.0123"});
@@ -204,8 +240,18 @@ TEST(NBFResultFormatter, RoundingUpToTheNextPowerOfTen) {
         {"0.000099999999999999", fives, 10, 0, {"0.0001"}},
         {"0.0000099999999999999", fives, 10, 0, {"1", "10", "-5"}},
         {"0.0000012", fives, 0, 0, {"1", "10", "-6"}},
-        // Answers that round to zero, or carry without an exponent, are unchanged.
-        {"0.004", tens, 2, 0, {"0"}},
+        // Answers that carry without an exponent are unchanged; one that is not zero but
+        // would round to zero is shown in scientific notation, or where there is none with
+        // as many significant digits as places (at least one).
+        {"0.004", tens, 2, 0, {"4", "10", "-3"}},
+        {"-0.0001", tens, 2, 0, {"-1", "10", "-4"}},
+        {"0.0009996", tens, 2, 0, {"1", "10", "-3"}},
+        {"0.000012345", threes, 1, 0, {"12.3", "10", "-6"}},
+        // A carry that takes the value back inside the threshold, where it shows as zero.
+        {"0.00000000087", threes, 0, 0, {"870", "10", "-12"}},
+        {"0.004", FormatterOptions{}, 2, 0, {"0.004"}},
+        {"0.0012345", FormatterOptions{}, 2, 0, {"0.0012"}},
+        {"-0.00004", FormatterOptions{}, 0, 0, {"-0.00004"}},
         {"0.006", tens, 2, 0, {"0.01"}},
         {"999999.999", grouped, 2, 0, {"1,000,000.00"}},
         {"9.999", FormatterOptions{}, 2, 0, {"10"}},

@@ -27,6 +27,8 @@ class UnitStringFormatterTest : public ::testing::Test {
             {"m2", catalogue.composite("", {{"metre", 2}})},
             {"ha/h", catalogue.composite("", {{"hectare", 1}, {"hour", -1}})},
             {"named-speed", catalogue.composite("speed", {{"kilometre", 1}, {"hour", -1}})},
+            {"m N", catalogue.composite("", {{"metre", 1}, {"newton", 1}})},
+            {"h kW/m", catalogue.composite("", {{"hour", 1}, {"kilowatt", 1}, {"metre", -1}})},
         };
     }
     ~UnitStringFormatterTest() override {
@@ -81,6 +83,10 @@ TEST_F(UnitStringFormatterTest, NamesPowersAndConnectives) {
         {2, "kg/(m s2)", 3, many, "kg/m s^2"},
         {2, "kg m/s2", 1, many, "metre kilograms per second^2"},
         {2, "kg m/s2", 1, one, "metre kilogram per second^2"},
+        // Derived quantities' units come before base quantities' in a product.
+        {2, "m N", 1, many, "newton metres"},
+        {2, "m N", 3, many, "N m"},
+        {2, "h kW/m", 3, many, "kW h/m"},
         {2, "m2", 1, many, "metres^2"},
         {2, "m2", 3, one, "m^2"},
         {2, "ha/h", 1, many, "hectares per hour"},

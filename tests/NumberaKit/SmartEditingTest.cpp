@@ -26,11 +26,21 @@ struct SpaceCase {
 
 TEST(SmartEditing, SpacesAroundTypedOperators) {
     const SpaceCase cases[] = {
-        {u"5", u"+", {1, 0}, u" + "}, {u"5", u"^", {1, 0}, u"^"},
-        {u"5^", u"-", {2, 0}, u"-"},  {u"(", u"-", {1, 0}, u"-"},
-        {u"", u"+", {0, 0}, u"+"},    {u"5 ", u"+", {2, 0}, u"+ "},
-        {u"5", u"/", {1, 0}, u"/"},   {u"5 3", u"*", {1, 0}, u" *"},
+        {u"5", u"+", {1, 0}, u" + "},
+        {u"5", u"^", {1, 0}, u"^"},
+        {u"5^", u"-", {2, 0}, u"-"},
+        {u"(", u"-", {1, 0}, u"-"},
+        {u"", u"+", {0, 0}, u"+"},
+        {u"5 ", u"+", {2, 0}, u"+ "},
+        {u"5", u"/", {1, 0}, u"/"},
+        {u"5 3", u"*", {1, 0}, u" *"},
         {u"5", u"7", {1, 0}, u"7"},  // not an operator
+        // After words and a space, a minus or plus is the sign of the number to come.
+        {u"Fridge ", u"-", {7, 0}, u"-"},
+        {u"deep freezer ", u"+", {13, 0}, u"+"},
+        {u"Fridge", u"-", {6, 0}, u"-"},
+        {u"Paid 500 ", u"-", {9, 0}, u"- "},
+        {u"Fridge ", u"*", {7, 0}, u"* "},
     };
     NKSmartEditingHelper helper;
     helper.useSmartSpaces = true;

@@ -376,9 +376,13 @@ void NBDocumentController::lineCollectionControllerDidLoadLineCollection(
     NKLineCollectionController*, NCLineCollection* collection) {
     if (collection) {
         const int32_t style = static_cast<int32_t>(NBUserDefaultsController::notationStyle());
+        // A line read without places of its own shows the user's default, as a new line does.
+        const uint64_t places =
+            NBUserDefaultsController::defaultResultFormattingOptions()->decimalPlaces();
         for (const std::shared_ptr<NCLine>& line : collection->lines()) {
             const auto& options = line->customFormattingOptions();
             if (!options) continue;
+            if (!options->isDecimalPlacesSet()) options->setDecimalPlaces(places);
             options->scientificNotationMode = 2;
             options->scientificNotationStyle = style;
             options->scientificNotationBaseString = u"\u00D710";

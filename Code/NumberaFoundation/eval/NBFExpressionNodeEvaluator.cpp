@@ -2,6 +2,7 @@
 // order and kept on a stack of this evaluation, from which each parent takes its children's.
 #include "NBFExpressionNodeEvaluator.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -369,6 +370,18 @@ bool keepsItsShape(NBFUnitFractionRef fraction, NBFEvalMetadataRef metadata) {
     return !preferred || isSameUnit(preferred, unit);
 }
 
+// An answer made of nothing but the units an explicit conversion asked for is already in the
+// shape its target gave it (12 L/min in m^3/h): the target decides the answer's units, and a
+// search for other shapes could only trade them for units the user did not ask for.
+bool isInRequiredUnits(NBFUnitFractionRef fraction, NBFEvalMetadataRef metadata) {
+    const std::vector<NBFUnit*>& units = NBFUnitFractionGetUnits(fraction);
+    if (units.empty() || NBFUnitFractionHasExtraMultiplier(fraction)) return false;
+    return std::all_of(units.begin(), units.end(), [&](NBFUnit* unit) {
+        NBFUnit* required = NBFEvalMetadataGetRequiredUnitOfType(metadata, NBFUnitGetType(unit));
+        return required && isSameUnit(required, unit);
+    });
+}
+
 // Whether units of an amount of money cancel one another in base types (EUR · kW · h / J).
 // Shown in that shape, the amount would keep units that come to no quantity (1.8 EUR kW h/J)
 // instead of the money they make.
@@ -391,6 +404,15 @@ bool moneyUnitsCancel(NBFExpressionNodeEvaluatorRef evaluator, NBFUnitFractionRe
     return false;
 }
 
+// Whether the fraction's first unit was written by its name (kilowatts rather than kW).
+bool writtenAsNames(NBFUnitFractionRef fraction, NBFEvalMetadataRef metadata) {
+    const std::vector<NBFUnit*>& units = NBFUnitFractionGetUnits(fraction);
+    if (units.empty() || !NBFUnitGetIdentifier(units.front())) return false;
+    const NBFUnitNameFormatMap& formats = NBFEvalMetadataGetUnitNameFormatMap(metadata);
+    auto found = formats.find(NBFUnitGetIdentifier(units.front()));
+    return found != formats.end() && found->second == NBFUnitFormatTypeName;
+}
+
 // The root's value presented in its final unit: simplified, factorised into the units the
 // expression named, and with any extra multiplier folded into the number.
 NBFValueRef presentedRootValue(NBFExpressionNodeEvaluatorRef evaluator, NBFValueRef value,
@@ -408,8 +430,10 @@ NBFValueRef presentedRootValue(NBFExpressionNodeEvaluatorRef evaluator, NBFValue
         context->evaluationError = NBFEvaluationErrorExponentTooLarge;
         return nullptr;
     }
-    FractionRef presented = simplifiedFraction(evaluator, fraction);
-    if (evaluator->factorizer && !keepsItsShape(presented.get(), metadata)) {
+    const bool asRequired = isInRequiredUnits(fraction, metadata);
+    FractionRef presented =
+        asRequired ? FractionRef::retainOf(fraction) : simplifiedFraction(evaluator, fraction);
+    if (evaluator->factorizer && !asRequired && !keepsItsShape(presented.get(), metadata)) {
         NBFUnitFractionRef undecomposed = NBFUnitFractionFactorizerCreateElectricalUnitFraction(
             evaluator->factorizer, fraction, metadata);
         if (!undecomposed) {
@@ -423,6 +447,18 @@ NBFValueRef presentedRootValue(NBFExpressionNodeEvaluatorRef evaluator, NBFValue
                 NBFEvalMetadataGetRequiredUnitsMap(metadata), shapes);
         }
         if (undecomposed) presented = FractionRef::adopt(undecomposed);
+        // A product the catalogue names as one unit is written as that unit (kWh), in the
+        // format of the name it was found under.
+        NBFUnitFormatType format = NBFUnitFormatTypeNone;
+        if (NBFEvalMetadataGetRequiredUnitsMap(metadata).empty()) {
+            if (NBFUnitFractionRef named = NBFUnitFractionFactorizerCreateNamedProductFraction(
+                    evaluator->factorizer, presented.get(),
+                    writtenAsNames(presented.get(), metadata), &format)) {
+                presented = FractionRef::adopt(named);
+                for (NBFUnit* unit : NBFUnitFractionGetUnits(named))
+                    NBFEvalMetadataAppendUnitNameFormatMapping(metadata, unit, format);
+            }
+        }
     }
     NBFEvaluationError error = NBFEvaluationErrorNone;
     NBFValueRef result = valueInUnitsOf(evaluator, decimal, NBFNumberGetType(number), fraction,

@@ -55,6 +55,19 @@ int64_t shiftForExponent(const NBF::ResultFormatterImpl& options, int64_t expone
     return exponent - exponent % granularity;
 }
 
+// The shift of scientific notation for a value whose leading digit has this exponent,
+// whatever the thresholds say, leaving the mantissa at 1 or more: 0 when the options show no
+// scientific notation at all.
+int64_t unconditionalShift(const NBF::ResultFormatterImpl& options, int64_t exponent) {
+    if (!options.scientificNotation ||
+        options.snThresholdSmall == NBFScientificNotationThresholdNotDefined ||
+        options.snThresholdBig == NBFScientificNotationThresholdNotDefined)
+        return 0;
+    int64_t granularity = std::max<int64_t>(options.snGranularity, 1);
+    int64_t remainder = exponent % granularity;
+    return exponent - (remainder < 0 ? remainder + granularity : remainder);
+}
+
 // The value divided by 10^shift in fixed point with that many decimal places (rounded).
 std::string fixedText(M_APM value, int64_t shift, int64_t places) {
     M_APM scaled = m_apm_init();
@@ -119,6 +132,23 @@ void getResultComponents(NBFResultFormatterRef formatter, NBFResultRef result, c
         // mantissa never reaches 10 ("1e16", not "10e15") and the thresholds judge what shows.
         std::optional<int64_t> shown = renderedExponent(text);
         if (shown && *shown + shift > exponent) render(exponent + 1);
+        // A value that is not zero is never shown as zero: where the places would round it
+        // away, it is shown in scientific notation, or where the line shows none, with as many
+        // significant digits as it has places (at least one).
+        if (m_apm_sign(value) != 0 && significantDigits == 0 && !renderedExponent(text)) {
+            const int64_t places = std::min<uint32_t>(decimalPlaces, 0xFFFF);
+            shift = unconditionalShift(options, exponent);
+            if (shift == 0) {
+                text = fixedText(value, 0, std::max<int64_t>(places, 1) - 1 - exponent);
+            } else {
+                text = fixedText(value, shift, places);
+                shown = renderedExponent(text);
+                if (shown && *shown + shift > exponent) {
+                    shift = unconditionalShift(options, exponent + 1);
+                    text = fixedText(value, shift, places);
+                }
+            }
+        }
     } else {
         text = fixedText(value, 0, std::min<uint32_t>(decimalPlaces, 0xFFFF));
     }

@@ -159,6 +159,7 @@ void NBFContextualAnalyzerRunSteps(NBFContextualAnalyzerRef analyzer,
                 break;
             case kNBFAnalysisStepHighPriorityOperators:
                 markHighPriorityOperators(analyzer, root);
+                sign_after_words_marker(root);
                 break;
             case kNBFAnalysisStepSecondCleanup:
                 unit_cleanup(root);

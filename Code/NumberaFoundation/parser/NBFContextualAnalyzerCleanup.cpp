@@ -343,3 +343,57 @@ void word_operator_cleanup(NBFEPExpressionTreeNodeRef node) {
 void cleanup_postfix_unary_operators_without_operands(NBFEPExpressionTreeNodeRef node) {
     forEachGroup(node, dropFactorialsWithoutOperand);
 }
+
+namespace {
+
+bool isSignOperator(NBFEPExpressionTreeNodeRef node) {
+    return typeOf(node) == kNBFTokenTypeOperator &&
+           (subTypeOf(node) == kNBFTokenSubTypeMinus || subTypeOf(node) == kNBFTokenSubTypePlus);
+}
+
+// What a sign may stand directly before.
+bool takesASign(NBFEPExpressionTreeNodeRef node) {
+    switch (typeOf(node)) {
+        case kNBFTokenTypeNumber:
+        case kNBFTokenTypeVariable:
+        case kNBFTokenTypeFunction:
+        case kNBFTokenTypeGroup:
+        case kNBFTokenTypeUnit:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Freezer -18 °C: a minus (or plus) with only words before it, a space before it and none
+// after it is the sign of what follows, not a subtraction from the words.
+void signAfterWords(NBFEPExpressionTreeNodeRef group) {
+    const NBFEPExpressionTreeNodeVector& children = NBFExpressionTreeNodeGetChildren(group);
+    bool wordSeen = false;
+    for (size_t i = 0; i + 1 < children.size(); ++i) {
+        NBFEPExpressionTreeNodeRef child = children[i];
+        const token_type type = typeOf(child);
+        if (type == kNBFTokenTypeWord) {
+            wordSeen = true;
+            continue;
+        }
+        if (type == kNBFTokenTypeWhitespace || type == kNBFTokenTypeMarker ||
+            type == kNBFTokenTypeComment)
+            continue;
+        if (wordSeen && isSignOperator(child) && NBFExpressionTreeNodeIsMutable(child) &&
+            typeOf(children[i - 1]) == kNBFTokenTypeWhitespace && takesASign(children[i + 1])) {
+            NBFTokenSubType sign = subTypeOf(child) == kNBFTokenSubTypeMinus
+                                       ? kNBFTokenSubTypeUnaryMinus
+                                       : kNBFTokenSubTypeUnaryPlus;
+            NBFExpressionTreeNodeSetTokenSubType(child, sign);
+            NBFExpressionTreeNodeSetRepresentedTokenSubType(child, sign);
+        }
+        return;
+    }
+}
+
+}  // namespace
+
+void sign_after_words_marker(NBFEPExpressionTreeNodeRef node) {
+    forEachGroup(node, signAfterWords);
+}

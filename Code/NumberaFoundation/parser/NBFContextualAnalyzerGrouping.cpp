@@ -1,6 +1,7 @@
 // The analyser's grouping passes: number runs, brackets, wordy numbers and word runs.
 #include <algorithm>
 
+#include "NBFBasicToken.h"
 #include "NBFContextualAnalyzerInternal.h"
 #include "NBFParseLimits.h"
 #include "NBFUnitContainer.h"
@@ -52,6 +53,90 @@ void flush_nodeBuf(NBFEPExpressionTreeNodeVector& run, NBFEPExpressionTreeNodeVe
     run.clear();
 }
 
+namespace {
+
+// A leaf's text as the scanner cut it.
+const std::u16string& textOf(NBFEPExpressionTreeNodeRef node) {
+    static const std::u16string none;
+    NBFStringRef text = NBFExpressionTreeNodeGetStringReference(node);
+    return text ? text->units() : none;
+}
+
+NBFChar decimalSeparatorOf(NBFEPExpressionTreeNodeRef node) {
+    const NBFBasicTokenVector* tokens = NBFExpressionTreeNodeGetLeafBasicTokens(node);
+    return tokens && !tokens->empty() ? NBFLocaleGetDecimalSeparator(tokens->front()->locale())
+                                      : NBFLocaleGetDecimalSeparator(kNBFLocaleDefault);
+}
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool isDigits(const std::u16string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// A decimal number without a decimal separator: a whole number, its thousands separators
+// included.
+bool isWholeNumber(NBFEPExpressionTreeNodeRef node) {
+    return isDecimalNumber(node) &&
+           textOf(node).find(decimalSeparatorOf(node)) == std::u16string::npos;
+}
+
+// What may follow a space in a number as a group of thousands: exactly three digits, the last
+// group perhaps with its decimals (12 345.67).
+bool isThousandsGroup(NBFEPExpressionTreeNodeRef node) {
+    if (!isDecimalNumber(node)) return false;
+    const std::u16string& text = textOf(node);
+    if (text.size() < 3 || !std::all_of(text.begin(), text.begin() + 3, isDigit)) return false;
+    return text.size() == 3 || (text[3] == decimalSeparatorOf(node) &&
+                                std::all_of(text.begin() + 4, text.end(), isDigit));
+}
+
+bool isOperatorOf(NBFEPExpressionTreeNodeRef node, NBFTokenSubType subType) {
+    return node && typeOf(node) == kNBFTokenTypeOperator && subTypeOf(node) == subType;
+}
+
+// The scanner's "^" and "e" are still words here; they raise the number beside them.
+bool isPowerWord(NBFEPExpressionTreeNodeRef node) {
+    if (!node || typeOf(node) != kNBFTokenTypeWord) return false;
+    const std::u16string& text = textOf(node);
+    return text == u"^" || text == u"e" || text == u"E";
+}
+
+// 1 1/2: the numerator and denominator of a mixed number's fraction, written as one word
+// after the whole number's space. Neither may be bound to something else written against
+// them (1 1/2^2, 1 1/2/3).
+bool startsMixedFraction(const NBFEPExpressionTreeNodeVector& children, size_t at) {
+    if (at + 2 >= children.size()) return false;
+    NBFEPExpressionTreeNodeRef numerator = children[at];
+    NBFEPExpressionTreeNodeRef denominator = children[at + 2];
+    if (!isDecimalNumber(numerator) || !isDigits(textOf(numerator)) ||
+        !isOperatorOf(children[at + 1], kNBFTokenSubTypeDivide) || !isDecimalNumber(denominator) ||
+        !isDigits(textOf(denominator)))
+        return false;
+    NBFEPExpressionTreeNodeRef after = at + 3 < children.size() ? children[at + 3] : nullptr;
+    return !isOperatorOf(after, kNBFTokenSubTypeDivide) && !isPowerWord(after);
+}
+
+// Whether the run so far is a whole number that nothing before it divides or raises.
+bool mayBeWholePart(const NBFEPExpressionTreeNodeVector& run,
+                    const NBFEPExpressionTreeNodeVector& kept) {
+    for (NBFEPExpressionTreeNodeRef node : run)
+        if (!isWhitespaceOrMarker(node) && !isWholeNumber(node)) return false;
+    auto before = std::find_if(kept.rbegin(), kept.rend(), [](NBFEPExpressionTreeNodeRef node) {
+        return !isWhitespaceOrMarker(node);
+    });
+    return before == kept.rend() ||
+           (!isOperatorOf(*before, kNBFTokenSubTypeDivide) && !isPowerWord(*before));
+}
+
+// Whether the number last taken into the run has no decimals, so that a group may follow it.
+bool lastNumberIsWhole(const NBFEPExpressionTreeNodeVector& run) {
+    auto last = std::find_if(run.rbegin(), run.rend(), [](NBFEPExpressionTreeNodeRef node) {
+        return !isWhitespaceOrMarker(node);
+    });
+    return last != run.rend() && isWholeNumber(*last);
+}
+
 // Whether a number is followed by a decimal number with only whitespace and markers between:
 // without one, no run is longer than its number and the line stays as it is.
 bool mayHoldNumberRun(const NBFEPExpressionTreeNodeVector& children) {
@@ -64,22 +149,43 @@ bool mayHoldNumberRun(const NBFEPExpressionTreeNodeVector& children) {
     return false;
 }
 
+}  // namespace
+
 void number_run_grouper(NBFEPExpressionTreeNodeRef node) {
     if (!node || !mayHoldNumberRun(NBFExpressionTreeNodeGetChildren(node))) return;
+    // The children are read by index: a mixed number takes the two nodes after its numerator.
+    const NBFEPExpressionTreeNodeVector children = NBFExpressionTreeNodeGetChildren(node);
     NBFEPExpressionTreeNodeVector kept, created, run;
-    for (NBFEPExpressionTreeNodeRef child : NBFExpressionTreeNodeGetChildren(node)) {
+    for (size_t i = 0; i < children.size(); ++i) {
+        NBFEPExpressionTreeNodeRef child = children[i];
         if (run.empty()) {
             if (typeOf(child) == kNBFTokenTypeNumber) {
                 run.push_back(child);
             } else {
                 kept.push_back(child);
             }
-        } else if (isDecimalNumber(child) || isWhitespaceOrMarker(child)) {
+        } else if (isWhitespaceOrMarker(child)) {
             run.push_back(child);
-        } else {
+        } else if (!isDecimalNumber(child)) {
             // The node that ends a run opens none, even a prefixed number.
             flush_nodeBuf(run, kept, created);
             kept.push_back(child);
+        } else if (isThousandsGroup(child) && lastNumberIsWhole(run)) {
+            run.push_back(child);
+        } else if (startsMixedFraction(children, i) && mayBeWholePart(run, kept)) {
+            // A whole number, a space and a fraction: that mixed number (1 1/2 cups).
+            run.insert(run.end(), children.begin() + static_cast<long>(i),
+                       children.begin() + static_cast<long>(i) + 3);
+            NBFEPExpressionTreeNodeRef mixed = createNodeOver(run, kNBFTokenTypeNone, 0);
+            NBFExpressionTreeNodeSetTokenTypesBasedOnNode(mixed, run[0]);
+            kept.push_back(mixed);
+            created.push_back(mixed);
+            run.clear();
+            i += 2;
+        } else {
+            // A group after a space that is not three digits is a number of its own.
+            flush_nodeBuf(run, kept, created);
+            run.push_back(child);
         }
     }
     if (!run.empty()) flush_nodeBuf(run, kept, created);

@@ -95,6 +95,9 @@ void unit_cleanup(NBFEPExpressionTreeNodeRef node);
 void word_operator_cleanup(NBFEPExpressionTreeNodeRef node);
 // Step 12, into groups: a factorial without a value before it becomes a word.
 void cleanup_postfix_unary_operators_without_operands(NBFEPExpressionTreeNodeRef node);
+// Step 13, into groups: a minus or plus with only words before it, a space before it and none
+// after it becomes the sign of what follows (Freezer -18 °C).
+void sign_after_words_marker(NBFEPExpressionTreeNodeRef node);
 // Step 15, into groups: runs of two or more adjacent words become one word.
 void word_grouper(NBFEPExpressionTreeNodeRef node);
 // Step 16: every node that is not a group becomes one new token (the caller owns them).

@@ -61,7 +61,10 @@ struct WordRun {
     }
 };
 
-constexpr size_t kMaximumRunEntries = 5;
+// Five words and the separators between them: the catalogue's longest names have four words
+// (pound per square inch, metre per second squared), which a run of five entries, three words,
+// would cut into a shorter name and stray words.
+constexpr size_t kMaximumRunEntries = 9;
 
 // The words of `length` entries from `first`: each maximal run of non-separators is one word.
 // A word of one entry is that entry's own text; longer ones are new strings.

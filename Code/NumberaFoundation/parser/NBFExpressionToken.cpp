@@ -81,6 +81,7 @@ PolyString* ExpressionToken::string() const {
 PolyString* ExpressionToken::decimalString() const {
     if (PolyString* text = m_decimalString.load(std::memory_order_acquire)) return text;
     if (m_type != kNBFTokenTypeNumber) return fill(m_decimalString, PolyString::create("1"));
+    if (fractionBar() >= 0) return nullptr;
 
     const std::u16string& text = string()->nbfString()->units();
     NBFChar decimalSeparator = NBFLocaleGetDecimalSeparator(m_locale);
@@ -103,6 +104,7 @@ PolyString* ExpressionToken::decimalString() const {
 
 bool ExpressionToken::plainDecimalText(std::string* text) const {
     if (m_type != kNBFTokenTypeNumber || m_subType == kNBFTokenSubTypePrefixedNumber) return false;
+    if (fractionBar() >= 0) return false;
     const std::u16string& units = string()->nbfString()->units();
     const NBFChar decimalSeparator = NBFLocaleGetDecimalSeparator(m_locale);
     const NBFChar thousandsSeparator = NBFLocaleGetThousandsSeparator(m_locale);
@@ -115,6 +117,35 @@ bool ExpressionToken::plainDecimalText(std::string* text) const {
         *text += static_cast<char>(plain);
     }
     return true;
+}
+
+int32_t ExpressionToken::fractionBar() const {
+    if (m_type != kNBFTokenTypeNumber) return -1;
+    for (size_t i = 0; i < m_basicTokens.size(); ++i)
+        if (m_basicTokens[i]->type() == kNBFBasicTokenTypeOperator &&
+            m_basicTokens[i]->subType() == kNBFBasicTokenSubTypeDivide)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool ExpressionToken::mixedNumberTexts(std::string* whole, std::string* numerator,
+                                       std::string* denominator) const {
+    const int32_t bar = fractionBar();
+    if (bar < 2 || static_cast<size_t>(bar) + 1 >= m_basicTokens.size()) return false;
+    // The analyser makes such a token of whole numbers and digits alone: their digits, without
+    // grouping.
+    auto digitsOf = [](const BasicToken* token, std::string* out) {
+        if (token->type() != kNBFBasicTokenTypeNumber) return;
+        for (char16_t c : token->string()->nbfString()->units())
+            if (c >= u'0' && c <= u'9') *out += static_cast<char>(c);
+    };
+    whole->clear();
+    numerator->clear();
+    denominator->clear();
+    for (int32_t i = 0; i < bar - 1; ++i) digitsOf(m_basicTokens[static_cast<size_t>(i)], whole);
+    digitsOf(m_basicTokens[static_cast<size_t>(bar) - 1], numerator);
+    digitsOf(m_basicTokens[static_cast<size_t>(bar) + 1], denominator);
+    return !whole->empty() && !numerator->empty() && !denominator->empty();
 }
 
 void ExpressionToken::setUnitFraction(NBFUnitFraction* fraction) {

@@ -54,6 +54,11 @@ class ExpressionToken : public Object<ExpressionToken> {
     // The decimal string of a number that is not prefixed, as ASCII text, made without
     // keeping it; false for any other token and for text outside ASCII.
     bool plainDecimalText(std::string* text) const;
+    // A number written as a whole number, a space and a fraction (1 1/2): the three as ASCII
+    // digits, grouping removed; false for any other token. Such a number has no decimal
+    // string of its own.
+    bool mixedNumberTexts(std::string* whole, std::string* numerator,
+                          std::string* denominator) const;
 
     // Setters retain the new object and release the old.
     NBFUnitFraction* unitFraction() const { return m_unitFraction; }
@@ -74,6 +79,8 @@ class ExpressionToken : public Object<ExpressionToken> {
   private:
     ExpressionToken() = default;
     ~ExpressionToken() override;
+    // The index of the basic token "/" inside a number token (a mixed number), or -1.
+    int32_t fractionBar() const;
 
     NBFBasicTokenVector m_basicTokens;
     NBFRange m_range = NBFRangeZero;

@@ -24,6 +24,7 @@ enum class Follows { Number, Variable };
 struct Operand {
     NBFExpressionNodeRef node = nullptr;  // owned
     int32_t height = 0;
+    bool mixedNumber = false;  // 1 1/2: a sum, but written as one number
 };
 
 // A node on the operator stack: an operator, word operator, operator unit or function.
@@ -54,6 +55,16 @@ NBFOperatorType multiplyOperatorForImplicitOperatorPriority(int32_t priority) {
 
 bool isOperandNode(NBFExpressionNodeRef node) {
     return NBFExpressionNodeGetType(node) == kNBFExpressionNodeTypeOperand;
+}
+
+// An operand node, or a number written as one that the parser made into a small tree.
+bool isOperand(const Operand& operand) {
+    return operand.mixedNumber || isOperandNode(operand.node);
+}
+
+NBFExpressionNodeRef createDecimalOperand(const std::string& text) {
+    return NBFExpressionNodeCreateOperand_TransferOwnership(
+        NBFNumberCreateWithCString(text.c_str(), NBFNumberTypeNumber), nullptr);
 }
 
 bool isTokenOf(NBFExpressionTokenRef token, token_type type, NBFTokenSubType subType) {
@@ -126,7 +137,7 @@ class GroupParser {
                     break;
                 case kNBFTokenTypeNumber:
                     pushImplicitOperatorIfAllowed(Follows::Number, 0);
-                    pushOperand(createNumberOperand(token), token);
+                    if (!pushMixedNumber(token)) pushOperand(createNumberOperand(token), token);
                     becomeLastWasOperand();
                     break;
                 case kNBFTokenTypeFunction:
@@ -199,6 +210,23 @@ class GroupParser {
         return NBFExpressionNodeCreateOperand_TransferOwnership(number, nullptr);
     }
 
+    // 1 1/2 is the whole number plus the fraction, bound as tightly as one number.
+    bool pushMixedNumber(NBFExpressionTokenRef token) {
+        std::string whole, numerator, denominator;
+        if (!token->mixedNumberTexts(&whole, &numerator, &denominator)) return false;
+        NBFExpressionNodeRef fraction = NBFExpressionNodeCreateOperator_TransferOwnership(
+            NBFOperatorTypeDivide, createDecimalOperand(numerator),
+            createDecimalOperand(denominator));
+        // The token stays a number's: it is recorded by the whole number's operand.
+        NBFExpressionNodeRef wholeNumber = createDecimalOperand(whole);
+        NBFExpressionNodeSetExpressionToken(wholeNumber, token);
+        NBFExpressionNodeRef sum = NBFExpressionNodeCreateOperator_TransferOwnership(
+            NBFOperatorTypeAdd, wholeNumber, fraction);
+        pushOperand(sum, nullptr, 3);
+        m_operands.back().mixedNumber = true;
+        return true;
+    }
+
     // Operands made from tokens (and inserted empty ones) count towards the operators'
     // expectations; results of reductions replace operands and do not.
     void pushOperand(NBFExpressionNodeRef node, NBFExpressionTokenRef token, int32_t height = 1) {
@@ -249,7 +277,7 @@ class GroupParser {
             pushOperatorOfType(NBFOperatorTypeImplicitAdd, nullptr);
         } else if (m_flags & kFlagLastWasOperand) {
             NBFOperatorType operatorType = NBFOperatorTypeMultiply;
-            if (follows == Follows::Variable && isOperandNode(m_operands.back().node))
+            if (follows == Follows::Variable && isOperand(m_operands.back()))
                 operatorType = multiplyOperatorForImplicitOperatorPriority(priority);
             pushOperatorOfType(operatorType, nullptr);
         }
@@ -334,7 +362,7 @@ class GroupParser {
                 pushOperatorOfType(NBFOperatorTypeImplicitMultiply, nullptr);
                 pushOperand(createUnitOperand(token), token);
                 becomeLastWasOperand();
-                if (m_operands.size() >= 2 && isOperandNode(m_operands[m_operands.size() - 2].node))
+                if (m_operands.size() >= 2 && isOperand(m_operands[m_operands.size() - 2]))
                     m_flags |= kFlagUnitFollowedNumber;
                 break;
             }

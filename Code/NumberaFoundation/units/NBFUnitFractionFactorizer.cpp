@@ -17,10 +17,8 @@ struct NBFUnitFractionFactorizer : NBF::Object<NBFUnitFractionFactorizer> {
         : factorings(NBF::Ref<NBF::UnitTypeFactorings>::retainOf(factorings)),
           collection(NBFUnitCollectionRetain(collection)),
           accumulator(NBFMAPMAccumulatorCreate(100)),
-          standardTypes(factorings->isBaseUnitType(NBFUnitTypeVoltage)
-                            ? nullptr
-                            : NBF::UnitFractionSimplifier::create(
-                                  nullptr, NBF::UnitTypeFactorings::standardInstance())) {}
+          standardTypes(NBF::UnitFractionSimplifier::create(
+              nullptr, NBF::UnitTypeFactorings::standardInstance())) {}
     ~NBFUnitFractionFactorizer() override {
         NBFUnitCollectionRelease(collection);
         NBFMAPMAccumulatorRelease(accumulator);
@@ -30,8 +28,8 @@ struct NBFUnitFractionFactorizer : NBF::Object<NBFUnitFractionFactorizer> {
     NBF::Ref<NBF::UnitTypeFactorings> const factorings;
     NBFUnitCollectionRef const collection;
     NBFMAPMAccumulatorRef const accumulator;
-    // Where voltage and resistance are not base types: the standard table's simplification of
-    // type fractions, which keeps them.
+    // The standard table's simplification of type fractions, which keeps voltage and
+    // resistance and brings power to them.
     NBF::UnitFractionSimplifier* const standardTypes;
 };
 
@@ -199,27 +197,37 @@ NBFUnitFractionRef NBFUnitFractionFactorizerUndecompose(NBFUnitFractionFactorize
                                                 fraction);
 }
 
+namespace {
+
+// Whether the factorings take the type to the fraction of this key in one relation.
+bool decomposesInto(const NBF::UnitTypeFactorings& factorings, NBFUnitType type,
+                    const std::string& singleKey, const std::string& key) {
+    const std::vector<NBF::UnitTypeFactoring*> decompositions = factorings.decompositions(type);
+    return std::any_of(decompositions.begin(), decompositions.end(),
+                       [&](const NBF::UnitTypeFactoring* factoring) {
+                           return factoring->factorized().stringRepresentation() == singleKey &&
+                                  factoring->decomposed().stringRepresentation() == key;
+                       });
+}
+
+}  // namespace
+
 NBFUnitFractionRef NBFUnitFractionFactorizerCreateElectricalUnitFraction(
     NBFUnitFractionFactorizerRef factorizer, NBFUnitFractionRef evaluatedFraction,
     NBFEvalMetadataRef metadata) {
     if (!factorizer || !evaluatedFraction || !factorizer->standardTypes) return nullptr;
     if (!NBFEvalMetadataGetRequiredUnitsMap(metadata).empty()) return nullptr;
-    const std::string key =
-        factorizer->standardTypes->simplify(NBF::UnitTypeFraction(evaluatedFraction))
-            .stringRepresentation();
+    const NBF::UnitTypeFraction evaluated(evaluatedFraction);
+    const std::string key = factorizer->standardTypes->simplify(evaluated).stringRepresentation();
+    const std::string ownKey = evaluated.stringRepresentation();
     const NBF::UnitTypeFactorings& factorings = *factorizer->factorings;
-    for (NBFUnitType type : {NBFUnitTypeVoltage, NBFUnitTypeResistance}) {
+    const NBF::UnitTypeFactorings& standard = *NBF::UnitTypeFactorings::standardInstance();
+    for (NBFUnitType type : {NBFUnitTypeVoltage, NBFUnitTypeCurrent, NBFUnitTypeResistance}) {
         const NBF::UnitTypeFraction single(type, 1);
         const std::string singleKey = single.stringRepresentation();
-        // The type itself, or its base types here: a sum is in its second operand's
-        // simplified unit.
-        const std::vector<NBF::UnitTypeFactoring*> decompositions = factorings.decompositions(type);
-        if (key != singleKey &&
-            std::none_of(decompositions.begin(), decompositions.end(),
-                         [&](const NBF::UnitTypeFactoring* factoring) {
-                             return factoring->factorized().stringRepresentation() == singleKey &&
-                                    factoring->decomposed().stringRepresentation() == key;
-                         }))
+        // The type itself, through the standard table's relations, or in base types here.
+        if (key != singleKey && !decomposesInto(standard, type, singleKey, key) &&
+            !decomposesInto(factorings, type, singleKey, ownKey))
             continue;
         NBFEvalUnitsMap units;
         NBFUnit* unit = NBFEvalMetadataGetRequiredUnitOfType(metadata, type);
@@ -227,6 +235,74 @@ NBFUnitFractionRef NBFUnitFractionFactorizerCreateElectricalUnitFraction(
         if (unit) units[type] = unit;
         return NBFUnitFractionCreateFromTypeFraction(
             factorizer->collection, factorizer->accumulator, evaluatedFraction, units, single);
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The name's words, as the catalogue's search takes them.
+std::vector<NBF::Ref<NBF::String>> wordsOf(const std::string& name) {
+    std::vector<NBF::Ref<NBF::String>> words;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t space = name.find(' ', start);
+        if (space == std::string::npos) space = name.size();
+        if (space > start)
+            words.push_back(NBF::Ref<NBF::String>::adopt(
+                NBFStringCreateWithCppString(name.substr(start, space - start))));
+        start = space + 1;
+    }
+    return words;
+}
+
+}  // namespace
+
+NBFUnitFractionRef NBFUnitFractionFactorizerCreateNamedProductFraction(
+    NBFUnitFractionFactorizerRef factorizer, NBFUnitFractionRef fraction, bool namesFirst,
+    NBFUnitFormatType* format) {
+    if (!factorizer || !fraction || !factorizer->standardTypes ||
+        NBFUnitFractionGetDenominatorTotalDegree(fraction) != 0 ||
+        NBFUnitFractionHasExtraMultiplier(fraction))
+        return nullptr;
+    const std::vector<NBFUnit*> units = NBFUnitFractionGetNumeratorUnits(fraction);
+    if (units.size() != 2 || NBFUnitGetType(units[0]) == NBFUnitGetType(units[1])) return nullptr;
+    const std::string key =
+        factorizer->standardTypes->simplify(NBF::UnitTypeFraction(fraction)).stringRepresentation();
+    M_APM multiplier = NBFUnitFractionGetMultiplier(fraction);
+    // The product's own quantity and scale: a name alone is no proof.
+    auto isTheProduct = [&](NBFUnitFractionRef named) {
+        if (!named || factorizer->standardTypes->simplify(NBF::UnitTypeFraction(named))
+                              .stringRepresentation() != key)
+            return false;
+        return m_apm_compare_mt(NBFUnitFractionGetMultiplier(named), multiplier) == 0;
+    };
+    for (const auto& [first, second] :
+         {std::pair{units[0], units[1]}, std::pair{units[1], units[0]}}) {
+        const NBFUnitNameType nameTypes[2] = {
+            namesFirst ? NBFUnitNameTypeSingular : NBFUnitNameTypeVeryShort,
+            namesFirst ? NBFUnitNameTypeVeryShort : NBFUnitNameTypeSingular};
+        for (NBFUnitNameType nameType : nameTypes) {
+            NBFStringRef a = NBFUnitGetName(first, nameType);
+            NBFStringRef b = NBFUnitGetName(second, nameType);
+            if (!a || !b) continue;
+            const std::string left = NBFStringGetCppString(a), right = NBFStringGetCppString(b);
+            std::vector<std::string> names = {left + " " + right};
+            if (nameType == NBFUnitNameTypeVeryShort) names.push_back(left + right);
+            for (const std::string& name : names) {
+                const std::vector<NBF::Ref<NBF::String>> owned = wordsOf(name);
+                std::vector<NBFStringRef> words;
+                for (const auto& word : owned) words.push_back(word.get());
+                for (const NBFUnitCollectionSearchResult& found :
+                     NBFUnitCollectionFindUnitsMatchingWords(factorizer->collection, words, nullptr,
+                                                             nullptr)) {
+                    NBFUnitFractionRef named = found.unit ? found.unit->unitFraction() : nullptr;
+                    if (!isTheProduct(named)) continue;
+                    if (format) *format = found.formatType;
+                    return NBFUnitFractionRetain(named);
+                }
+            }
+        }
     }
     return nullptr;
 }

@@ -53,14 +53,14 @@ NBFUnitFractionRef NBFUnitFractionFactorizerUndecompose(NBFUnitFractionFactorize
                                                         const NBFEvalUnitsMap& preferredUnits,
                                                         const NBFEvalUnitsMap& requiredUnits,
                                                         NBFUnitFractionRef evaluatedFraction);
-// Voltage and resistance are base types of the standard table, which shows an answer of either
-// in a unit of its own. Where the factorings decompose them (the experimental table), an
-// evaluated fraction that the standard table takes to one voltage or one resistance, or that
-// is one of them in base types (a sum is in its second operand's simplified unit), gives a new
-// fraction of that one unit (the caller releases it): the unit the metadata requires for the
-// type, else the one it prefers, else the evaluated fraction's, else the base unit, denoting
-// the evaluated fraction's quantity. Null for any other fraction, when the metadata requires
-// units of other types, and where both are base types.
+// One electrical quantity is shown in its own unit, as engineers read it: an evaluated
+// fraction that the standard table's relations take to one voltage, one current or one
+// resistance (kW / V is a current, V^2 / kW a resistance, A · ohm a voltage), or that is one of
+// them in the factorings' base types (a sum is in its second operand's simplified unit), gives
+// a new fraction of that one unit (the caller releases it): the unit the metadata requires for
+// the type, else the one it prefers, else the evaluated fraction's, else the base unit,
+// denoting the evaluated fraction's quantity. Null for any other fraction and when the
+// metadata requires units of other types.
 NBFUnitFractionRef NBFUnitFractionFactorizerCreateElectricalUnitFraction(
     NBFUnitFractionFactorizerRef factorizer, NBFUnitFractionRef evaluatedFraction,
     NBFEvalMetadataRef metadata);
@@ -70,5 +70,14 @@ NBFUnitFractionRef NBFUnitFractionFactorizerUndecompose(NBFUnitFractionFactorize
                                                         NBFUnitFractionRef fraction,
                                                         const NBFEvalUnitsMap& preferredUnits,
                                                         const NBFEvalUnitsMap& requiredUnits);
+
+// A product of two units that the catalogue names as one unit, written as their names written
+// together (kW h is the kWh, watt hour the watt hour): a new fraction of that unit, of the same
+// quantity and scale (the caller releases it), with the format of the name that matched through
+// `format`. The units' symbols are tried first, their names first when `namesFirst`. Null for
+// any other fraction.
+NBFUnitFractionRef NBFUnitFractionFactorizerCreateNamedProductFraction(
+    NBFUnitFractionFactorizerRef factorizer, NBFUnitFractionRef fraction, bool namesFirst,
+    NBFUnitFormatType* format);
 
 #endif

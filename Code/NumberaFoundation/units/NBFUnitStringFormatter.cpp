@@ -1,5 +1,6 @@
 #include "NBFUnitStringFormatter.h"
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "NBFStringBuffer.h"
 #include "NBFUnit.h"
 #include "NBFUnitFraction.h"
+#include "NBFUnitTypeFactorings.h"
 
 struct NBFUnitStringFormatter : NBF::Object<NBFUnitStringFormatter> {
     explicit NBFUnitStringFormatter(NBFUnitStringConnectiveType type) : connectiveType(type) {}
@@ -129,6 +131,12 @@ NBFStringRef NBFUnitStringFormatterCreateFormattedString(NBFUnitStringFormatterR
             denominator.push_back({shown->second, -degree, singularOf(nameTypeFor(type))});
         }
     }
+    // A product is written as engineers write it: the units of derived quantities before those
+    // of base quantities (N m, kW h), each kind in type order.
+    const NBF::UnitTypeFactorings* factorings = NBF::UnitTypeFactorings::instance();
+    std::stable_partition(numerator.begin(), numerator.end(), [&](const Component& component) {
+        return factorings && !factorings->isBaseUnitType(NBFUnitGetType(component.unit));
+    });
     // Only the last numerator unit takes the plural: "kilogram metres".
     bool shortNameUsed = false;
     for (size_t i = 0; i < numerator.size(); ++i) {

@@ -1,6 +1,6 @@
 // Answers as the user sees and copies them: numbers whose rounding carries into the next power
 // of ten are shown as that power's number (1×10¹⁶, never 10×10¹⁵), in the answer column and in
-// the answers copied from it.
+// the answers copied from it; lines read from a file and lines typed show the same places.
 #include "DesktopTestSupport.h"
 
 namespace {
@@ -21,6 +21,7 @@ class Answers : public NumberaDesktopTest {
 };
 
 TEST_F(Answers, RoundingUpShowsTheNextPowerOfTen) {
+    home().setSetting("NBDefaultPrecision", "10");
     const std::vector<std::string> lines = {
         "9999999999999999",   "99999999999.99999", "99999999999999999 * 10^324",
         "999999.99999999999", "12345678901",       "2.5"};
@@ -35,8 +36,11 @@ TEST_F(Answers, RoundingUpShowsTheNextPowerOfTen) {
     // with its menu, whose first item for a selection of rows is Copy Result.
     const Rect client = window.client;
     input().click(answerRow(client, 0));
-    for (size_t line = 1; line < lines.size(); ++line)
+    waitFor(0.5);
+    for (size_t line = 1; line < lines.size(); ++line) {
         input().click(answerRow(client, line), 1, "shift");
+        waitFor(0.3);
+    }
     screenshot("answers-rounded-up-selected", &window);
     EXPECT_EQ(clipboardAfter([&] {
                   input().rightClick(answerRow(client, lines.size() - 1));
@@ -49,6 +53,37 @@ TEST_F(Answers, RoundingUpShowsTheNextPowerOfTen) {
         << shot << app->describe();
 
     input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// A line read from a file without places of its own shows the user's default places, as a
+// line typed anew does; an answer those places would round to zero shows what it is.
+TEST_F(Answers, LinesReadAndTypedShowTheDefaultPlacesAndNoHiddenValue) {
+    const std::vector<std::string> lines = {"1/3", "1 mm in km", "0.004 * 1"};
+    const std::string document = home().writeDocument("places.numbera", lines);
+    auto app = launch({{document}});
+    const WindowInfo window = activeWindowTitled(*app, "places.numbera");
+    ASSERT_NE(window.id, 0u);
+    input().key("ctrl+End");
+    input().key("Return");
+    input().type("2/3");
+    ASSERT_TRUE(app->waitForTitle("places.numbera*", 20)) << app->describe();
+    waitFor(0.5);
+    const std::string shot = screenshot("answers-default-places", &window);
+    // The answers of all four lines, selected row by row as a user clicks them.
+    const Rect client = window.client;
+    input().click(answerRow(client, 0));
+    waitFor(0.5);
+    for (size_t line = 1; line <= lines.size(); ++line) {
+        input().click(answerRow(client, line), 1, "shift");
+        waitFor(0.3);
+    }
+    screenshot("answers-default-places-selected", &window);
+    EXPECT_EQ(clipboardAfter([&] { input().key("ctrl+c"); }),
+              "0.33\n1\u00D710^-6 km\n4\u00D710^-3\n0.67")
+        << shot << app->describe();
+    input().key("ctrl+q");
+    answerQuestion(*app, "d");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 

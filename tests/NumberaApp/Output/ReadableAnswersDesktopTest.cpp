@@ -165,6 +165,8 @@ class ReadableAnswersDesktop : public NumberaDesktopTest {
 };
 
 TEST_F(ReadableAnswersDesktop, ExponentsStandRaisedInTheAnswerColumnAndTheBigAnswer) {
+    // Ten places: a mantissa long enough to tell the exponent from it.
+    home().setSetting("NBDefaultPrecision", "10");
     const std::string path = home().writeDocument("big.numbera", {"2^64", "2+3"});
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "big.numbera");
@@ -346,6 +348,8 @@ TEST_F(ReadableAnswersDesktop, ADraggedAnswerShowsAsTheTokenItBecomes) {
 }
 
 TEST_F(ReadableAnswersDesktop, CommonAnswersShowWholeACutOneInItsTipAndTheSplitIsKept) {
+    // Ten places: an answer long enough for a narrowed column to cut.
+    home().setSetting("NBDefaultPrecision", "10");
     const std::string path =
         home().writeDocument("wide.numbera", {"1/0", "127.39 USD", "2^64 * 123456789"});
     auto app = launch({{path}});

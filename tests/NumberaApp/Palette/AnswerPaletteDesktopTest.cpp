@@ -1,7 +1,8 @@
 // The answer palette as the user meets it: it belongs to its document window (above that
 // window only, out of sight while another window is active), it opens wholly on the screen,
 // flipping to the left of a window as wide as the screen, and its menu is drawn readable and
-// copies the row it was opened on. A fraction lists no hex or binary row.
+// copies the row it was opened on. A fraction lists no hex or binary row, and its fraction row
+// reads back as the number it shows.
 #include <QColor>
 #include <QImage>
 #include <cstdlib>
@@ -127,6 +128,50 @@ TEST_F(AnswerPaletteDesktop, ItsMenuIsReadableAndCopiesTheLastRowAFraction) {
     });
     // The last row is the fraction: no empty hex or binary row follows it.
     EXPECT_EQ(copied, "3/4") << app->describe();
+
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// The fraction row of 1.5 reads as a cook writes it, 1 1/2, and that text, copied from the
+// row's menu or dragged from the row into a line, reads back as 1.5 (not 11/2).
+TEST_F(AnswerPaletteDesktop, ItsMixedFractionReadsBackAsTheSameNumber) {
+    const std::string path = home().writeDocument("mixed.numbera", {"3/2"});
+    auto app = launch({{path}});
+    const WindowInfo window = placed(*app, "mixed.numbera", {80, 80, 700, 460});
+    input().key("ctrl+End");
+    const auto palette = showPalette(*app);
+    ASSERT_TRUE(palette) << app->describe();
+    waitFor(0.5);
+    screenshot("palette-mixed-fraction");
+    // The fraction is the last row: right click it, and its menu's first item copies it.
+    const auto lastRow = [&](const WindowInfo& shown) {
+        return shown.client.at(shown.client.width - 24, shown.client.height - 22);
+    };
+    const std::string copied = clipboardAfter([&] {
+        input().rightClick(lastRow(*palette));
+        waitFor(0.8);
+        input().key("Down");
+        input().key("Return");
+    });
+    EXPECT_EQ(copied, "1 1/2") << app->describe();
+
+    // Pasted into a new line; then dragged from the row, back on the first line, into a third
+    // line, where the pointer lets go.
+    ASSERT_TRUE(activate(*app, window.id)) << app->describe();
+    input().key("ctrl+End");
+    input().key("Return");
+    input().key("ctrl+v");
+    input().key("Return");
+    input().key("ctrl+Home");
+    waitFor(1.0);
+    const auto back = app->waitForTitle("Answer Palette", 20);
+    ASSERT_TRUE(back) << app->describe();
+    input().drag(lastRow(*back), window.client.at(60, 38 + 2 * 39));
+    waitFor(1.0);
+    screenshot("palette-mixed-fraction-read-back");
+    EXPECT_EQ(savedWithCtrlS(*app, path, "mixed.numbera"), "3/2 = 1.5\n1 1/2 = 1.5\n1 1/2 = 1.5\n")
+        << app->describe();
 
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();

@@ -1,7 +1,7 @@
 // Typing as a user types, on a real keyboard: references typed by number become tokens without
 // taking the caret back, operators typed with Shift get the aids, references in a loaded file
-// are tokens from the start, and a closing character the aid put in is typed over. Each case
-// reads the document as it is saved.
+// are tokens from the start, a closing character the aid put in is typed over, and a minus
+// after words is a sign. Each case reads the document as it is saved.
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -101,6 +101,23 @@ TEST_F(Typing, OperatorsTypedWithShiftStartALineWithTheAnswerAbove) {
         },
         "typing-shifted-operators");
     EXPECT_EQ(saved, "6 = 6\n6*2 = 12\n12+3 = 15\n15^2 = 225\n225-1 = 224\n");
+}
+
+// A minus typed after words and a space is the sign of the number typed next: the spaces aid
+// puts no space after it, and the line answers with the negative number; typed after a number
+// it is spaced and subtracts.
+TEST_F(Typing, AMinusAfterWordsIsTheSignOfTheNumber) {
+    home().setSetting("NBAddSpacesAroundOperators", "true");
+    const std::string saved = typedDocument(
+        {"1"},
+        [&] {
+            input().key("ctrl+End");
+            input().type("\nFridge -18 \u00B0C in \u00B0F\nFreezer -18\nPaid 500 -20");
+        },
+        "typing-sign-after-words");
+    EXPECT_EQ(saved,
+              "1 = 1\nFridge -18 \u00B0C in \u00B0F = -0.4 \u00B0F\nFreezer -18 = -18\n"
+              "Paid 500 - 20 = 480\n");
 }
 
 // A file's "line1*2" is a token as soon as the document opens: editing the first line shows

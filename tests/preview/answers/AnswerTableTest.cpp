@@ -1,7 +1,10 @@
 // Answers of everyday sheets as the answer column shows them, in the environment the previewer
 // builds from the shipped resources (their catalogue and currencies): derived units reached
-// from products and quotients, a written fraction of a unit, conversions that never turn a
-// unit into its reciprocal, and failures handed on through variables and line references.
+// from products and quotients and written as engineers write them, a written fraction of a
+// unit and mixed numbers, conversions that never turn a unit into its reciprocal and that
+// answer in the units converted into (flows, inch powers), signs after words, answers never
+// shown as zero at the application's places, and failures handed on through variables and
+// line references.
 //
 // The same table runs in two programs, one for each setting of the experimental unit
 // factorings (the default, and the standard table where that setting is off); a row names its
@@ -26,7 +29,11 @@ struct Row {
     std::vector<std::u16string> lines;    // the last one's answer is checked
     const char* shown;                    // with the experimental unit factorings (the default)
     const char* shownStandard = nullptr;  // with the standard table, where it differs
+    int places = -1;  // the answer's places as the application shows them, else the default
 };
+
+// The application's places: 2 by default, with its look of scientific notation.
+constexpr int kAppPlaces = 2;
 
 const char* const kIncompatible = "Error: Incompatible Units";
 
@@ -50,7 +57,7 @@ const Row kRows[] = {
     {{u"1 hp * 1 h in kWh"}, "0.7456998716 kWh"},
     {{u"15 kWh / 100 km in N"}, "540 N"},
     {{u"1 Pa + 1 N / 1 m^2"}, "2 Pa"},
-    {{u"1 J + 1 N m"}, "2 m N", "2 J"},
+    {{u"1 J + 1 N m"}, "2 N m", "2 J"},
     {{u"1 J / 1 A / 1 s"}, "1 volt"},
     // The catalogue has no coulomb: "C" is the degree Celsius, which no current meets.
     {{u"2 A * 3 s in C"}, kIncompatible},
@@ -80,7 +87,7 @@ const Row kRows[] = {
     {{u"10 V / 5 ohm"}, "2 amperes"},
     {{u"5 V + 300 mV"}, "5,300 mV"},
     {{u"1 W / 1 A in V"}, "1 V"},
-    {{u"(230 V)^2 / 100 W"}, "529 V^2/W"},
+    {{u"(230 V)^2 / 100 W"}, "529 ohms"},
     // Voltage and resistance are base types of the standard table: a conversion meets its
     // target only in base types.
     {{u"230 V / 10 A in ohm"}, "23 ohms", kIncompatible},
@@ -110,6 +117,55 @@ const Row kRows[] = {
     {{u"5 kg + 3 EUR", above + u" + 1"}, kIncompatible},
     {{u"1/0", above + u" * 0"}, "Error: Divide by Zero"},
     {{u"w = 1/0", u"v = w + 1", u"sqrt(v)"}, "Error: Divide by Zero"},
+    // A flow converted into powers of length per time is in the target's units.
+    {{u"12 L/min in m^3/h"}, "0.72 m^3/h"},
+    {{u"12 L/min in m\u00B3/h"}, "0.72 m^3/h"},
+    {{u"12 L/min in cubic metres per hour"}, "0.72 metres^3 per hour"},
+    {{u"0.012 m^3/min in m^3/h"}, "0.72 m^3/h"},
+    {{u"1 L/s in m^3/s"}, "0.001 m^3/s"},
+    {{u"100 L/s in m^3/h"}, "360 m^3/h"},
+    {{u"60 L/min in m^3/min"}, "0.06 m^3/min"},
+    {{u"1 gal/min in m^3/h"}, "0.227124707 m^3/h"},
+    {{u"1 gal/min in m^3/h"}, "0.23 m^3/h", nullptr, kAppPlaces},
+    {{u"1 L/s in cm^3/s"}, "1,000 cm^3/s"},
+    // "in" is the inch raised to a power, after sq, and written after a number.
+    {{u"3 m^3 in in^3"}, "183,071.2322841969 inches^3"},
+    {{u"3 m\u00B3 in in\u00B3"}, "183,071.2322841969 inches^3"},
+    {{u"3 ft^3 in in^3"}, "5,184 inches^3"},
+    {{u"10 in^2 in cm^2"}, "64.516 cm^2"},
+    {{u"10 in\u00B2 in cm\u00B2"}, "64.516 cm^2"},
+    {{u"10 sq in in cm^2"}, "64.516 cm^2"},
+    {{u"2 in * 3 in"}, "6 inches^2"},
+    {{u"2 in * 3 in in cm^2"}, "38.7096 cm^2"},
+    {{u"1 gallon in in^3"}, "231 inches^3"},
+    {{u"10 in2 in cm2"}, "64.516 cm^2"},
+    {{u"1 inch^3 in cm^3"}, "16.387064 cm^3"},
+    // An answer that is not zero is never shown as zero at the application's places.
+    {{u"1 mm in km"}, "1\u00D710\u207B\u2076 km", nullptr, kAppPlaces},
+    {{u"0.004 * 1"}, "4\u00D710\u207B\u00B3", nullptr, kAppPlaces},
+    {{u"2 kW * 0.30 EUR/kWh"}, "1.67\u00D710\u207B\u2074 EUR/second", nullptr, kAppPlaces},
+    {{u"1/3"}, "0.33", nullptr, kAppPlaces},
+    {{u"1 mm in km"}, "0.000001 km"},
+    // A whole number, a space and a fraction are a mixed number; only three digits after a
+    // space are a group of thousands.
+    {{u"1 1/2 cups in ml"}, "375 mL"},
+    {{u"2 1/4 tsp in ml"}, "11.09 mL", nullptr, kAppPlaces},
+    {{u"1 1/2"}, "1.5"},
+    {{u"2 3/4 * 4"}, "11"},
+    {{u"-1 1/2"}, "-1.5"},
+    {{u"1 000/2"}, "500"},
+    {{u"12 345"}, "12,345"},
+    // A minus after words is a sign; after a number it subtracts.
+    {{u"Freezer -18 \u00B0C"}, "-18 \u00B0C"},
+    {{u"Fridge -18 \u00B0C in \u00B0F"}, "-0.4 \u00B0F"},
+    {{u"Paid 500 - 20"}, "480"},
+    // Derived units read as engineers write them.
+    {{u"2.2 kW / 230 V"}, "9.57 amperes", nullptr, kAppPlaces},
+    {{u"(230 V)^2 / 2.2 kW"}, "24.05 ohms", nullptr, kAppPlaces},
+    {{u"2.2 kW * 8 h"}, "17.6 kWh"},
+    {{u"1500 W * 8 h"}, "12,000 Wh"},
+    {{u"2 kilowatts * 3 hours"}, "6 kilowatt hours"},
+    {{u"20 N * 7 m"}, "140 N m"},
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
@@ -136,8 +192,16 @@ TEST_P(AnswerTable, ShowsTheAnswer) {
         !experimentalUnits() && row.shownStandard ? row.shownStandard : row.shown;
     auto document = std::make_shared<NCLineCollection>();
     document->beginBatchUpdate();
-    for (const std::u16string& text : row.lines)
-        document->addLine(NCLine::lineWithExpressionString(text));
+    for (const std::u16string& text : row.lines) {
+        auto line = NCLine::lineWithExpressionString(text);
+        if (row.places >= 0) {
+            const auto& options = line->ownCustomFormattingOptions();
+            options->setDecimalPlaces(static_cast<uint64_t>(row.places));
+            options->scientificNotationBaseString = u"\u00D710";
+            options->scientificNotationConvertsExponentCharactersIntoSuperscript = true;
+        }
+        document->addLine(line);
+    }
     document->endBatchUpdate();
     auto line = document->lineAtIndex(row.lines.size() - 1);
     ASSERT_TRUE(line);
