@@ -117,6 +117,7 @@ NBPrintedPages::NBPrintedPages(const QString& html, const QSizeF& paper) {
     NBHTMLPrinter::laidOutPage(html, m_page);
     if (paper.width() <= 0 || paper.height() <= 0) {
         m_breaks = {0, 0};
+        m_runningOn.resize(m_breaks.size());
         return;
     }
     // One pixel of the page is one point of paper, unless the page is too wide for it.
@@ -125,6 +126,15 @@ NBPrintedPages::NBPrintedPages(const QString& html, const QSizeF& paper) {
     if (width > paper.width()) m_page.setTextWidth(width);
     m_scale = paper.width() / width;
     m_breaks = pageBreaks(m_page, paper.height() / m_scale);
+    // The blocks that run on over each cut (rows taller than a sheet), found in one pass.
+    m_runningOn.resize(m_breaks.size());
+    QAbstractTextDocumentLayout* layout = m_page.documentLayout();
+    for (QTextBlock block = m_page.begin(); block.isValid(); block = block.next()) {
+        const QRectF bounds = layout->blockBoundingRect(block);
+        auto cut = std::upper_bound(m_breaks.begin(), m_breaks.end(), bounds.top() + kNearness);
+        for (; cut != m_breaks.end() && *cut < bounds.bottom() - kNearness; ++cut)
+            m_runningOn[static_cast<size_t>(cut - m_breaks.begin())].push_back(block.blockNumber());
+    }
 }
 
 std::vector<qreal> NBPrintedPages::pageBreaks(const QTextDocument& page, qreal height) {
@@ -170,12 +180,8 @@ void NBPrintedPages::drawPage(int index, QPainter& painter) const {
     // this sheet drawn one by one: the renderer would also write out its last line above the
     // sheet, clipped out of sight yet in the sheet's text.
     std::vector<QTextBlock> runningOn;
-    for (QTextBlock block = m_page.begin(); block.isValid(); block = block.next()) {
-        const QRectF bounds = layout->blockBoundingRect(block);
-        if (bounds.top() < top - kNearness && bounds.bottom() > top + kNearness &&
-            block.isVisible())
-            runningOn.push_back(block);
-    }
+    for (int number : m_runningOn[static_cast<size_t>(index)])
+        runningOn.push_back(m_page.findBlockByNumber(number));
     painter.save();
     painter.scale(m_scale, m_scale);
     painter.translate(0, -top);

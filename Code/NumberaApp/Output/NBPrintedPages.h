@@ -44,6 +44,8 @@ class NBPrintedPages {
     QTextDocument m_page;
     qreal m_scale = 1;
     std::vector<qreal> m_breaks;
+    // For each sheet, the numbers of the blocks that run on into it from the sheet before.
+    std::vector<std::vector<int>> m_runningOn;
 };
 
 #endif

@@ -543,7 +543,10 @@ INSTANTIATE_TEST_SUITE_P(
     ExitCodes, MailFailures,
     ::testing::Values(MailFailure{3, "No mail program is set up on this computer."},
                       MailFailure{4, "The mail program reported an error."},
-                      MailFailure{1, "The mail program reported an error."}));
+                      MailFailure{1, "The mail program reported an error."}),
+    [](const ::testing::TestParamInfo<MailFailure>& info) {
+        return "exit" + std::to_string(info.param.exitCode);
+    });
 
 class FailedExport : public Export, public ::testing::WithParamInterface<int32_t> {};
 
