@@ -142,11 +142,28 @@ class ExportsElsewhere : public NumberaDesktopTest {
         return window;
     }
 
-    // The file panel that opens, the file's name typed into it (it opens in the document's
-    // folder, the home), and the file once it is there.
+    // The file panel that opens, confirmed with the name it proposes (the document's title in
+    // its folder, the home); false when it stays open. Nothing is typed: on a loaded machine
+    // keys typed into a panel still settling can go astray.
+    bool confirmFilePanel(App& app) {
+        const auto panel = app.waitForWindow(
+            [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
+        if (!panel || !app.waitUntilActive(panel->id)) return false;
+        const auto open = [&] {
+            const auto shown = x().window(panel->id);
+            return shown && shown->viewable;
+        };
+        for (int attempt = 0; attempt < 3 && open(); ++attempt) {
+            waitFor(1.0);
+            input().key("Return");
+            waitUntil([&] { return !open(); }, 10);
+        }
+        return !open();
+    }
+
+    // The file the panel proposes, saved, once it is there.
     void saveThroughPanel(App& app, const std::string& path, double seconds = 60) {
-        ASSERT_EQ(fs::path(path).parent_path(), fs::path(home().path()));
-        ASSERT_TRUE(typeIntoFilePanel(app, fs::path(path).filename().string())) << app.describe();
+        ASSERT_TRUE(confirmFilePanel(app)) << app.describe();
         ASSERT_TRUE(waitUntil([&] { return fs::exists(path); }, seconds)) << app.describe();
     }
 
@@ -162,13 +179,17 @@ class ExportsElsewhere : public NumberaDesktopTest {
         waitFor(0.5);
         input().key(key);
         input().key("Return");
+        // The panel follows once the sheet has gone.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto shown = x().window(sheet->id);
+            return !shown || !shown->viewable;
+        })) << app.describe();
         saveThroughPanel(app, path, seconds);
     }
 
     // The answers the document shows, from its text export.
-    std::vector<std::string> answersOf(App& app, const WindowInfo& window,
-                                       const std::string& name) {
-        const std::string path = home().path() + "/" + name + ".txt";
+    std::vector<std::string> answersOf(App& app, const WindowInfo& window) {
+        const std::string path = home().path() + "/ledger.txt";
         exportThroughSheet(app, window, "4", path);
         std::vector<std::string> answers;
         waitUntil([&] { return !(answers = answersOfTextExport(readFile(path))).empty(); }, 20);
@@ -256,7 +277,7 @@ class ExportsElsewhere : public NumberaDesktopTest {
         const std::string path = home().writeDocument("ledger.numbera", realisticDocument(count));
         opened.app = launch({{path}});
         opened.window = this->opened(*opened.app, "ledger.numbera");
-        opened.answers = answersOf(*opened.app, opened.window, "ledger");
+        opened.answers = answersOf(*opened.app, opened.window);
         EXPECT_GT(opened.answers.size(), count * 2 / 3);
         EXPECT_TRUE(activate(*opened.app, opened.window.id));
         return opened;
@@ -300,7 +321,7 @@ TEST_F(ExportsElsewhere, APDFOfALongDocumentCutsNoRowAtAPageEdge) {
     // File ▸ Save as PDF…, four items up from the menu's end.
     chooseFromMenu(0, -4);
     const std::string pdf = home().path() + "/ledger.pdf";
-    ASSERT_TRUE(typeIntoFilePanel(app, "ledger.pdf")) << app.describe();
+    ASSERT_TRUE(confirmFilePanel(app)) << app.describe();
 
     // Meanwhile the processing window: a title bar of its own, no buttons of the manager's,
     // and a request to close it refused.
@@ -329,20 +350,16 @@ TEST_F(ExportsElsewhere, APDFOfALongDocumentCutsNoRowAtAPageEdge) {
 TEST_F(ExportsElsewhere, PrintedToAFileTheRowsAreCutAtNoPageEdge) {
     Opened ledger = openedLedger(1010);
     App& app = *ledger.app;
-    // File ▸ Print…: the print panel, its printer the file, named in its Output file field.
+    // File ▸ Print…: the print panel, its printer the file its Output file field proposes
+    // in the home, "print.pdf".
     input().key("ctrl+p");
     const auto panel = app.waitForWindow(
         [](const WindowInfo& w) { return w.title.rfind("Print", 0) == 0 && w.hasState("MODAL"); },
         60);
     ASSERT_TRUE(panel) << app.describe();
     ASSERT_TRUE(app.waitUntilActive(panel->id)) << app.describe();
-    waitFor(0.5);
-    const std::string pdf = home().path() + "/printed ledger.pdf";
-    // From the printer's name, past its Properties button, to the file's field.
-    input().key("Tab", 2);
-    input().key("ctrl+a");
-    input().type(pdf);
-    waitFor(0.3);
+    waitFor(1.0);
+    const std::string pdf = home().path() + "/print.pdf";
     screenshot("elsewhere-print-panel", &*panel);
     input().key("Return");
     expectWrittenWithNoRowCut(app, pdf, "elsewhere-printed-page", ledger.answers);
