@@ -27,7 +27,7 @@ NBProcessWindow::NBProcessWindow()
       m_textField(new QLabel(this)) {
     setObjectName(QStringLiteral("processWindow"));
     setWindowTitle(QGuiApplication::applicationDisplayName());
-    // The content is laid out from its bottom left, as the design gives it, below the title.
+    // The content keeps its distances from the bottom edge, below the title bar.
     constexpr int kWidth = 268, kHeight = 67;
     setFixedSize(kWidth, kTitleBarHeight + kHeight);
     m_progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
