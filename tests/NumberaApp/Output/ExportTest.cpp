@@ -40,6 +40,12 @@
 #include "NBViewController.h"
 #include "PDFText.h"
 
+// A paper as a case's name says it, where the parameter is printed.
+void PrintTo(const QPageLayout& paper, std::ostream* out) {
+    *out << QPageSize::key(paper.pageSize().id()).toStdString()
+         << (paper.orientation() == QPageLayout::Landscape ? " landscape" : "");
+}
+
 namespace {
 
 class Export : public AppTest {
@@ -328,16 +334,15 @@ TEST_P(PaperSizes, NoSheetCutsARowOrALineAndEveryAnswerStandsWhole) {
     std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(path);
     ASSERT_TRUE(pdf && pdf->numPages() > 2);
     const QRectF printable = paper.paintRectPoints();
-    std::map<std::string, int> shown, expected;
-    for (const std::string& answer : answers) ++expected[answer];
+    const PDFText::Answers shows(answers);
+    std::map<std::string, int> shown;
     for (int index = 0; index < pdf->numPages(); ++index) {
         std::unique_ptr<Poppler::Page> sheet = pdf->page(index);
         EXPECT_NEAR(sheet->pageSizeF().width(), paper.fullRectPoints().width(), 1);
         for (const PDFText::Line& line : PDFText::linesOf(*sheet)) {
             EXPECT_GE(line.top, printable.top() - 0.5) << "sheet " << index + 1;
             EXPECT_LE(line.bottom, printable.bottom() + 0.5) << "sheet " << index + 1;
-            for (const auto& [answer, times] : expected)
-                if (PDFText::answerAtEnd(line, PDFText::wordsOf(answer))) ++shown[answer];
+            if (const auto found = shows.atEndOf(line)) ++shown[found->first];
         }
         {
             QLabel picture;
@@ -351,7 +356,7 @@ TEST_P(PaperSizes, NoSheetCutsARowOrALineAndEveryAnswerStandsWhole) {
                     .arg(index + 1, 2, 10, QLatin1Char('0')));
         }
     }
-    for (const auto& [answer, times] : expected) EXPECT_EQ(shown[answer], times) << answer;
+    for (const auto& [answer, times] : shows.expected()) EXPECT_EQ(shown[answer], times) << answer;
 }
 
 QPageLayout paperOf(QPageSize::PageSizeId size,
@@ -359,14 +364,17 @@ QPageLayout paperOf(QPageSize::PageSizeId size,
     return QPageLayout(QPageSize(size), orientation, QMarginsF(36, 36, 36, 36), QPageLayout::Point);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Papers, PaperSizes,
-    ::testing::Values(paperOf(QPageSize::A4), paperOf(QPageSize::Letter), paperOf(QPageSize::Legal),
-                      paperOf(QPageSize::A5), paperOf(QPageSize::A4, QPageLayout::Landscape)),
-    [](const ::testing::TestParamInfo<QPageLayout>& info) {
-        return QPageSize::key(info.param.pageSize().id()).toStdString() +
-               (info.param.orientation() == QPageLayout::Landscape ? "Landscape" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Papers, PaperSizes,
+                         ::testing::Values(paperOf(QPageSize::A4), paperOf(QPageSize::Letter),
+                                           paperOf(QPageSize::Legal), paperOf(QPageSize::A5),
+                                           paperOf(QPageSize::A4, QPageLayout::Landscape)),
+                         [](const ::testing::TestParamInfo<QPageLayout>& info) {
+                             std::string name =
+                                 QPageSize::key(info.param.pageSize().id()).toStdString();
+                             if (info.param.orientation() == QPageLayout::Landscape)
+                                 name += "Landscape";
+                             return name;
+                         });
 
 // The numbers of the RTF control word `word`, in order.
 std::vector<int> controlValues(const QByteArray& rtf, const QByteArray& word) {
@@ -515,6 +523,8 @@ struct MailFailure {
     int exitCode;
     const char* says;
 };
+
+void PrintTo(const MailFailure& failure, std::ostream* out) { *out << "exit " << failure.exitCode; }
 
 class MailFailures : public Export, public ::testing::WithParamInterface<MailFailure> {};
 

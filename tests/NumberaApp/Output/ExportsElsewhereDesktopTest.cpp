@@ -233,12 +233,16 @@ class ExportsElsewhere : public NumberaDesktopTest {
             // A row cut at the edge leaves its glyphs' ink up to the edge itself.
             EXPECT_EQ(inkIn(kMargin, kMargin + 2), 0) << "text cut at the top: " << picture;
             EXPECT_EQ(inkIn(bottom - 2, bottom), 0) << "text cut at the bottom: " << picture;
-            EXPECT_GT(inkIn(kMargin, bottom), 0) << "an empty page: " << picture;
+            bool inked = false;
+            for (int y = kMargin; y < bottom && !inked; ++y)
+                for (int x = 0; x < page.width() && !inked; ++x) inked = textInk(page.pixel(x, y));
+            EXPECT_TRUE(inked) << "an empty page: " << picture;
         }
 
         std::unique_ptr<Poppler::Document> document =
             Poppler::Document::load(QString::fromStdString(pdf));
         ASSERT_TRUE(document && document->numPages() == static_cast<int>(pictures.size()));
+        const Answers shows(answers);
         std::map<std::string, int> shown;
         bool fourDigitNumber = false;
         for (int index = 0; index < document->numPages(); ++index) {
@@ -250,13 +254,11 @@ class ExportsElsewhere : public NumberaDesktopTest {
                 // The line number stands whole, on one line with its row.
                 if (!line.words.empty() && line.words.front().first == "1000")
                     fourDigitNumber = line.words.size() > 1;
-                for (const std::string& answer : answers)
-                    if (answerAtEnd(line, wordsOf(answer))) ++shown[answer];
+                if (const auto found = shows.atEndOf(line)) ++shown[found->first];
             }
         }
         EXPECT_TRUE(fourDigitNumber) << "line 1000's number does not stand on its row";
-        std::map<std::string, int> expected;
-        for (const std::string& answer : answers) ++expected[answer];
+        const std::map<std::string, int>& expected = shows.expected();
         int whole = 0;
         for (const auto& [answer, times] : expected) {
             EXPECT_EQ(shown[answer], times) << "answer \"" << answer << "\"";
@@ -409,24 +411,22 @@ TEST_F(ExportsElsewhere, AWordProcessorShowsTheRTFAnswersInOneColumnOnItsPaper) 
         Poppler::Document::load(QString::fromStdString(pdf));
     ASSERT_TRUE(document && document->numPages() > 1);
     std::vector<double> starts;
-    std::map<std::string, int> shown, expected;
-    for (const std::string& answer : answers) ++expected[answer];
+    const Answers shows(answers);
+    std::map<std::string, int> shown;
     for (int index = 0; index < document->numPages(); ++index) {
         std::unique_ptr<Poppler::Page> page = document->page(index);
         const QSizeF paper = page->pageSizeF();
         EXPECT_NEAR(paper.width(), twips("\\paperw"), 1);
         EXPECT_NEAR(paper.height(), twips("\\paperh"), 1);
         for (const Line& line : linesOf(*page))
-            for (const auto& [answer, times] : expected) {
-                const auto at = answerAtEnd(line, wordsOf(answer));
-                if (!at) continue;
-                ++shown[answer];
-                starts.push_back(at->left());
+            if (const auto found = shows.atEndOf(line)) {
+                ++shown[found->first];
+                starts.push_back(found->second.left());
                 EXPECT_LE(line.words.back().second.right(), paper.width() - twips("\\margr") + 1)
-                    << answer;
+                    << found->first;
             }
     }
-    for (const auto& [answer, times] : expected)
+    for (const auto& [answer, times] : shows.expected())
         EXPECT_EQ(shown[answer], times) << "answer \"" << answer << "\"";
     ASSERT_FALSE(starts.empty());
     const auto [least, most] = std::minmax_element(starts.begin(), starts.end());

@@ -7,6 +7,7 @@
 
 #include <QRectF>
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -60,6 +61,39 @@ inline std::optional<QRectF> answerAtEnd(const Line& line, const std::vector<std
         if (line.words[from + i].first != answer[i]) return std::nullopt;
     return line.words[from].second;
 }
+
+// The answers of a document, found at the ends of lines of text: looked up by their last word.
+class Answers {
+  public:
+    explicit Answers(const std::vector<std::string>& answers) {
+        for (const std::string& answer : answers) {
+            if (m_expected[answer]++ > 0) continue;
+            std::vector<std::string> words = wordsOf(answer);
+            if (!words.empty()) m_byLastWord[words.back()].emplace_back(answer, std::move(words));
+        }
+    }
+    // How many lines of the document show each answer.
+    const std::map<std::string, int>& expected() const { return m_expected; }
+    // The answer the line ends with (the longest, when several do) and its first word's box.
+    std::optional<std::pair<std::string, QRectF>> atEndOf(const Line& line) const {
+        if (line.words.empty()) return std::nullopt;
+        const auto candidates = m_byLastWord.find(line.words.back().first);
+        if (candidates == m_byLastWord.end()) return std::nullopt;
+        std::optional<std::pair<std::string, QRectF>> found;
+        size_t longest = 0;
+        for (const auto& [answer, words] : candidates->second)
+            if (const auto at = answerAtEnd(line, words); at && words.size() > longest) {
+                found = {answer, *at};
+                longest = words.size();
+            }
+        return found;
+    }
+
+  private:
+    std::map<std::string, int> m_expected;
+    std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>>
+        m_byLastWord;
+};
 
 // The answers of a text export ("expression = answer" a line), of the lines that have one.
 inline std::vector<std::string> answersOfTextExport(const std::string& text) {
