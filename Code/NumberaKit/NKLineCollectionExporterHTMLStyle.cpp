@@ -109,9 +109,13 @@ std::optional<std::u16string> NKLineCollectionExporterHTMLStyle::cssForSelector(
     } else if (selector == "td.no_line_number") {
         css = m_showsLineNumbers ? "display: none;" : "width: 1px;";
     } else if (selector == "td.line_number") {
+        // A number, an answer or a statistic is never broken over two lines: its column is
+        // as wide as its widest, as in the window.
         css = m_showsLineNumbers ? "width: 20px; text-align: right; background-color: #f8f8f8; "
                                    "border-right: 1px solid " +
-                                       border + "; padding-right: 5px; font-size: 8pt; color: #555;"
+                                       border +
+                                       "; padding-right: 5px; font-size: 8pt; color: #555; "
+                                       "white-space: nowrap;"
                                  : "display: none;";
     } else if (selector == "td.expression") {
         css = m_expressionBackgroundColor ? "padding: 5px 8px 5px 6px; background-color: " +
@@ -121,13 +125,14 @@ std::optional<std::u16string> NKLineCollectionExporterHTMLStyle::cssForSelector(
         css = "width: " + number(m_answerWidth) +
               "px; text-overflow: ellipsis; overflow: hidden; border-left: 1px solid " + border +
               "; background-color: " + utf8(m_answerBackgroundColor) +
-              "; padding-left: 5px; color: " + utf8(m_answerColor) + ";";
+              "; padding-left: 5px; color: " + utf8(m_answerColor) + "; white-space: nowrap;";
     } else if (selector == "td.expander_row") {
         css = "height: 100%;";
     } else if (selector == "td.statistic_title") {
         css = "text-align: right; font-weight: bold; " + colorRule(m_statisticTitleColor);
     } else if (selector == "td.statistic") {
-        css = "border-top: 1px solid " + border + "; font-weight: bold; padding-left: 5px;" +
+        css = "border-top: 1px solid " + border +
+              "; font-weight: bold; padding-left: 5px; white-space: nowrap;" +
               colorRule(m_statisticColor);
     } else if (selector == "td.heading" || selector == "tr.heading") {
         css = "padding: 0px;";

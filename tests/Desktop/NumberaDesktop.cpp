@@ -99,6 +99,9 @@ std::map<std::string, std::string> Home::environment() const {
             {"QT_QPA_PLATFORMTHEME", ""},
             {"QT_IM_MODULE", ""},
             {"XMODIFIERS", ""},
+            // No web browser: a mail or a page handed to the desktop opens nothing (a test
+            // machine may well have one).
+            {"BROWSER", "numbera-tests-have-no-browser"},
             {"NUMBERA_QUOTE_SERVICE", ""},
             {"NUMBERA_DATA_SERVICE", ""},
             {"NUMBERA_BITCOIN_SERVICE", ""}};

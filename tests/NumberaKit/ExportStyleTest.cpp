@@ -47,13 +47,15 @@ TEST(ExportStyle, DefaultSheetHasOneLinePerSelectorInOrder) {
         "div.document_date { display: none; }",
         "td.no_line_number { display: none; }",
         "td.line_number { width: 20px; text-align: right; background-color: #f8f8f8; "
-        "border-right: 1px solid #aaa; padding-right: 5px; font-size: 8pt; color: #555; }",
+        "border-right: 1px solid #aaa; padding-right: 5px; font-size: 8pt; color: #555; "
+        "white-space: nowrap; }",
         "td.expression { padding: 5px 8px 5px 6px; }",
         "td.answer { width: 200px; text-overflow: ellipsis; overflow: hidden; border-left: 1px "
-        "solid #aaa; background-color: #eef1fb; padding-left: 5px; color: #000; }",
+        "solid #aaa; background-color: #eef1fb; padding-left: 5px; color: #000; "
+        "white-space: nowrap; }",
         "td.statistic_title { text-align: right; font-weight: bold;  color: #333; }",
         "td.statistic { border-top: 1px solid #aaa; font-weight: bold; padding-left: 5px; "
-        "color: #333; }",
+        "white-space: nowrap; color: #333; }",
         "td.expander_row { height: 100%; }",
         "td.heading { padding: 0px; }",
         "tr.heading { padding: 0px; }",

@@ -18,6 +18,7 @@
 #include "NBDocumentController.h"
 #include "NBDocumentToolbar.h"
 #include "NBDocumentWindow.h"
+#include "NBHTMLRTFConverter.h"
 #include "NBInterfaceRules.h"
 #include "NBLineFormattingController.h"
 #include "NBTextView.h"
@@ -61,10 +62,11 @@ void setItemState(QAction* item, int state) {
     item->setIcon(state == -1 ? mixedStateIndicator() : QIcon());
 }
 
+// Styled text goes as a copy of the text view's does: HTML and RTF beside the plain text.
 void putOnClipboard(const QString& plain, const QString& html = QString()) {
     auto* data = new QMimeData;
     data->setText(plain);
-    if (!html.isEmpty()) data->setHtml(html);
+    if (!html.isEmpty()) NBHTMLRTFConverter::writeStyledText(*data, html);
     QApplication::clipboard()->setMimeData(data);
 }
 

@@ -15,6 +15,19 @@ namespace {
 
 QString localized(const char16_t* key) { return NBAppResources::toQString(NSLocalizedString(key)); }
 
+// xdg-email's exit status when it found no way to open a mail: no mail program is set up.
+constexpr int kNoMailProgram = 3;
+
+// What went wrong, and where the page is, so that the user can attach it by hand.
+QString failureOfMailProgram(int exitCode, const QString& attachment) {
+    const QString what = exitCode == kNoMailProgram
+                             ? localized(u"No mail program is set up on this computer.")
+                             : localized(u"The mail program reported an error.");
+    return what + ' ' +
+           localized(u"The page to send was written to “%1”.")
+               .arg(QDir::toNativeSeparators(attachment));
+}
+
 }  // namespace
 
 QString ATMailHelper::attachmentsFolder() {
@@ -70,12 +83,13 @@ bool ATMailHelper::mailWebArchive(const QByteArray& page, const QString& title, 
     auto* process = new QProcess;
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     QObject::connect(process, &QProcess::finished, process,
-                     [process, laterFailure](int exitCode, QProcess::ExitStatus status) {
+                     [process, laterFailure, path](int exitCode, QProcess::ExitStatus status) {
                          process->deleteLater();
                          if (exitCode == 0 && status == QProcess::NormalExit) return;
                          Diagnostics::errorf("xdg-email failed with exit code %d", exitCode);
                          if (laterFailure)
-                             laterFailure(localized(u"The mail program reported an error."));
+                             laterFailure(failureOfMailProgram(
+                                 status == QProcess::NormalExit ? exitCode : -1, path));
                      });
     process->start(program, arguments);
     if (!process->waitForStarted()) {

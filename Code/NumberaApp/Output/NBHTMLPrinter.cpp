@@ -16,6 +16,7 @@
 
 #include "Diagnostics.h"
 #include "NBAppResources.h"
+#include "NBPrintedPages.h"
 #include "NBProcessWindow.h"
 #include "NSLocalizedString.h"
 
@@ -149,22 +150,8 @@ QString NBHTMLPrinter::printableHTML(const QString& html) {
     return page;
 }
 
-namespace {
-
-// The tables of the frame and the frames within it, outermost first.
-void collectTables(QTextFrame* frame, std::vector<QTextTable*>& tables) {
-    for (QTextFrame* child : frame->childFrames()) {
-        if (auto* table = qobject_cast<QTextTable*>(child)) tables.push_back(table);
-        collectTables(child, tables);
-    }
-}
-
-}  // namespace
-
 void NBHTMLPrinter::keepAnswersWhole(QTextDocument& page) {
-    std::vector<QTextTable*> tables;
-    collectTables(page.rootFrame(), tables);
-    for (QTextTable* table : tables) {
+    for (QTextTable* table : NBPrintedPages::tablesOf(page)) {
         const int last = table->columns() - 1;
         if (last < 1) continue;
         // The answers (and the statistic's value) are the last column: no line of one breaks,
@@ -198,16 +185,8 @@ void NBHTMLPrinter::laidOutPage(const QString& html, QTextDocument& page) {
 }
 
 bool NBHTMLPrinter::printHTML(const QString& html, QPagedPaintDevice& device) {
-    QTextDocument page;
-    laidOutPage(html, page);
-    // One pixel of the page is one point of paper, unless the page is too wide for it.
-    const QRectF paper = device.pageLayout().paintRect(QPageLayout::Point);
-    if (paper.width() <= 0 || paper.height() <= 0) return false;
-    page.setTextWidth(paper.width());
-    const qreal width = std::max<qreal>(paper.width(), page.idealWidth());
-    page.setPageSize(QSizeF(width, width * paper.height() / paper.width()));
-    page.print(&device);
-    return true;
+    const NBPrintedPages pages(html, device.pageLayout().paintRect(QPageLayout::Point).size());
+    return pages.pageCount() > 0 && pages.print(device);
 }
 
 bool NBHTMLPrinter::writePDF(const QString& html, const QString& path, const QPageLayout& layout,

@@ -1,8 +1,12 @@
 #include "NBHTMLRTFConverter.h"
 
 #include <QColor>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
+#include <QMimeData>
+#include <QPageLayout>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBlock>
@@ -18,12 +22,15 @@
 namespace {
 
 // Text in RTF's own escapes; a character outside ASCII as its signed UTF-16 unit(s), each
-// followed by "?" for readers that know no Unicode.
-QByteArray escaped(const QString& text) {
+// followed by "?" for readers that know no Unicode. Text kept on one line has non-breaking
+// spaces, so that a word processor never breaks it either.
+QByteArray escaped(const QString& text, bool keptTogether = false) {
     QByteArray out;
     for (QChar c : text) {
         const char16_t unit = c.unicode();
-        if (unit == u'\\' || unit == u'{' || unit == u'}') {
+        if (unit == 0x00A0 || (keptTogether && unit == u' ')) {
+            out += "\\~";
+        } else if (unit == u'\\' || unit == u'{' || unit == u'}') {
             out += '\\';
             out += static_cast<char>(unit);
         } else if (unit == u'\t') {
@@ -43,6 +50,9 @@ QByteArray escaped(const QString& text) {
 
 class RTFWriter {
   public:
+    // Paper and margins as a document is printed: the columns are set inside that width.
+    explicit RTFWriter(const QPageLayout& paper) : m_paper(paper) {}
+
     // The table of a row: cells apart by tabs; a row of one cell: its blocks as paragraphs.
     void writeFrame(QTextFrame* frame) {
         for (auto it = frame->begin(); !it.atEnd(); ++it) {
@@ -64,8 +74,13 @@ class RTFWriter {
             out += "\\red" + QByteArray::number(color.red()) + "\\green" +
                    QByteArray::number(color.green()) + "\\blue" + QByteArray::number(color.blue()) +
                    ';';
-        out += "}\n" + m_body + "}\n";
-        return out;
+        out += "}\n";
+        const QSizeF paper = m_paper.fullRect(QPageLayout::Point).size();
+        const QMarginsF margins = m_paper.margins(QPageLayout::Point);
+        out += "\\paperw" + twips(paper.width()) + "\\paperh" + twips(paper.height()) + "\\margl" +
+               twips(margins.left()) + "\\margr" + twips(margins.right()) + "\\margt" +
+               twips(margins.top()) + "\\margb" + twips(margins.bottom()) + '\n';
+        return out + m_body + "}\n";
     }
 
     // The document's own font comes first in the font table: it is the one a reader falls
@@ -83,6 +98,19 @@ class RTFWriter {
     };
     using Cells = std::vector<Cell>;
 
+    // Where the columns of a table start, in points from the left margin: a left tab stop for
+    // each column but the first, and the indent that lines of the next-to-last column (the
+    // expressions) wrap to.
+    struct Columns {
+        std::vector<double> stops;
+        double indent = 0;
+        QByteArray words;
+    };
+
+    static QByteArray twips(double points) {
+        return QByteArray::number(static_cast<int>(std::lround(points * 20)));
+    }
+
     void writeTable(QTextTable* table) {
         std::vector<Cells> rows;
         for (int row = 0; row < table->rows(); ++row) {
@@ -97,10 +125,7 @@ class RTFWriter {
             }
             rows.push_back(std::move(cells));
         }
-        const std::vector<double> stops = tabStops(rows);
-        QByteArray stopWords;
-        for (double stop : stops)
-            stopWords += "\\tx" + QByteArray::number(static_cast<int>(std::lround(stop * 20)));
+        const Columns columns = columnsOf(rows);
         for (const Cells& cells : rows) {
             if (cells.size() == 1) {
                 for (const QTextBlock& block : cells.front().blocks)
@@ -111,7 +136,7 @@ class RTFWriter {
             for (const Cell& cell : cells)
                 for (const QTextBlock& block : cell.blocks)
                     hasText = hasText || !block.text().isEmpty();
-            if (hasText) writeRow(cells, stops, stopWords);
+            if (hasText) writeRow(cells, columns);
         }
     }
 
@@ -137,10 +162,16 @@ class RTFWriter {
         return width;
     }
 
-    // Left tab stops after the widest cell of every column but the last, a quarter of an inch
-    // on, so that the answers line up in a column. Cells covering several columns (the
-    // statistic's title) take no part.
-    static std::vector<double> tabStops(const std::vector<Cells>& rows) {
+    // A quarter of an inch between a column's widest cell and the next column.
+    static constexpr double kGap = 18;
+    // The least width left to the expressions when answers are wide.
+    static constexpr double kNarrowestColumn = 72;
+
+    // Left tab stops after the widest cell of every column but the last, so that the answers
+    // line up in a column. Cells covering several columns (the statistic's title) take no
+    // part. The answers' stop lies inside the printable width, with room for the widest answer
+    // after it where the paper allows; longer expressions wrap before it.
+    Columns columnsOf(const std::vector<Cells>& rows) const {
         std::vector<double> widths;
         for (const Cells& cells : rows) {
             if (cells.size() < 2) continue;
@@ -151,13 +182,29 @@ class RTFWriter {
                 widths[column] = std::max(widths[column], widthInPoints(cell.blocks));
             }
         }
-        std::vector<double> stops;
+        Columns columns;
         double at = 0;
         for (size_t column = 0; column + 1 < widths.size(); ++column) {
-            at += widths[column] + 18;
-            stops.push_back(at);
+            at += widths[column] + kGap;
+            columns.stops.push_back(at);
         }
-        return stops;
+        if (columns.stops.empty()) return columns;
+        const double printable = m_paper.paintRect(QPageLayout::Point).width();
+        std::vector<double>& stops = columns.stops;
+        const size_t answers = stops.size() - 1;
+        columns.indent = answers > 0 ? stops[answers - 1] : 0;
+        const double lowest = columns.indent + kNarrowestColumn;
+        stops[answers] = std::min(stops[answers], std::max(lowest, printable - widths.back()));
+        stops[answers] = std::max(std::min(stops[answers], printable - kGap), kGap);
+        for (size_t column = answers; column-- > 0;)
+            stops[column] = std::max(0.0, std::min(stops[column], stops[column + 1] - kGap));
+        columns.indent = answers > 0 ? stops[answers - 1] : 0;
+        for (double stop : stops) columns.words += "\\tx" + twips(stop);
+        // Wrapped lines of the expressions keep to their column; the first line starts at the
+        // margin, with the line number.
+        if (columns.indent > 0)
+            columns.words += "\\li" + twips(columns.indent) + "\\fi-" + twips(columns.indent);
+        return columns;
     }
 
     static double pointSize(const QFont& font) {
@@ -173,16 +220,30 @@ class RTFWriter {
         m_body += "\\par\n";
     }
 
+    // Whether text ending at `x` leaves room before the stop at `target`: the reader sets the
+    // same font (the table names the family the text was measured in), give or take its
+    // rounding.
+    static bool endsBefore(double x, double target) { return x * 1.01 + 4 <= target; }
+
     // Each cell after as many tabs as take it from the end of the text before it to the stop
-    // of its column.
-    void writeRow(const Cells& cells, const std::vector<double>& stops, const QByteArray& words) {
-        m_body += "\\pard\\plain" + words + ' ';
+    // of its column; a cell whose text before reaches past its stop starts a new line at the
+    // indent, and goes on to its stop from there.
+    void writeRow(const Cells& cells, const Columns& columns) {
+        const std::vector<double>& stops = columns.stops;
+        m_body += "\\pard\\plain" + columns.words + ' ';
         double x = 0;
         for (size_t i = 0; i < cells.size(); ++i) {
             const Cell& cell = cells[i];
+            // A cell with nothing to show (a line without answer) is not reached for: the
+            // line ends where its text does.
+            if (i > 0 && blank(cell)) continue;
             if (i > 0) {
                 const size_t stop = static_cast<size_t>(cell.column) - 1;
                 const double target = stop < stops.size() ? stops[stop] : x + 1;
+                if (stop < stops.size() && !endsBefore(x, target)) {
+                    m_body += "\\line ";
+                    x = columns.indent;
+                }
                 int tabs = 0;
                 for (double at : stops)
                     if (at > x && at <= target) ++tabs;
@@ -198,7 +259,15 @@ class RTFWriter {
         m_body += "\\par\n";
     }
 
+    static bool blank(const Cell& cell) {
+        for (const QTextBlock& block : cell.blocks)
+            for (QChar c : block.text())
+                if (!c.isSpace()) return false;
+        return true;
+    }
+
     void writeBlock(const QTextBlock& block) {
+        const bool keptTogether = block.blockFormat().nonBreakableLines();
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid()) continue;
@@ -216,12 +285,18 @@ class RTFWriter {
                 group += "\\sub";
             if (format.hasProperty(QTextFormat::ForegroundBrush))
                 group += "\\cf" + QByteArray::number(colorIndex(format.foreground().color()));
-            m_body += group + ' ' + escaped(fragment.text()) + '}';
+            m_body += group + ' ' + escaped(fragment.text(), keptTogether) + '}';
         }
     }
 
+    // A family as the font system found it ("DejaVu Sans" for the alias "Sans Serif"): the
+    // reader has no aliases of ours, and sets the text in the font it was measured in.
     int fontIndex(const QString& family) {
-        const QString name = family.isEmpty() ? QStringLiteral("Helvetica") : family;
+        auto known = m_families.constFind(family);
+        if (known == m_families.constEnd())
+            known = m_families.insert(family, family.isEmpty() ? QStringLiteral("Helvetica")
+                                                               : QFontInfo(QFont(family)).family());
+        const QString& name = known.value();
         qsizetype at = m_fonts.indexOf(name);
         if (at < 0) {
             m_fonts << name;
@@ -239,6 +314,8 @@ class RTFWriter {
         return static_cast<int>(m_colors.size());
     }
 
+    QPageLayout m_paper;
+    QHash<QString, QString> m_families;
     QStringList m_fonts;
     std::vector<QColor> m_colors;
     QByteArray m_body;
@@ -249,11 +326,21 @@ class RTFWriter {
 QByteArray NBHTMLRTFConverter::RTFData() const {
     QTextDocument page;
     page.setHtml(NBHTMLPrinter::printableHTML(m_html));
-    RTFWriter writer;
+    RTFWriter writer(NBPrintInfo().pageLayout());
     // The page's text font: the first family its table container names.
     static const QRegularExpression family(
         QStringLiteral("div\\.table_container\\s*\\{[^}]*font-family:\\s*'([^']+)'"));
     writer.nameDocumentFont(family.match(m_html).captured(1));
     writer.writeFrame(page.rootFrame());
     return writer.document();
+}
+
+QStringList NBHTMLRTFConverter::RTFTypes() {
+    return {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")};
+}
+
+void NBHTMLRTFConverter::writeStyledText(QMimeData& data, const QString& html) {
+    data.setHtml(html);
+    const QByteArray rtf = NBHTMLRTFConverter(html).RTFData();
+    for (const QString& type : RTFTypes()) data.setData(type, rtf);
 }

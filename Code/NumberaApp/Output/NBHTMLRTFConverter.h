@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+class QMimeData;
 
 class NBHTMLRTFConverter {
   public:
@@ -14,6 +17,11 @@ class NBHTMLRTFConverter {
     const QString& html() const { return m_html; }
     // Plain ASCII: "\", "{" and "}" escaped, every other character as "\uN?".
     QByteArray RTFData() const;
+
+    // The types under which word processors look for RTF on the clipboard.
+    static QStringList RTFTypes();
+    // The page as styled text for other programs: HTML, and its RTF under each of those types.
+    static void writeStyledText(QMimeData& data, const QString& html);
 
   private:
     QString m_html;

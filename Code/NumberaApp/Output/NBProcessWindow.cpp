@@ -1,13 +1,17 @@
 #include "NBProcessWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 NBProcessWindow& NBProcessWindow::sharedInstance() {
     // The application object deletes the window with the other top-level widgets; the next
@@ -18,18 +22,21 @@ NBProcessWindow& NBProcessWindow::sharedInstance() {
 }
 
 NBProcessWindow::NBProcessWindow()
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
       m_progressIndicator(new QProgressBar(this)),
       m_textField(new QLabel(this)) {
     setObjectName(QStringLiteral("processWindow"));
-    setFixedSize(268, 67);
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    // The content keeps its distances from the bottom edge, below the title bar.
+    constexpr int kWidth = 268, kHeight = 67;
+    setFixedSize(kWidth, kTitleBarHeight + kHeight);
     m_progressIndicator->setObjectName(QStringLiteral("progressIndicator"));
-    m_progressIndicator->setGeometry(21, 67 - 19 - 12, 227, 12);
+    m_progressIndicator->setGeometry(21, kTitleBarHeight + kHeight - 19 - 12, 227, 12);
     m_progressIndicator->setTextVisible(false);
     m_progressIndicator->setRange(0, 100);
     m_progressIndicator->setValue(100);
     m_textField->setObjectName(QStringLiteral("textField"));
-    m_textField->setGeometry(21, 67 - 39 - 17, 238, 17);
+    m_textField->setGeometry(21, kTitleBarHeight + kHeight - 39 - 17, 238, 17);
     QFont font = m_textField->font();
     font.setPointSize(11);
     font.setBold(true);
@@ -58,6 +65,33 @@ void NBProcessWindow::showWindowAndLetItPaint() {
 void NBProcessWindow::paintEvent(QPaintEvent* event) {
     m_painted = true;
     QWidget::paintEvent(event);
+    QPainter painter(this);
+    const QPalette& colors = palette();
+    const QRect bar(0, 0, width(), kTitleBarHeight);
+    painter.fillRect(bar, colors.color(QPalette::Window).darker(112));
+    painter.setPen(colors.color(QPalette::Mid));
+    painter.drawLine(bar.bottomLeft(), bar.bottomRight());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(colors.color(QPalette::WindowText));
+    const QString title =
+        painter.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, bar.width() - 16);
+    painter.drawText(bar, Qt::AlignCenter, title);
+}
+
+void NBProcessWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && event->position().y() < kTitleBarHeight &&
+        windowHandle() && windowHandle()->startSystemMove())
+        return;
+    QWidget::mousePressEvent(event);
+}
+
+void NBProcessWindow::closeEvent(QCloseEvent* event) {
+    // Only the work it stands for closes it (closeWindow); a request from outside is refused.
+    if (event->spontaneous()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void NBProcessWindow::closeWindow() {

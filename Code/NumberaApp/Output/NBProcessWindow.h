@@ -1,6 +1,11 @@
 // The small window with a title line and an indeterminate progress bar that shows while a
 // long task runs without a progress display of its own (printing prepares its page under
 // "Preparing Document..."). One per process, made on first use.
+//
+// It is a titled window only: nothing closes, minimises or maximises it but the work it stands
+// for. Window managers differ in what they draw for a title bar without buttons (some always
+// add a close button, others minimise and maximise too), so the window draws its own title bar,
+// which moves it as a manager's would, and refuses to be closed from outside.
 #ifndef NUMBERA_APP_NB_PROCESS_WINDOW_H
 #define NUMBERA_APP_NB_PROCESS_WINDOW_H
 
@@ -33,9 +38,13 @@ class NBProcessWindow : public QWidget {
 
     QLabel* textField() const { return m_textField; }
     QProgressBar* progressIndicator() const { return m_progressIndicator; }
+    // The height of the title bar above the window's content of 268 by 67 points.
+    static constexpr int kTitleBarHeight = 22;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     NBProcessWindow();

@@ -579,11 +579,9 @@ void NBTextViewController::writeSelectionToPasteboard(QMimeData& data) {
     const auto rtf = [html] { return NBHTMLRTFConverter(html()).RTFData(); };
     if (auto* lazy = dynamic_cast<NBTextMimeData*>(&data)) {
         lazy->setDataMaker(QStringLiteral("text/html"), [html] { return html().toUtf8(); });
-        lazy->setDataMaker(QStringLiteral("text/rtf"), rtf);
-        lazy->setDataMaker(QStringLiteral("application/rtf"), rtf);
+        for (const QString& type : NBHTMLRTFConverter::RTFTypes()) lazy->setDataMaker(type, rtf);
     } else {
-        data.setHtml(html());
-        data.setData(QStringLiteral("text/rtf"), rtf());
+        NBHTMLRTFConverter::writeStyledText(data, html());
     }
     if (PlistPtr lines = m_pasteboardHelper.pasteboardDataForCopyAtPresentPosition())
         data.setData(QString::fromLatin1(NBLinesPboardType),

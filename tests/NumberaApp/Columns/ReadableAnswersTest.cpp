@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontInfo>
 #include <QMimeData>
 #include <QPixmap>
 #include <QTest>
@@ -338,7 +339,8 @@ TEST_F(ReadableAnswers, TheHTMLFileDeclaresTheEncodingItIsWrittenIn) {
 TEST_F(ReadableAnswers, RTFLinesTheAnswersUpAtATabStopInTheDocumentsFont) {
     NBDocumentWindow* window = windowWithTypedLines({"1", "100 EUR * 1.086", "2^64"});
     const QByteArray rtf = exported(window, NBExportFormatRTF);
-    const QString family = window->textView()->document()->defaultFont().family();
+    // The family as the font system resolves the text's font: a reader knows no alias.
+    const QString family = QFontInfo(window->textView()->document()->defaultFont()).family();
     EXPECT_TRUE(rtf.contains("{\\fonttbl{\\f0\\fnil " + family.toUtf8() + ";}")) << rtf.data();
     // Every row of a line sets the same stops and reaches its answer by a tab.
     const QList<QByteArray> rows = rtf.split('\n');
@@ -355,7 +357,8 @@ TEST_F(ReadableAnswers, RTFLinesTheAnswersUpAtATabStopInTheDocumentsFont) {
     }
     EXPECT_GE(lines, 3);
     EXPECT_TRUE(rtf.contains("\\super")) << rtf.data();
-    EXPECT_TRUE(rtf.contains("108.60 EUR}")) << rtf.data();
+    // An answer is kept on one line: its space does not break.
+    EXPECT_TRUE(rtf.contains("108.60\\~EUR}")) << rtf.data();
 }
 
 // The words poppler reads on the first page, with their boxes.

@@ -123,6 +123,18 @@ class NumberaDesktopTest : public ::testing::Test {
         m_input->key("Return");
     }
 
+    // Types the path into the file panel that opens on the program, once the panel has the
+    // keys; false when none opened.
+    bool typeIntoFilePanel(Desktop::App& app, const std::string& path) {
+        const auto panel = app.waitForWindow(
+            [](const Desktop::WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); },
+            20);
+        if (!panel || !app.waitUntilActive(panel->id)) return false;
+        Desktop::waitFor(0.3);
+        typePathIntoPanel(path);
+        return true;
+    }
+
     // Saves a picture of the window (or the screen) and answers its path.
     std::string screenshot(const std::string& name, const Desktop::WindowInfo* window = nullptr) {
         Desktop::waitFor(0.2);  // a repaint on its way lands first

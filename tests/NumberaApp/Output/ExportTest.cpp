@@ -1,8 +1,6 @@
 // Exporting a document: the sheet and its keys, CSV as spreadsheets read it, HTML in UTF-16,
 // PDF pages with clear margins, RTF escapes, mail through xdg-email, failures as alerts that
 // store nothing, printing behind the processing window.
-#include <poppler-qt6.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,6 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <algorithm>
+#include <map>
 
 #include "ATMailHelper.h"
 #include "AppTestFixture.h"
@@ -36,6 +38,13 @@
 #include "NBProcessWindow.h"
 #include "NBTextView.h"
 #include "NBViewController.h"
+#include "PDFText.h"
+
+// A paper as a case's name says it, where the parameter is printed.
+void PrintTo(const QPageLayout& paper, std::ostream* out) {
+    *out << QPageSize::key(paper.pageSize().id()).toStdString()
+         << (paper.orientation() == QPageLayout::Landscape ? " landscape" : "");
+}
 
 namespace {
 
@@ -269,6 +278,170 @@ INSTANTIATE_TEST_SUITE_P(
                       PDFCase{"many", manyLines(), 3}),
     [](const ::testing::TestParamInfo<PDFCase>& info) { return std::string(info.param.name); });
 
+// Lines whose rows differ in height: short ones, labels, comments, expressions that wrap, empty
+// lines, long answers with a unit, and one comment taller than any sheet.
+QStringList rowsOfManyHeights() {
+    QStringList lines;
+    for (int i = 1; i <= 120; ++i) {
+        switch (i % 6) {
+            case 0:
+                lines << QStringLiteral(
+                             "Groceries, fruit, bread, cheese, coffee and tea for the "
+                             "week, for %1 people: %1 * 42.5 + 17.25")
+                             .arg(i);
+                break;
+            case 1:
+                lines << QStringLiteral("%1.%1 km in miles").arg(i);
+                break;
+            case 2:
+                lines << QString();
+                break;
+            case 3:
+                lines << QStringLiteral("Rent %1: 1200 + %1").arg(i);
+                break;
+            case 4:
+                lines << QStringLiteral("%1 / 7").arg(i);
+                break;
+            default:
+                lines << QStringLiteral("// notes");
+                break;
+        }
+        if (i == 60) lines << "// " + QStringLiteral("a very long note that goes on ").repeated(90);
+    }
+    return lines;
+}
+
+class PaperSizes : public Export, public ::testing::WithParamInterface<QPageLayout> {};
+
+// Whatever the paper, a sheet ends above a row it would cut (a row taller than a sheet between
+// two of its lines): every line of text lies inside the printable area of one sheet, and every
+// answer stands whole, once, at the end of a line of text.
+TEST_P(PaperSizes, NoSheetCutsARowOrALineAndEveryAnswerStandsWhole) {
+    NBDocumentWindow* window = windowWithLines(rowsOfManyHeights());
+    const auto helper = window->document().exportHelper();
+    const auto lines = window->document().lineCollection();
+    const std::optional<std::u16string> page = helper->exportData(lines, NBExportFormatHTML);
+    const std::optional<std::u16string> text = helper->exportData(lines, NBExportFormatText);
+    ASSERT_TRUE(page && text);
+    const std::vector<std::string> answers =
+        PDFText::answersOfTextExport(QString::fromStdU16String(*text).toStdString());
+    ASSERT_GT(answers.size(), 50u);
+    const QPageLayout& paper = GetParam();
+    const QString path = root() + "/Sheets.pdf";
+    QString error;
+    ASSERT_TRUE(NBHTMLPrinter::writePDF(QString::fromStdU16String(*page), path, paper, &error))
+        << error.toStdString();
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(path);
+    ASSERT_TRUE(pdf && pdf->numPages() > 2);
+    const QRectF printable = paper.paintRectPoints();
+    const PDFText::Answers shows(answers);
+    std::map<std::string, int> shown;
+    for (int index = 0; index < pdf->numPages(); ++index) {
+        std::unique_ptr<Poppler::Page> sheet = pdf->page(index);
+        EXPECT_NEAR(sheet->pageSizeF().width(), paper.fullRectPoints().width(), 1);
+        for (const PDFText::Line& line : PDFText::linesOf(*sheet)) {
+            EXPECT_GE(line.top, printable.top() - 0.5) << "sheet " << index + 1;
+            EXPECT_LE(line.bottom, printable.bottom() + 0.5) << "sheet " << index + 1;
+            if (const auto found = shows.atEndOf(line)) ++shown[found->first];
+        }
+        {
+            QLabel picture;
+            picture.setPixmap(QPixmap::fromImage(sheet->renderToImage(72, 72)));
+            picture.resize(picture.pixmap().size());
+            saveScreenshot(
+                &picture,
+                QStringLiteral("export-paper-%1%2-%3")
+                    .arg(QPageSize::key(paper.pageSize().id()),
+                         paper.orientation() == QPageLayout::Landscape ? "-landscape" : "")
+                    .arg(index + 1, 2, 10, QLatin1Char('0')));
+        }
+    }
+    for (const auto& [answer, times] : shows.expected()) EXPECT_EQ(shown[answer], times) << answer;
+}
+
+QPageLayout paperOf(QPageSize::PageSizeId size,
+                    QPageLayout::Orientation orientation = QPageLayout::Portrait) {
+    return QPageLayout(QPageSize(size), orientation, QMarginsF(36, 36, 36, 36), QPageLayout::Point);
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, PaperSizes,
+                         ::testing::Values(paperOf(QPageSize::A4), paperOf(QPageSize::Letter),
+                                           paperOf(QPageSize::Legal), paperOf(QPageSize::A5),
+                                           paperOf(QPageSize::A4, QPageLayout::Landscape)),
+                         [](const ::testing::TestParamInfo<QPageLayout>& info) {
+                             std::string name =
+                                 QPageSize::key(info.param.pageSize().id()).toStdString();
+                             if (info.param.orientation() == QPageLayout::Landscape)
+                                 name += "Landscape";
+                             return name;
+                         });
+
+// The numbers of the RTF control word `word`, in order.
+std::vector<int> controlValues(const QByteArray& rtf, const QByteArray& word) {
+    std::vector<int> values;
+    for (qsizetype at = rtf.indexOf(word); at >= 0; at = rtf.indexOf(word, at + 1)) {
+        qsizetype end = at + word.size();
+        while (end < rtf.size() && (std::isdigit(static_cast<unsigned char>(rtf[end])) ||
+                                    (end == at + word.size() && rtf[end] == '-')))
+            ++end;
+        bool ok = false;
+        const int value = rtf.mid(at + word.size(), end - at - word.size()).toInt(&ok);
+        if (ok) values.push_back(value);
+    }
+    return values;
+}
+
+TEST_F(Export, RTFSetsItsAnswersAtAStopInsideThePaperAndKeepsThemWhole) {
+    settings().setObject("NBDefaultPrecision", int64_t{10});
+    NBDocumentWindow* window =
+        windowWithLines({"1250 km in miles", "Rent: 1200 + 30",
+                         "Groceries, fruit, bread, cheese, coffee and tea for the week, for all "
+                         "of us and the neighbours too: 12 * 42.5 + 17.25",
+                         QString(300, 'w') + " 5"});
+    exportThroughPanel(window, '5', root(), "Paper");
+    const QByteArray rtf = contents(root() + "/Paper.rtf");
+    // A paper and its margins, and every stop inside the printable width.
+    const std::vector<int> width = controlValues(rtf, "\\paperw");
+    const std::vector<int> left = controlValues(rtf, "\\margl");
+    const std::vector<int> right = controlValues(rtf, "\\margr");
+    ASSERT_EQ(width.size(), 1u);
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_EQ(right.size(), 1u);
+    EXPECT_EQ(controlValues(rtf, "\\paperh").size(), 1u);
+    const std::vector<int> stops = controlValues(rtf, "\\tx");
+    ASSERT_FALSE(stops.empty());
+    for (int stop : stops) EXPECT_LT(stop, width[0] - left[0] - right[0]) << rtf.data();
+    // Expressions that reach past the answers' stop wrap before it: the answer goes on from a
+    // new line, at the stop.
+    const QList<QByteArray> rows = rtf.split('\n');
+    int wrapped = 0;
+    for (const QByteArray& row : rows)
+        if (row.contains("wwwww") || row.contains("neighbours")) {
+            EXPECT_TRUE(row.contains("\\line \\tab ")) << row.data();
+            wrapped += row.contains("\\line \\tab ");
+        } else if (row.contains("Rent")) {
+            EXPECT_FALSE(row.contains("\\line ")) << row.data();
+        }
+    EXPECT_EQ(wrapped, 2);
+    // Answers never break inside: a word processor keeps their spaces.
+    EXPECT_TRUE(rtf.contains("776.7139902967\\~miles")) << rtf.data();
+}
+
+TEST_F(Export, CopyExpressionAndResultOffersHTMLAndRTFAsCopyDoes) {
+    settings().setObject("NBDefaultPrecision", int64_t{10});
+    NBDocumentWindow* window = windowWithLines({"1250 km in miles"});
+    window->document().performCommand(QStringLiteral("copyExpressionAndResult:"), 0);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text(), "1250 km in miles = 776.7139902967 miles");
+    EXPECT_TRUE(copied->hasHtml());
+    for (const char* type : {"text/rtf", "application/rtf"}) {
+        const QByteArray rtf = copied->data(type);
+        EXPECT_TRUE(rtf.startsWith("{\\rtf1")) << type;
+        EXPECT_TRUE(rtf.contains("776.7139902967")) << type;
+    }
+}
+
 TEST_F(Export, RTFEscapesBracesAndWritesOtherCharactersAsUnicode) {
     NBDocumentWindow* window = windowWithLines({"{x} € 5", "back\\slash 2"});
     exportThroughPanel(window, '5', root(), "Rich");
@@ -346,8 +519,19 @@ TEST_F(Export, WithoutXdgEmailMailingShowsAnAlert) {
     EXPECT_TRUE(alert->informativeText().contains("xdg-email"));
 }
 
-TEST_F(Export, AMailProgramThatFailsLaterShowsAnAlert) {
-    installFakeMailProgram(3);
+struct MailFailure {
+    int exitCode;
+    const char* says;
+};
+
+void PrintTo(const MailFailure& failure, std::ostream* out) { *out << "exit " << failure.exitCode; }
+
+class MailFailures : public Export, public ::testing::WithParamInterface<MailFailure> {};
+
+// xdg-email ends with 3 when it found no way to open a mail: no mail program is set up. Either
+// way the alert says where the page is, to attach it by hand.
+TEST_P(MailFailures, AMailProgramThatFailsLaterShowsAnAlertSayingWhereThePageIs) {
+    installFakeMailProgram(GetParam().exitCode);
     NBDocumentWindow* window = windowWithLines({"1 + 1"});
     expectModalDialog(true);
     window->document().sendToMail();
@@ -357,7 +541,22 @@ TEST_F(Export, AMailProgramThatFailsLaterShowsAnAlert) {
         return alert && alert->isVisible();
     }));
     EXPECT_EQ(alert->text(), "The document could not be mailed.");
+    const QString said = alert->informativeText();
+    EXPECT_TRUE(said.startsWith(GetParam().says)) << said.toStdString();
+    const QStringList arguments = QString::fromUtf8(contents(mailLog())).split('\n');
+    ASSERT_GE(arguments.size(), 4);
+    EXPECT_TRUE(said.contains(QStringLiteral("“%1”").arg(arguments[3]))) << said.toStdString();
+    EXPECT_TRUE(QFile::exists(arguments[3]));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ExitCodes, MailFailures,
+    ::testing::Values(MailFailure{3, "No mail program is set up on this computer."},
+                      MailFailure{4, "The mail program reported an error."},
+                      MailFailure{1, "The mail program reported an error."}),
+    [](const ::testing::TestParamInfo<MailFailure>& info) {
+        return "exit" + std::to_string(info.param.exitCode);
+    });
 
 class FailedExport : public Export, public ::testing::WithParamInterface<int32_t> {};
 

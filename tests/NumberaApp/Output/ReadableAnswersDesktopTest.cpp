@@ -110,12 +110,7 @@ class ReadableAnswersDesktop : public NumberaDesktopTest {
 
     // Types a whole path into the save panel that opens, then waits for the file.
     void saveThroughPanel(App& app, const std::string& path, double seconds = 60) {
-        const auto panel = app.waitForWindow(
-            [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
-        ASSERT_TRUE(panel) << app.describe();
-        ASSERT_TRUE(app.waitUntilActive(panel->id)) << app.describe();
-        waitFor(0.3);
-        typePathIntoPanel(path);
+        ASSERT_TRUE(typeIntoFilePanel(app, path)) << app.describe();
         ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(path); }, seconds))
             << app.describe();
     }
@@ -499,19 +494,14 @@ TEST_F(ReadableAnswersDesktop, ALongExportPaintsItsProcessingWindowAndStaysRespo
     auto app = launch({{path}});
     activeWindowTitled(*app, "long.numbera");
     chooseFromMenu(0, -4);
-    const auto panel = app->waitForWindow(
-        [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
-    ASSERT_TRUE(panel) << app->describe();
-    ASSERT_TRUE(app->waitUntilActive(panel->id)) << app->describe();
-    waitFor(0.3);
     const std::string pdf = home().path() + "/long.pdf";
-    typePathIntoPanel(pdf);
+    ASSERT_TRUE(typeIntoFilePanel(*app, pdf)) << app->describe();
     // The processing window shows painted: its title in dark text on its light background.
     std::optional<WindowInfo> process;
     ASSERT_TRUE(waitUntil(
         [&] {
             for (const WindowInfo& w : app->windows())
-                if (w.client.width == 268 && w.client.height == 67) process = w;
+                if (w.client.width == 268 && w.client.height == 67 + 22) process = w;
             return process.has_value();
         },
         30))
