@@ -1,6 +1,7 @@
 #include "NBEnvironmentController.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <set>
 
@@ -158,6 +159,9 @@ void NBEnvironmentController::environmentCouldNotSaveDataFile(const NKSaveFailur
                    [weak, folder, failed = failure.path] {
                        const auto environment = weak.lock();
                        if (!environment) return true;
+                       // The previewers' folder may not have been made when the first write
+                       // failed.
+                       QDir().mkpath(QString::fromStdString(folder));
                        for (const NKSaveFailure& again : environment->saveToDirectory(folder))
                            if (again.path == failed) return false;
                        return true;

@@ -3,6 +3,8 @@
 // for byte, no temporary file stays, and the user is told, naming the file and the reason. A
 // write the user asked for says so at once in an alert on its window; one the user did not
 // ask for (a draft, the settings, the data files at quit) is tried again and told once.
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -536,5 +538,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<WritePlace, WriteTrouble>>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
     });
+
+// Quitting with writes that fail: "Try Again" writes them once the folder takes writes; a
+// termination signal asks nothing and ends, telling the log what was not written.
+class QuitWrites : public NumberaDesktopTest {
+  protected:
+    void SetUp() override {
+        NumberaDesktopTest::SetUp();
+        m_folder =
+            std::make_unique<TroubledFolder>(WriteTrouble::readOnlyDisk, home().dataFolder());
+        home().setSettledUser();
+        m_budget = home().writeDocument("budget.numbera", {"rent = 1200"});
+    }
+    std::unique_ptr<TroubledFolder> m_folder;
+    std::string m_budget;
+};
+
+TEST_F(QuitWrites, TryAgainWritesThemOnceTheFolderTakesWrites) {
+    m_folder->arm();
+    auto app = launch({{m_budget}, {}, m_folder->launcher()});
+    activeWindowTitled(*app, "budget.numbera");
+    input().key("ctrl+q");
+    const auto question = waitForQuestion(*app);
+    ASSERT_TRUE(question) << app->describe();
+    EXPECT_FALSE(std::filesystem::exists(home().windowStateFile()));
+    m_folder->disarm();
+    ASSERT_TRUE(activate(*app, question->id));
+    input().type("t");
+    ASSERT_TRUE(app->waitForExit(60)) << app->describe();
+    EXPECT_NE(readFile(home().windowStateFile()).find("budget.numbera"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(home().dataFolder() + "/Variables.plist"));
+}
+
+TEST_F(QuitWrites, ATerminationSignalAsksNothing) {
+    m_folder->arm();
+    auto app = launch({{m_budget}, {}, m_folder->launcher()});
+    activeWindowTitled(*app, "budget.numbera");
+    app->process().sendSignal(SIGTERM);
+    ASSERT_TRUE(app->waitForExit(60)) << app->describe();
+    EXPECT_NE(app->log().find("Warning: not written at quit: "), std::string::npos) << app->log();
+    EXPECT_EQ(app->log().find("before quitting"), std::string::npos) << app->log();
+}
 
 }  // namespace
