@@ -118,43 +118,40 @@ bool NKEnvironment::canSave(const std::optional<std::string>& path,
     return true;
 }
 
-namespace {
-
-std::optional<NKSaveFailure> failure(const std::string& path, const NSError& error) {
+std::optional<NKSaveFailure> NKEnvironment::saveDataFile(
+    const std::optional<std::string>& path, const std::string& fileName,
+    const std::function<bool(const std::string&, NSError*)>& save) const {
+    NSError error;
+    if (!canSave(path, fileName) || save(*path, &error)) return std::nullopt;
     std::string reason = NKUTF8(error.localizedDescription);
-    return NKSaveFailure{path, reason.empty() ? "it could not be written" : reason};
+    return NKSaveFailure{*path, reason.empty() ? "it could not be written" : reason};
 }
-
-}  // namespace
 
 std::optional<NKSaveFailure> NKEnvironment::saveCurrencies(const std::optional<std::string>& dir) {
     if (!m_currenciesEnabled || !m_currenciesManager) return std::nullopt;
-    const auto path = currenciesDataSourcePathInDir(dir);
-    NSError error;
-    if (!canSave(path, "Currencies.plist") ||
-        m_currenciesManager->saveCurrenciesToPath(*path, *m_persistanceInfoDictionary, &error))
-        return std::nullopt;
-    return failure(*path, error);
+    return saveDataFile(currenciesDataSourcePathInDir(dir), "Currencies.plist",
+                        [this](const std::string& path, NSError* error) {
+                            return m_currenciesManager->saveCurrenciesToPath(
+                                path, *m_persistanceInfoDictionary, error);
+                        });
 }
 
 std::optional<NKSaveFailure> NKEnvironment::saveStocks(const std::optional<std::string>& dir) {
     if (!m_stocksEnabled || !m_stocksManager) return std::nullopt;
-    const auto path = stocksDataSourcePathInDir(dir);
-    NSError error;
-    if (!canSave(path, "Stocks.plist") ||
-        m_stocksManager->saveToPath(*path, *m_persistanceInfoDictionary, &error))
-        return std::nullopt;
-    return failure(*path, error);
+    return saveDataFile(stocksDataSourcePathInDir(dir), "Stocks.plist",
+                        [this](const std::string& path, NSError* error) {
+                            return m_stocksManager->saveToPath(path, *m_persistanceInfoDictionary,
+                                                               error);
+                        });
 }
 
 std::optional<NKSaveFailure> NKEnvironment::saveVariables(const std::optional<std::string>& dir) {
     if (!m_variablesEnabled || !m_variablesManager) return std::nullopt;
-    const auto path = variablesDataSourcePathInDir(dir);
-    NSError error;
-    if (!canSave(path, "Variables.plist") ||
-        m_variablesManager->saveToPath(*path, *m_persistanceInfoDictionary, &error))
-        return std::nullopt;
-    return failure(*path, error);
+    return saveDataFile(variablesDataSourcePathInDir(dir), "Variables.plist",
+                        [this](const std::string& path, NSError* error) {
+                            return m_variablesManager->saveToPath(
+                                path, *m_persistanceInfoDictionary, error);
+                        });
 }
 
 void NKEnvironment::saveAnnounced(

@@ -7,6 +7,7 @@
 
 #include <any>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -179,6 +180,10 @@ class NKEnvironment : public NKActionTarget,
     void saveAnnounced(
         std::optional<NKSaveFailure> (NKEnvironment::*save)(const std::optional<std::string>&));
     bool canSave(const std::optional<std::string>& path, const std::string& fileName) const;
+    // Saves through `save` when it may (a folder and version information); the failure, if any.
+    std::optional<NKSaveFailure> saveDataFile(
+        const std::optional<std::string>& path, const std::string& fileName,
+        const std::function<bool(const std::string&, NSError*)>& save) const;
 
     bool m_stocksEnabled = true;
     bool m_variablesEnabled = true;
