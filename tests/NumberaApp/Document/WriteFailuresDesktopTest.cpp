@@ -154,6 +154,8 @@ class WriteFailures : public NumberaDesktopTest,
         ASSERT_NO_FATAL_FAILURE(waitUntilTold(*m_app, "alert"));
         input().key("Return");
         quit();
+        // A format that wrote nothing is not remembered as the one last used.
+        EXPECT_FALSE(home().setting("NBDefaultExportFormat").has_value());
     }
     void exportPDF(const std::string& folder) { exportAs(folder, "1", "budget.pdf"); }
     void exportHTML(const std::string& folder) { exportAs(folder, "2", "budget.html"); }

@@ -8,6 +8,7 @@
 
 #include "AppTestFixture.h"
 #include "NBAppController.h"
+#include "NBDocumentController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
 #include "NBGlobalActionController.h"
@@ -92,6 +93,10 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
     }
     for (const char* command : disabled) {
         ASSERT_NE(menus.action(command), nullptr) << command;
+        // Where a speech engine is installed, the empty document's line may be spoken.
+        if (std::string(command) == "speakSelectedLines:" &&
+            NBDocumentController::speechAvailable())
+            continue;
         EXPECT_FALSE(menus.action(command)->isEnabled()) << command;
     }
     for (int tag : {0, 1, 2}) EXPECT_NE(menus.action("setBase:", tag), nullptr) << tag;
