@@ -28,22 +28,6 @@ std::optional<PreviewFormat> previewFormatNamed(const std::string& name) {
 
 namespace {
 
-std::string refusalReason(int32_t readError) {
-    switch (readError) {
-        case NBFFileErrorTooLarge:
-            return "too large to show (more than " +
-                   std::to_string(kNBFFileReaderMaximumFileSize / (1024 * 1024)) + " MB)";
-        case NBFFileErrorTooManyLines:
-            return "too many lines to show (more than " +
-                   std::to_string(kNBFFileReaderMaximumLineCount) + ")";
-        case NBFFileErrorTooMuchText:
-            return "too much text to evaluate (more than " +
-                   std::to_string(kNCFileMaximumEvaluatedTextLength) + " characters)";
-        default:
-            return "not a valid Numbera document";
-    }
-}
-
 // The document's lines, its first `limit` at most; whether lines were left unread goes in the
 // slot.
 std::shared_ptr<NCLineCollection> readLines(const std::string& path, uint32_t limit,
@@ -70,7 +54,8 @@ std::shared_ptr<NCLineCollection> readLines(const std::string& path, uint32_t li
         case NCFileFormatPlainText:
             return fail("not a Numbera document");
         default:
-            return fail(refusalReason(file->readError()));
+            return fail(file->refusalReason().empty() ? "not a valid Numbera document"
+                                                      : file->refusalReason());
     }
     auto collection = file->lineCollection();
     if (!collection) return fail("not a valid Numbera document");

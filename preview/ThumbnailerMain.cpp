@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "FileWriter.h"
 #include "NBFErrorLog.h"
 #include "NKTextHelpers.h"
 #include "PreviewDocument.h"
@@ -65,36 +68,23 @@ std::string unfitOutput(const std::string& output) {
     return "not a regular file";
 }
 
-// Written beside the output and renamed over it, so a failure leaves no file behind.
+// Written through the one file writer: a failure leaves no file and keeps an earlier thumbnail.
 bool writePNG(const QImage& image, const std::string& output, std::string* reason) {
-    std::string temporary = output + ".XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) {
-        *reason = std::string("cannot write: ") + std::strerror(errno);
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        *reason = "cannot make the PNG image";
         return false;
     }
-    // As an ordinary new file would be, not private as temporary files are.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(descriptor, 0666 & ~mask);
-    ::close(descriptor);
-    if (!image.save(QString::fromStdString(temporary), "PNG")) {
-        ::unlink(temporary.c_str());
-        *reason = "cannot write the PNG image";
-        return false;
-    }
-    // The document took a while to draw: the output may have been replaced meanwhile.
-    *reason = unfitOutput(output);
-    if (!reason->empty()) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), output.c_str()) != 0) {
-        *reason = std::string("cannot write: ") + std::strerror(errno);
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    FileWriter::Options options;
+    options.followsLink = false;
+    FileWriter::Error error;
+    if (FileWriter::write(output,
+                          std::string_view(png.constData(), static_cast<size_t>(png.size())),
+                          &error, options))
+        return true;
+    *reason = error.reason;
+    return false;
 }
 
 }  // namespace

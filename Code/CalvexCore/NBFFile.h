@@ -237,10 +237,11 @@ void NBFFileWriterSetSettingsNode(NBFFileWriterRef writer, NBFFileSettingsNodeRe
 void NBFFileWriterSetLinesNode(NBFFileWriterRef writer, NBFFileLinesNodeRef node);
 // The document as written, without touching the disk; false when the XML writer fails.
 bool NBFFileWriterWriteToBuffer(NBFFileWriterRef writer, std::string& out);
-// Writes a temporary file beside the target (hidden: ".<name>.saving-XXXXXX"), flushes it to
-// disk and renames it over the target, so a failure at any step leaves an existing file as it
-// was. Temporary files that earlier saves of the target left behind are removed first. On
-// failure answers false with the system error number and a message (either slot may be null).
+// Writes the document through the one file writer (FileWriter): whole or not at all, an
+// existing file left as it was on any failure. A document the reader would refuse as too large
+// is not written. Temporary files that earlier, killed saves of the target left behind are
+// removed first. On failure answers false with the system error number and the reason for a
+// person ("the disk is full"); either slot may be null.
 bool NBFFileWriterWriteFile(NBFFileWriterRef writer, const char* path, int* errorNumber = nullptr,
                             std::string* errorMessage = nullptr);
 // Removes the temporary files of the target's saves that were killed before they finished
@@ -258,17 +259,29 @@ struct NBFFileReader {
     uint32_t lineLimit = UINT32_MAX;
     // Whether the last read stopped at the limit, leaving lines unread.
     bool stoppedAtLineLimit = false;
+    // The source line where the last read found the file damaged; 0 when it did not, or when
+    // the damage has no line.
+    uint32_t damagedLine = 0;
 };
 typedef NBFFileReader* NBFFileReaderRef;
 
-// Larger files are refused (NBFFileErrorTooLarge) before they are parsed.
-constexpr uint64_t kNBFFileReaderMaximumFileSize = 64ull * 1024 * 1024;
+// Larger files are refused (NBFFileErrorTooLarge) before they are parsed, and never written.
+// Every document within the other limits fits: a hundred thousand lines with every formatting
+// key at its widest (under a kilobyte a line), long answers, and the most text to evaluate.
+constexpr uint64_t kNBFFileReaderMaximumFileSize = 256ull * 1024 * 1024;
 // A document with more lines is refused (NBFFileErrorTooManyLines); the parse stops at the
 // first line beyond it. Each line of a shown document costs several kilobytes (its record, text,
-// tokens, answer and row), so the 64 MB a file may hold, about a million short lines, would take
-// gigabytes; a hundred thousand lines stay well under a gigabyte, and a file written with that
-// many lines is already most of the size cap. No document kept by hand comes near it.
+// tokens, answer and row), so the millions of short lines a file of the size cap could hold
+// would take gigabytes; a hundred thousand lines stay well under a gigabyte. No document kept by
+// hand comes near it.
 constexpr uint32_t kNBFFileReaderMaximumLineCount = 100000;
+// A document whose lines hold more text to evaluate than this, in UTF-16 units, is refused
+// (NBFFileErrorTooMuchText, found by NCFile); lines too long to be evaluated cost only their
+// text and are not counted. Evaluated text costs up to a kilobyte a character (tokens, parsed
+// forms, answers, its row when shown), so the file size cap alone would let a document of
+// lines each short enough to evaluate take tens of gigabytes. A million characters, hundreds of
+// printed pages of sums, stay within a gigabyte.
+constexpr size_t kNBFFileMaximumEvaluatedTextLength = 1000000;
 
 void NBFFileReaderInit();
 NBFFileReaderRef NBFFileReaderCreate(const char* path);
@@ -279,5 +292,10 @@ NBFFileInfoNodeRef NBFFileReaderGetInfoNode(NBFFileReaderRef reader);
 NBFFileSettingsNodeRef NBFFileReaderGetSettingsNode(NBFFileReaderRef reader);
 NBFFileLinesNodeRef NBFFileReaderGetLinesNode(NBFFileReaderRef reader);
 const char* NBFFileReaderGetErrorMessageReference(NBFFileReaderRef reader);
+
+// Why a file was refused (an error above), for a person and without the file's name: "too
+// many lines (more than 100,000)", "not a valid Numbera document (damaged at line 12)". A
+// damaged line of 0 is not told.
+std::string NBFFileRefusalReason(int32_t error, uint32_t damagedLine = 0);
 
 #endif

@@ -236,6 +236,8 @@ void parserError(void* context, xmlErrorPtr error) {
     auto* state = static_cast<ParseState*>(parser->_private);
     // Stopping the parse is reported as an error of its own; the refusal says it.
     if ((state->refusal || state->stoppedAtLineLimit) && error->code == XML_ERR_USER_STOP) return;
+    if (!state->reader->damagedLine && error->line > 0)
+        state->reader->damagedLine = static_cast<uint32_t>(error->line);
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "line %d: ", error->line);
     appendError(state->reader, prefix);
@@ -246,6 +248,8 @@ void refuse(xmlParserCtxtPtr parser, int32_t code, const char* message) {
     auto* state = static_cast<ParseState*>(parser->_private);
     if (state->refusal) return;
     state->refusal = code;
+    if (code == NBFFileErrorInvalidDocument && !state->reader->damagedLine)
+        state->reader->damagedLine = sourceLineOf(parser);
     appendError(state->reader, message);
     xmlStopParser(parser);
 }
@@ -602,6 +606,7 @@ bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
     if (!reader) return failWith(NBFFileErrorCannotOpen, error);
     NBFFileReaderInit();
     reader->stoppedAtLineLimit = false;
+    reader->damagedLine = 0;
     // Never waits: opening a pipe for reading blocks until a writer comes, and a device may
     // never answer. Only a regular file is read.
     int descriptor = ::open(reader->path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -744,4 +749,37 @@ bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
         return refused(NBFFileErrorInvalidDocument);
     }
     return true;
+}
+
+namespace {
+
+// A count as people write it: 100,000.
+std::string grouped(uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+}  // namespace
+
+std::string NBFFileRefusalReason(int32_t error, uint32_t damagedLine) {
+    switch (error) {
+        case NBFFileErrorNotXML:
+            return "not a Numbera document";
+        case NBFFileErrorTooLarge:
+            return "too large to open (more than " +
+                   grouped(kNBFFileReaderMaximumFileSize / (1024 * 1024)) + " MB)";
+        case NBFFileErrorTooManyLines:
+            return "too many lines (more than " + grouped(kNBFFileReaderMaximumLineCount) + ")";
+        case NBFFileErrorTooMuchText:
+            return "too much text to evaluate (more than " +
+                   grouped(kNBFFileMaximumEvaluatedTextLength) + " characters)";
+        case NBFFileErrorCannotOpen:
+            return "it cannot be read";
+        default:
+            if (damagedLine)
+                return "not a valid Numbera document (damaged at line " + grouped(damagedLine) +
+                       ")";
+            return "not a valid Numbera document";
+    }
 }

@@ -1,14 +1,7 @@
-#include <dirent.h>
-#include <fcntl.h>
 #include <libxml/xmlwriter.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +9,7 @@
 #include <string_view>
 
 #include "Diagnostics.h"
+#include "FileWriter.h"
 #include "NBFFile.h"
 
 namespace {
@@ -183,56 +177,6 @@ bool fail(int number, const std::string& message, int* errorNumber, std::string*
     return false;
 }
 
-// A symbolic link keeps pointing at the document: the new file replaces the link's target.
-std::string resolvedTarget(const char* path) {
-    struct stat info;
-    if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* real = realpath(path, nullptr)) {
-            std::string target = real;
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
-}
-
-// A document's temporary file while it is saved: hidden, beside it, named after it so that a
-// save killed half-way leaves something we know as ours.
-constexpr std::string_view kTemporaryInfix = ".saving-";
-
-std::pair<std::string, std::string> folderAndName(const std::string& target) {
-    const size_t slash = target.find_last_of('/');
-    if (slash == std::string::npos) return {".", target};
-    return {slash == 0 ? "/" : target.substr(0, slash), target.substr(slash + 1)};
-}
-
-std::string temporaryTemplate(const std::string& target) {
-    const auto [folder, name] = folderAndName(target);
-    return folder + "/." + name + std::string(kTemporaryInfix) + "XXXXXX";
-}
-
-// "." name ".saving-" and the six letters or digits mkstemp puts in.
-bool isTemporaryOf(std::string_view entry, const std::string& name) {
-    const std::string prefix = "." + name + std::string(kTemporaryInfix);
-    if (entry.size() != prefix.size() + 6 || entry.substr(0, prefix.size()) != prefix) return false;
-    for (char c : entry.substr(prefix.size()))
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
-bool writeAll(int descriptor, std::string_view bytes) {
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        written += static_cast<size_t>(count);
-    }
-    return true;
-}
-
 }  // namespace
 
 NBFFileWriterRef NBFFileWriterCreate() { return new NBFFileWriter(); }
@@ -310,78 +254,24 @@ bool NBFFileWriterWriteToBuffer(NBFFileWriterRef writer, std::string& out) {
 
 bool NBFFileWriterWriteFile(NBFFileWriterRef writer, const char* path, int* errorNumber,
                             std::string* errorMessage) {
-    if (!writer || !path || !*path) return fail(EINVAL, "No file path", errorNumber, errorMessage);
+    if (!writer || !path || !*path)
+        return fail(EINVAL, "no file was named", errorNumber, errorMessage);
     Buffer buffer = documentBuffer(writer);
     if (!buffer)
         return fail(ENOMEM, "Error creating buffer, writer and starting document", errorNumber,
                     errorMessage);
     std::string_view document = contentOf(buffer);
-
-    std::string target = resolvedTarget(path);
-    NBFFileRemoveStaleTemporaryFiles(target.c_str());
-    std::string temporary = temporaryTemplate(target);
-    int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
-    // Held while the file is written: a save still running is told from one that was killed.
-    if (descriptor >= 0) flock(descriptor, LOCK_EX | LOCK_NB);
-    if (descriptor < 0) {
-        int number = errno;
-        Diagnostics::errorf("NBFFileWriter: err: %d could not open file for writing at path: '%s'",
-                            number, path);
-        return fail(number, std::string("Could not open file for writing: ") + strerror(number),
-                    errorNumber, errorMessage);
-    }
-    // The new file takes the old one's permissions; a new document those of a usual file.
-    struct stat old;
-    mode_t mode = stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    bool ok =
-        fchmod(descriptor, mode) == 0 && writeAll(descriptor, document) && fsync(descriptor) == 0;
-    int number = ok ? 0 : errno;
-    if (::close(descriptor) != 0 && ok) {
-        ok = false;
-        number = errno;
-    }
-    if (ok && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        number = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return fail(number, std::string("Could not write file: ") + strerror(number), errorNumber,
-                    errorMessage);
-    }
-    // The rename itself reaches the disk with the folder's entry.
-    std::string folder = target.substr(0, target.find_last_of('/') + 1);
-    int folderDescriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folderDescriptor >= 0) {
-        fsync(folderDescriptor);
-        ::close(folderDescriptor);
-    }
-    return true;
+    // What the writer writes the reader reads back: a document beyond the size the reader
+    // accepts is not written at all.
+    if (document.size() > kNBFFileReaderMaximumFileSize)
+        return fail(EFBIG, NBFFileRefusalReason(NBFFileErrorTooLarge), errorNumber, errorMessage);
+    FileWriter::Error error;
+    if (FileWriter::write(path, document, &error)) return true;
+    Diagnostics::errorf("NBFFileWriter: err: %d could not write file at path: '%s'", error.number,
+                        path);
+    return fail(error.number, error.reason, errorNumber, errorMessage);
 }
 
 size_t NBFFileRemoveStaleTemporaryFiles(const char* path) {
-    if (!path || !*path) return 0;
-    const auto [folder, name] = folderAndName(resolvedTarget(path));
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory) return 0;
-    const int folderDescriptor = ::dirfd(directory);
-    size_t removed = 0;
-    while (const dirent* entry = ::readdir(directory)) {
-        if (!isTemporaryOf(entry->d_name, name)) continue;
-        const int descriptor = ::openat(folderDescriptor, entry->d_name,
-                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (descriptor < 0) continue;
-        struct stat status;
-        // The lock is free only when no save holds the file any more.
-        if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
-            ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
-            ::unlinkat(folderDescriptor, entry->d_name, 0) == 0) {
-            ++removed;
-            Diagnostics::errorf("Removed the temporary file of an unfinished save: '%s/%s'",
-                                folder.c_str(), entry->d_name);
-        }
-        ::close(descriptor);
-    }
-    ::closedir(directory);
-    return removed;
+    return path ? FileWriter::removeStaleTemporaryFiles(path) : 0;
 }

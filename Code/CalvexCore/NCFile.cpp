@@ -346,35 +346,49 @@ void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNode
 }
 
 bool NCFile::writeToPath(const std::string& path, std::string* errorMessage) {
-    NBFFileWriterRef writer = NBFFileWriterCreate();
-    NBFFileInfoNodeRef info = NBFFileInfoNodeCreate();
-    NBFFileSettingsNodeRef settings = NBFFileSettingsNodeCreate();
-    NBFFileLinesNodeRef lines = NBFFileLinesNodeCreate();
-    NBFFileInfoNodeSetVersion(info, NBFFileWriterGetWriterVersion());
-    NBFFileSettingsNodeSetMisclaneousDictionary(settings, nbfMisclaneousDictionary());
+    // What the reader would refuse is not written. Too many lines are known at once, too much
+    // text once the texts are made: both before anything is evaluated.
+    auto refuse = [errorMessage](int32_t error) {
+        if (errorMessage) *errorMessage = NBFFileRefusalReason(error);
+        return false;
+    };
+    if (m_lineCollection && m_lineCollection->countOfLines() > kNBFFileReaderMaximumLineCount)
+        return refuse(NBFFileErrorTooManyLines);
+    struct Nodes {
+        NBFFileWriterRef writer = NBFFileWriterCreate();
+        NBFFileInfoNodeRef info = NBFFileInfoNodeCreate();
+        NBFFileSettingsNodeRef settings = NBFFileSettingsNodeCreate();
+        NBFFileLinesNodeRef lines = NBFFileLinesNodeCreate();
+        ~Nodes() {
+            NBFFileWriterFree(writer);
+            NBFFileInfoNodeFree(info);
+            NBFFileSettingsNodeFree(settings);
+            NBFFileLinesNodeFree(lines);
+        }
+    } nodes;
+    NBFFileLinesNodeRef lines = nodes.lines;
+    NBFFileInfoNodeSetVersion(nodes.info, NBFFileWriterGetWriterVersion());
+    NBFFileSettingsNodeSetMisclaneousDictionary(nodes.settings, nbfMisclaneousDictionary());
     if (m_lineCollection) {
-        // The file keeps every answer as it follows from the texts.
-        m_lineCollection->finishPendingEvaluation();
         // The texts are written in the characters the file names, which a reader accepts.
         const NCSimpleLocale locale =
             NCSimpleLocale::soundOrDefault(m_lineCollection->decimalPlaceCharacter(),
                                            m_lineCollection->thousandsSeparatorCharacter());
-        NBFFileSettingsNodeSetDecimalPointChar(settings, locale.decimalPointChar);
-        NBFFileSettingsNodeSetThousandsSeparatorChar(settings, locale.groupingChar);
+        NBFFileSettingsNodeSetDecimalPointChar(nodes.settings, locale.decimalPointChar);
+        NBFFileSettingsNodeSetThousandsSeparatorChar(nodes.settings, locale.groupingChar);
         if (const auto& defaults = m_lineCollection->defaultResultFormattingOptions();
             defaults && defaults->isDecimalPlacesSet())
             NBFFileSettingsNodeSetDecimalPlaces(
-                settings,
+                nodes.settings,
                 static_cast<uint32_t>(std::min<uint64_t>(defaults->decimalPlaces(), UINT32_MAX)));
         NCTrigonometryMode mode = m_lineCollection->trigonometryMode();
         if (mode != 0)
-            NBFFileSettingsNodeSetTrigonometryMode(settings, static_cast<uint32_t>(mode));
+            NBFFileSettingsNodeSetTrigonometryMode(nodes.settings, static_cast<uint32_t>(mode));
         std::vector<std::shared_ptr<NCLine>> all = m_lineCollection->lines();
-        lines->lines.reserve(std::min<size_t>(all.size(), UINT32_MAX));
-        for (uint64_t i = 0; i < all.size() && i < UINT32_MAX; ++i) {
-            const std::shared_ptr<NCLine>& line = all[i];
+        lines->lines.reserve(all.size());
+        for (uint32_t index = 0; index < all.size(); ++index) {
+            const std::shared_ptr<NCLine>& line = all[index];
             if (!line) continue;
-            auto index = static_cast<uint32_t>(i);
             const std::optional<std::u16string>* text =
                 line->expression() ? &line->expression()->originalString() : nullptr;
             if (text && *text) {
@@ -388,22 +402,27 @@ bool NCFile::writeToPath(const std::string& path, std::string* errorMessage) {
             std::optional<std::u16string> expression =
                 line->expression() ? line->expression()->stringInLocale(locale) : std::nullopt;
             if (expression) NBFFileLinesNodeSetExpressionUTF8(lines, index, fileText(*expression));
-            if (line->hasResult()) {
-                std::optional<std::u16string> answer = line->result()->completeStringValue();
-                if (answer) NBFFileLinesNodeSetAnswerUTF8(lines, index, fileText(*answer));
-            }
             writeLineFormattingAttributesFromLine(*line, lines, index);
         }
+        if (evaluatedTextLength(lines) > kNBFFileMaximumEvaluatedTextLength)
+            return refuse(NBFFileErrorTooMuchText);
+        // The file keeps every answer as it follows from the texts.
+        m_lineCollection->finishPendingEvaluation();
+        for (uint32_t index = 0; index < all.size(); ++index) {
+            const std::shared_ptr<NCLine>& line = all[index];
+            if (!line || !line->hasResult()) continue;
+            std::optional<std::u16string> answer = line->result()->completeStringValue();
+            if (answer) NBFFileLinesNodeSetAnswerUTF8(lines, index, fileText(*answer));
+        }
     }
-    NBFFileWriterSetInfoNode(writer, info);
-    NBFFileWriterSetSettingsNode(writer, settings);
-    NBFFileWriterSetLinesNode(writer, lines);
-    bool written = NBFFileWriterWriteFile(writer, path.c_str(), nullptr, errorMessage);
-    NBFFileWriterFree(writer);
-    NBFFileInfoNodeFree(info);
-    NBFFileSettingsNodeFree(settings);
-    NBFFileLinesNodeFree(lines);
-    return written;
+    NBFFileWriterSetInfoNode(nodes.writer, nodes.info);
+    NBFFileWriterSetSettingsNode(nodes.writer, nodes.settings);
+    NBFFileWriterSetLinesNode(nodes.writer, lines);
+    return NBFFileWriterWriteFile(nodes.writer, path.c_str(), nullptr, errorMessage);
+}
+
+std::string NCFile::refusalReason() const {
+    return m_readError ? NBFFileRefusalReason(m_readError, m_damagedLine) : std::string();
 }
 
 void NCFile::readFromPath(const std::string& path) {
@@ -419,6 +438,7 @@ void NCFile::readFromPath(const std::string& path) {
         error = NBFFileErrorTooMuchText;
     }
     m_readError = read ? 0 : error;
+    m_damagedLine = read ? 0 : reader->damagedLine;
     m_stoppedAtLineLimit = read && reader->stoppedAtLineLimit;
     if (!read) {
         if (error == NBFFileErrorNotXML) {

@@ -24,13 +24,8 @@ enum : int32_t {
     NCFileFormatNotRead = 1024,
 };
 
-// A document whose lines hold more text to evaluate than this, in UTF-16 units, is refused
-// (NBFFileErrorTooMuchText); lines too long to be evaluated cost only their text and are not
-// counted. Evaluated text costs up to a kilobyte a character (tokens, parsed forms, answers,
-// its row when shown), so the file size cap alone would let a document of lines each short
-// enough to evaluate take tens of gigabytes. A million characters, hundreds of printed pages of
-// sums, stay within a gigabyte.
-constexpr size_t kNCFileMaximumEvaluatedTextLength = 1000000;
+// The most text to evaluate a document may hold (NBFFile.h).
+constexpr size_t kNCFileMaximumEvaluatedTextLength = kNBFFileMaximumEvaluatedTextLength;
 
 class NCFile {
   public:
@@ -47,6 +42,9 @@ class NCFile {
     int32_t fileFormat();
     // Why the last read failed (an NBFFileError value), 0 when it did not fail or none was made.
     int32_t readError() const { return m_readError; }
+    // Why the last read failed, for a person ("too many lines (more than 100,000)", "not a
+    // valid Numbera document (damaged at line 12)"); empty when it did not fail.
+    std::string refusalReason() const;
     bool isEvaluationTestFile();
     // None (with a warning) for a file that is not an evaluation test.
     std::optional<std::vector<std::shared_ptr<NCResult>>> expectedResults();
@@ -61,7 +59,8 @@ class NCFile {
     std::map<std::string, NSArchiveValue> userInfo();
 
     // Atomic: on failure the file at the path is unchanged and the message (slot may be null)
-    // says why.
+    // says why. A document the reader would refuse (too many lines, too much text to evaluate,
+    // too large) is not written: whatever is written reads back.
     bool writeToPath(const std::string& path, std::string* errorMessage = nullptr);
     // Nothing happens when no file exists at the path.
     void readFromPath(const std::string& path);
@@ -92,6 +91,7 @@ class NCFile {
     std::map<std::string, NSArchiveValue> m_misclaneousDictionary;
     int32_t m_fileFormat = NCFileFormatNotRead;
     int32_t m_readError = 0;
+    uint32_t m_damagedLine = 0;
     std::vector<std::optional<std::u16string>> m_evalTestExpectedUnitStrings;
     std::vector<uint32_t> m_fileLineNumbers;
     uint32_t m_lineLimit = UINT32_MAX;

@@ -43,10 +43,11 @@ void NBColorController::beginLife(const std::optional<std::string>& defaultsPath
             colors.setColor(NSColor::blackColor(), identifier, true);
 }
 
-void NBColorController::endLife() {
+bool NBColorController::endLife(NSError* error) {
+    if (!m_dataSourcePath) return true;
     // What could not be read is still the user's: it is kept whole beside the new file.
-    if (!m_dataSourcePath || !m_partlyRead.setAsideBeforeWriting(*m_dataSourcePath)) return;
-    manager().saveColorsToPath(*m_dataSourcePath, NKApplicationInfoDictionary());
+    return m_partlyRead.setAsideBeforeWriting(*m_dataSourcePath, error) &&
+           manager().saveColorsToPath(*m_dataSourcePath, NKApplicationInfoDictionary(), error);
 }
 
 std::shared_ptr<NKLineCollectionExporterHTMLStyle> NBColorController::htmlStyle() {

@@ -29,7 +29,8 @@ class NBColorController {
                    const std::optional<std::string>& dataSourcePath);
     // Saves the user's colours with the application's identity. A user file that was not read
     // entirely is first moved aside, as "<name>.unreadable"; when it cannot be, nothing is saved.
-    void endLife();
+    // False, with the reason in the error (may be null), when the colours could not be saved.
+    bool endLife(NSError* error = nullptr);
     // The user's colour file when it was there but could not be read entirely.
     const std::optional<std::string>& partlyReadFile() const { return m_partlyRead.path(); }
 

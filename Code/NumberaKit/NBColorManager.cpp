@@ -73,7 +73,8 @@ bool NBColorManager::loadColorsFromPath(const std::string& path) {
 }
 
 bool NBColorManager::saveColorsToPath(const std::string& path,
-                                      const std::map<std::u16string, std::u16string>& info) const {
+                                      const std::map<std::u16string, std::u16string>& info,
+                                      NSError* error) const {
     namespace plf = PropertyListFile;
     PlistPtr colors = plf::array();
     for (const std::shared_ptr<NBColor>& entry : m_dataSource) {
@@ -87,8 +88,7 @@ bool NBColorManager::saveColorsToPath(const std::string& path,
     PlistPtr root = plf::dictionary();
     plf::set(root.get(), "NBColors", std::move(colors));
     plf::set(root.get(), "NBVersionInfo", std::move(versionInfo));
-    NSError error;
-    if (!plf::writeAtomically(path, root.get(), &error)) {
+    if (!plf::writeAtomically(path, root.get(), error)) {
         NKLog("Warning: Could not save Colors datasource to a file");
         return false;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "NBColor.h"
+#include "NSError.h"
 
 // Posted on the default centre with the changed NBColor (a shared pointer) as object.
 inline constexpr const char* NBColorDidChange = "NBColorDidChange";
@@ -37,8 +38,10 @@ class NBColorManager {
     // stay whatever the file holds.
     bool loadColorsFromPath(const std::string& path);
     // The persistent colours in order, and the info under "NBVersionInfo", written atomically.
+    // False, with the reason in the error (may be null), when the file could not be written.
     bool saveColorsToPath(const std::string& path,
-                          const std::map<std::u16string, std::u16string>& info) const;
+                          const std::map<std::u16string, std::u16string>& info,
+                          NSError* error = nullptr) const;
 
     // The colour of the first entry with exactly these components; otherwise a new colour kept
     // (not persistent) under "Undefined".

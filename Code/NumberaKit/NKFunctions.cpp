@@ -171,7 +171,9 @@ std::optional<std::string> NKApplicationSupportDirectoryInFolder(const std::stri
             std::string reason = !S_ISDIR(info.st_mode) ? "not a folder" : std::strerror(errno);
             fail(errorMessage, 174,
                  "Unable to write to application support directory at " + path + " : " + reason);
-            return std::nullopt;
+            // A folder that may not be written still holds the user's data, which is read; each
+            // write into it then fails on its own, and the user is told of it.
+            if (!S_ISDIR(info.st_mode)) return std::nullopt;
         }
         return path;
     }

@@ -3,14 +3,15 @@
 #include "NKTextHelpers.h"
 #include "PropertyListFile.h"
 
-bool NKPartlyReadFile::setAsideBeforeWriting(const std::string& path) {
+bool NKPartlyReadFile::setAsideBeforeWriting(const std::string& path, NSError* error) {
     if (!m_path || *m_path != path) return true;
-    NSError error;
-    error.code = 0;
-    const std::optional<std::string> aside = PropertyListFile::moveAside(path, &error);
-    if (!aside && error.code != 0) {
+    NSError failure;
+    failure.code = 0;
+    const std::optional<std::string> aside = PropertyListFile::moveAside(path, &failure);
+    if (!aside && failure.code != 0) {
         NKLogLine("Warning: '" + path + "' could not be read entirely and cannot be moved aside (" +
-                  NKUTF8(error.localizedDescription) + "); it is not written over");
+                  NKUTF8(failure.localizedDescription) + "); it is not written over");
+        if (error) *error = failure;
         return false;
     }
     if (aside)

@@ -7,13 +7,16 @@
 #include <optional>
 #include <string>
 
+#include "NSError.h"
+
 class NKPartlyReadFile {
   public:
     void note(const std::string& path) { m_path = path; }
     const std::optional<std::string>& path() const { return m_path; }
     // Before `path` is written: moves the noted file aside when it is that one. False, with a
-    // log line, when it could not be moved; nothing may be written then.
-    bool setAsideBeforeWriting(const std::string& path);
+    // log line and the reason in the error (may be null), when it could not be moved; nothing
+    // may be written then.
+    bool setAsideBeforeWriting(const std::string& path, NSError* error = nullptr);
 
   private:
     std::optional<std::string> m_path;

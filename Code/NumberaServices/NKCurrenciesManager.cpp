@@ -218,7 +218,7 @@ void NKCurrenciesManager::observeCurrency(const std::shared_ptr<NKCurrency>& cur
 }
 
 bool NKCurrenciesManager::saveCurrenciesToPath(const std::string& path,
-                                               const NKVersionInfo& versionInfo) {
+                                               const NKVersionInfo& versionInfo, NSError* error) {
     namespace plf = PropertyListFile;
     if (path.empty()) {
         NKLogLine("Warning: Could not save currencies to file ''");
@@ -233,9 +233,8 @@ bool NKCurrenciesManager::saveCurrenciesToPath(const std::string& path,
     plf::set(root.get(), "NKDataSourceDate",
              plf::date(m_lastCurrencyUpdateDate.value_or(NKDistantPast)));
     plf::set(root.get(), NKVersionInfoKey, NKVersionInfoPlist(versionInfo));
-    NSError error;
-    if (!m_partlyRead.setAsideBeforeWriting(path) ||
-        !plf::writeAtomically(path, root.get(), &error)) {
+    if (!m_partlyRead.setAsideBeforeWriting(path, error) ||
+        !plf::writeAtomically(path, root.get(), error)) {
         NKLogLine("Warning: Could not save currencies to file '" + path + "'");
         return false;
     }

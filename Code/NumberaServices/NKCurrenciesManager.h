@@ -39,7 +39,8 @@ class NKCurrenciesManager final : public NKCurrenciesManaging,
     void registerDefaultCurrencies(const NCPropertyListValue& currencies) override;
     bool loadCurrenciesFromPath(const std::string& path) override;
     void completeLoading() override;
-    bool saveCurrenciesToPath(const std::string& path, const NKVersionInfo& versionInfo) override;
+    bool saveCurrenciesToPath(const std::string& path, const NKVersionInfo& versionInfo,
+                              NSError* error = nullptr) override;
     std::optional<std::string> partlyReadFile() const override { return m_partlyRead.path(); }
     void setLocale(NCSimpleLocale locale) override;
     NCSimpleLocale locale() const { return m_locale; }

@@ -40,39 +40,39 @@ void NKEnvironment::registerObservers() {
                 if (stocks && stocks->stockUpdateInProgress() &&
                     (!variable || variable->type() == kStockVariableType))
                     return;
-                environment.saveVariables(environment.m_dataSourceDirectoryPath);
+                environment.saveAnnounced(&NKEnvironment::saveVariables);
                 variablesChanged(environment, n);
             });
     observe(NKVariableWasMoved, [](NKEnvironment& environment, const NSNotification&) {
-        environment.saveVariables(environment.m_dataSourceDirectoryPath);
+        environment.saveAnnounced(&NKEnvironment::saveVariables);
     });
     observe(NKVariableWasRemoved,
             [variablesChanged](NKEnvironment& environment, const NSNotification& n) {
-                environment.saveVariables(environment.m_dataSourceDirectoryPath);
+                environment.saveAnnounced(&NKEnvironment::saveVariables);
                 variablesChanged(environment, n);
             });
     observe(NKVariableWasAdded,
             [variablesChanged](NKEnvironment& environment, const NSNotification& n) {
-                environment.saveVariables(environment.m_dataSourceDirectoryPath);
+                environment.saveAnnounced(&NKEnvironment::saveVariables);
                 variablesChanged(environment, n);
             });
     observe(NKStocksWereAdded, [](NKEnvironment& environment, const NSNotification& n) {
-        environment.saveStocks(environment.m_dataSourceDirectoryPath);
+        environment.saveAnnounced(&NKEnvironment::saveStocks);
         if (environment.m_delegate) environment.m_delegate->environmentStocksWereModified(n.object);
     });
     observe(NKStocksWereRemoved, [](NKEnvironment& environment, const NSNotification& n) {
-        environment.saveStocks(environment.m_dataSourceDirectoryPath);
+        environment.saveAnnounced(&NKEnvironment::saveStocks);
         if (environment.m_delegate) environment.m_delegate->environmentStocksWereModified(n.object);
     });
     observe(NKStocksSuccessfulyUpdated, [](NKEnvironment& environment, const NSNotification&) {
-        environment.saveStocks(environment.m_dataSourceDirectoryPath);
+        environment.saveAnnounced(&NKEnvironment::saveStocks);
         if (environment.m_delegate) environment.m_delegate->environmentDidUpdateStockValues();
     });
     auto currenciesUpdated = [](NKEnvironment& environment, const NSNotification&) {
         environment.m_delayedSaver->cancelAllActions();
         if (auto currencies = environment.m_currenciesManager)
             currencies->updateUnitRatesFromActiveCurrencies();
-        environment.saveCurrencies(environment.m_dataSourceDirectoryPath);
+        environment.saveAnnounced(&NKEnvironment::saveCurrencies);
         if (environment.m_delegate) environment.m_delegate->environmentDidUpdateCurrencyValues();
     };
     observe(NKCurrenciesSuccessfullyUpdated, currenciesUpdated);
@@ -80,7 +80,7 @@ void NKEnvironment::registerObservers() {
     observe(NKCurrenciesUpdatePartiallyFailed, currenciesUpdated);
     observe(NKCurrenciesEnabledStateChanged, [](NKEnvironment& environment,
                                                 const NSNotification& n) {
-        environment.saveCurrencies(environment.m_dataSourceDirectoryPath);
+        environment.saveAnnounced(&NKEnvironment::saveCurrencies);
         auto currencies = environment.m_currenciesManager;
         // The web is asked only when the user lets the environment update from it.
         if (currencies && environment.m_updatesValuesFromWeb && currencies->anyCurrencyEnabledIn(n))
@@ -101,7 +101,7 @@ void NKEnvironment::registerObservers() {
 
 bool NKEnvironment::performAction(const std::string& action, const std::shared_ptr<void>&) {
     if (action != kSaveCurrenciesAction) return false;
-    saveCurrencies(m_dataSourceDirectoryPath);
+    saveAnnounced(&NKEnvironment::saveCurrencies);
     return true;
 }
 
@@ -118,31 +118,55 @@ bool NKEnvironment::canSave(const std::optional<std::string>& path,
     return true;
 }
 
-void NKEnvironment::saveCurrencies(const std::optional<std::string>& dir) {
-    if (!m_currenciesEnabled || !m_currenciesManager) return;
-    const auto path = currenciesDataSourcePathInDir(dir);
-    if (canSave(path, "Currencies.plist"))
-        m_currenciesManager->saveCurrenciesToPath(*path, *m_persistanceInfoDictionary);
+std::optional<NKSaveFailure> NKEnvironment::saveDataFile(
+    const std::optional<std::string>& path, const std::string& fileName,
+    const std::function<bool(const std::string&, NSError*)>& save) const {
+    NSError error;
+    if (!canSave(path, fileName) || save(*path, &error)) return std::nullopt;
+    std::string reason = NKUTF8(error.localizedDescription);
+    return NKSaveFailure{*path, reason.empty() ? "it could not be written" : reason};
 }
 
-void NKEnvironment::saveStocks(const std::optional<std::string>& dir) {
-    if (!m_stocksEnabled || !m_stocksManager) return;
-    const auto path = stocksDataSourcePathInDir(dir);
-    if (canSave(path, "Stocks.plist"))
-        m_stocksManager->saveToPath(*path, *m_persistanceInfoDictionary);
+std::optional<NKSaveFailure> NKEnvironment::saveCurrencies(const std::optional<std::string>& dir) {
+    if (!m_currenciesEnabled || !m_currenciesManager) return std::nullopt;
+    return saveDataFile(currenciesDataSourcePathInDir(dir), "Currencies.plist",
+                        [this](const std::string& path, NSError* error) {
+                            return m_currenciesManager->saveCurrenciesToPath(
+                                path, *m_persistanceInfoDictionary, error);
+                        });
 }
 
-void NKEnvironment::saveVariables(const std::optional<std::string>& dir) {
-    if (!m_variablesEnabled || !m_variablesManager) return;
-    const auto path = variablesDataSourcePathInDir(dir);
-    if (canSave(path, "Variables.plist"))
-        m_variablesManager->saveToPath(*path, *m_persistanceInfoDictionary);
+std::optional<NKSaveFailure> NKEnvironment::saveStocks(const std::optional<std::string>& dir) {
+    if (!m_stocksEnabled || !m_stocksManager) return std::nullopt;
+    return saveDataFile(stocksDataSourcePathInDir(dir), "Stocks.plist",
+                        [this](const std::string& path, NSError* error) {
+                            return m_stocksManager->saveToPath(path, *m_persistanceInfoDictionary,
+                                                               error);
+                        });
 }
 
-void NKEnvironment::saveToDirectory(const std::string& directory) {
-    saveCurrencies(directory);
-    saveStocks(directory);
-    saveVariables(directory);
+std::optional<NKSaveFailure> NKEnvironment::saveVariables(const std::optional<std::string>& dir) {
+    if (!m_variablesEnabled || !m_variablesManager) return std::nullopt;
+    return saveDataFile(variablesDataSourcePathInDir(dir), "Variables.plist",
+                        [this](const std::string& path, NSError* error) {
+                            return m_variablesManager->saveToPath(
+                                path, *m_persistanceInfoDictionary, error);
+                        });
+}
+
+void NKEnvironment::saveAnnounced(
+    std::optional<NKSaveFailure> (NKEnvironment::*save)(const std::optional<std::string>&)) {
+    const std::optional<NKSaveFailure> failed = (this->*save)(m_dataSourceDirectoryPath);
+    if (failed && m_delegate) m_delegate->environmentCouldNotSaveDataFile(*failed);
+}
+
+std::vector<NKSaveFailure> NKEnvironment::saveToDirectory(const std::string& directory) {
+    std::vector<NKSaveFailure> failures;
+    for (auto save : {&NKEnvironment::saveCurrencies, &NKEnvironment::saveStocks,
+                      &NKEnvironment::saveVariables})
+        if (std::optional<NKSaveFailure> failed = (this->*save)(directory))
+            failures.push_back(std::move(*failed));
+    return failures;
 }
 
 std::vector<std::string> NKEnvironment::partlyReadDataFiles() const {

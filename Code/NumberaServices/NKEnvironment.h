@@ -7,6 +7,7 @@
 
 #include <any>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,13 @@ class NKCurrenciesManager;
 class NKEnvironment;
 class NKStocksManager;
 
+// A data file that could not be written: which, and why ("the disk is full").
+struct NKSaveFailure {
+    std::string path;
+    std::string reason;
+    bool operator==(const NKSaveFailure&) const = default;
+};
+
 // Each message is sent on the main queue.
 struct NKEnvironmentDelegate {
     virtual ~NKEnvironmentDelegate() = default;
@@ -41,6 +49,9 @@ struct NKEnvironmentDelegate {
     virtual void environmentDidUpdateStockValues() {}
     virtual void environmentDidUpdateCurrencyValues() {}
     virtual void environmentCurrenciesWereModified(const std::any& object) {}
+    // A data file the environment writes by itself, as the managers announce changes, could
+    // not be written; the data stay in memory.
+    virtual void environmentCouldNotSaveDataFile(const NKSaveFailure& failure) {}
 };
 
 class NKEnvironment : public NKActionTarget,
@@ -66,8 +77,8 @@ class NKEnvironment : public NKActionTarget,
     // Blocks until the running load's work has finished; at once when there is none.
     void completeLoading();
     // Currencies, stocks and variables, each when enabled. Without version information nothing
-    // is written.
-    void saveToDirectory(const std::string& directory);
+    // is written. Answers the files that could not be written.
+    std::vector<NKSaveFailure> saveToDirectory(const std::string& directory);
     // The data files of the data-source folder that the load could not read entirely: each
     // is moved aside before it is first written over, and then no longer listed.
     std::vector<std::string> partlyReadDataFiles() const;
@@ -161,10 +172,18 @@ class NKEnvironment : public NKActionTarget,
     void registerObservers();
     void refreshCurrencyLocale();
 
-    void saveCurrencies(const std::optional<std::string>& dir);
-    void saveStocks(const std::optional<std::string>& dir);
-    void saveVariables(const std::optional<std::string>& dir);
+    // None when the file was written (or there was nothing to write).
+    std::optional<NKSaveFailure> saveCurrencies(const std::optional<std::string>& dir);
+    std::optional<NKSaveFailure> saveStocks(const std::optional<std::string>& dir);
+    std::optional<NKSaveFailure> saveVariables(const std::optional<std::string>& dir);
+    // The saves of the managers' announcements: a failure is told to the delegate.
+    void saveAnnounced(
+        std::optional<NKSaveFailure> (NKEnvironment::*save)(const std::optional<std::string>&));
     bool canSave(const std::optional<std::string>& path, const std::string& fileName) const;
+    // Saves through `save` when it may (a folder and version information); the failure, if any.
+    std::optional<NKSaveFailure> saveDataFile(
+        const std::optional<std::string>& path, const std::string& fileName,
+        const std::function<bool(const std::string&, NSError*)>& save) const;
 
     bool m_stocksEnabled = true;
     bool m_variablesEnabled = true;

@@ -12,6 +12,7 @@
 #include "NCPropertyListValue.h"
 #include "NCSimpleLocale.h"
 #include "NKPersistence.h"
+#include "NSError.h"
 #include "NotificationCenter.h"
 
 class NKUnitsManager;
@@ -24,8 +25,9 @@ class NKCurrenciesManaging {
     virtual void registerDefaultCurrencies(const NCPropertyListValue& currencies) = 0;
     virtual bool loadCurrenciesFromPath(const std::string& path) = 0;
     virtual void completeLoading() = 0;
-    virtual bool saveCurrenciesToPath(const std::string& path,
-                                      const NKVersionInfo& versionInfo) = 0;
+    // False, with the reason in the error (may be null), when the file could not be written.
+    virtual bool saveCurrenciesToPath(const std::string& path, const NKVersionInfo& versionInfo,
+                                      NSError* error = nullptr) = 0;
     // The loaded file when some of it could not be read; none once it was set aside.
     virtual std::optional<std::string> partlyReadFile() const { return std::nullopt; }
     virtual void setLocale(NCSimpleLocale locale) = 0;
@@ -44,7 +46,8 @@ class NKStocksManaging {
   public:
     virtual ~NKStocksManaging() = default;
     virtual bool loadFromPath(const std::string& path) = 0;
-    virtual bool saveToPath(const std::string& path, const NKVersionInfo& versionInfo) = 0;
+    virtual bool saveToPath(const std::string& path, const NKVersionInfo& versionInfo,
+                            NSError* error = nullptr) = 0;
     virtual std::optional<std::string> partlyReadFile() const { return std::nullopt; }
     virtual void setLocale(NCSimpleLocale locale) = 0;
     virtual void setAutomaticallyDownloadsStockPrices(bool automatically) = 0;

@@ -200,7 +200,8 @@ bool NKStocksManager::loadFromPath(const std::string& path) {
     return true;
 }
 
-bool NKStocksManager::saveToPath(const std::string& path, const NKVersionInfo& versionInfo) {
+bool NKStocksManager::saveToPath(const std::string& path, const NKVersionInfo& versionInfo,
+                                 NSError* error) {
     namespace plf = PropertyListFile;
     PlistPtr list = plf::array();
     for (const auto& stock : m_stocks) plf::append(list.get(), stock->dictionaryRepresentation());
@@ -208,9 +209,8 @@ bool NKStocksManager::saveToPath(const std::string& path, const NKVersionInfo& v
     plf::set(root.get(), "NKStocks", std::move(list));
     plf::set(root.get(), NKVersionInfoKey, NKVersionInfoPlist(versionInfo));
     if (m_lastUpdateDate) plf::set(root.get(), "NKDataSourceDate", plf::date(*m_lastUpdateDate));
-    NSError error;
-    if (path.empty() || !m_partlyRead.setAsideBeforeWriting(path) ||
-        !plf::writeAtomically(path, root.get(), &error)) {
+    if (path.empty() || !m_partlyRead.setAsideBeforeWriting(path, error) ||
+        !plf::writeAtomically(path, root.get(), error)) {
         NKLogLine("Warning: Could not save stocks datasource to file '" + path + "'");
         return false;
     }

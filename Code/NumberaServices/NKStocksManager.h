@@ -51,7 +51,8 @@ class NKStocksManager final : public NKStocksManaging,
     // Whether the file existed. A file that exists but does not read is left alone here and
     // moved aside by the next save.
     bool loadFromPath(const std::string& path) override;
-    bool saveToPath(const std::string& path, const NKVersionInfo& versionInfo) override;
+    bool saveToPath(const std::string& path, const NKVersionInfo& versionInfo,
+                    NSError* error = nullptr) override;
     std::optional<std::string> partlyReadFile() const override { return m_partlyRead.path(); }
     void setLocale(NCSimpleLocale locale) override;
     NCSimpleLocale stockLocale() const { return m_stockLocale; }

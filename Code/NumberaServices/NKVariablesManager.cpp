@@ -183,7 +183,8 @@ bool NKVariablesManager::loadFromPath(const std::string& path) {
 }
 
 bool NKVariablesManager::saveToPath(const std::string& path,
-                                    const std::optional<NKVersionInfo>& versionInfo) {
+                                    const std::optional<NKVersionInfo>& versionInfo,
+                                    NSError* error) {
     if (path.empty() || !versionInfo) {
         NKLogLine("Warning: Not saving variables without " +
                   std::string(path.empty() ? "a file path" : "version information"));
@@ -200,9 +201,8 @@ bool NKVariablesManager::saveToPath(const std::string& path,
     }
     plf::set(root.get(), "NKVariables", std::move(list));
     plf::set(root.get(), NKVersionInfoKey, NKVersionInfoPlist(*versionInfo));
-    NSError error;
-    if (!m_partlyRead.setAsideBeforeWriting(path) ||
-        !plf::writeAtomically(path, root.get(), &error)) {
+    if (!m_partlyRead.setAsideBeforeWriting(path, error) ||
+        !plf::writeAtomically(path, root.get(), error)) {
         NKLogLine("Warning: Could not save variables datasource to file '" + path + "'");
         return false;
     }

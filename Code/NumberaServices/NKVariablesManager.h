@@ -45,7 +45,9 @@ class NKVariablesManager : public NCVariableListDelegate {
     // file stays where it is until a save moves it aside).
     bool loadFromPath(const std::string& path);
     // Without version information nothing is written: a logged no-op.
-    bool saveToPath(const std::string& path, const std::optional<NKVersionInfo>& versionInfo);
+    // False, with the reason in the error (may be null), when the file could not be written.
+    bool saveToPath(const std::string& path, const std::optional<NKVersionInfo>& versionInfo,
+                    NSError* error = nullptr);
     // The loaded file when some of it could not be read (it is moved aside before a save
     // writes over it); none once it was.
     const std::optional<std::string>& partlyReadFile() const { return m_partlyRead.path(); }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CLocaleScope.h"
+#include "FileWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -27,19 +28,6 @@ void fail(NSError* error, int64_t code, const std::string& message) {
 
 std::string describeErrno(const std::string& what, const std::string& path) {
     return what + " '" + path + "': " + std::strerror(errno);
-}
-
-bool writeAll(int fd, const std::string& data) {
-    size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -207,38 +195,15 @@ std::optional<std::string> moveAside(const std::string& path, NSError* error) {
 }
 
 bool writeDataAtomically(const std::string& path, const std::string& data, NSError* error) {
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> name(temporary.begin(), temporary.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        fail(error, kWriteFailed, describeErrno("Cannot create a temporary file for", path));
+    // What is written reads back: a file the reader would refuse as too large is not written.
+    if (data.size() > kMaximumFileSize) {
+        fail(error, kWriteFailed, "it would be too large to read back");
         return false;
     }
-    temporary = name.data();
-    const bool written = writeAll(fd, data) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    const int savedErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        errno = written ? errno : savedErrno;
-        fail(error, kWriteFailed, describeErrno("Cannot write", path));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        fail(error, kWriteFailed, describeErrno("Cannot replace", path));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself reaches the disk with the folder.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    FileWriter::Error failure;
+    if (FileWriter::write(path, data, &failure)) return true;
+    fail(error, kWriteFailed, failure.reason);
+    return false;
 }
 
 bool writeAtomically(const std::string& path, plist_t root, NSError* error) {

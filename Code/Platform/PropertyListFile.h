@@ -1,8 +1,7 @@
-// Property-list data files: read in any format, written as XML text atomically (a temporary
-// file in the same folder, flushed to disk, then renamed over the old file), so that a crash
-// never leaves half a file. A file in the way that does not read as a dictionary property list
-// is renamed aside first rather than overwritten: it may be the user's data in a form we
-// cannot read.
+// Property-list data files: read in any format, written as XML text through the one file writer
+// (FileWriter), whole or not at all, so that neither a crash nor a full disk leaves half a file. A
+// file in the way that does not read as a dictionary property list is renamed aside first rather
+// than overwritten: it may be the user's data in a form we cannot read.
 #ifndef NUMBERA_PLATFORM_PROPERTYLISTFILE_H
 #define NUMBERA_PLATFORM_PROPERTYLISTFILE_H
 
@@ -65,7 +64,9 @@ std::optional<std::string> moveAsideIfUnreadable(const std::string& path, NSErro
 // The same for any file at the path, readable or not.
 std::optional<std::string> moveAside(const std::string& path, NSError* error);
 
-// Writes the bytes atomically; the folder must exist.
+// Writes the bytes whole or not at all; the folder must exist. A file larger than the reader
+// accepts is not written. The error's description is the reason, for a person ("the disk is
+// full").
 bool writeDataAtomically(const std::string& path, const std::string& data, NSError* error);
 // Moves an unreadable file aside, then writes the list as XML atomically. When the unreadable
 // file cannot be moved, nothing is written.

@@ -2,6 +2,7 @@
 // application's identity.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -192,12 +193,27 @@ TEST(KitFunctions, UncreatableSupportFolderIsAnErrorNotAnAbort) {
     EXPECT_GT(error.size(), error.find(" : ") + 3);
 }
 
-TEST(KitFunctions, SupportFolderReadOnlyForOrdinaryUsers) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes anywhere";
+// A folder the user may not write to still holds the user's data: it is answered, so that the
+// data is read, with the reason its writes will fail. The superuser writes anywhere: a child
+// that gives up its privileges meets the folder as a user does.
+TEST(KitFunctions, AReadOnlySupportFolderIsStillTheDataFolder) {
     ScratchFolder scratch;
+    chmod(scratch.path.c_str(), 0755);
     fs::create_directory(scratch.path / "Numbera");
     chmod((scratch.path / "Numbera").c_str(), 0555);
-    EXPECT_FALSE(NKApplicationSupportDirectoryInFolder(scratch.path.string(), nullptr));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        std::string error;
+        const auto folder = NKApplicationSupportDirectoryInFolder(scratch.path.string(), &error);
+        const bool told =
+            error.find("Unable to write to application support directory at ") != std::string::npos;
+        _exit(folder && *folder == (scratch.path / "Numbera").string() && told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(KitFunctions, SupportFolderFollowsTheDataHome) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "NKNotifications.h"
 #include "NKStocksManager.h"
 #include "NKUserLocale.h"
+#include "TroubledFolder.h"
 
 namespace {
 
@@ -369,6 +372,51 @@ TEST(EnvironmentObservers, GoneEnvironmentHearsNothing) {
     f.time.advance(10);
     EXPECT_TRUE(f.delegate.messages.empty());
     EXPECT_TRUE(f.currencies.at(0)->stopped);
+}
+
+// The data files in a folder that takes no writes: each save leaves the file that was there and
+// says which file and why; one the managers' announcements cause is told to the delegate.
+TEST(EnvironmentObservers, DataFilesThatCannotBeWrittenAreToldWithTheirReason) {
+    for (WriteTrouble trouble : kWriteTroubles) {
+        SCOPED_TRACE(nameOf(trouble));
+        EnvironmentFixture f;
+        TroubledFolder folder(trouble, f.data.file("troubled"));
+        auto builder = NKEnvironmentBuilder::builder();
+        builder.setDataSourceDirectoryPath(folder.path());
+        builder.setPersistanceInfoDictionary(kTestVersionInfo);
+        auto environment = builder.build();
+        environment->setModuleFactory(NKDataManagersFactory());
+        environment->setUpdatesValuesFromWeb(false);
+        environment->setDelegate(&f.delegate);
+        f.load(*environment, EnvironmentFixture::resources());
+        ASSERT_TRUE(environment->saveToDirectory(folder.path()).empty());
+        const std::string variables = folder.file("Variables.plist");
+        std::ifstream before(variables, std::ios::binary);
+        const std::string old(std::istreambuf_iterator<char>(before), {});
+        folder.arm();
+        std::vector<NKSaveFailure> failures;
+        {
+            TroubledFolder::InThisProcess meet(folder);
+            failures = environment->saveToDirectory(folder.path());
+            f.delegate.messages.clear();
+            post(NKVariableWasMoved);
+            f.time.queue->runPending();
+        }
+        std::vector<std::string> paths;
+        for (const NKSaveFailure& failure : failures) {
+            paths.push_back(failure.path);
+            EXPECT_FALSE(failure.reason.empty());
+        }
+        EXPECT_EQ(paths, (std::vector<std::string>{folder.file("Currencies.plist"),
+                                                   folder.file("Stocks.plist"), variables}));
+        ASSERT_EQ(f.delegate.messages.size(), 1u);
+        EXPECT_EQ(f.delegate.messages[0].rfind("couldNotSave:" + variables + ": ", 0), 0u)
+            << f.delegate.messages[0];
+        folder.disarm();
+        std::ifstream after(variables, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), old);
+        EXPECT_TRUE(folder.strayTemporaryFiles().empty());
+    }
 }
 
 }  // namespace

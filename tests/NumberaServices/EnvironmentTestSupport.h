@@ -19,7 +19,8 @@ class FakeCurrencies : public NKCurrenciesManaging {
         return true;
     }
     void completeLoading() override { calls.push_back("completeLoading"); }
-    bool saveCurrenciesToPath(const std::string& path, const NKVersionInfo&) override {
+    bool saveCurrenciesToPath(const std::string& path, const NKVersionInfo&,
+                              NSError* = nullptr) override {
         calls.push_back("save");
         savedAt.push_back(MainQueue::shared()->now());
         lastSavePath = path;
@@ -54,7 +55,7 @@ class FakeStocks : public NKStocksManaging {
         variablesAtLoad = variables ? variables->variables().size() : 0;
         return true;
     }
-    bool saveToPath(const std::string&, const NKVersionInfo&) override {
+    bool saveToPath(const std::string&, const NKVersionInfo&, NSError* = nullptr) override {
         calls.push_back("save");
         return true;
     }
@@ -94,6 +95,9 @@ struct RecordingDelegate : NKEnvironmentDelegate {
     }
     void environmentCurrenciesWereModified(const std::any&) override {
         messages.push_back("currenciesWereModified");
+    }
+    void environmentCouldNotSaveDataFile(const NKSaveFailure& failure) override {
+        messages.push_back("couldNotSave:" + failure.path + ": " + failure.reason);
     }
     size_t count(const std::string& message) const {
         return static_cast<size_t>(std::count(messages.begin(), messages.end(), message));

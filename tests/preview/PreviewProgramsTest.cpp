@@ -21,11 +21,13 @@
 #include "NCExpression.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
+#include "NCResultFormattingOptions.h"
 #include "NKTextHelpers.h"
 #include "PlatformTestSupport.h"
 #include "PreviewEnvironment.h"
 #include "ProgramRunner.h"
 #include "PropertyListFile.h"
+#include "TroubledFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -320,6 +322,43 @@ TEST(PreviewPrograms, ADocumentOfTooManyLinesIsRefused) {
     EXPECT_FALSE(fs::exists(output));
 }
 
+// Whatever the application writes the previewers read: the most lines a document may hold,
+// each with every formatting key, as the writer writes them; and a damaged file names its line.
+TEST(PreviewPrograms, ADocumentAtTheLimitsIsShownAndADamagedOneSaysWhere) {
+    Scratch scratch;
+    auto collection = std::make_shared<NCLineCollection>();
+    for (uint32_t i = 0; i < kNBFFileReaderMaximumLineCount; ++i) {
+        auto line = NCLine::lineWithExpressionString(u"// " + NKUTF16(std::to_string(i)));
+        auto options = std::make_shared<NCResultFormattingOptions>();
+        options->setDecimalPlaces(1000);
+        options->scientificNotationExponentGranularity = 1000;
+        options->displayBase = 36;
+        options->scientificNotationStyle = INT32_MIN;
+        line->setCustomFormattingOptions(options);
+        collection->addLine(line);
+    }
+    std::string reason;
+    ASSERT_TRUE(collection->archiveToPath(scratch.file("most.numbera"), {}, &reason)) << reason;
+    EXPECT_GT(fs::file_size(scratch.file("most.numbera")), 64u * 1024 * 1024);
+    const auto shown = runProgram(kPreview, {"--format", "text", scratch.file("most.numbera")},
+                                  scratch.environment());
+    EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+    EXPECT_EQ(lines(shown.out).size(), kNBFFileReaderMaximumLineCount);
+    const auto thumbnail = runProgram(
+        kThumbnailer, {"-s", "64", scratch.file("most.numbera"), scratch.file("most.png")},
+        scratch.environment());
+    EXPECT_EQ(thumbnail.exitStatus, 0) << thumbnail.err;
+
+    scratch.write("damaged.numbera",
+                  std::string(kDocumentStart) + "\n<line><expression>1</expression>\n</lines>\n");
+    const auto damaged =
+        runProgram(kPreview, {scratch.file("damaged.numbera")}, scratch.environment());
+    EXPECT_EQ(damaged.exitStatus, 1);
+    EXPECT_NE(damaged.err.find("damaged.numbera: not a valid Numbera document (damaged at line 4)"),
+              std::string::npos)
+        << damaged.err;
+}
+
 // A megabyte line is shown as its text without being evaluated: quick and small, where
 // evaluating it took a gigabyte. The bound leaves room for the sanitizers' own memory.
 TEST(PreviewProgram, AMegabyteLineIsShownAsItsText) {
@@ -421,6 +460,42 @@ TEST(Thumbnailer, ReplacesAnEarlierThumbnailOnlyOnSuccess) {
     auto made = runProgram(kThumbnailer, {"-s", "128", document, output}, scratch.environment());
     EXPECT_EQ(made.exitStatus, 0) << made.err;
     EXPECT_EQ(pngSize(output), std::make_pair(96u, 128u));
+}
+
+// A thumbnail onto a full disk, a read-only disk and a folder that may not be written: the
+// earlier thumbnail stays byte for byte, no temporary file stays, and the one line on standard
+// error names the output and the reason.
+TEST(Thumbnailer, KeepsAnEarlierThumbnailWhenTheDiskOrFolderRefuses) {
+    for (WriteTrouble trouble : kWriteTroubles) {
+        SCOPED_TRACE(nameOf(trouble));
+        Scratch scratch;
+        const std::string document = scratch.document("sums.numbera", kArithmetic);
+        TroubledFolder folder(trouble, scratch.file("thumbnails"));
+        if (!folder.reachesOtherPrograms()) continue;
+        const std::string output = folder.file("thumb.png");
+        const std::string earlier = "an earlier thumbnail";
+        std::ofstream(output, std::ios::binary) << earlier;
+        const auto names = folder.names();
+        folder.arm();
+        std::vector<std::string> arguments = folder.launcher();
+        std::string program = kThumbnailer;
+        if (!arguments.empty()) {
+            program = "/usr/bin/" + arguments.front();
+            arguments.erase(arguments.begin());
+            arguments.push_back(kThumbnailer);
+        }
+        for (const char* each : {"-s", "128"}) arguments.push_back(each);
+        arguments.push_back(document);
+        arguments.push_back(output);
+        const auto run = runProgram(program, arguments, scratch.environment());
+        EXPECT_EQ(run.exitStatus, 1) << folder.means() << ": " << run.err;
+        ASSERT_EQ(run.errorLines().size(), 1u) << run.err;
+        EXPECT_EQ(run.err.rfind("numbera-thumbnailer: " + output + ": ", 0), 0u) << run.err;
+        folder.disarm();
+        std::ifstream kept(output, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), earlier);
+        EXPECT_EQ(folder.names(), names);
+    }
 }
 
 TEST(Thumbnailer, TheWatermarkStaysInsideTheImage) {

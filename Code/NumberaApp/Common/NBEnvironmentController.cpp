@@ -1,7 +1,11 @@
 #include "NBEnvironmentController.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <set>
 
+#include "NBBackgroundWrites.h"
 #include "NBFUnit.h"
 #include "NBLocalizationHelper.h"
 #include "NBPaths.h"
@@ -123,14 +127,45 @@ void NBEnvironmentController::completeLoading() {
     }
 }
 
-void NBEnvironmentController::saveEnvironment() {
+std::vector<NKSaveFailure> NBEnvironmentController::saveEnvironment() {
     auto environment = this->environment();
-    if (!environment) return;
+    if (!environment) return {};
     environment->completeLoading();
-    if (const auto& folder = environment->dataSourceDirectoryPath()) {
-        environment->saveToDirectory(*folder);
-        environment->saveToDirectory(NBPaths::quicklookDataFolderInFolder(*folder));
-    }
+    const auto& folder = environment->dataSourceDirectoryPath();
+    if (!folder) return {};
+    std::vector<NKSaveFailure> failures = environment->saveToDirectory(*folder);
+    for (NKSaveFailure& failure :
+         environment->saveToDirectory(NBPaths::quicklookDataFolderInFolder(*folder)))
+        failures.push_back(std::move(failure));
+    for (const NKSaveFailure& failure : failures) environmentCouldNotSaveDataFile(failure);
+    return failures;
+}
+
+void NBEnvironmentController::environmentCouldNotSaveDataFile(const NKSaveFailure& failure) {
+    NBBackgroundWrites* writes = NBBackgroundWrites::shared();
+    auto environment = this->environment();
+    if (!writes || !environment) return;
+    const QString path = QString::fromStdString(failure.path);
+    const QFileInfo file(path);
+    // The previewers' copy is told apart from the user's own file of the same name.
+    const bool previewers = file.absolutePath().endsWith(QStringLiteral("/quicklook-data"));
+    const QString what = previewers ? QCoreApplication::translate("NBEnvironmentController",
+                                                                  "the previewers’ copy of %1")
+                                          .arg(file.fileName())
+                                    : file.fileName();
+    std::weak_ptr<NKEnvironment> weak = environment;
+    const std::string folder = file.absolutePath().toStdString();
+    writes->failed(path, what, path, QString::fromStdString(failure.reason),
+                   [weak, folder, failed = failure.path] {
+                       const auto environment = weak.lock();
+                       if (!environment) return true;
+                       // The previewers' folder may not have been made when the first write
+                       // failed.
+                       QDir().mkpath(QString::fromStdString(folder));
+                       for (const NKSaveFailure& again : environment->saveToDirectory(folder))
+                           if (again.path == failed) return false;
+                       return true;
+                   });
 }
 
 std::shared_ptr<NKEnvironment> NBEnvironmentController::environment() const {

@@ -54,7 +54,10 @@ class NBEnvironmentController final : public NKEnvironmentDelegate {
     void loadEnvironment();
     // Blocks until the background load is done, the first time only.
     void completeLoading();
-    void saveEnvironment();
+    // Writes the data files into the data folder and the previewers' copy; answers those that
+    // could not be written, each also handed to the background writes (NBBackgroundWrites),
+    // which try it again.
+    std::vector<NKSaveFailure> saveEnvironment();
     // The calculation settings from the user's settings; set as the current ones once per
     // process (the foundation takes them only once).
     static std::shared_ptr<NCSettings> loadSettings();
@@ -95,6 +98,7 @@ class NBEnvironmentController final : public NKEnvironmentDelegate {
     void environmentDidUpdateStockValues() override;
     void environmentDidUpdateCurrencyValues() override;
     void environmentCurrenciesWereModified(const std::any& object) override;
+    void environmentCouldNotSaveDataFile(const NKSaveFailure& failure) override;
 
   private:
     void refreshApp();

@@ -1,7 +1,10 @@
 #include "NBInterfaceHelpers.h"
 
+#include <QDialog>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <optional>
 
 #include "NBColorManager.h"
@@ -102,4 +105,15 @@ QColor NBChromeColor(const QColor& light, const QPalette& palette) {
     const QColor hsl = light.toHsl();
     return QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), 1.0f - hsl.lightnessF(),
                             hsl.alphaF());
+}
+
+void NBOpenInFront(QDialog* dialog) {
+    if (!dialog) return;
+    dialog->open();
+    const QPointer<QDialog> shown = dialog;
+    QTimer::singleShot(100, dialog, [shown] {
+        if (!shown || !shown->isVisible()) return;
+        shown->raise();
+        shown->activateWindow();
+    });
 }

@@ -36,4 +36,10 @@ QColor NBChromeColor(const QColor& light, const QPalette& palette);
 // Whether location + length is not beyond the string's length.
 bool NBRangeFitsString(uint64_t location, uint64_t length, const std::u16string& string);
 
+class QDialog;
+// Opens the dialog (an alert) without waiting and makes it the active window once it shows: a
+// panel closing just before would otherwise hand the focus back to the window under it, where
+// the keys the alert waits for would go.
+void NBOpenInFront(QDialog* dialog);
+
 #endif

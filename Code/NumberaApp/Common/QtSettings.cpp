@@ -2,9 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <charconv>
+
+#include "Diagnostics.h"
+#include "FileWriter.h"
 
 namespace {
 
@@ -56,6 +61,142 @@ std::optional<Number> readNumber(const std::string& text) {
     return number;
 }
 
+// Keys and values laid out as QSettings writes and reads them in an INI file.
+bool isPlainKeyCharacter(char16_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
+}
+
+void appendHex(QByteArray& out, unsigned value, int digits) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 15];
+}
+
+// A name within its section: "/" becomes "\", anything but letters, digits, "_", "-" and "."
+// is written as "%XX" or "%UXXXX".
+void appendKey(QByteArray& out, const QString& key) {
+    for (QChar character : key) {
+        const char16_t c = character.unicode();
+        if (c == '/') {
+            out += '\\';
+        } else if (isPlainKeyCharacter(c)) {
+            out += static_cast<char>(c);
+        } else if (c <= 0xFF) {
+            out += '%';
+            appendHex(out, c, 2);
+        } else {
+            out += "%U";
+            appendHex(out, c, 4);
+        }
+    }
+}
+
+bool isHexDigit(char16_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// One text, in quotes: a reader takes it whole, commas, semicolons and spaces included. A
+// text that begins with "@" would read as a typed value: the "@" is doubled.
+void appendText(QByteArray& out, QString text) {
+    if (text.startsWith(u'@')) text.prepend(u'@');
+    out += '"';
+    bool afterHexEscape = false;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char16_t c = text.at(at).unicode();
+        const char* named = nullptr;
+        switch (c) {
+            case '\a':
+                named = "\\a";
+                break;
+            case '\b':
+                named = "\\b";
+                break;
+            case '\f':
+                named = "\\f";
+                break;
+            case '\n':
+                named = "\\n";
+                break;
+            case '\r':
+                named = "\\r";
+                break;
+            case '\t':
+                named = "\\t";
+                break;
+            case '\v':
+                named = "\\v";
+                break;
+            case '"':
+                named = "\\\"";
+                break;
+            case '\\':
+                named = "\\\\";
+                break;
+            default:
+                break;
+        }
+        if (named) {
+            out += named;
+            afterHexEscape = false;
+        } else if (c < 0x20 || (afterHexEscape && isHexDigit(c))) {
+            // A hex escape runs on over every hex digit that follows it.
+            out += "\\x";
+            appendHex(out, c, 2);
+            afterHexEscape = true;
+        } else {
+            // A surrogate pair is one character of UTF-8.
+            const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size() &&
+                              text.at(at + 1).isLowSurrogate();
+            out += QStringView(text).sliced(at, pair ? 2 : 1).toUtf8();
+            if (pair) ++at;
+            afterHexEscape = false;
+        }
+    }
+    out += '"';
+}
+
+void appendValue(QByteArray& out, const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::Bool:
+            out += value.toBool() ? "true" : "false";
+            return;
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            out += QByteArray::number(value.toLongLong());
+            return;
+        case QMetaType::Double: {
+            char digits[40];
+            const auto written = std::to_chars(digits, digits + sizeof digits, value.toDouble());
+            out += QByteArray(digits, static_cast<qsizetype>(written.ptr - digits));
+            return;
+        }
+        case QMetaType::QStringList: {
+            const QStringList list = value.toStringList();
+            // An empty list reads back as no value, which answers an empty list.
+            if (list.isEmpty()) out += "@Invalid()";
+            for (qsizetype i = 0; i < list.size(); ++i) {
+                if (i) out += ", ";
+                appendText(out, list.at(i));
+            }
+            return;
+        }
+        default:
+            if (!value.isValid()) {
+                out += "@Invalid()";
+                return;
+            }
+            appendText(out, value.toString());
+    }
+}
+
+// Removes the key and every key of the group of that name, as QSettings::remove does.
+void removeKeyAndGroup(QMap<QString, QVariant>& values, const QString& key) {
+    values.remove(key);
+    const QString prefix = key + u'/';
+    for (auto it = values.lowerBound(prefix); it != values.end() && it.key().startsWith(prefix);)
+        it = values.erase(it);
+}
+
 std::vector<std::u16string> toList(const QVariant& value) {
     std::vector<std::u16string> list;
     if (value.typeId() == QMetaType::QStringList) {
@@ -74,18 +215,70 @@ QString QtSettings::defaultFilePath() {
 }
 
 QtSettings::QtSettings(const QString& filePath, QObject* parent)
-    : QObject(parent), m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {
+    : QObject(parent), m_filePath(filePath) {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
+    // Read as QSettings reads INI files, hand-edited ones and those of earlier versions
+    // included; it is never asked to write.
+    const QSettings file(filePath, QSettings::IniFormat);
+    for (const QString& key : file.allKeys()) m_values.insert(key, file.value(key));
 }
 
-QtSettings::~QtSettings() { m_settings->sync(); }
+QtSettings::~QtSettings() { synchronize(); }
 
-QString QtSettings::filePath() const { return m_settings->fileName(); }
+QString QtSettings::filePath() const { return m_filePath; }
+
+QByteArray QtSettings::iniText(const QMap<QString, QVariant>& values) {
+    // Keys without a group go in the "General" section, as QSettings puts them; the others in
+    // the section of their group. The map's order keeps each group's keys together.
+    QByteArray general = "[General]\n";
+    QByteArray groups;
+    QString section;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const qsizetype slash = it.key().indexOf(u'/');
+        QByteArray& out = slash < 0 ? general : groups;
+        if (slash >= 0 && it.key().left(slash) != section) {
+            section = it.key().left(slash);
+            out += "\n[";
+            // A group named as the general section is told from it.
+            if (section == QLatin1String("General")) out += '%';
+            appendKey(out, section);
+            out += "]\n";
+        }
+        appendKey(out, slash < 0 ? it.key() : it.key().mid(slash + 1));
+        out += '=';
+        appendValue(out, it.value());
+        out += '\n';
+    }
+    return general + groups;
+}
+
+void QtSettings::changed(const QString& key) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_pending = true;
+        if (!m_writeQueued) {
+            m_writeQueued = true;
+            // Written once the changes of this turn of the event loop are made.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_writeQueued = false;
+                    }
+                    synchronize();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    emit valueChanged(key);
+}
 
 std::optional<SettingsValue> QtSettings::storedValue(
     const QString& key, const std::optional<SettingsValue>& registered) const {
-    if (!m_settings->contains(key)) return std::nullopt;
-    const QVariant value = m_settings->value(key);
+    const auto found = m_values.constFind(key);
+    if (found == m_values.cend()) return std::nullopt;
+    const QVariant& value = *found;
     if (!registered) {
         // Nothing says what the value should be: keep what the file can tell.
         if (value.typeId() == QMetaType::QStringList) return toList(value);
@@ -125,17 +318,17 @@ std::optional<SettingsValue> QtSettings::objectForKey(const std::string& key) co
 void QtSettings::setObject(const std::string& key, SettingsValue value) {
     {
         std::lock_guard lock(m_mutex);
-        m_settings->setValue(QString::fromStdString(key), toVariant(value));
+        m_values.insert(QString::fromStdString(key), toVariant(value));
     }
-    emit valueChanged(QString::fromStdString(key));
+    changed(QString::fromStdString(key));
 }
 
 void QtSettings::removeObjectForKey(const std::string& key) {
     {
         std::lock_guard lock(m_mutex);
-        m_settings->remove(QString::fromStdString(key));
+        removeKeyAndGroup(m_values, QString::fromStdString(key));
     }
-    emit valueChanged(QString::fromStdString(key));
+    changed(QString::fromStdString(key));
 }
 
 void QtSettings::registerDefaults(const std::map<std::string, SettingsValue>& defaults) {
@@ -147,10 +340,13 @@ std::map<std::u16string, std::u16string> QtSettings::dictionaryForKey(
     const std::string& key) const {
     std::lock_guard lock(m_mutex);
     std::map<std::u16string, std::u16string> dictionary;
-    m_settings->beginGroup(QString::fromStdString(key));
-    for (const QString& entry : m_settings->childKeys())
-        dictionary[toU16(entry)] = toU16(m_settings->value(entry).toString());
-    m_settings->endGroup();
+    const QString prefix = QString::fromStdString(key) + u'/';
+    for (auto it = m_values.lowerBound(prefix);
+         it != m_values.cend() && it.key().startsWith(prefix); ++it) {
+        const QString entry = it.key().mid(prefix.size());
+        // An entry's own group is not one of its entries.
+        if (!entry.contains(u'/')) dictionary[toU16(entry)] = toU16(it.value().toString());
+    }
     return dictionary;
 }
 
@@ -159,13 +355,11 @@ void QtSettings::setDictionary(const std::string& key,
     {
         std::lock_guard lock(m_mutex);
         const QString group = QString::fromStdString(key);
-        m_settings->remove(group);
-        m_settings->beginGroup(group);
+        removeKeyAndGroup(m_values, group);
         for (const auto& [entry, value] : dictionary)
-            m_settings->setValue(toQString(entry), toQString(value));
-        m_settings->endGroup();
+            m_values.insert(group + u'/' + toQString(entry), toQString(value));
     }
-    emit valueChanged(QString::fromStdString(key));
+    changed(QString::fromStdString(key));
 }
 
 QMetaObject::Connection QtSettings::observe(const QString& key, QObject* context,
@@ -177,7 +371,29 @@ QMetaObject::Connection QtSettings::observe(const QString& key, QObject* context
 }
 
 bool QtSettings::synchronize() {
-    std::lock_guard lock(m_mutex);
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    QByteArray text;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_pending) return !m_lastWriteFailed;
+        text = iniText(m_values);
+        m_pending = false;
+    }
+    FileWriter::Error error;
+    const bool written = FileWriter::write(QFile::encodeName(m_filePath).toStdString(),
+                                           std::string_view(text.constData(), text.size()), &error);
+    bool recovered = false;
+    {
+        std::lock_guard lock(m_mutex);
+        // What could not be written is still to write.
+        if (!written) m_pending = true;
+        recovered = written && m_lastWriteFailed;
+        m_lastWriteFailed = !written;
+    }
+    if (!written) {
+        Diagnostics::error("Warning: the settings could not be saved to " + error.description());
+        emit writeFailed(m_filePath, QString::fromStdString(error.reason));
+    } else if (recovered) {
+        emit writeSucceeded(m_filePath);
+    }
+    return written;
 }

@@ -1,11 +1,13 @@
 // Drafts of unsaved documents in the data folder, and the lines' restorable state.
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 
 #include "Diagnostics.h"
+#include "NBBackgroundWrites.h"
 #include "NBDocumentController.h"
 #include "NBDocumentDrafts.h"
 #include "NBLineState.h"
@@ -38,32 +40,65 @@ void NBDocumentController::stopDraftTimers() {
     if (m_draftDeadlineTimer) m_draftDeadlineTimer->stop();
 }
 
-void NBDocumentController::writeDraftIfNeeded() {
+QString NBDocumentController::draftWriteKey() const {
+    return QStringLiteral("draft:%1").arg(reinterpret_cast<quintptr>(this));
+}
+
+bool NBDocumentController::writeDraftIfNeeded() {
     stopDraftTimers();
     if (!isDocumentEdited() || isExampleDocument()) {
         discardDraft();
-        return;
+        return true;
     }
-    if (m_dataFolder.isEmpty() || !lineCollection()) return;
+    if (m_dataFolder.isEmpty() || !lineCollection()) return true;
+    const QString folder = NBDocumentDrafts::folder(m_dataFolder);
     if (m_draftPath.isEmpty()) m_draftPath = NBDocumentDrafts::newDraftPath(m_dataFolder);
-    if (m_draftPath.isEmpty()) {
-        Diagnostics::error("Warning: no folder for the drafts of unsaved documents");
-        return;
-    }
-    std::map<std::string, NSArchiveValue> info = documentInfoDictionary();
-    info[NBDocumentDrafts::kFilePathKey] = m_fileURL.toStdU16String();
-    info[NBDocumentDrafts::kDisplayNameKey] = m_draftDisplayName.toStdU16String();
     std::string message;
-    if (lineCollection()->archiveToPath(QFile::encodeName(m_draftPath).toStdString(), info,
-                                        &message))
+    bool written = false;
+    if (m_draftPath.isEmpty()) {
+        message = "the folder of the drafts cannot be made";
+    } else {
+        std::map<std::string, NSArchiveValue> info = documentInfoDictionary();
+        info[NBDocumentDrafts::kFilePathKey] = m_fileURL.toStdU16String();
+        info[NBDocumentDrafts::kDisplayNameKey] = m_draftDisplayName.toStdU16String();
+        if (m_diskState.exists)
+            info[NBDocumentDrafts::kFileStateKey] = QStringLiteral("%1:%2:%3:%4:%5")
+                                                        .arg(m_diskState.device)
+                                                        .arg(m_diskState.inode)
+                                                        .arg(m_diskState.size)
+                                                        .arg(m_diskState.modifiedSeconds)
+                                                        .arg(m_diskState.modifiedNanoseconds)
+                                                        .toStdU16String();
+        written = lineCollection()->archiveToPath(QFile::encodeName(m_draftPath).toStdString(),
+                                                  info, &message);
+    }
+    NBBackgroundWrites* writes = NBBackgroundWrites::shared();
+    if (written) {
         m_draftWritten = true;
-    else
-        Diagnostics::error("Warning: the draft " + m_draftPath.toStdString() +
-                           " could not be written: " + message);
+        if (writes) writes->succeeded(draftWriteKey());
+        return true;
+    }
+    const QString path = m_draftPath.isEmpty() ? folder : m_draftPath;
+    Diagnostics::error("Warning: the draft " + path.toStdString() +
+                       " could not be written: " + message);
+    // Tried again until it is written, or no longer wanted; the unsaved work stays in the
+    // window meanwhile.
+    if (writes) {
+        const QString name =
+            m_fileURL.isEmpty() ? m_draftDisplayName : QFileInfo(m_fileURL).fileName();
+        QPointer<NBDocumentController> self = this;
+        writes->failed(draftWriteKey(),
+                       tr("the draft of “%1”").arg(name.isEmpty() ? tr("Untitled") : name), path,
+                       QString::fromStdString(message),
+                       [self] { return !self || self->writeDraftIfNeeded(); });
+    }
+    return false;
 }
 
 void NBDocumentController::discardDraft() {
     stopDraftTimers();
+    if (NBBackgroundWrites* writes = NBBackgroundWrites::shared())
+        writes->succeeded(draftWriteKey());
     if (!m_draftPath.isEmpty() && QFileInfo::exists(m_draftPath) && !QFile::remove(m_draftPath))
         Diagnostics::error("Warning: the draft " + m_draftPath.toStdString() +
                            " could not be removed");
@@ -77,6 +112,10 @@ bool NBDocumentController::readDraft(const QString& draftPath, QString* error) {
         m_representedFile->stringForKey(NBDocumentDrafts::kFilePathKey).value_or(u""));
     m_draftDisplayName = QString::fromStdU16String(
         m_representedFile->stringForKey(NBDocumentDrafts::kDisplayNameKey).value_or(u""));
+    const QStringList state =
+        QString::fromStdU16String(
+            m_representedFile->stringForKey(NBDocumentDrafts::kFileStateKey).value_or(u""))
+            .split(u':');
     m_fileURL = original;
     // The view state is the draft's own (readFromURL made the draft the view-state file); the
     // original only decides about saving (its format).
@@ -84,6 +123,19 @@ bool NBDocumentController::readDraft(const QString& draftPath, QString* error) {
         original.isEmpty()
             ? nullptr
             : NCFile::initWithContentsOfFileAtPath(QFile::encodeName(original).toStdString());
+    // The file as the document knew it when the draft was written, where the draft says.
+    if (state.size() == 5) {
+        DiskState known;
+        known.exists = true;
+        known.device = static_cast<dev_t>(state[0].toULongLong());
+        known.inode = static_cast<ino_t>(state[1].toULongLong());
+        known.size = static_cast<off_t>(state[2].toLongLong());
+        known.modifiedSeconds = static_cast<time_t>(state[3].toLongLong());
+        known.modifiedNanoseconds = state[4].toLong();
+        setFileOnDiskState(known);
+    } else {
+        noteFileOnDisk();
+    }
     m_draftPath = QFileInfo(draftPath).absoluteFilePath();
     m_draftWritten = true;
     m_opensEdited = true;

@@ -14,8 +14,10 @@
 #include "Diagnostics.h"
 #include "NBAnswerPaletteController.h"
 #include "NBAppResources.h"
+#include "NBBackgroundWrites.h"
 #include "NBEnvironmentController.h"
 #include "NBFFile.h"
+#include "NBFileWriting.h"
 #include "NBOlderDocumentFormat.h"
 #include "NBTextAttributes.h"
 #include "NBTextView.h"
@@ -43,6 +45,9 @@ NBDocumentController::NBDocumentController(QObject* parent) : QObject(parent) {
 }
 
 NBDocumentController::~NBDocumentController() {
+    // A draft that could not be written is no longer tried.
+    if (NBBackgroundWrites* writes = NBBackgroundWrites::shared())
+        writes->succeeded(draftWriteKey());
     m_lineCollectionController.setDelegate(nullptr);
     m_textViewController->setDelegate(nullptr);
     m_answerColumnController->setDelegate(nullptr);
@@ -114,6 +119,7 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
                     defaults->scientificNotationExponentStringFontSizeScale;
             }
             m_fileURL = QFileInfo(path).absoluteFilePath();
+            noteFileOnDisk();
             return true;
         }
         case NCFileFormatPlainText: {
@@ -147,6 +153,7 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
             }
             m_lineCollectionController.setLineCollection(collection);
             m_fileURL = QFileInfo(path).absoluteFilePath();
+            noteFileOnDisk();
             // Its lines are not in any file of today's format yet: the document is edited.
             m_opensEdited = true;
             return true;
@@ -163,11 +170,15 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
             m_representedFile.reset();
             return false;
     }
-    if (error)
+    // The reader's reason, as the previewers tell it: too many lines, too much text, damaged
+    // at a line, not a document.
+    if (error) {
+        std::string reason = m_representedFile->refusalReason();
+        if (reason.empty()) reason = NBFFileRefusalReason(NBFFileErrorInvalidDocument);
         *error = QCoreApplication::translate("NBDocumentController",
-                                             "The document “%1” could not be opened. Its "
-                                             "contents cannot be read (error -4).")
-                     .arg(name);
+                                             "The document “%1” could not be opened: %2.")
+                     .arg(name, QString::fromStdString(reason));
+    }
     m_representedFile.reset();
     return false;
 }
@@ -209,13 +220,14 @@ bool NBDocumentController::writeToURL(const QString& path, QString* error) {
         return true;
     Diagnostics::error("Warning: the document could not be written to " + path.toStdString() +
                        ": " + message);
-    if (error) *error = QString::fromStdString(message);
+    if (error) *error = NBWriteFailureText(path, QString::fromStdString(message));
     return false;
 }
 
 bool NBDocumentController::saveToURL(const QString& path, QString* error) {
     if (!writeToURL(path, error)) return false;
     m_fileURL = QFileInfo(path).absoluteFilePath();
+    noteFileOnDisk();
     m_representedFile =
         NCFile::initWithContentsOfFileAtPath(QFile::encodeName(m_fileURL).toStdString());
     m_viewStateFile = m_representedFile;

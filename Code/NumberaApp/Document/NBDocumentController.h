@@ -5,6 +5,8 @@
 #ifndef NUMBERA_APP_NB_DOCUMENT_CONTROLLER_H
 #define NUMBERA_APP_NB_DOCUMENT_CONTROLLER_H
 
+#include <sys/types.h>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -26,6 +28,7 @@ class NCFile;
 class NCVariable;
 class NBBigAnswerViewer;
 class QAction;
+class QFileSystemWatcher;
 class QTimer;
 class QTextToSpeech;
 class NBExportHelper;
@@ -69,6 +72,25 @@ class NBDocumentController : public QObject,
     // The file whose stored view state (bars, statistic, selection) the window takes: the one
     // read, which for a draft is the draft, not the original it belongs to.
     const std::shared_ptr<NCFile>& viewStateFile() const { return m_viewStateFile; }
+
+    // The document's file as the document last read or wrote it: another program's change to
+    // it is noticed (NBDocumentController+FileWatching.cpp).
+    struct DiskState {
+        bool exists = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        time_t modifiedSeconds = 0;
+        long modifiedNanoseconds = 0;
+        bool operator==(const DiskState&) const = default;
+    };
+    // Whether the file on disk is no longer the one the document read or wrote last (a file
+    // that is gone is not changed: a save makes it again).
+    bool fileChangedOnDisk() const;
+    const DiskState& fileOnDiskState() const { return m_diskState; }
+    // The file the document read or wrote last is the one on disk now.
+    void noteFileOnDisk();
+    void setFileOnDiskState(const DiskState& state);
 
     // The example document ships in the resources folder; it never shows as edited.
     bool isExampleDocument() const;
@@ -220,8 +242,10 @@ class NBDocumentController : public QObject,
     // Unsaved work kept in the data folder's drafts (NBDocumentDrafts); empty without one.
     const QString& draftPath() const { return m_draftPath; }
     void setDraftPath(const QString& path) { m_draftPath = path; }
-    // Writes the draft now when the document is edited; removes it when it is not.
-    void writeDraftIfNeeded();
+    // Writes the draft now when the document is edited; removes it when it is not. False when
+    // the draft could not be written: the failure goes to the background writes, which try it
+    // again and tell the user once.
+    bool writeDraftIfNeeded();
     void discardDraft();
     // Where drafts go ("<data folder>/Drafts"); none are written without one.
     void setDataFolder(const QString& folder) { m_dataFolder = folder; }
@@ -258,6 +282,8 @@ class NBDocumentController : public QObject,
 
   signals:
     void documentEditedChanged(bool edited);
+    // The file changed on disk, not by the document's own save; told once for each change.
+    void fileChangedByAnotherProgram();
     // The selected lines changed; the previous ones are given.
     void keyLineNumbersChanged(const NSIndexSet& previous);
     // The controllers were handed the line collection (a new one, or again).
@@ -272,6 +298,10 @@ class NBDocumentController : public QObject,
     bool textViewIsFirstResponder() const;
     void scheduleDraft();
     void stopDraftTimers();
+    void watchFile();
+    void checkFileOnDisk();
+    // The draft's write among the writes the user did not ask for (NBBackgroundWrites).
+    QString draftWriteKey() const;
     NBTextViewMetrics* metrics() const;
     uint64_t textLineCount() const;
     enum class NamedLinesUpdate { None, Evaluated, AnswersChanged };
@@ -291,6 +321,10 @@ class NBDocumentController : public QObject,
     NSIndexSet m_cellsToRedraw;
     bool m_cellRedrawQueued = false;
     QString m_fileURL;
+    DiskState m_diskState;
+    // The change last told, so that each is told once.
+    DiskState m_toldDiskState;
+    QFileSystemWatcher* m_fileWatcher = nullptr;  // a child, made on first use
     bool m_changeDone = false;
     bool m_draftWritten = false;
     bool m_expressionUpdateQueued = false;

@@ -13,6 +13,10 @@ namespace NBDocumentDrafts {
 // Keys of the draft's own settings.
 inline constexpr const char* kFilePathKey = "NBDraftFilePath";
 inline constexpr const char* kDisplayNameKey = "NBDraftDisplayName";
+// The file it belongs to as the document last read or wrote it ("device:inode:size:seconds:
+// nanoseconds" of its status), so that a change another program made meanwhile is still
+// noticed after a restart.
+inline constexpr const char* kFileStateKey = "NBDraftFileState";
 // The draft is written once the changes pause this long: writing a long document takes longer
 // than a keystroke may, so it is not done between keys...
 inline constexpr int kDraftDelayMilliseconds = 1000;

@@ -8,9 +8,11 @@
 #include <QTextCursor>
 #include <QTimer>
 
+#include "Diagnostics.h"
 #include "NBAppResources.h"
 #include "NBDocumentController.h"
 #include "NBDocumentToolbar.h"
+#include "NBInterfaceHelpers.h"
 #include "NBKettraView.h"
 #include "NBTextView.h"
 #include "NBTutorialController.h"
@@ -39,6 +41,8 @@ NBDocumentWindow::NBDocumentWindow(NBDocumentController* document, QString untit
     m_document->windowControllerDidLoadNib(m_kettraView->textView(), m_kettraView->answerColumn());
     connect(m_document, &NBDocumentController::documentEditedChanged, this,
             [this] { updateTitle(); });
+    connect(m_document, &NBDocumentController::fileChangedByAnotherProgram, this,
+            [this] { offerToReload(); });
     updateTitle();
     resize(NBKettraView::defaultWindowSize());
     m_viewController = new NBViewController(this, m_kettraView, m_document);
@@ -96,7 +100,64 @@ void NBDocumentWindow::showAlert(const QString& title, const QString& text) {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     m_sheet = alert;
-    alert->open();
+    Diagnostics::error("Alert: " + title.toStdString() + "\n" + text.toStdString());
+    NBOpenInFront(alert);
+}
+
+void NBDocumentWindow::offerToReload() {
+    // An edited document is asked about when it is saved; a question already showing stays.
+    if (m_document->isDocumentEdited() || m_sheet) return;
+    auto* question = new QMessageBox(this);
+    question->setObjectName(QStringLiteral("reloadQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setIcon(QMessageBox::Question);
+    question->setText(tr("The document “%1” was changed by another program.").arg(displayName()));
+    question->setInformativeText(
+        tr("It has no unsaved changes here. Do you want to reload it to see the other "
+           "program’s changes?"));
+    QPushButton* reload = question->addButton(tr("&Reload"), QMessageBox::AcceptRole);
+    reload->setObjectName(QStringLiteral("reload"));
+    QPushButton* keep = question->addButton(tr("&Keep This Version"), QMessageBox::RejectRole);
+    question->setDefaultButton(reload);
+    question->setEscapeButton(keep);
+    question->setWindowModality(Qt::WindowModal);
+    connect(question, &QMessageBox::buttonClicked, this, [this, reload](QAbstractButton* button) {
+        // Typing meanwhile is kept: only a document still without changes is reloaded.
+        if (button != reload || m_document->isDocumentEdited()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QString error;
+                if (!m_document->revertToContentsOfURL(filePath(), &error))
+                    showAlert(tr("The document “%1” could not be reloaded.").arg(displayName()),
+                              error);
+                updateTitle();
+            },
+            Qt::QueuedConnection);
+    });
+    m_sheet = question;
+    Diagnostics::error("Alert: " + question->text().toStdString());
+    question->open();
+}
+
+bool NBDocumentWindow::mayWriteOverFileOnDisk() {
+    if (!m_document->fileChangedOnDisk()) return true;
+    QMessageBox question(this);
+    question.setObjectName(QStringLiteral("newerFileQuestion"));
+    question.setIcon(QMessageBox::Warning);
+    question.setText(tr("The document “%1” was changed by another program since you opened or "
+                        "saved it.")
+                         .arg(displayName()));
+    question.setInformativeText(tr("Saving replaces the other program’s changes with yours."));
+    QPushButton* save = question.addButton(tr("&Save Anyway"), QMessageBox::DestructiveRole);
+    save->setObjectName(QStringLiteral("saveAnyway"));
+    QPushButton* cancel = question.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    question.setDefaultButton(cancel);
+    question.setEscapeButton(cancel);
+    question.setWindowModality(Qt::WindowModal);
+    Diagnostics::error("Alert: " + question.text().toStdString());
+    question.exec();
+    return question.clickedButton() == save;
 }
 
 bool NBDocumentWindow::saveDocument() {
@@ -110,6 +171,8 @@ bool NBDocumentWindow::saveDocument() {
         return false;
     }
     if (filePath().isEmpty()) return saveDocumentAs();
+    // Another program's changes are written over only when the user says so.
+    if (!mayWriteOverFileOnDisk()) return false;
     QString error;
     if (m_document->saveToURL(filePath(), &error)) {
         updateTitle();

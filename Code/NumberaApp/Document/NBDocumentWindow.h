@@ -72,6 +72,10 @@ class NBDocumentWindow : public QMainWindow {
   private:
     void updateTitle();
     void showAlert(const QString& title, const QString& text);
+    // The file changed on disk: a document without unsaved changes offers to show the change.
+    void offerToReload();
+    // Asks before a save writes over a file another program changed; true when it may.
+    bool mayWriteOverFileOnDisk();
     void askToSaveBeforeClosing();
     void finishClosing(bool closed);
     // The document came from the older format: "Save As...", "Overwrite" or "Cancel".

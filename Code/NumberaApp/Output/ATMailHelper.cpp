@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "Diagnostics.h"
 #include "NBAppResources.h"
+#include "NBFileWriting.h"
 #include "NSLocalizedString.h"
 
 namespace {
@@ -70,11 +70,11 @@ bool ATMailHelper::mailWebArchive(const QByteArray& page, const QString& title, 
     QTemporaryDir folder(attachmentsFolder() + QStringLiteral("/mail-XXXXXX"));
     folder.setAutoRemove(false);
     const QString path = folder.isValid() ? folder.filePath(fileNameForTitle(title)) : QString();
-    QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(page) != page.size() ||
-        !file.commit()) {
+    QString reason;
+    if (path.isEmpty() || !NBWriteFile(path, page, &reason)) {
         if (error)
-            *error = localized(u"The mail could not be prepared.") + ' ' + file.errorString();
+            *error = localized(u"The mail could not be prepared.") +
+                     (path.isEmpty() ? QString() : ' ' + NBWriteFailureText(path, reason));
         return false;
     }
     const QStringList arguments = {QStringLiteral("--subject"), title, QStringLiteral("--attach"),

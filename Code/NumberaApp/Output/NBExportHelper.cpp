@@ -1,11 +1,11 @@
 #include "NBExportHelper.h"
 
 #include <QByteArray>
-#include <QSaveFile>
 
 #include "ATMailHelper.h"
 #include "Diagnostics.h"
 #include "NBAppResources.h"
+#include "NBFileWriting.h"
 #include "NBHTMLPrinter.h"
 #include "NBHTMLRTFConverter.h"
 #include "NBProcessWindow.h"
@@ -15,16 +15,6 @@
 namespace {
 
 QString localized(const char16_t* key) { return NBAppResources::toQString(NSLocalizedString(key)); }
-
-// The whole file or nothing: the file that was there stays when writing fails.
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
-}
 
 QByteArray utf16WithByteOrderMark(const std::u16string& text) {
     QByteArray bytes;
@@ -112,6 +102,13 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
                                           bool /*hideExtension*/, QString* error) const {
     QString reason;
     bool written = false;
+    // The reason a write failed, as the alert tells it: the file and why.
+    const auto write = [&path, &reason](const QByteArray& bytes) {
+        QString why;
+        if (NBWriteFile(path, bytes, &why)) return true;
+        reason = NBWriteFailureText(path, why);
+        return false;
+    };
     switch (format) {
         case NBExportFormatPDF: {
             const std::optional<std::u16string> page = exportData(lines, NBExportFormatHTML);
@@ -128,7 +125,7 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             const std::optional<std::u16string> page = exportData(lines, NBExportFormatHTML);
             if (!page) break;
             // The file is UTF-16: its page says so, or a browser would read it as UTF-8.
-            written = writeAtomically(path, utf16WithByteOrderMark(declaringUTF16(*page)), &reason);
+            written = write(utf16WithByteOrderMark(declaringUTF16(*page)));
             if (!written)
                 Diagnostics::error("Warning: HTML file could not be saved to " +
                                    path.toStdString() + ": " + reason.toStdString());
@@ -138,8 +135,7 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             const std::optional<std::u16string> page = exportData(lines, NBExportFormatHTML);
             if (!page) break;
             const NBHTMLRTFConverter converter(NBAppResources::toQString(*page));
-            NBRunKeepingInterfaceResponsive(
-                [&] { written = writeAtomically(path, converter.RTFData(), &reason); });
+            NBRunKeepingInterfaceResponsive([&] { written = write(converter.RTFData()); });
             if (!written)
                 Diagnostics::error("Warning: RTF file could not be saved to " + path.toStdString() +
                                    ": " + reason.toStdString());
@@ -149,7 +145,7 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
         case NBExportFormatText: {
             const std::optional<std::u16string> text = exportData(lines, format);
             if (!text) break;
-            written = writeAtomically(path, utf8(*text), &reason);
+            written = write(utf8(*text));
             if (!written)
                 Diagnostics::error(
                     "Warning: " + fileExtensionForExportFormat(format).toStdString() +

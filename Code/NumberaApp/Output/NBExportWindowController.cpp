@@ -18,8 +18,10 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "Diagnostics.h"
 #include "NBAppResources.h"
 #include "NBHTMLPrinter.h"
+#include "NBInterfaceHelpers.h"
 #include "NBUserDefaultsController.h"
 #include "NBUserDefaultsKeys.h"
 #include "NSLocalizedString.h"
@@ -361,9 +363,10 @@ QWidget* NBExportWindowController::showFailure(QWidget* window, const QString& m
         new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok, window);
     alert->setObjectName(QStringLiteral("exportAlert"));
     alert->setInformativeText(reason);
+    Diagnostics::error("Alert: " + message.toStdString() + "\n" + reason.toStdString());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    alert->open();
+    NBOpenInFront(alert);
     return alert;
 }
 

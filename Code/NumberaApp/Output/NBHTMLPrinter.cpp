@@ -1,11 +1,11 @@
 #include "NBHTMLPrinter.h"
 
+#include <QBuffer>
 #include <QLocale>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -16,6 +16,7 @@
 
 #include "Diagnostics.h"
 #include "NBAppResources.h"
+#include "NBFileWriting.h"
 #include "NBPrintedPages.h"
 #include "NBProcessWindow.h"
 #include "NSLocalizedString.h"
@@ -191,19 +192,24 @@ bool NBHTMLPrinter::printHTML(const QString& html, QPagedPaintDevice& device) {
 
 bool NBHTMLPrinter::writePDF(const QString& html, const QString& path, const QPageLayout& layout,
                              QString* error) {
-    QSaveFile file(path);
-    bool written = false;
-    if (file.open(QIODevice::WriteOnly)) {
-        {
-            QPdfWriter writer(&file);
-            writer.setCreator(QStringLiteral("Numbera"));
-            writer.setPageLayout(layout);
-            written = printHTML(html, writer);
-        }
-        written = written && file.commit();
+    // Made whole in memory, then written as every file is: whole or not at all.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    bool made = false;
+    {
+        QPdfWriter writer(&pdf);
+        writer.setCreator(QStringLiteral("Numbera"));
+        writer.setPageLayout(layout);
+        made = printHTML(html, writer);
     }
-    if (!written && error) *error = file.errorString();
-    return written;
+    if (!made) {
+        if (error) *error = localized(u"The document could not be printed.");
+        return false;
+    }
+    QString reason;
+    if (NBWriteFile(path, pdf.data(), &reason)) return true;
+    if (error) *error = NBWriteFailureText(path, reason);
+    return false;
 }
 
 bool NBHTMLPrinter::writePDFRepresentationToFile(const QString& path, bool, QString* error) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "NBBackgroundWrites.h"
 #include "NBMathKey.h"
 #include "NBMathKeyFieldEditor.h"
 #include "NBTokenCell.h"
@@ -189,6 +190,19 @@ void NBMathKeyPreferencesPane::removeReplacement() {
     save();
 }
 
-void NBMathKeyPreferencesPane::save() {
-    if (!controller().dataSourcePath().empty()) controller().save();
+void NBMathKeyPreferencesPane::save() { saveKeystrokeList(controller()); }
+
+bool NBMathKeyPreferencesPane::saveKeystrokeList(NBMathKeyController& keys) {
+    if (keys.dataSourcePath().empty()) return true;
+    return NBBackgroundWrites::run(
+        QStringLiteral("keystrokes"),
+        QCoreApplication::translate("NBMathKeyPreferencesPane", "the keystroke list"),
+        QString::fromStdString(keys.dataSourcePath()), [&keys]() -> std::optional<QString> {
+            NSError error;
+            error.code = 0;
+            // Nothing written without a failure (a list that may not be written over) is
+            // no failure.
+            if (keys.endLife(&error) || error.code == 0) return std::nullopt;
+            return QString::fromStdU16String(error.localizedDescription);
+        });
 }

@@ -42,6 +42,9 @@ class NBMathKeyPreferencesPane : public QWidget {
     NBMathKeyController& controller() const;
     QTableWidget* tableView() const { return m_table; }
     void reloadData();
+    // Writes the keystroke list, a failure going to the background writes (which try it again
+    // and tell the user once); false when it could not be written.
+    static bool saveKeystrokeList(NBMathKeyController& keys);
 
   private:
     void itemChanged(QTableWidgetItem* item);

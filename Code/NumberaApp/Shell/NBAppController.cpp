@@ -19,6 +19,7 @@
 #include "NBAppResources.h"
 #include "NBAppTester.h"
 #include "NBApplicationCommands.h"
+#include "NBBackgroundWrites.h"
 #include "NBColorController.h"
 #include "NBDefaultFontChooser.h"
 #include "NBDialogsController.h"
@@ -54,13 +55,18 @@
 #define NUMBERA_APP_BUILD "1"
 #endif
 
-// The kit's colour controller joins the controller lives.
+// The kit's colour controller joins the controller lives; the application saves its colours
+// itself, through the background writes.
 class NBColorControllerLife : public NBControllerLife {
   public:
     void beginLife() override { m_controller.beginLife(); }
-    void endLife() override { m_controller.endLife(); }
+    void endLife() override {}
+    bool save(NSError* error) { return m_controller.endLife(error); }
     const std::optional<std::string>& partlyReadFile() const {
         return m_controller.partlyReadFile();
+    }
+    const std::optional<std::string>& dataSourcePath() const {
+        return m_controller.dataSourcePath();
     }
 
   private:
@@ -70,6 +76,14 @@ class NBColorControllerLife : public NBControllerLife {
 namespace {
 
 NBAppController* s_appController = nullptr;
+
+// None when the write succeeded, or wrote nothing without failing; else the reason.
+std::optional<QString> writeFailureOf(const std::function<bool(NSError*)>& write) {
+    NSError error;
+    error.code = 0;
+    if (write(&error) || error.code == 0) return std::nullopt;
+    return QString::fromStdU16String(error.localizedDescription);
+}
 
 // The data files that could not be read entirely: the user hears of them once, and that
 // nothing of them is lost.
@@ -118,6 +132,15 @@ NBAppController::NBAppController(QtSettings& settings, std::string resourcesFold
       m_dataFolder(dataFolder ? std::move(dataFolder) : applicationSupportDirectory()) {
     s_appController = this;
     m_undoGroup = new QUndoGroup(this);
+    m_backgroundWrites = new NBBackgroundWrites(this);
+    // The settings are written as they change: a failure is tried again, and told once.
+    connect(&m_settings, &QtSettings::writeFailed, m_backgroundWrites,
+            [this](const QString& path, const QString& reason) {
+                m_backgroundWrites->failed(QStringLiteral("settings"), tr("the settings"), path,
+                                           reason, [this] { return m_settings.synchronize(); });
+            });
+    connect(&m_settings, &QtSettings::writeSucceeded, m_backgroundWrites,
+            [this] { m_backgroundWrites->succeeded(QStringLiteral("settings")); });
     initialize(m_resourcesFolder);
     // The application's own rule decides when the last window ends it (Qt's would end it while
     // the self-test has closed every window, or while quitting closes one after another).
@@ -628,6 +651,12 @@ void NBAppController::terminate() {
     });
 }
 
+void NBAppController::terminateOnSignal() {
+    // Nobody is there to answer a question.
+    m_quitBySignal = true;
+    terminateWithoutAsking();
+}
+
 void NBAppController::terminateWithoutAsking() {
     m_terminating = true;
     finishTerminating();
@@ -703,11 +732,31 @@ void NBAppController::applicationWillTerminate() {
             if (!restorable.entry.filePath.isEmpty() || !restorable.entry.draftPath.isEmpty())
                 entries.push_back(std::move(restorable.entry));
         }
-        NBWindowRestoration::save(dataFolder(), entries);
+        const QString folder = dataFolder();
+        NBBackgroundWrites::run(QStringLiteral("windowState"), tr("the window state"),
+                                NBWindowRestoration::stateFilePath(folder),
+                                [folder, entries]() -> std::optional<QString> {
+                                    QString failure;
+                                    if (NBWindowRestoration::save(folder, entries, &failure))
+                                        return std::nullopt;
+                                    return failure;
+                                });
     }
+    // Each data file that fails is handed to the background writes by the environment.
     if (m_environmentController) m_environmentController->saveEnvironment();
-    if (m_dataFolder) NBMathKeyController::sharedInstance().endLife();
+    if (m_dataFolder)
+        NBMathKeyPreferencesPane::saveKeystrokeList(NBMathKeyController::sharedInstance());
     endControllerLives();
+    if (m_colorController)
+        if (const auto& path = m_colorController->dataSourcePath())
+            NBBackgroundWrites::run(
+                QStringLiteral("colours"), tr("the colours"), QString::fromStdString(*path),
+                [colors = m_colorController.get()]() -> std::optional<QString> {
+                    return writeFailureOf([colors](NSError* error) { return colors->save(error); });
+                });
     m_settings.setDictionary("NBCreatorVersion", appInfoDictionary());
     m_settings.synchronize();
+    // What failed is tried again; the user, when there to answer, decides whether to quit
+    // without it.
+    m_backgroundWrites->finishBeforeQuitting(!m_quitBySignal);
 }

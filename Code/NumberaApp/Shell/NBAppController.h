@@ -26,6 +26,7 @@
 class NBColorControllerLife;
 class NBDialogsController;
 class NBDocumentManager;
+class NBBackgroundWrites;
 class NBDocumentWindow;
 class NBFindPanel;
 class NBGlobalActionController;
@@ -74,9 +75,11 @@ class NBAppController : public QObject,
     // each edited document is asked about in turn, and once all are answered the application
     // terminates and exits; "Cancel" on any one stops the quit.
     void terminate();
-    // A termination signal: drafts, window state and data files are written and the
-    // application exits at once, asking nothing.
+    // The last window closed: drafts, window state and data files are written and the
+    // application exits at once; only writes that failed ask whether to try them again.
     void terminateWithoutAsking();
+    // A termination signal: as above, asking nothing at all.
+    void terminateOnSignal();
     // How the process ends after termination (the program leaves its event loop); nothing
     // when unset.
     void setExitHandler(std::function<void()> handler) { m_exitHandler = std::move(handler); }
@@ -145,6 +148,9 @@ class NBAppController : public QObject,
     bool m_isLaunching = false;
     bool m_terminated = false;
     bool m_terminating = false;
+    bool m_quitBySignal = false;
+    // The writes the user did not ask for that failed (a child of the controller).
+    NBBackgroundWrites* m_backgroundWrites = nullptr;
     // What the quit in progress restores at the next launch, taken before any window closed.
     std::optional<std::vector<RestorableWindow>> m_quitWindows;
     std::function<void()> m_exitHandler;

@@ -5,15 +5,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <algorithm>
+#include <map>
+#include <numeric>
 
 #include "Diagnostics.h"
+#include "NBFileWriting.h"
 
 namespace NBWindowRestoration {
 
 namespace {
-
-constexpr qint64 kMaximumStateSize = 16 << 20;
 
 // Values keep their kinds: {"b": true}, {"i": 3}, {"d": 0.5} or {"s": "text"}.
 QJsonObject archiveToJson(const NSKeyedArchive& archive) {
@@ -53,35 +54,127 @@ NSKeyedArchive archiveFromJson(const QJsonObject& object) {
     return archive;
 }
 
+// The lines of a document mostly share a few states: each state is kept once, as the keys in
+// which it differs from the first, and the lines as runs of one state ([state, count, ...]).
+void putLineStates(QJsonObject& document, const std::vector<NSKeyedArchive>& states) {
+    std::vector<const NSKeyedArchive*> kinds;
+    std::map<std::map<std::string, NSArchiveValue>, size_t> kindOf;
+    QJsonArray runs;
+    for (const NSKeyedArchive& state : states) {
+        const auto [known, added] = kindOf.try_emplace(state.values(), kinds.size());
+        const size_t kind = known->second;
+        if (added) kinds.push_back(&state);
+        const qsizetype last = runs.size() - 2;
+        if (last >= 0 && runs[last].toInteger() == static_cast<qint64>(kind)) {
+            runs[last + 1] = runs[last + 1].toInteger() + 1;
+        } else {
+            runs.append(static_cast<qint64>(kind));
+            runs.append(1);
+        }
+    }
+    QJsonArray kindObjects;
+    for (const NSKeyedArchive* kind : kinds) {
+        NSKeyedArchive differing;
+        for (const auto& [key, value] : kind->values()) {
+            const auto first = kinds.front()->values().find(key);
+            if (kind == kinds.front() || first == kinds.front()->values().end() ||
+                first->second != value)
+                differing.setValue(value, key);
+        }
+        kindObjects.append(archiveToJson(differing));
+    }
+    document[QStringLiteral("lineStateKinds")] = kindObjects;
+    document[QStringLiteral("lineStateRuns")] = runs;
+}
+
+std::vector<NSKeyedArchive> lineStatesOf(const QJsonObject& document, qsizetype most) {
+    std::vector<NSKeyedArchive> states;
+    // The layout of the first version: one archive per line.
+    if (document.contains(QStringLiteral("lineStates"))) {
+        for (const QJsonValue& state : document.value(QStringLiteral("lineStates")).toArray()) {
+            if (static_cast<qsizetype>(states.size()) >= most) break;
+            states.push_back(archiveFromJson(state.toObject()));
+        }
+        return states;
+    }
+    std::vector<NSKeyedArchive> kinds;
+    for (const QJsonValue& kind : document.value(QStringLiteral("lineStateKinds")).toArray()) {
+        NSKeyedArchive archive = kinds.empty() ? NSKeyedArchive() : kinds.front();
+        const NSKeyedArchive differing = archiveFromJson(kind.toObject());
+        for (const auto& [key, value] : differing.values()) archive.setValue(value, key);
+        kinds.push_back(std::move(archive));
+    }
+    const QJsonArray runs = document.value(QStringLiteral("lineStateRuns")).toArray();
+    for (qsizetype at = 0; at + 1 < runs.size(); at += 2) {
+        const qint64 kind = runs[at].toInteger(-1), count = runs[at + 1].toInteger(0);
+        // A hand-made file may name no state, or more lines than any document holds.
+        if (kind < 0 || kind >= static_cast<qint64>(kinds.size()) || count <= 0) return {};
+        const qint64 room = most - static_cast<qint64>(states.size());
+        states.insert(states.end(), static_cast<size_t>(std::min(count, room)),
+                      kinds[static_cast<size_t>(kind)]);
+        if (count >= room) break;
+    }
+    return states;
+}
+
+QJsonObject documentObject(const Entry& entry, bool withLineStates) {
+    QJsonObject document;
+    document[QStringLiteral("path")] = entry.filePath;
+    document[QStringLiteral("geometry")] = QString::fromLatin1(entry.geometry.toBase64());
+    if (!entry.draftPath.isEmpty()) document[QStringLiteral("draft")] = entry.draftPath;
+    if (withLineStates) putLineStates(document, entry.lineStates);
+    document[QStringLiteral("answerPaletteVisible")] = entry.answerPaletteVisible;
+    return document;
+}
+
+QByteArray documentText(const Entry& entry, bool withLineStates) {
+    return QJsonDocument(documentObject(entry, withLineStates)).toJson(QJsonDocument::Compact);
+}
+
 }  // namespace
+
+QByteArray stateFileText(const std::vector<Entry>& entries) {
+    // Each document is laid out once; the file is their list.
+    std::vector<QByteArray> documents;
+    qint64 size = 0;
+    for (const Entry& entry : entries) {
+        documents.push_back(documentText(entry, true));
+        size += documents.back().size() + 1;
+    }
+    // What is kept is what is read back: the line states of the documents that hold the most
+    // are left out (their files and drafts keep each line's formatting) until the rest fits.
+    constexpr qint64 kFrame = 64;
+    std::vector<size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return entries[a].lineStates.size() > entries[b].lineStates.size();
+    });
+    for (size_t index : order) {
+        if (size + kFrame <= kMaximumStateSize) break;
+        Diagnostics::error("The window state keeps no line states of " +
+                           entries[index].filePath.toStdString() + ": too many to read back");
+        size -= documents[index].size();
+        documents[index] = documentText(entries[index], false);
+        size += documents[index].size();
+    }
+    QByteArray text = "{\"version\":2,\"documents\":[";
+    for (size_t i = 0; i < documents.size(); ++i) {
+        if (i) text += ',';
+        text += documents[i];
+    }
+    return text + "]}";
+}
 
 QString stateFilePath(const QString& dataFolder) {
     return dataFolder + QStringLiteral("/WindowState.json");
 }
 
-bool save(const QString& dataFolder, const std::vector<Entry>& entries) {
-    QJsonArray documents;
-    for (const Entry& entry : entries) {
-        QJsonObject document;
-        document[QStringLiteral("path")] = entry.filePath;
-        document[QStringLiteral("geometry")] = QString::fromLatin1(entry.geometry.toBase64());
-        if (!entry.draftPath.isEmpty()) document[QStringLiteral("draft")] = entry.draftPath;
-        QJsonArray lines;
-        for (const NSKeyedArchive& state : entry.lineStates) lines.append(archiveToJson(state));
-        document[QStringLiteral("lineStates")] = lines;
-        document[QStringLiteral("answerPaletteVisible")] = entry.answerPaletteVisible;
-        documents.append(document);
-    }
-    QJsonObject root;
-    root[QStringLiteral("version")] = 1;
-    root[QStringLiteral("documents")] = documents;
-    QSaveFile file(stateFilePath(dataFolder));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 ||
-        !file.commit()) {
-        Diagnostics::error("Could not save the window state: " + file.errorString().toStdString());
-        return false;
-    }
-    return true;
+bool save(const QString& dataFolder, const std::vector<Entry>& entries, QString* failure) {
+    QString reason;
+    if (NBWriteFile(stateFilePath(dataFolder), stateFileText(entries), &reason)) return true;
+    Diagnostics::error("Could not save the window state: " + reason.toStdString());
+    if (failure) *failure = reason;
+    return false;
 }
 
 std::vector<Entry> read(const QString& dataFolder) {
@@ -108,8 +201,7 @@ std::vector<Entry> read(const QString& dataFolder) {
                            QByteArray::fromBase64(
                                document.value(QStringLiteral("geometry")).toString().toLatin1()),
                            draft});
-        for (const QJsonValue& state : document.value(QStringLiteral("lineStates")).toArray())
-            entries.back().lineStates.push_back(archiveFromJson(state.toObject()));
+        entries.back().lineStates = lineStatesOf(document, kMaximumLineStates);
         entries.back().answerPaletteVisible =
             document.value(QStringLiteral("answerPaletteVisible")).toBool(false);
     }

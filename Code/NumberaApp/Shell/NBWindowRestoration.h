@@ -24,9 +24,19 @@ struct Entry {
     bool answerPaletteVisible = false;
 };
 
+// The most the reader takes: a larger file restores nothing. What is written never exceeds it.
+inline constexpr qint64 kMaximumStateSize = 16 << 20;
+// No document holds more lines (the document file's limit): more states are not read.
+inline constexpr qsizetype kMaximumLineStates = 100000;
+
 QString stateFilePath(const QString& dataFolder);
-// Written atomically; false, with a log line, when it cannot be.
-bool save(const QString& dataFolder, const std::vector<Entry>& entries);
+// The file's text: each document's line states as the few states its lines share and the runs
+// of lines that share each. Never larger than kMaximumStateSize: when the states of all the
+// documents do not fit, those of the documents with the most lines are left out.
+QByteArray stateFileText(const std::vector<Entry>& entries);
+// Written whole or not at all; false, with a log line and the failure as the user reads it
+// (may be null), when it cannot be.
+bool save(const QString& dataFolder, const std::vector<Entry>& entries, QString* failure = nullptr);
 // Entries whose files or drafts still exist, in their order.
 std::vector<Entry> read(const QString& dataFolder);
 

@@ -80,8 +80,7 @@ int main(int argc, char* argv[]) {
                      &NBAppController::terminateWithoutAsking);
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &controller,
                      &NBAppController::applicationWillTerminate);
-    NBTerminationSignals::install(&application,
-                                  [&controller] { controller.terminateWithoutAsking(); });
+    NBTerminationSignals::install(&application, [&controller] { controller.terminateOnSignal(); });
     controller.launch(arguments);
     const int status = QApplication::exec();
     MainQueue::setShared(nullptr);

@@ -141,6 +141,12 @@ class NumberaDesktopTest : public ::testing::Test {
         return Desktop::saveScreenshot(window ? m_x->capture(*window) : m_x->captureScreen(), name);
     }
 
+    // The picture of the window as it is now (the screen when it is gone).
+    std::string screenshotOf(const std::string& name, Desktop::WindowId window) {
+        const auto now = m_x->window(window);
+        return screenshot(name, now ? &*now : nullptr);
+    }
+
     Desktop::XSession& x() { return *m_x; }
     Desktop::XInput& input() { return *m_input; }
     Desktop::Home& home() { return m_home; }

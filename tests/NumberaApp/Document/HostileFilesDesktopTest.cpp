@@ -1,6 +1,7 @@
 // Files a user may hand the program that are not documents it can read: a pipe, a folder, a
-// file it may not read, all named like documents. The program never waits on them: it says
-// why in an alert, and its windows go on answering.
+// file it may not read, a text, a damaged document, one of too many lines, all named like
+// documents. The program never waits on them: it says why in an alert (the reason the reader
+// found, never a bare error number), and its windows go on answering.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,18 @@ void makeFolder(const std::string& path) { std::filesystem::create_directory(pat
 void makeUnreadable(const std::string& path) {
     std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data/>\n";
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+}
+// Files that open but are refused by the reader, each for its reason.
+void makeText(const std::string& path) { std::ofstream(path) << "shopping: milk, bread\n"; }
+void makeDamaged(const std::string& path) {
+    std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n<lines>\n"
+                           "<line><expression>1 + 2</expression></lines>\n</data>\n";
+}
+void makeTooManyLines(const std::string& path) {
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data><lines>";
+    for (int i = 0; i <= 100000; ++i) out << "<line/>";
+    out << "</lines></data>\n";
 }
 
 class UnopenableDocument : public NumberaDesktopTest,
@@ -66,9 +79,13 @@ TEST_P(UnopenableDocument, OpensNothingAndSaysWhyWithoutWaiting) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, UnopenableDocument,
-    ::testing::Values(Unopenable{"pipe", makePipe, "it is not a regular file"},
-                      Unopenable{"folder", makeFolder, "it is a folder"},
-                      Unopenable{"unreadable", makeUnreadable, "permission denied"}),
+    ::testing::Values(
+        Unopenable{"pipe", makePipe, "it is not a regular file"},
+        Unopenable{"folder", makeFolder, "it is a folder"},
+        Unopenable{"unreadable", makeUnreadable, "permission denied"},
+        Unopenable{"text", makeText, "It is not a Numbera document"},
+        Unopenable{"damaged", makeDamaged, "not a valid Numbera document (damaged at line 4)"},
+        Unopenable{"tooManyLines", makeTooManyLines, "too many lines (more than 100,000)"}),
     [](const ::testing::TestParamInfo<Unopenable>& info) { return std::string(info.param.name); });
 
 // Data files of the wrong shape in the data folder: the user hears of them once, and at the

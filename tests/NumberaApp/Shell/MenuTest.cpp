@@ -92,6 +92,10 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
     }
     for (const char* command : disabled) {
         ASSERT_NE(menus.action(command), nullptr) << command;
+        // Where a speech engine is installed, the empty document's line may be spoken.
+        if (std::string(command) == "speakSelectedLines:" &&
+            NBDocumentController::speechAvailable())
+            continue;
         EXPECT_FALSE(menus.action(command)->isEnabled()) << command;
     }
     // The empty document's line can be spoken where the machine has a speech engine.

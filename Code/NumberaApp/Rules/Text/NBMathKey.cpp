@@ -143,7 +143,7 @@ void NBMathKeyController::keepAsideWhatWasNotRead(const std::string& path) {
     }
 }
 
-bool NBMathKeyController::endLife() {
+bool NBMathKeyController::endLife(NSError* error) {
     if (m_dataSourcePath.empty() || !m_mayWrite) return false;
     PlistPtr list = PropertyListFile::array();
     for (const NBMathKey& key : m_keystrokeReplacements)
@@ -156,8 +156,7 @@ bool NBMathKeyController::endLife() {
     PlistPtr root = PropertyListFile::dictionary();
     PropertyListFile::set(root.get(), "NBMathkeys", std::move(list));
     PropertyListFile::set(root.get(), "NBVersionInfo", std::move(info));
-    NSError error;
-    if (!PropertyListFile::writeAtomically(m_dataSourcePath, root.get(), &error)) {
+    if (!PropertyListFile::writeAtomically(m_dataSourcePath, root.get(), error)) {
         Diagnostics::error("Warning: Could not save Mathkeys datasource to a file");
         return false;
     }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "NSError.h"
+
 class NCPropertyListValue;
 
 // Modifier bits of a stored combination.
@@ -79,8 +81,9 @@ class NBMathKeyController {
     // is moved aside, after what could be read of it is taken, so that a later save never
     // overwrites it. An empty bundled path: none.
     void beginLife(const std::string& dataSourcePath, const std::string& bundledPath);
-    // The list written to the data-source path; false, logged, when that failed.
-    bool endLife();
+    // The list written to the data-source path; false, logged with the reason in the error (may
+    // be null), when that failed.
+    bool endLife(NSError* error = nullptr);
     bool save() { return endLife(); }
 
     // The text of the first matching, enabled key with a non-empty string; none otherwise.

@@ -1,0 +1,107 @@
+// What the application writes it reads back: a document at the limits of what one document may
+// hold is saved and opened again, one beyond them is not saved (the alert's reason says why,
+// and the file that was there stays), and one refused on opening names its reason.
+#include <QFile>
+
+#include "AppTestFixture.h"
+#include "NBDocumentController.h"
+#include "NBFFile.h"
+#include "NCExpressionFormattingOptions.h"
+#include "NCFile.h"
+#include "NCLine.h"
+#include "NCLineCollection.h"
+
+namespace {
+
+class DocumentFileLimits : public AppTest {
+  protected:
+    // A document of so many lines, each with every formatting key at its widest, as the
+    // application saves it.
+    static std::shared_ptr<NCLineCollection> linesWithEveryFormatting(uint32_t count) {
+        auto lines = std::make_shared<NCLineCollection>();
+        for (uint32_t i = 0; i < count; ++i) {
+            auto line =
+                NCLine::lineWithExpressionString(u"// " + QString::number(i).toStdU16String());
+            auto options = std::make_shared<NCResultFormattingOptions>();
+            options->setDecimalPlaces(1000);
+            options->scientificNotationExponentGranularity = 1000;
+            options->scientificNotationStyle = INT32_MIN;
+            options->displayBase = 36;
+            line->setCustomFormattingOptions(options);
+            auto alignment = std::make_shared<NCExpressionFormattingOptions>();
+            alignment->setTextAlignment(INT32_MIN);
+            line->setExpressionFormattingOptions(alignment);
+            lines->addLine(line);
+        }
+        return lines;
+    }
+};
+
+TEST_F(DocumentFileLimits, TheMostLinesAreSavedAndOpenedAgain) {
+    launch();
+    const QString path = root() + "/most.numbera";
+    std::string reason;
+    ASSERT_TRUE(linesWithEveryFormatting(kNBFFileReaderMaximumLineCount)
+                    ->archiveToPath(QFile::encodeName(path).toStdString(), {}, &reason))
+        << reason;
+    NBDocumentController document;
+    QString error;
+    ASSERT_TRUE(document.readFromURL(path, &error)) << error.toStdString();
+    ASSERT_EQ(document.lineCollection()->countOfLines(), kNBFFileReaderMaximumLineCount);
+    // Saved by the application, and opened once more.
+    ASSERT_TRUE(document.writeToURL(path, &error)) << error.toStdString();
+    NBDocumentController again;
+    ASSERT_TRUE(again.readFromURL(path, &error)) << error.toStdString();
+    EXPECT_EQ(again.lineCollection()->countOfLines(), kNBFFileReaderMaximumLineCount);
+    const auto last = again.lineCollection()->lineAtIndex(kNBFFileReaderMaximumLineCount - 1);
+    EXPECT_EQ(last->customFormattingOptions()->decimalPlaces(), 1000u);
+    EXPECT_EQ(last->expressionFormattingOptions()->textAlignment(), INT32_MIN);
+}
+
+TEST_F(DocumentFileLimits, ADocumentBeyondTheLimitsIsNotSavedAndSaysWhy) {
+    launch();
+    const QString path = root() + "/kept.numbera";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the user's file");
+    file.close();
+    NBDocumentController document;
+    document.lineCollectionController().setLineCollection(
+        linesWithEveryFormatting(kNBFFileReaderMaximumLineCount + 1));
+    QString error;
+    EXPECT_FALSE(document.saveToURL(path, &error));
+    EXPECT_TRUE(error.contains("too many lines (more than 100,000)")) << error.toStdString();
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "the user's file");
+}
+
+TEST_F(DocumentFileLimits, ARefusedDocumentNamesItsReason) {
+    launch();
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    } rows[] = {
+        {"damaged", "<?xml version=\"1.0\"?>\n<data>\n<lines>\n<line></lines>\n</data>\n",
+         "could not be opened: not a valid Numbera document (damaged at line 4)."},
+        {"another kind of XML", "<?xml version=\"1.0\"?>\n<html/>\n",
+         "could not be opened: not a valid Numbera document."},
+        {"text", "shopping: milk\n", "It is not a Numbera document."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = root() + "/refused.numbera";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.bytes);
+        file.close();
+        NBDocumentController document;
+        QString error;
+        EXPECT_FALSE(document.readFromURL(path, &error));
+        EXPECT_TRUE(error.contains(row.reason)) << error.toStdString();
+        EXPECT_FALSE(error.contains("error -4"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The window state keeps what it reads back: the line states of the largest documents, in the
+// few states their lines share, and never more than its reader accepts.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "NBWindowRestoration.h"
+
+namespace {
+
+// A line's state as the document keeps it: an alignment and result options, the decimal
+// places standing for all of them.
+NSKeyedArchive lineState(int64_t places, int64_t alignment = 0, const std::u16string& base = u"E") {
+    NSKeyedArchive state;
+    state.encodeInt32(0, "trigonometryMode");
+    state.encodeInteger(alignment, "textAlignment");
+    state.encodeInteger(places, "resultFormattingOptions.decimalPlaces");
+    state.encodeBool(true, "resultFormattingOptions.thousandsSeparator");
+    state.encodeObject(base, "resultFormattingOptions.scientificNotationBaseString");
+    state.encodeDouble(0.75, "resultFormattingOptions.scientificNotationBaseStringFontSizeScale");
+    return state;
+}
+
+class WindowRestoration : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
+    // A document file that exists, so that its entry is read back.
+    QString document(const QString& name) {
+        const QString path = m_folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return path;
+    }
+    QString folder() const { return m_folder.path(); }
+
+  private:
+    QTemporaryDir m_folder;
+};
+
+void expectSameStates(const std::vector<NSKeyedArchive>& read,
+                      const std::vector<NSKeyedArchive>& written) {
+    ASSERT_EQ(read.size(), written.size());
+    for (size_t i = 0; i < read.size(); ++i)
+        if (read[i].values() != written[i].values()) {
+            ADD_FAILURE() << "line " << i << " differs";
+            return;
+        }
+}
+
+TEST_F(WindowRestoration, TheLineStatesOfTheLargestDocumentReadBackInLittleSpace) {
+    std::vector<NSKeyedArchive> states;
+    // Runs of a few states, as formatted blocks of a long document are.
+    for (int64_t i = 0; i < 100000; ++i) states.push_back(lineState(i / 1000 % 4, i % 7 == 0));
+    const QString path = document("long.numbera");
+    const QByteArray text = NBWindowRestoration::stateFileText({{path, "geometry", {}, states}});
+    EXPECT_LT(text.size(), 2 * 1024 * 1024) << "about a hundred bytes a run, not kilobytes a line";
+    ASSERT_TRUE(NBWindowRestoration::save(folder(), {{path, "geometry", {}, states}}));
+    const auto entries = NBWindowRestoration::read(folder());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].geometry, "geometry");
+    expectSameStates(entries[0].lineStates, states);
+}
+
+// Documents whose lines all differ: what does not fit what the reader accepts is left out,
+// the largest document's states first, and every document still comes back.
+TEST_F(WindowRestoration, WhatIsWrittenNeverExceedsWhatIsRead) {
+    std::vector<NBWindowRestoration::Entry> entries;
+    // Each line's state differs from the first in a long text: together well over what the
+    // reader accepts.
+    const std::u16string longText(2000, u'x');
+    for (int document = 0; document < 4; ++document) {
+        std::vector<NSKeyedArchive> states;
+        const int64_t lines = 5000 - document * 100;
+        for (int64_t i = 0; i < lines; ++i)
+            states.push_back(lineState(i, i + document, longText + char16_t(u'0' + i % 10)));
+        entries.push_back({this->document(QStringLiteral("d%1.numbera").arg(document)),
+                           "g" + QByteArray::number(document),
+                           {},
+                           std::move(states)});
+    }
+    const QByteArray text = NBWindowRestoration::stateFileText(entries);
+    EXPECT_LE(text.size(), NBWindowRestoration::kMaximumStateSize);
+    ASSERT_TRUE(NBWindowRestoration::save(folder(), entries));
+    const auto read = NBWindowRestoration::read(folder());
+    ASSERT_EQ(read.size(), entries.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].filePath, entries[i].filePath);
+        EXPECT_EQ(read[i].geometry, entries[i].geometry);
+        if (read[i].lineStates.empty()) continue;
+        ++kept;
+        expectSameStates(read[i].lineStates, entries[i].lineStates);
+        // Only smaller documents than any left out keep theirs.
+        for (size_t j = 0; j < read.size(); ++j) {
+            if (read[j].lineStates.empty()) {
+                EXPECT_LT(entries[i].lineStates.size(), entries[j].lineStates.size());
+            }
+        }
+    }
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, entries.size());
+}
+
+// The layout of earlier versions, one archive per line, still restores.
+TEST_F(WindowRestoration, TheFirstLayoutStillReads) {
+    const QString path = document("old.numbera");
+    QFile file(NBWindowRestoration::stateFilePath(folder()));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(
+                   R"({"version": 1, "documents": [{"path": "%1", "geometry": "",
+                       "lineStates": [{"textAlignment": {"i": "2"}},
+                                      {"trigonometryMode": {"i": "1"}}],
+                       "answerPaletteVisible": true}]})")
+                   .arg(path)
+                   .toUtf8());
+    file.close();
+    const auto entries = NBWindowRestoration::read(folder());
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(entries[0].lineStates.size(), 2u);
+    EXPECT_EQ(entries[0].lineStates[0].decodeInteger("textAlignment"), 2);
+    EXPECT_EQ(entries[0].lineStates[1].decodeInt32("trigonometryMode"), 1);
+    EXPECT_TRUE(entries[0].answerPaletteVisible);
+}
+
+// A hand-made file that names a state it does not hold, or more lines than any document has,
+// restores the document without line states, or with no more than a document holds.
+TEST_F(WindowRestoration, RunsOfStatesThatCannotBeAreNotTaken) {
+    const QString path = document("odd.numbera");
+    for (const char* runs : {"[5, 3]", "[0, -2]", "[0, 99999999999]"}) {
+        SCOPED_TRACE(runs);
+        QFile file(NBWindowRestoration::stateFilePath(folder()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(R"({"version": 2, "documents": [{"path": "%1",
+                       "lineStateKinds": [{"textAlignment": {"i": "1"}}],
+                       "lineStateRuns": %2}]})")
+                       .arg(path, QString::fromLatin1(runs))
+                       .toUtf8());
+        file.close();
+        const auto entries = NBWindowRestoration::read(folder());
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_LE(entries[0].lineStates.size(),
+                  static_cast<size_t>(NBWindowRestoration::kMaximumLineStates));
+    }
+}
+
+}  // namespace
