@@ -269,4 +269,64 @@ TEST(MapmFunctions, HugeAndTinyMagnitudes) {
     }
 }
 
+// An argument of tens of thousands of digits, 10^k + 1 or 1 + 10^-k, has the answer its
+// leading digits give, the rest lying far below the last place: each function answers as it
+// does for the short argument it stands next to, or as the series about 1 says.
+TEST(MapmFunctions, ArgumentsWithLongSignificandsAnswerByTheirLeadingDigits) {
+    const auto plus = [](const char* a, const char* b) {
+        Dec sum;
+        m_apm_add(sum, Dec(a), Dec(b));
+        return sum;
+    };
+    const Dec large = plus("1e20000", "1");       // 20001 digits
+    const Dec nearOne = plus("1", "1e-20000");    // 20001 digits
+    const Dec belowOne = plus("1", "-1e-20000");  // 0.999…9
+    const int places = 101;
+    const auto at = [&](const std::function<void(M_APM, int, M_APM)>& f, const Dec& a) {
+        Dec r;
+        f(r, places, a);
+        return r.sci(places);
+    };
+    // log10(1 + e) is e log10(e) while e's square lies below the last place: the same digits
+    // for 10^-200 and 10^-20000.
+    const Dec nearOneShort = plus("1", "1e-200");
+    struct Row {
+        const char* what;
+        std::string answer;
+        std::string expected;
+    } rows[] = {
+        {"log10(10^20000 + 1)", at(m_apm_log10, large), Dec("20000").sci(places)},
+        {"log(10^20000 + 1)", at(m_apm_log, large),
+         [&] {
+             Dec ln10, product;
+             m_apm_log(ln10, places + 10, Dec("10"));
+             m_apm_multiply(product, ln10, Dec("20000"));
+             Dec r;
+             m_apm_round(r, places, product);
+             return r.sci(places);
+         }()},
+        {"log(1 + 10^-20000)", at(m_apm_log, nearOne), Dec("1e-20000").sci(places)},
+        {"log(1 - 10^-20000)", at(m_apm_log, belowOne), Dec("-1e-20000").sci(places)},
+        {"log10(1 + 10^-20000)", at(m_apm_log10, nearOne),
+         [&] {
+             std::string text = at(m_apm_log10, nearOneShort);
+             return text.substr(0, text.find('E')) + "E-20001";
+         }()},
+        {"tanh(1 + 10^-20000)", at(m_apm_tanh, nearOne), at(m_apm_tanh, Dec("1"))},
+        {"sinh(1 + 10^-20000)", at(m_apm_sinh, nearOne), at(m_apm_sinh, Dec("1"))},
+        {"atan(10^20000 + 1)", at(m_apm_arctan, large), at(m_apm_arctan, Dec("1e20000"))},
+        {"sqrt(10^20000 + 1)", at(m_apm_sqrt, large), Dec("1e10000").sci(places)},
+        {"(1 + 10^-20000)^3",
+         at([](M_APM r, int p, M_APM a) { m_apm_integer_pow(r, p, a, 3); }, nearOne),
+         Dec("1").sci(places)},
+        {"(10^20000 + 1)^0.5",
+         at([](M_APM r, int p, M_APM a) { m_apm_pow(r, p, a, Dec("0.5")); }, large),
+         Dec("1e10000").sci(places)},
+        {"(10^20000 + 1)^1.5",
+         at([](M_APM r, int p, M_APM a) { m_apm_pow(r, p, a, Dec("1.5")); }, large),
+         Dec("1e30000").sci(places)},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.answer, row.expected) << row.what;
+}
+
 }  // namespace
