@@ -12,16 +12,6 @@ namespace {
 
 using namespace Desktop;
 
-// The answer column's colour while its window is active, and while it is not.
-const QColor kColumnColor = QColor::fromRgbF(0.914f, 0.934f, 0.982f);
-const QColor kInactiveColumnColor = QColor::fromRgbF(0.91f, 0.91f, 0.91f);
-
-bool near(const QColor& a, const QColor& b, int tolerance) {
-    return std::abs(a.red() - b.red()) <= tolerance &&
-           std::abs(a.green() - b.green()) <= tolerance &&
-           std::abs(a.blue() - b.blue()) <= tolerance;
-}
-
 std::string withoutCommas(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
     return text;
@@ -32,29 +22,6 @@ class CostlyContent : public NumberaDesktopTest {
     void SetUp() override {
         NumberaDesktopTest::SetUp();
         home().setSettledUser();
-    }
-
-    // Seconds until the program answers a ping again; fails past the limit, which leaves a
-    // loaded machine's sanitizer build many times what it takes, and is a fraction of what the
-    // faults it guards against took.
-    double secondsUntilResponsive(App& app, double limit = 20) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool answered = waitUntil([&] { return app.answersPing(1); }, limit);
-        EXPECT_TRUE(answered) << "no answer within " << limit << " s: " << app.describe();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-
-    // Where the answer column begins on the screen, found in the empty part of the window
-    // below the lines; 0 when it is not found.
-    int answerColumnLeft(const WindowInfo& window) {
-        const int y = window.client.y + window.client.height - 60;
-        const QImage row = x().capture({window.client.x, y, window.client.width, 1});
-        int at = row.width() - 25;
-        if (at < 0) return 0;
-        const QColor column = row.pixelColor(at, 0);
-        if (!near(column, kColumnColor, 3) && !near(column, kInactiveColumnColor, 3)) return 0;
-        while (at > 0 && near(row.pixelColor(at - 1, 0), column, 3)) --at;
-        return window.client.x + at;
     }
 
     // The statistic the bar shows, as its menu's last item copies it.
@@ -86,7 +53,7 @@ TEST_F(CostlyContent, TheTotalFollowsEditsOfALongDocument) {
     auto app = launch({{path}});
     WindowInfo window = activeWindowTitled(*app, "total.numbera");
     ASSERT_TRUE(waitUntil([&] { return answerColumnLeft(window) > 0; }, 30)) << app->describe();
-    secondsUntilResponsive(*app);
+    secondsUntilResponsive(*app, 20);
     EXPECT_EQ(copiedStatistic(window), "14378");
 
     // At the end: a new line of 7, a digit added to the line above it (3 becomes 39), a line
@@ -104,7 +71,7 @@ TEST_F(CostlyContent, TheTotalFollowsEditsOfALongDocument) {
     input().key("Down");
     input().type("1");
     ASSERT_TRUE(app->waitForTitle("total.numbera*", 30)) << app->describe();
-    secondsUntilResponsive(*app);
+    secondsUntilResponsive(*app, 20);
     waitFor(0.5);
     screenshot("costly-total-after-edits", &window);
     EXPECT_EQ(copiedStatistic(window), "14431") << app->describe();
@@ -128,11 +95,11 @@ TEST_F(CostlyContent, AnswersOfThousandsOfLinesJumpIntoTheTextAtOnce) {
     const std::string path = home().writeDocument("jump.numbera", lines);
     auto app = launch({{path}});
     const WindowInfo window = activeWindowTitled(*app, "jump.numbera");
-    secondsUntilResponsive(*app);
+    secondsUntilResponsive(*app, 20);
     // Edit ▸ Jump Answers into Text, six items up from the menu's end.
     input().key("ctrl+End");
     chooseFromMenu(1, -6);
-    const double seconds = secondsUntilResponsive(*app);
+    const double seconds = secondsUntilResponsive(*app, 20);
     std::cout << "answers of " << kLines << " lines jumped: responsive after " << seconds << " s\n";
     screenshot("costly-answers-jumped", &window);
     EXPECT_EQ(clipboardAfter(
@@ -161,7 +128,7 @@ TEST_F(CostlyContent, ACostlyLineNeitherFreezesTheWindowNorHoldsUpTyping) {
     x().setSelectionText(Selection::clipboard, runaway);
     input().key("ctrl+v");
     input().type("\n2 + 3");
-    const double seconds = secondsUntilResponsive(*app);
+    const double seconds = secondsUntilResponsive(*app, 20);
     std::cout << "costly lines typed: responsive after " << seconds << " s\n";
     ASSERT_TRUE(app->waitForTitle("costly.numbera*", 30)) << app->describe();
     screenshot("costly-lines", &window);
