@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "mapm_test_support.h"
@@ -327,6 +328,46 @@ TEST(MapmFunctions, ArgumentsWithLongSignificandsAnswerByTheirLeadingDigits) {
          Dec("1e30000").sci(places)},
     };
     for (const Row& row : rows) EXPECT_EQ(row.answer, row.expected) << row.what;
+}
+
+// The decimal logarithm agrees with the natural one divided by log 10 worked out with twenty
+// more digits, for random arguments near 1, next to powers of ten and anywhere between, long
+// and short: the two are reached by different roads.
+TEST(MapmFunctions, DecimalLogarithmsAgreeWithNaturalOnes) {
+    std::mt19937 random(11);
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += char('0' + random() % 10);
+        return text;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string argument;
+        const int exponent = int(random() % 61) - 30;
+        switch (trial % 3) {
+            case 0:  // 1 plus or minus a little
+                if (random() % 2)
+                    argument =
+                        "1.0" + std::string(random() % 40, '0') + "1" + digits(random() % 60);
+                else
+                    argument = "0." + std::string(1 + random() % 40, '9') + digits(random() % 60);
+                break;
+            case 1:  // a power of ten and a little more
+                argument = "1" + std::string(random() % 30, '0') + "." +
+                           std::string(random() % 40, '0') + "1" + digits(random() % 30);
+                break;
+            default:
+                argument = "1" + digits(random() % 80) + "e" + std::to_string(exponent);
+                break;
+        }
+        const int places = 10 + int(random() % 100);
+        Dec decimal, natural, ln10, quotient, rounded;
+        m_apm_log10(decimal, places, Dec(argument.c_str()));
+        m_apm_log(natural, places + 20, Dec(argument.c_str()));
+        m_apm_log(ln10, places + 20, Dec("10"));
+        m_apm_divide(quotient, places + 20, natural, ln10);
+        m_apm_round(rounded, places, quotient);
+        EXPECT_EQ(decimal.sci(places), rounded.sci(places)) << argument << " at " << places;
+    }
 }
 
 }  // namespace
