@@ -8,6 +8,7 @@
 
 #include "AppTestFixture.h"
 #include "NBAppController.h"
+#include "NBDocumentController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
 #include "NBGlobalActionController.h"
@@ -82,8 +83,7 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
     const char* disabled[] = {
         "copyResult:",     "copyUnformattedResult:", "copyExpressionAndResult:",
         "insertNewToken:", "jumpAnswers:",           "clearLine:",
-        "clearAll:",       "speakSelectedLines:",    "speakAnswer:",
-        "stopSpeech:"};
+        "clearAll:",       "speakAnswer:",           "stopSpeech:"};
     // As the menus show them when they open on the empty document.
     menus.validateMenuItems();
     for (const char* command : enabled) {
@@ -92,8 +92,16 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
     }
     for (const char* command : disabled) {
         ASSERT_NE(menus.action(command), nullptr) << command;
+        // Where a speech engine is installed, the empty document's line may be spoken.
+        if (std::string(command) == "speakSelectedLines:" &&
+            NBDocumentController::speechAvailable())
+            continue;
         EXPECT_FALSE(menus.action(command)->isEnabled()) << command;
     }
+    // The empty document's line can be spoken where the machine has a speech engine.
+    ASSERT_NE(menus.action("speakSelectedLines:"), nullptr);
+    EXPECT_EQ(menus.action("speakSelectedLines:")->isEnabled(),
+              NBDocumentController::speechAvailable());
     for (int tag : {0, 1, 2}) EXPECT_NE(menus.action("setBase:", tag), nullptr) << tag;
     for (int tag : {1, 2}) EXPECT_NE(menus.action("setTrigMode:", tag), nullptr) << tag;
     for (int tag : {0, 1, 2}) EXPECT_NE(menus.action("alignText:", tag), nullptr) << tag;
