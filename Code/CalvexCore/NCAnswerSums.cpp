@@ -53,13 +53,19 @@ NCAnswerTerm termOf(const std::u16string& value, std::optional<std::u16string> u
 
 void step(uint64_t& count, int sign) { count = sign > 0 ? count + 1 : count - 1; }
 
-void countIn(std::map<int, uint64_t>& counts, int key, int sign) {
+void countIn(std::map<int, uint64_t>& counts, int key, int sign, uint64_t times = 1) {
     if (sign > 0) {
-        ++counts[key];
+        counts[key] += times;
         return;
     }
     auto found = counts.find(key);
-    if (found != counts.end() && --found->second == 0) counts.erase(found);
+    if (found == counts.end()) return;
+    found->second -= std::min(found->second, times);
+    if (found->second == 0) counts.erase(found);
+}
+
+void step(uint64_t& count, int sign, uint64_t times) {
+    count = sign > 0 ? count + times : count - std::min(count, times);
 }
 
 void addOrSubtract(M_APM total, M_APM value, int sign) {
@@ -124,19 +130,47 @@ void NCAnswerSums::add(const NCAnswerTerm& term, int sign) {
     countIn(exponents, term.exponent, sign);
 }
 
+void NCAnswerSums::add(const NCAnswerSums& other, int sign) {
+    step(values, sign, other.values);
+    step(percentages, sign, other.percentages);
+    step(unreadable, sign, other.unreadable);
+    addOrSubtract(sum.get(), other.sum.get(), sign);
+    addOrSubtract(squares.get(), other.squares.get(), sign);
+    for (const auto& [name, theirs] : other.units) {
+        UnitSum& unit = units[name];
+        step(unit.count, sign, theirs.count);
+        addOrSubtract(unit.sum.get(), theirs.sum.get(), sign);
+        if (unit.count == 0) units.erase(name);
+    }
+    for (const auto& [key, times] : other.decimals) countIn(decimals, key, sign, times);
+    for (const auto& [key, times] : other.exponents) countIn(exponents, key, sign, times);
+}
+
 NCAnswerSumsTracker::NCAnswerSumsTracker(NCLineCollection& lines) : m_lines(lines) {
     for (const std::shared_ptr<NCLine>& line : lines.lines()) m_changed.insert(line.get());
 }
 
 NCAnswerSumsTracker::~NCAnswerSumsTracker() = default;
 
+void NCAnswerSumsTracker::lineCame(const NCLine& line) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_changed.insert(&line);
+    m_blocksValid = false;
+}
+
 void NCAnswerSumsTracker::lineChanged(const NCLine& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_changed.insert(&line);
 }
 
+void NCAnswerSumsTracker::lineMoved() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_blocksValid = false;
+}
+
 void NCAnswerSumsTracker::lineLeft(const NCLine& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_blocksValid = false;
     m_changed.erase(&line);
     auto counted = m_counted.find(&line);
     if (counted == m_counted.end()) return;
@@ -149,6 +183,7 @@ void NCAnswerSumsTracker::allLinesLeft() {
     m_changed.clear();
     m_counted.clear();
     m_everyLine = NCAnswerSums();
+    m_blocksValid = false;
 }
 
 bool NCAnswerSumsTracker::bringUpToDate(Clock::time_point deadline) {
@@ -191,14 +226,23 @@ void NCAnswerSumsTracker::count(const NCLine* line, const std::shared_ptr<NCResu
             term = termOf(*value, std::move(unit), result->flags() == NCResultFlagPercentage);
         }
     }
+    // The run the line is in, while the runs stand for the lines' present order.
+    const uint64_t index = line->index();
+    const std::shared_ptr<NCLine> atIndex = m_lines.lineAtIndex(index);
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_blocksValid && atIndex.get() != line) m_blocksValid = false;
+    NCAnswerSums* block = m_blocksValid && index / kBlockLines < m_blocks.size()
+                              ? &m_blocks[index / kBlockLines]
+                              : nullptr;
     auto counted = m_counted.find(line);
     if (counted != m_counted.end()) {
         m_everyLine.add(counted->second, -1);
+        if (block) block->add(counted->second, -1);
         m_counted.erase(counted);
     }
     if (!term) return;
     m_everyLine.add(*term, 1);
+    if (block) block->add(*term, 1);
     m_counted.emplace(line, std::move(*term));
 }
 
@@ -209,22 +253,38 @@ const NCAnswerTerm* NCAnswerSumsTracker::countedTerm(uint64_t index) const {
     return counted == m_counted.end() ? nullptr : &counted->second;
 }
 
+void NCAnswerSumsTracker::makeBlocks() const {
+    const uint64_t count = m_lines.countOfLines();
+    m_blocks.assign(static_cast<size_t>((count + kBlockLines - 1) / kBlockLines), NCAnswerSums());
+    for (uint64_t index = 0; index < count; ++index)
+        if (const NCAnswerTerm* term = countedTerm(index))
+            m_blocks[static_cast<size_t>(index / kBlockLines)].add(*term, 1);
+    m_blocksValid = true;
+}
+
+void NCAnswerSumsTracker::addLinesInRange(NCAnswerSums& sums, uint64_t from, uint64_t to) const {
+    uint64_t index = from;
+    while (index < to) {
+        const uint64_t block = index / kBlockLines;
+        if (index % kBlockLines == 0 && index + kBlockLines <= to) {
+            sums.add(m_blocks[static_cast<size_t>(block)], 1);
+            index += kBlockLines;
+            continue;
+        }
+        const uint64_t end = std::min(to, (block + 1) * kBlockLines);
+        for (; index < end; ++index)
+            if (const NCAnswerTerm* term = countedTerm(index)) sums.add(*term, 1);
+    }
+}
+
 NCAnswerSums NCAnswerSumsTracker::sumsOfLinesAtIndexes(const NSIndexSet& indexes) const {
     const uint64_t count = m_lines.countOfLines();
-    const uint64_t chosen = count ? indexes.countOfIndexesInRange(NSRange{0, count}) : 0;
     std::lock_guard<std::mutex> lock(m_mutex);
-    // The fewer lines of the two: those chosen, or those left out of every line.
-    const bool leftOut = chosen > count / 2;
-    NCAnswerSums sums = leftOut ? m_everyLine : NCAnswerSums();
-    NSIndexSet visited = indexes;
-    if (leftOut) {
-        visited = NSIndexSet(NSRange{0, count});
-        visited.removeIndexes(indexes);
-    }
-    for (const NSRange& range : visited.ranges()) {
-        const uint64_t end = std::min(NSMaxRange(range), count);
-        for (uint64_t index = range.location; index < end; ++index)
-            if (const NCAnswerTerm* term = countedTerm(index)) sums.add(*term, leftOut ? -1 : 1);
+    if (!m_blocksValid || m_blocks.size() != (count + kBlockLines - 1) / kBlockLines) makeBlocks();
+    NCAnswerSums sums;
+    for (const NSRange& range : indexes.ranges()) {
+        if (range.location >= count) continue;
+        addLinesInRange(sums, range.location, std::min(NSMaxRange(range), count));
     }
     return sums;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "NSIndexSet.h"
 
@@ -72,6 +73,8 @@ struct NCAnswerSums {
 
     // sign 1 counts the term in, -1 out again.
     void add(const NCAnswerTerm& term, int sign);
+    // sign 1 counts the other sums' answers in, -1 out again.
+    void add(const NCAnswerSums& other, int sign);
 };
 
 // The sums of one collection's answers. The collection tells it of every line that came,
@@ -85,10 +88,13 @@ class NCAnswerSumsTracker {
     NCAnswerSumsTracker(const NCAnswerSumsTracker&) = delete;
     NCAnswerSumsTracker& operator=(const NCAnswerSumsTracker&) = delete;
 
-    // From the collection: the line came or its answer changed; the line is leaving.
+    // From the collection: the line came, or its answer changed; the line is leaving; a line
+    // moved to another place.
+    void lineCame(const NCLine& line);
     void lineChanged(const NCLine& line);
     void lineLeft(const NCLine& line);
     void allLinesLeft();
+    void lineMoved();
 
     // Reads the lines that changed, answering them first when due (as reading their answers
     // does), until the deadline: true once every line is read.
@@ -99,14 +105,23 @@ class NCAnswerSumsTracker {
     NCAnswerSums sumsOfLinesAtIndexes(const NSIndexSet& indexes) const;
 
   private:
+    // The sums of the lines in runs of kBlockLines, in the lines' order: the sums over a range
+    // of lines add whole runs and read single lines only at its two ends. Made again after
+    // lines came, went or moved, when a range is next asked for; kept as answers change.
+    static constexpr uint64_t kBlockLines = 128;
+
     void count(const NCLine* line, const std::shared_ptr<NCResult>& result);
     const NCAnswerTerm* countedTerm(uint64_t index) const;
+    void makeBlocks() const;
+    void addLinesInRange(NCAnswerSums& sums, uint64_t from, uint64_t to) const;
 
     NCLineCollection& m_lines;
     mutable std::mutex m_mutex;  // the lines waiting to be read
     std::unordered_set<const NCLine*> m_changed;
     std::unordered_map<const NCLine*, NCAnswerTerm> m_counted;
     NCAnswerSums m_everyLine;
+    mutable std::vector<NCAnswerSums> m_blocks;
+    mutable bool m_blocksValid = false;
 };
 
 #endif

@@ -310,7 +310,7 @@ void NCLineCollection::addLine(std::shared_ptr<NCLine> line) {
         m_linesByIdentifier[identifier] = line;
     }
     noteWrittenReferences(*line);
-    if (m_answerSums) m_answerSums->lineChanged(*line);
+    if (m_answerSums) m_answerSums->lineCame(*line);
     registerChange(NCLineCollectionChangeTypeInsertion, static_cast<int64_t>(line->index()));
 }
 
@@ -343,7 +343,7 @@ void NCLineCollection::insertLine(std::shared_ptr<NCLine> line, uint64_t index) 
         settleLineIndexesLocked();
     }
     noteWrittenReferences(*line);
-    if (m_answerSums) m_answerSums->lineChanged(*line);
+    if (m_answerSums) m_answerSums->lineCame(*line);
     registerChange(NCLineCollectionChangeTypeInsertion, static_cast<int64_t>(index));
 }
 
@@ -437,6 +437,7 @@ void NCLineCollection::moveLineAtIndex(uint64_t from, uint64_t to) {
         settleLineIndexesLocked();
     }
     m_declarationLinesKnown = false;
+    if (m_answerSums) m_answerSums->lineMoved();
     registerChange(NCLineCollectionChange::changeOfType(
         NCLineCollectionChangeTypeMove, static_cast<int64_t>(from), static_cast<int64_t>(to)));
 }

@@ -278,6 +278,33 @@ TEST(LineCollectionStatisticsTest, KeptSumsGiveTheStatisticOfTheAnswersTermByTer
     }
 }
 
+// The sums of runs of lines that a statistic of chosen lines adds are kept as answers change
+// in place, a line's own or those of the lines reading its variable: over long random
+// documents edited line by line, the statistic of random runs and scattered lines stays that of
+// the answers term by term.
+TEST(LineCollectionStatisticsTest, ChosenLinesKeepTheirStatisticAsAnswersChangeInPlace) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        const auto& palette = palettes()[seed % 2];
+        std::vector<std::u16string> texts;
+        for (size_t i = 0; i < 700 + random() % 200; ++i)
+            texts.push_back(randomLine(random, palette));
+        auto lines = document(texts);
+        NCLineCollectionStatistics statistics(lines);
+        for (int round = 0; round < 8; ++round) {
+            const uint64_t count = lines->countOfLines();
+            const NSIndexSet chosen = randomChoice(random, count);
+            for (NCStatisticType kind : {NCStatisticTypeSum, NCStatisticTypeVariance})
+                EXPECT_EQ(described(statistics.getStatistic(kind, chosen)),
+                          described(termByTerm(statistics, kind, chosen)))
+                    << "seed " << seed << " round " << round << " chosen " << chosen.count();
+            for (int edit = 0; edit < 3; ++edit)
+                lines->lineAtIndex(std::uniform_int_distribution<uint64_t>(0, count - 1)(random))
+                    ->setExpressionString(randomLine(random, palette));
+        }
+    }
+}
+
 // Near the magnitude bound the squares about the mean pass it where the values do not: adding
 // the terms one by one stops with an error, and so does the statistic from the kept sums.
 TEST(LineCollectionStatisticsTest, NearTheMagnitudeBoundKeptSumsAddAsTheTermsDo) {
