@@ -10,10 +10,14 @@
 #include <string>
 
 #include "MainQueue.h"
+#include "NBAnswerColumnView.h"
 #include "NBAppController.h"
+#include "NBDocumentController.h"
 #include "NBDocumentManager.h"
+#include "NBDocumentWindow.h"
 #include "NBEnvironmentController.h"
 #include "NBLocalizationHelper.h"
+#include "NBTextView.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
 #include "QtMainQueue.h"
@@ -60,6 +64,33 @@ inline bool writeDocument(const QString& path, int lines, std::u16string (*lineT
     if (collection->archiveToPath(path.toStdString(), {}, &error)) return true;
     std::fprintf(stderr, "could not write %s: %s\n", qPrintable(path), error.c_str());
     return false;
+}
+
+// Events until an edit's or a command's follow-ups (tokens, answers, repaints) have all run.
+inline void settle() {
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+// The document of the file in a window of 1000 × 700, shown and settled; none when the file
+// cannot be read.
+inline NBDocumentWindow* openWindow(const QString& path) {
+    auto* document = new NBDocumentController;
+    QString error;
+    if (!document->readFromURL(path, &error)) return nullptr;
+    auto* window = new NBDocumentWindow(document, QString());
+    window->resize(1000, 700);
+    window->show();
+    settle();
+    return window;
+}
+
+// The text and the answers painted now.
+inline void repaint(NBDocumentWindow& window) {
+    window.textView()->viewport()->repaint();
+    window.answerColumn()->repaint();
 }
 
 // The application launched with its environment loaded and no window open; its settings and

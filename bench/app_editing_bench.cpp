@@ -22,38 +22,17 @@ namespace {
 
 AppBench::Application* s_application = nullptr;
 using AppBench::mixedLine;
+using AppBench::openWindow;
+using AppBench::repaint;
+using AppBench::settle;
 
 // A line holding a token to the first line.
 std::u16string tokenLine(int i) { return QString("(___abs_line(0)) + %1").arg(i).toStdU16String(); }
-
-// Events until the edit's follow-ups (tokens, answers, repaints) have all run.
-void settle() {
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QCoreApplication::sendPostedEvents();
-    }
-}
 
 QString writeDocument(const QString& name, int lines, std::u16string (*lineText)(int)) {
     const QString path = s_application->path(name + ".numbera");
     AppBench::writeDocument(path, lines, lineText);
     return path;
-}
-
-NBDocumentWindow* openWindow(const QString& path) {
-    auto* document = new NBDocumentController;
-    QString error;
-    if (!document->readFromURL(path, &error)) return nullptr;
-    auto* window = new NBDocumentWindow(document, QString());
-    window->resize(1000, 700);
-    window->show();
-    settle();
-    return window;
-}
-
-void repaint(NBDocumentWindow& window) {
-    window.textView()->viewport()->repaint();
-    window.answerColumn()->repaint();
 }
 
 // Ctrl+V of state.range(0) lines "lineK + line2 + i" into a two-line document, at its end.

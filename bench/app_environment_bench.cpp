@@ -1,8 +1,9 @@
 // A change of the shared environment with a long document open in a window of the real
 // application on the offscreen platform: a global variable's value changed, new rates for
-// every currency as an update from the web brings them, and a new stock price, each with the
-// document using what changed on none of its lines or on every fiftieth, timed from the
-// change to the repainted window. Prints the figures; it asserts nothing.
+// every currency as an update from the web brings them, a new stock price, and a stock added
+// and removed (as the stocks panel, its undo and its redo do), each with the document using
+// what changed on none of its lines or on every fiftieth, timed from the change to the
+// repainted window. Prints the figures; it asserts nothing.
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -55,6 +56,11 @@ std::u16string stockLine(int i) {
     return AppBench::mixedLine(i);
 }
 
+std::u16string addedStockLine(int i) {
+    if (i % 50 == 0) return QString("addedstock * %1").arg(i).toStdU16String();
+    return AppBench::mixedLine(i);
+}
+
 // Opened as the user opens a document, so that the environment's changes reach it.
 NBDocumentWindow* open(AppBench::Application& application, const QString& name,
                        std::u16string (*lineText)(int)) {
@@ -67,22 +73,22 @@ NBDocumentWindow* open(AppBench::Application& application, const QString& name,
     return window;
 }
 
-void repaint(NBDocumentWindow& window) {
-    window.textView()->viewport()->repaint();
-    window.answerColumn()->repaint();
+using AppBench::repaint;
+
+// One change timed to the repainted window.
+double timedChange(NBDocumentWindow& window, const std::function<void(int)>& change, int i = 0) {
+    QElapsedTimer timer;
+    timer.start();
+    change(i);
+    pump();
+    repaint(window);
+    return timer.nsecsElapsed() / 1e6;
 }
 
 // Five changes, each timed to the repainted window: the median.
 double timedChanges(NBDocumentWindow& window, const std::function<void(int)>& change) {
     std::vector<double> samples;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        change(i);
-        pump();
-        repaint(window);
-        samples.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    for (int i = 0; i < 5; ++i) samples.push_back(timedChange(window, change, i));
     return median(samples);
 }
 
@@ -152,6 +158,33 @@ int main(int argc, char** argv) {
         NotificationCenter::defaultCenter().post(NKStocksSuccessfulyUpdated, stocks.get(), stocks);
     };
 
+    // A stock added, then removed again: the panel's Add Stock and its undo, or Remove Stock
+    // and its redo, call the same two.
+    const auto addedStock = [&] {
+        auto added = NKStock::stockWithCompany(u"Added Inc.", u"ADDD", u"50.00");
+        added->setName(u"addedstock");
+        added->setCurrencyCode(u"USD");
+        return added;
+    }();
+    const auto stockAdded = [&](int) { stocks->addStocks({addedStock}); };
+    const auto stockRemoved = [&](int) { stocks->removeStocks({addedStock}); };
+    std::pair<double, double> addStock{-1, -1}, removeStock{-1, -1};
+    for (const bool some : {false, true}) {
+        NBDocumentWindow* window =
+            open(application, QString("added-%1.numbera").arg(some ? "some" : "none"),
+                 some ? addedStockLine : AppBench::mixedLine);
+        if (!window) break;
+        std::vector<double> adds, removes;
+        for (int i = 0; i < 5; ++i) {
+            adds.push_back(timedChange(*window, stockAdded));
+            removes.push_back(timedChange(*window, stockRemoved));
+        }
+        (some ? addStock.second : addStock.first) = median(adds);
+        (some ? removeStock.second : removeStock.first) = median(removes);
+        window->closeWithoutAsking();
+        pump();
+    }
+
     const auto [variableNone, variableSome] =
         noneAndSome(application, "variable", usingLine, variableChange);
     const auto [ratesNone, ratesSome] =
@@ -169,5 +202,13 @@ int main(int argc, char** argv) {
         "new stock price with a %d-line document open, to repaint: median %.1f ms when no line "
         "uses the stock, %.1f ms when every fiftieth does\n",
         kLines, stockNone, stockSome);
+    std::printf(
+        "stock added with a %d-line document open, to repaint: median %.1f ms when no line "
+        "uses its name, %.1f ms when every fiftieth does\n",
+        kLines, addStock.first, addStock.second);
+    std::printf(
+        "stock removed with a %d-line document open, to repaint: median %.1f ms when no line "
+        "uses its name, %.1f ms when every fiftieth does\n",
+        kLines, removeStock.first, removeStock.second);
     return 0;
 }

@@ -211,4 +211,36 @@ BENCHMARK_CAPTURE(BM_LineLength, words_and_numbers, "5 apples 3 ")
     ->Range(16, 4096)
     ->Complexity(benchmark::oN);
 
+// Lines whose evaluation is long in itself: logarithms of numbers of 400,000 and a million
+// digits (the answer is that of the leading digits), and a line of 300 operations on such
+// numbers, which answers an error once past its budget.
+void BM_CostlyLine(benchmark::State& state, const char* line) {
+    Environment& env = environment();
+    std::string text = line;
+    if (text.empty()) {
+        text = "(1e999999+1-1e999999)";
+        for (int i = 0; i < 300; ++i) text += "+(1e999999+1-1e999999)";
+    }
+    for (auto _ : state) {
+        NBFResultRef result = NBFEvaluatorEvaluateString(env.evaluator, text);
+        benchmark::DoNotOptimize(result);
+        NBFResultRelease(result);
+    }
+}
+BENCHMARK_CAPTURE(BM_CostlyLine, log_of_1e399999_plus_1, "log10(1e399999 + 1)")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CostlyLine, log_of_1e999999_plus_1, "log10(1e999999 + 1)")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CostlyLine, ln_of_1_plus_1e_minus_999999, "ln(1 + 1e-999999)")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CostlyLine, tanh_of_1_plus_1e_minus_999999, "tanh(1 + 1e-999999)")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CostlyLine, runaway_300_operations, "")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace

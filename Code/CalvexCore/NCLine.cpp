@@ -320,6 +320,12 @@ void NCLine::setResult(std::shared_ptr<NCResult> result) {
     if (result == m_result) return;
     m_result = std::move(result);
     if (ownsResult()) m_result->setResultFormattingOptions(m_customFormattingOptions);
+    answerDidChange();
+}
+
+void NCLine::answerDidChange() {
+    if (!m_lineCollection || !m_lineCollection->keepsAnswerSums()) return;
+    if (NCLineCollection* collection = owningCollection()) collection->lineAnswerDidChange(*this);
 }
 
 bool NCLine::ownsResult() const {
@@ -333,8 +339,10 @@ bool NCLine::hasResultValue() {
 }
 
 void NCLine::invalidateResult() {
+    const bool answered = m_result || m_evaluated;
     m_result.reset();
     m_evaluated = false;
+    if (answered) answerDidChange();
 }
 
 void NCLine::setEvaluationPending() {
@@ -343,6 +351,7 @@ void NCLine::setEvaluationPending() {
     m_result.reset();
     m_evaluated = false;
     m_evaluationPending = true;
+    answerDidChange();
 }
 
 std::shared_ptr<NCResult> NCLine::shownResult() {

@@ -197,6 +197,8 @@ class NCLine {
     static std::shared_ptr<NCLineExpression> classify(
         const std::shared_ptr<NCExpression>& expression);
     bool ownsResult() const;
+    // Tells the collection keeping sums of its answers.
+    void answerDidChange();
     std::shared_ptr<NCParsedExpression> parsedExpressionForReferences();
     std::optional<NCIndexSet> lineReferenceIndexes(NCLineReferenceType mask);
     void catchUpIndex() const;

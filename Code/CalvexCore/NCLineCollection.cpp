@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Diagnostics.h"
+#include "NCAnswerSums.h"
 #include "NCExpressionSubstituter.h"
 #include "NCLineEvaluator.h"
 
@@ -278,6 +279,15 @@ uint64_t NCLineCollection::textLengthOfLines(uint64_t from, uint64_t to) const {
     return length;
 }
 
+NCAnswerSumsTracker& NCLineCollection::answerSums() {
+    if (!m_answerSums) m_answerSums = std::make_unique<NCAnswerSumsTracker>(*this);
+    return *m_answerSums;
+}
+
+void NCLineCollection::lineAnswerDidChange(const NCLine& line) {
+    if (m_answerSums) m_answerSums->lineChanged(line);
+}
+
 void NCLineCollection::resetLineIndexesStartingAt(uint64_t start) {
     std::lock_guard<std::mutex> lock(mutex);
     resetLineIndexesLocked(start);
@@ -300,6 +310,7 @@ void NCLineCollection::addLine(std::shared_ptr<NCLine> line) {
         m_linesByIdentifier[identifier] = line;
     }
     noteWrittenReferences(*line);
+    if (m_answerSums) m_answerSums->lineCame(*line);
     registerChange(NCLineCollectionChangeTypeInsertion, static_cast<int64_t>(line->index()));
 }
 
@@ -332,6 +343,7 @@ void NCLineCollection::insertLine(std::shared_ptr<NCLine> line, uint64_t index) 
         settleLineIndexesLocked();
     }
     noteWrittenReferences(*line);
+    if (m_answerSums) m_answerSums->lineCame(*line);
     registerChange(NCLineCollectionChangeTypeInsertion, static_cast<int64_t>(index));
 }
 
@@ -354,6 +366,7 @@ void NCLineCollection::removeLineAtIndex(uint64_t index) {
         m_indexShiftLog.shift(index + 1, NCIndexShiftLog::kToTheEnd, -1);
         settleLineIndexesLocked();
     }
+    if (m_answerSums) m_answerSums->lineLeft(*removed);
     // A removed line held elsewhere must not reach back into this collection.
     removed->_setLineCollection(nullptr);
     forgetWrittenReferences(removed.get());
@@ -380,6 +393,7 @@ void NCLineCollection::removeAllLines() {
         m_linesByIdentifier.clear();
     }
     if (std::shared_ptr<NCVariableList> list = variables()) list->removeAllVariables();
+    if (m_answerSums) m_answerSums->allLinesLeft();
     for (const auto& line : removed) line->_setLineCollection(nullptr);
     m_indexShiftLog.settle();
     m_writtenReferences.clear();
@@ -423,6 +437,7 @@ void NCLineCollection::moveLineAtIndex(uint64_t from, uint64_t to) {
         settleLineIndexesLocked();
     }
     m_declarationLinesKnown = false;
+    if (m_answerSums) m_answerSums->lineMoved();
     registerChange(NCLineCollectionChange::changeOfType(
         NCLineCollectionChangeTypeMove, static_cast<int64_t>(from), static_cast<int64_t>(to)));
 }

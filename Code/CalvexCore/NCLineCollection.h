@@ -25,6 +25,7 @@
 #include "NSIndexSet.h"
 #include "NSKeyedArchive.h"
 
+class NCAnswerSumsTracker;
 class NCLineCollectionVariable;
 
 // Hears what a change pass did. Every message is optional.
@@ -128,6 +129,13 @@ class NCLineCollection {
     std::vector<uint64_t> textLocationsOfLines() const;
     // The length of the lines from `from` up to `to` (excluded), each with its line break.
     uint64_t textLengthOfLines(uint64_t from, uint64_t to) const;
+
+    // The sums of the answers the statistics are made of, kept from the first time they are
+    // asked for on (NCAnswerSums.h).
+    NCAnswerSumsTracker& answerSums();
+    bool keepsAnswerSums() const { return m_answerSums != nullptr; }
+    // From a line of the collection: its answer was set, dropped, or left pending.
+    void lineAnswerDidChange(const NCLine& line);
 
     // Registration.
     void registerPreChange(NCLineCollectionChangeType type, int64_t index);
@@ -333,6 +341,7 @@ class NCLineCollection {
     std::vector<std::shared_ptr<NCLine>> m_lines;
     NCIndexShiftLog m_indexShiftLog;
     std::vector<uint32_t> m_textLengths;  // of each line's stored text, in line order
+    std::unique_ptr<NCAnswerSumsTracker> m_answerSums;
     // The lines whose text shows a line reference, with what it shows; the farthest reaches of
     // their relative offsets counted, and the lines of the two kinds an edit looks for apart.
     mutable std::unordered_map<const NCLine*, NCWrittenLineReferences> m_writtenReferences;

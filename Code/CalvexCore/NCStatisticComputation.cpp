@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "NBFEvaluationError.h"
+#include "NCAnswerSums.h"
+#include "mapm/m_apm.h"
+
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -13,6 +17,11 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr size_t kTermsPerRun = 500;
 // Answers read between two looks at the clock.
 constexpr size_t kAnswersPerLook = 512;
+// Adding two values in one unit converts the left one into the unit it has, dividing the
+// product of the unit's factors by itself at the evaluator's 102 significant digits (after
+// adding the unit's offset, for a temperature): a value of up to this many digits comes back
+// unchanged, with room for the offset's digits.
+constexpr int kDigitsConvertedExactly = 96;
 
 std::u16string decimalText(uint64_t value) {
     char buffer[24];
@@ -29,6 +38,29 @@ std::u16string joinedTerms(const std::vector<std::u16string>& terms, size_t begi
     return text;
 }
 
+int digitsOf(uint64_t value) { return static_cast<int>(decimalText(value).size()); }
+
+// The sum of the squares of every value less the mean, (v - m)², exactly as adding the terms
+// would make it: Σv² - 2mΣv + nm². None when the mean is no plain number, or when the sum
+// passes the magnitude bound, where adding the terms stops with an error of its own.
+std::optional<std::u16string> squaresAbout(const std::u16string& meanText,
+                                           const NCAnswerSums& sums) {
+    std::optional<NCExactDecimal> mean = NCExactDecimal::withPlainText(meanText);
+    if (!mean) return std::nullopt;
+    NCExactDecimal count, term, total;
+    m_apm_set_long(count.get(), static_cast<long>(sums.values));
+    m_apm_copy(total.get(), sums.squares.get());
+    m_apm_multiply(term.get(), mean->get(), sums.sum.get());
+    m_apm_add(term.get(), term.get(), term.get());
+    m_apm_subtract(total.get(), total.get(), term.get());
+    m_apm_multiply(term.get(), mean->get(), mean->get());
+    m_apm_multiply(term.get(), term.get(), count.get());
+    m_apm_add(total.get(), total.get(), term.get());
+    const int exponent = m_apm_exponent(total.get());
+    if (m_apm_sign(total.get()) != 0 && exponent > NBFEvaluationMagnitudeLimit) return std::nullopt;
+    return total.text();
+}
+
 SteadyClock::time_point deadlineAfter(NCStatisticComputation::Budget budget) {
     const SteadyClock::time_point now = SteadyClock::now();
     return budget >= SteadyClock::time_point::max() - now ? SteadyClock::time_point::max()
@@ -39,11 +71,12 @@ SteadyClock::time_point deadlineAfter(NCStatisticComputation::Budget budget) {
 
 NCStatisticComputation::NCStatisticComputation(std::shared_ptr<NCLineCollection> lines,
                                                std::shared_ptr<NCEvaluator> evaluator,
-                                               NCStatisticType kind, NSIndexSet indexes)
+                                               NCStatisticType kind, NSIndexSet indexes, Road road)
     : m_lines(std::move(lines)),
       m_evaluator(std::move(evaluator)),
       m_kind(kind),
-      m_indexes(indexes.indexes()) {
+      m_chosen(std::move(indexes)) {
+    if (road == Road::TermByTerm || !m_lines) m_step = Step::Read;
     if (m_kind < NCStatisticTypeSum || m_kind > NCStatisticTypeStandardDeviation) finish(nullptr);
 }
 
@@ -57,6 +90,9 @@ bool NCStatisticComputation::advance(Budget budget) {
     for (bool first = true; m_step != Step::Done; first = false) {
         if (!first && SteadyClock::now() >= deadline) return false;
         switch (m_step) {
+            case Step::KeptSums:
+                if (!addKeptSums(deadline)) return false;
+                break;
             case Step::Read:
                 if (!readAnswers(deadline)) return false;
                 break;
@@ -68,9 +104,9 @@ bool NCStatisticComputation::advance(Budget budget) {
                 if (failed)
                     finish(nullptr);
                 else if (values)
-                    valuesSummed(m_values.total);
+                    valuesSummed(m_values.total, m_values.terms.size(), nullptr);
                 else
-                    squaresSummed(m_squares.total);
+                    squaresSummed(m_squares.total, m_squares.terms.size());
                 break;
             }
             case Step::Evaluate:
@@ -84,10 +120,64 @@ bool NCStatisticComputation::advance(Budget budget) {
     return true;
 }
 
+bool NCStatisticComputation::addKeptSums(SteadyClock::time_point deadline) {
+    NCAnswerSumsTracker& tracker = m_lines->answerSums();
+    if (!tracker.bringUpToDate(deadline)) return false;
+    const uint64_t count = m_lines->countOfLines();
+    NCAnswerSums chosen;
+    const NCAnswerSums* sums = &tracker.sumsOfEveryLine();
+    if (!count || m_chosen.countOfIndexesInRange(NSRange{0, count}) != count) {
+        chosen = tracker.sumsOfLinesAtIndexes(m_chosen);
+        sums = &chosen;
+    }
+    if (!statisticOfSums(*sums)) m_step = Step::Read;
+    return true;
+}
+
+bool NCStatisticComputation::statisticOfSums(const NCAnswerSums& sums) {
+    // As the answers read term by term: percentages mixed with other values have no total.
+    if (sums.values == 0 || (sums.percentages > 0 && sums.percentages < sums.values)) {
+        finish(nullptr);
+        return true;
+    }
+    if (sums.unreadable > 0 || sums.units.size() > 1) return false;
+    // Every partial sum, whatever the order, is at most the count times the largest value,
+    // and has no more decimals than the value with the most.
+    const int largest = sums.exponents.rbegin()->first;
+    const int decimals = sums.decimals.rbegin()->first;
+    const int countDigits = digitsOf(sums.values);
+    if (largest + countDigits + 2 > NBFEvaluationMagnitudeLimit) return false;
+    const uint64_t withUnit = sums.units.empty() ? 0 : sums.units.begin()->second.count;
+    if (withUnit >= 2 &&
+        std::max(1, largest + 1) + countDigits + decimals > kDigitsConvertedExactly)
+        return false;
+    // The total written as the shortest sum that the evaluator adds as it adds the terms: the
+    // values with the unit, then those without, which keep it. Two values with the unit met in
+    // the long sum converted one into the other's simplified unit, and so the sum here does.
+    std::u16string total;
+    if (withUnit == 0) {
+        total = sums.sum.text();
+    } else {
+        const std::u16string& unit = sums.units.begin()->first;
+        const NCExactDecimal& inUnit = sums.units.begin()->second.sum;
+        NCExactDecimal withoutUnit;
+        m_apm_subtract(withoutUnit.get(), sums.sum.get(), inUnit.get());
+        total = inUnit.text() + u" " + unit;
+        if (withUnit >= 2) total += u"+0 " + unit;
+        if (sums.values > withUnit) {
+            total = withUnit == 1 ? withoutUnit.text() + u"+" + total
+                                  : total + u"+" + withoutUnit.text();
+        }
+    }
+    valuesSummed(total, sums.values, &sums);
+    return true;
+}
+
 bool NCStatisticComputation::readAnswers(SteadyClock::time_point deadline) {
     const bool squares =
         m_kind == NCStatisticTypeVariance || m_kind == NCStatisticTypeStandardDeviation;
     const uint64_t count = m_lines ? m_lines->countOfLines() : 0;
+    if (m_nextIndex == 0 && m_indexes.empty()) m_indexes = m_chosen.indexes();
     while (m_nextIndex < m_indexes.size()) {
         const size_t end = std::min(m_indexes.size(), m_nextIndex + kAnswersPerLook);
         for (; m_nextIndex < end; ++m_nextIndex) {
@@ -148,8 +238,9 @@ bool NCStatisticComputation::addRuns(Sum& sum, SteadyClock::time_point deadline,
     return true;
 }
 
-void NCStatisticComputation::valuesSummed(const std::u16string& total) {
-    const std::u16string count = decimalText(m_values.terms.size());
+void NCStatisticComputation::valuesSummed(const std::u16string& total, uint64_t values,
+                                          const NCAnswerSums* sums) {
+    const std::u16string count = decimalText(values);
     m_values.terms.clear();
     if (m_kind == NCStatisticTypeSum) {
         m_expression = NCExpression::withSimpleString(total);
@@ -174,6 +265,15 @@ void NCStatisticComputation::valuesSummed(const std::u16string& total) {
         finish(nullptr);
         return;
     }
+    if (sums) {
+        // Past the magnitude bound the terms are added one by one, to fail as they fail.
+        std::optional<std::u16string> squares = squaresAbout(*meanText, *sums);
+        if (squares)
+            squaresSummed(*squares, values);
+        else
+            m_step = Step::Read;
+        return;
+    }
     m_squares.terms.reserve(m_plainValues.size());
     for (const std::u16string& value : m_plainValues) {
         // Each side bracketed: a negative value or mean stays one operand.
@@ -184,8 +284,8 @@ void NCStatisticComputation::valuesSummed(const std::u16string& total) {
     m_step = Step::SumSquares;
 }
 
-void NCStatisticComputation::squaresSummed(const std::u16string& total) {
-    std::u16string variance = u"(" + total + u")/" + decimalText(m_squares.terms.size());
+void NCStatisticComputation::squaresSummed(const std::u16string& total, uint64_t count) {
+    std::u16string variance = u"(" + total + u")/" + decimalText(count);
     m_squares.terms.clear();
     if (m_kind == NCStatisticTypeStandardDeviation) variance = u"sqrt(" + variance + u")";
     m_expression = NCExpression::expressionWithString(variance);

@@ -1,8 +1,14 @@
 // One statistic of a document, worked out in steps that each stop once a time budget is spent,
 // so that the statistic of a very long document can follow the answers without holding up
-// typing. The answers are read once, at the first step, and summed left to right in runs, as
-// one long expression would be; a computation run to its end in one step gives exactly the
-// statistic's value.
+// typing. A computation run to its end in one step gives exactly the statistic's value.
+//
+// The statistic is the evaluation of one long sum of the answers' texts with their units. Where
+// that sum's value is the exact sum of the values, whatever their order (no unit, or one unit
+// that converts into itself without rounding, and no partial sum past the magnitude bound), it
+// is written from the sums the collection keeps of its answers (NCAnswerSums), read anew only
+// for the lines that changed. Otherwise (answers in several units, which convert in turn) the
+// answers are read at the first steps and summed left to right in runs, as the one long
+// expression would be.
 #ifndef NUMBERA_CORE_NC_STATISTIC_COMPUTATION_H
 #define NUMBERA_CORE_NC_STATISTIC_COMPUTATION_H
 
@@ -16,6 +22,8 @@
 #include "NCEvaluator.h"
 #include "NCLineCollection.h"
 #include "NSIndexSet.h"
+
+struct NCAnswerSums;
 
 typedef int32_t NCStatisticType;
 enum : NCStatisticType {
@@ -31,10 +39,14 @@ class NCStatisticComputation {
     using Budget = std::chrono::steady_clock::duration;
     static constexpr Budget kUnlimited = Budget::max();
 
+    // How the values are added: from the kept sums where they are the statistic, or always
+    // term by term in the answers' order.
+    enum class Road { KeptSums, TermByTerm };
+
     // The statistic of the lines at the indexes, evaluated with the evaluator (none: no value).
     NCStatisticComputation(std::shared_ptr<NCLineCollection> lines,
                            std::shared_ptr<NCEvaluator> evaluator, NCStatisticType kind,
-                           NSIndexSet indexes);
+                           NSIndexSet indexes, Road road = Road::KeptSums);
 
     // Works on until done or the budget is spent (checked between pieces of a few
     // milliseconds at most, and after the first piece, so every call makes headway); true once
@@ -46,7 +58,7 @@ class NCStatisticComputation {
     std::shared_ptr<NCResult> result() const;
 
   private:
-    enum class Step { Read, SumValues, SumSquares, Evaluate, Done };
+    enum class Step { KeptSums, Read, SumValues, SumSquares, Evaluate, Done };
 
     // A sum of many terms, added up run by run from the total so far.
     struct Sum {
@@ -55,17 +67,24 @@ class NCStatisticComputation {
         std::u16string total;
     };
 
+    // True when done with the kept sums: the statistic is worked out, or the road is left.
+    bool addKeptSums(std::chrono::steady_clock::time_point deadline);
+    // False, with nothing done, when the sums are not the statistic.
+    bool statisticOfSums(const NCAnswerSums& sums);
     bool readAnswers(std::chrono::steady_clock::time_point deadline);
     // True when the sum is complete (or has failed: `failed` is then set).
     bool addRuns(Sum& sum, std::chrono::steady_clock::time_point deadline, bool& failed);
-    void valuesSummed(const std::u16string& total);
-    void squaresSummed(const std::u16string& total);
+    // The values' total written out: the statistic's expression follows, or the squares to
+    // sum for it (from the kept sums when given).
+    void valuesSummed(const std::u16string& total, uint64_t count, const NCAnswerSums* sums);
+    void squaresSummed(const std::u16string& total, uint64_t count);
     void finish(std::shared_ptr<NCResult> result);
 
     std::shared_ptr<NCLineCollection> m_lines;
     std::shared_ptr<NCEvaluator> m_evaluator;
     NCStatisticType m_kind;
-    std::vector<uint64_t> m_indexes;
+    NSIndexSet m_chosen;
+    std::vector<uint64_t> m_indexes;  // of the chosen lines, read from them term by term
     size_t m_nextIndex = 0;
     uint64_t m_percentages = 0;
     std::vector<std::u16string> m_plainValues;  // for the squares of the variance
@@ -73,7 +92,7 @@ class NCStatisticComputation {
     Sum m_squares;
     std::shared_ptr<NCExpression> m_expression;
     std::shared_ptr<NCResult> m_result;
-    Step m_step = Step::Read;
+    Step m_step = Step::KeptSums;
 };
 
 #endif

@@ -156,6 +156,8 @@ NCResultErrorType NCResultErrorTypeFromNBFEvaluationError(NBFEvaluationError err
     // Index: the evaluation error 0 to 11.
     static const NCResultErrorType table[12] = {0, 4, 4, 1, 4, 3, 4, 4, 4, 2, 4, 4};
     if (error >= 0 && error < 12) return table[error];
+    // A line past its processor budget has no answer: an error like any other.
+    if (error == NBFEvaluationErrorOverBudget) return NCResultErrorTypeGeneral;
     OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/NCResult", __LINE__,
                         "Unexpected error type %d", error);
     return NCResultErrorTypeGeneral;

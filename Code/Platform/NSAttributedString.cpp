@@ -18,6 +18,15 @@ NSAttributes NSAttributedString::attributesAtIndex(uint64_t index, NSRange* effe
     return {};
 }
 
+void NSAttributedString::enumerateRuns(
+    const std::function<void(NSRange range, const NSAttributes&)>& block) const {
+    uint64_t start = 0;
+    for (const Run& run : m_runs) {
+        block({start, run.length}, run.attributes);
+        start += run.length;
+    }
+}
+
 size_t NSAttributedString::splitAt(uint64_t location) {
     uint64_t start = 0;
     for (size_t i = 0; i < m_runs.size(); ++i) {
@@ -90,7 +99,16 @@ bool NSAttributedString::replaceCharactersInRange(NSRange range, const NSAttribu
 }
 
 void NSAttributedString::appendAttributedString(const NSAttributedString& string) {
-    replaceCharactersInRange({m_string.size(), 0}, string);
+    // Both strings' runs are merged already: only the two meeting at the end may join, so a
+    // text built by appending costs its length, not its length times its runs.
+    for (const Run& run : string.m_runs) {
+        if (run.length == 0) continue;
+        if (!m_runs.empty() && m_runs.back().attributes == run.attributes)
+            m_runs.back().length += run.length;
+        else
+            m_runs.push_back(run);
+    }
+    m_string += string.m_string;
 }
 
 NSAttributedString NSAttributedString::attributedSubstringFromRange(NSRange range) const {

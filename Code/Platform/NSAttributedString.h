@@ -5,6 +5,7 @@
 #define NUMBERA_PLATFORM_NSATTRIBUTEDSTRING_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <variant>
@@ -32,6 +33,9 @@ class NSAttributedString {
     // The attributes of the character; effectiveRange (may be null) receives the run holding
     // it. Empty past the end.
     NSAttributes attributesAtIndex(uint64_t index, NSRange* effectiveRange = nullptr) const;
+    // Each run of one set of attributes, in order, with its range: the whole text in one walk,
+    // where attributesAtIndex at each run's start walks from the first run every time.
+    void enumerateRuns(const std::function<void(NSRange range, const NSAttributes&)>& block) const;
     void setAttributes(const NSAttributes& attributes, NSRange range);
     void addAttribute(const std::string& name, const NSAttributeValue& value, NSRange range);
 

@@ -3,6 +3,8 @@
 // every chosen value is one.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "NCEvaluator.h"
 #include "NCLineCollection.h"
 #include "NCLineCollectionStatistics.h"
@@ -123,8 +125,11 @@ TEST(LineCollectionStatisticsTest, WorkedOutPieceByPieceItIsTheSameStatistic) {
                                          (indexes ? " chosen" : " all");
                 const auto whole = indexes ? statistics.getStatistic(kind, *indexes)
                                            : statistics.getStatistic(kind);
-                auto pieces =
-                    indexes ? statistics.computation(kind, *indexes) : statistics.computation(kind);
+                // Added term by term, as answers in several units are: piece by piece.
+                auto pieces = std::make_unique<NCStatisticComputation>(
+                    statistics.lineCollection(), statistics.evaluator(), kind,
+                    indexes ? *indexes : NSIndexSet(NSRange{0, texts.size()}),
+                    NCStatisticComputation::Road::TermByTerm);
                 int calls = 1;
                 while (!pieces->advance(std::chrono::nanoseconds(0))) ++calls;
                 EXPECT_TRUE(pieces->isDone()) << name;
@@ -156,6 +161,190 @@ TEST(LineCollectionStatisticsTest, ChosenLinesCountAgainstTheChosenValuesOnly) {
     // Without a collection there is nothing to sum.
     NCLineCollectionStatistics none(nullptr, statisticsParent());
     EXPECT_EQ(none.getStatistic(NCStatisticTypeSum), NCResult::emptyResult());
+}
+
+// Everything a statistic's result shows, for comparing two ways of reaching it.
+std::string described(const std::shared_ptr<NCResult>& result) {
+    if (!result) return "none";
+    if (result == NCResult::emptyResult()) return "(empty)";
+    return "type " + std::to_string(result->resultType()) + " error " +
+           std::to_string(result->errorType()) + " flags " + std::to_string(result->flags()) +
+           " '" + utf8(result->completeStringValue().value_or(u"-")) + "' unit '" +
+           utf8(result->unitString().value_or(u"-")) + "'";
+}
+
+std::shared_ptr<NCResult> termByTerm(const NCLineCollectionStatistics& statistics,
+                                     NCStatisticType kind, const NSIndexSet& indexes) {
+    NCStatisticComputation computation(statistics.lineCollection(), statistics.evaluator(), kind,
+                                       indexes, NCStatisticComputation::Road::TermByTerm);
+    computation.advance(NCStatisticComputation::kUnlimited);
+    return computation.result();
+}
+
+// The answers of a random document, each drawn from a palette: plain numbers of every size and
+// length of decimals, lines without an answer, errors, declarations and their uses, one unit
+// (with and without an offset), several units, and percentages.
+const std::vector<std::vector<std::u16string>>& palettes() {
+    static const std::vector<std::vector<std::u16string>> all = {
+        {u"12", u"-3.5", u"1/3", u"-2/7", u"10^20", u"0.001", u"", u"notes here", u"1/0",
+         u"123456789012345678901234567890.5", u"x = 4", u"x * 2.5", u"5!", u"sqrt(-4)", u"1e-90",
+         u"7"},
+        {u"3 m", u"1/3 m", u"-2.5 m", u"1000 m", u"2 m * 3", u"4", u"-1/7", u"", u"10^40 m",
+         u"y = 2 m", u"y + 1"},
+        {u"20 °C", u"-5 °C", u"1/3 °C", u"12.25 °C", u"3", u"notes"},
+        {u"3 m", u"50 cm", u"2 km", u"1 ft", u"1/3 mi", u"7", u"", u"10 m/s"},
+        {u"10%", u"0.5%", u"1/3 %", u"25%", u"", u"3"},
+        {u"12 kg", u"3 kg * 2", u"1/3 kg", u"4 lb", u"2"},
+    };
+    return all;
+}
+
+std::u16string randomLine(std::mt19937& random, const std::vector<std::u16string>& palette) {
+    return palette[std::uniform_int_distribution<size_t>(0, palette.size() - 1)(random)];
+}
+
+// Lines chosen at random: a run, scattered lines, or none past the end.
+NSIndexSet randomChoice(std::mt19937& random, uint64_t count) {
+    NSIndexSet chosen;
+    const uint64_t picks = std::uniform_int_distribution<uint64_t>(0, count + 2)(random);
+    if (random() % 2) {
+        const uint64_t start = std::uniform_int_distribution<uint64_t>(0, count)(random);
+        chosen.addIndexesInRange(NSRange{start, picks});
+    } else {
+        for (uint64_t i = 0; i < picks; ++i)
+            chosen.addIndex(std::uniform_int_distribution<uint64_t>(0, count + 1)(random));
+    }
+    return chosen;
+}
+
+// The sums the collection keeps, read anew only for the lines that changed, give every
+// statistic exactly as adding the answers term by term does: over random documents of each
+// palette, every line or random lines chosen, through random edits, insertions, removals and
+// moves of lines.
+TEST(LineCollectionStatisticsTest, KeptSumsGiveTheStatisticOfTheAnswersTermByTerm) {
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        std::mt19937 random(seed);
+        const auto& palette = palettes()[seed % palettes().size()];
+        const size_t size = seed % 10 == 0 ? 520 + random() % 60 : 1 + random() % 40;
+        std::vector<std::u16string> texts;
+        for (size_t i = 0; i < size; ++i) texts.push_back(randomLine(random, palette));
+        auto lines = document(texts);
+        NCLineCollectionStatistics statistics(lines);
+        for (int round = 0; round < 6; ++round) {
+            const uint64_t count = lines->countOfLines();
+            const NSIndexSet every = count ? NSIndexSet(NSRange{0, count}) : NSIndexSet();
+            const NSIndexSet chosen = randomChoice(random, count);
+            for (NCStatisticType kind :
+                 {NCStatisticTypeSum, NCStatisticTypeMean, NCStatisticTypeVariance,
+                  NCStatisticTypeStandardDeviation}) {
+                const std::string name = "seed " + std::to_string(seed) + " round " +
+                                         std::to_string(round) + " kind " + std::to_string(kind) +
+                                         " of " + std::to_string(count);
+                EXPECT_EQ(described(statistics.getStatistic(kind)),
+                          described(termByTerm(statistics, kind, every)))
+                    << name;
+                EXPECT_EQ(described(statistics.getStatistic(kind, chosen)),
+                          described(termByTerm(statistics, kind, chosen)))
+                    << name << " chosen " << chosen.count();
+            }
+            // A few edits of every kind before the next look.
+            for (int edit = 0; edit < 4; ++edit) {
+                const uint64_t lineCount = lines->countOfLines();
+                const uint64_t at =
+                    lineCount ? std::uniform_int_distribution<uint64_t>(0, lineCount - 1)(random)
+                              : 0;
+                switch (lineCount ? random() % 5 : 1) {
+                    case 0:
+                        lines->lineAtIndex(at)->setExpressionString(randomLine(random, palette));
+                        break;
+                    case 1:
+                        lines->insertLine(
+                            NCLine::lineWithExpressionString(randomLine(random, palette)),
+                            lineCount ? at : 0);
+                        break;
+                    case 2:
+                        lines->removeLineAtIndex(at);
+                        break;
+                    case 3:
+                        if (lineCount > 1) lines->moveLineAtIndex(at, (at + 1) % lineCount);
+                        break;
+                    default:
+                        lines->addLine(
+                            NCLine::lineWithExpressionString(randomLine(random, palette)));
+                        break;
+                }
+            }
+        }
+    }
+}
+
+// The sums of runs of lines that a statistic of chosen lines adds are kept as answers change
+// in place, a line's own or those of the lines reading its variable: over long random
+// documents edited line by line, the statistic of random runs and scattered lines stays that of
+// the answers term by term.
+TEST(LineCollectionStatisticsTest, ChosenLinesKeepTheirStatisticAsAnswersChangeInPlace) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        const auto& palette = palettes()[seed % 2];
+        std::vector<std::u16string> texts;
+        for (size_t i = 0; i < 700 + random() % 200; ++i)
+            texts.push_back(randomLine(random, palette));
+        auto lines = document(texts);
+        NCLineCollectionStatistics statistics(lines);
+        for (int round = 0; round < 8; ++round) {
+            const uint64_t count = lines->countOfLines();
+            const NSIndexSet chosen = randomChoice(random, count);
+            for (NCStatisticType kind : {NCStatisticTypeSum, NCStatisticTypeVariance})
+                EXPECT_EQ(described(statistics.getStatistic(kind, chosen)),
+                          described(termByTerm(statistics, kind, chosen)))
+                    << "seed " << seed << " round " << round << " chosen " << chosen.count();
+            for (int edit = 0; edit < 3; ++edit)
+                lines->lineAtIndex(std::uniform_int_distribution<uint64_t>(0, count - 1)(random))
+                    ->setExpressionString(randomLine(random, palette));
+        }
+    }
+}
+
+// Near the magnitude bound the squares about the mean pass it where the values do not: adding
+// the terms one by one stops with an error, and so does the statistic from the kept sums.
+TEST(LineCollectionStatisticsTest, NearTheMagnitudeBoundKeptSumsAddAsTheTermsDo) {
+    auto lines = document({u"5e999999", u"-5e999999"});
+    NCLineCollectionStatistics statistics(lines);
+    const NSIndexSet every(NSRange{0, lines->countOfLines()});
+    for (NCStatisticType kind : {NCStatisticTypeSum, NCStatisticTypeVariance}) {
+        const auto kept = statistics.getStatistic(kind);
+        EXPECT_EQ(described(kept), described(termByTerm(statistics, kind, every))) << kind;
+        EXPECT_EQ(kept->resultType(),
+                  kind == NCStatisticTypeSum ? NCResultTypeValue : NCResultTypeError)
+            << kind;
+    }
+}
+
+// After one edit of a long document the kept sums read that line alone: the statistic is done
+// in a step or two however small the budget, where adding the answers term by term reads them
+// all in many.
+TEST(LineCollectionStatisticsTest, AfterAnEditTheKeptSumsReadTheEditedLineAlone) {
+    std::vector<std::u16string> texts;
+    for (int i = 0; i < 3000; ++i)
+        texts.push_back(i % 3 == 0 ? u"notes" : i % 3 == 1 ? u"2.5" : u"3 m");
+    auto lines = document(texts);
+    NCLineCollectionStatistics statistics(lines);
+    for (NCStatisticType kind : {NCStatisticTypeSum, NCStatisticTypeVariance}) {
+        statistics.getStatistic(kind);
+        lines->lineAtIndex(1500)->setExpressionString(u"7 m");
+        const auto steps = [&](NCStatisticComputation& computation) {
+            int calls = 1;
+            while (!computation.advance(std::chrono::nanoseconds(0))) ++calls;
+            return calls;
+        };
+        auto kept = statistics.computation(kind);
+        EXPECT_LE(steps(*kept), 3) << kind;
+        NCStatisticComputation terms(lines, statistics.evaluator(), kind,
+                                     NSIndexSet(NSRange{0, lines->countOfLines()}),
+                                     NCStatisticComputation::Road::TermByTerm);
+        EXPECT_GT(steps(terms), 3) << kind;
+        EXPECT_EQ(described(kept->result()), described(terms.result())) << kind;
+    }
 }
 
 }  // namespace

@@ -196,6 +196,17 @@ TEST_F(EvaluatorTest, OneEvaluatorAnswersEachLineAsANewOneWould) {
     }
 }
 
+// A line of many operations on numbers of a million digits would hold up its window for
+// minutes: past its processor budget it answers an error of its own. A few such operations,
+// a function of a million-digit number among them, answer as ever.
+TEST_F(EvaluatorTest, ALineOverItsProcessorBudgetAnswersAnErrorOfItsOwn) {
+    std::string costly = "(1e999999+1-1e999999)";
+    for (int i = 0; i < 300; ++i) costly += "+(1e999999+1-1e999999)";
+    EXPECT_EQ(evaluate(costly.c_str()), "code 0x200 error 13");
+    EXPECT_EQ(evaluate("log10(1e999999 + 1)"), "999999");
+    EXPECT_EQ(evaluate("(1e999999 + 1 - 1e999999) * 2"), "2");
+}
+
 TEST_F(EvaluatorTest, TrigonometryModeReachesTheFunctions) {
     NBFEvaluatorSetTrigonometryMode(m_evaluator, NBFTrigonometryModeDegrees);
     EXPECT_EQ(evaluate("sin 30 + 1"), "1.5");

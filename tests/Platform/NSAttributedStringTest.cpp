@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "NSAttributedString.h"
 #include "NSLocalizedString.h"
 
@@ -49,6 +51,36 @@ TEST(NSAttributedString, AttributedReplacementKeepsItsOwnRuns) {
     EXPECT_EQ(tail.string(), u"three!");
     EXPECT_EQ(tail.attributesAtIndex(5), kBold);
     EXPECT_TRUE(NSAttributedString().attributesAtIndex(0).empty());
+}
+
+// Appending is replacing the empty range at the end: the same text and the same runs, merged
+// where neighbours agree, for random pieces of text (empty ones too) in random attributes; the
+// runs walked at once are those found character by character.
+TEST(NSAttributedString, AppendingIsReplacingAtTheEnd) {
+    const NSAttributes palette[] = {kBold, kRed, {}};
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 200; ++trial) {
+        NSAttributedString appended, replaced;
+        for (int piece = 0; piece < 12; ++piece) {
+            NSAttributedString part(std::u16string(random() % 3, u'a' + random() % 26),
+                                    palette[random() % 3]);
+            if (random() % 4 == 0 && part.length() > 1)
+                part.setAttributes(palette[random() % 3], {1, part.length() - 1});
+            appended.appendAttributedString(part);
+            ASSERT_TRUE(replaced.replaceCharactersInRange({replaced.length(), 0}, part));
+            ASSERT_EQ(appended, replaced) << "trial " << trial << " piece " << piece;
+        }
+        // Its runs, walked at once, are those each character's attributes tell of.
+        uint64_t next = 0;
+        appended.enumerateRuns([&](NSRange range, const NSAttributes& attributes) {
+            NSRange effective{};
+            EXPECT_EQ(appended.attributesAtIndex(range.location, &effective), attributes);
+            EXPECT_EQ(effective, range);
+            EXPECT_EQ(range.location, next);
+            next = NSMaxRange(range);
+        });
+        EXPECT_EQ(next, appended.length());
+    }
 }
 
 TEST(NSLocalizedString, EnglishUnlessAHookAnswers) {

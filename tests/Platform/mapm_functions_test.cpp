@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "mapm_test_support.h"
@@ -266,6 +267,106 @@ TEST(MapmFunctions, HugeAndTinyMagnitudes) {
         Dec r;
         row.compute(r, 30);
         EXPECT_EQ(r.sci(30), row.expected) << row.what;
+    }
+}
+
+// An argument of tens of thousands of digits, 10^k + 1 or 1 + 10^-k, has the answer its
+// leading digits give, the rest lying far below the last place: each function answers as it
+// does for the short argument it stands next to, or as the series about 1 says.
+TEST(MapmFunctions, ArgumentsWithLongSignificandsAnswerByTheirLeadingDigits) {
+    const auto plus = [](const char* a, const char* b) {
+        Dec sum;
+        m_apm_add(sum, Dec(a), Dec(b));
+        return sum;
+    };
+    const Dec large = plus("1e20000", "1");       // 20001 digits
+    const Dec nearOne = plus("1", "1e-20000");    // 20001 digits
+    const Dec belowOne = plus("1", "-1e-20000");  // 0.999…9
+    const int places = 101;
+    const auto at = [&](const std::function<void(M_APM, int, M_APM)>& f, const Dec& a) {
+        Dec r;
+        f(r, places, a);
+        return r.sci(places);
+    };
+    // log10(1 + e) is e log10(e) while e's square lies below the last place: the same digits
+    // for 10^-200 and 10^-20000.
+    const Dec nearOneShort = plus("1", "1e-200");
+    struct Row {
+        const char* what;
+        std::string answer;
+        std::string expected;
+    } rows[] = {
+        {"log10(10^20000 + 1)", at(m_apm_log10, large), Dec("20000").sci(places)},
+        {"log(10^20000 + 1)", at(m_apm_log, large),
+         [&] {
+             Dec ln10, product;
+             m_apm_log(ln10, places + 10, Dec("10"));
+             m_apm_multiply(product, ln10, Dec("20000"));
+             Dec r;
+             m_apm_round(r, places, product);
+             return r.sci(places);
+         }()},
+        {"log(1 + 10^-20000)", at(m_apm_log, nearOne), Dec("1e-20000").sci(places)},
+        {"log(1 - 10^-20000)", at(m_apm_log, belowOne), Dec("-1e-20000").sci(places)},
+        {"log10(1 + 10^-20000)", at(m_apm_log10, nearOne),
+         [&] {
+             std::string text = at(m_apm_log10, nearOneShort);
+             return text.substr(0, text.find('E')) + "E-20001";
+         }()},
+        {"tanh(1 + 10^-20000)", at(m_apm_tanh, nearOne), at(m_apm_tanh, Dec("1"))},
+        {"sinh(1 + 10^-20000)", at(m_apm_sinh, nearOne), at(m_apm_sinh, Dec("1"))},
+        {"atan(10^20000 + 1)", at(m_apm_arctan, large), at(m_apm_arctan, Dec("1e20000"))},
+        {"sqrt(10^20000 + 1)", at(m_apm_sqrt, large), Dec("1e10000").sci(places)},
+        {"(1 + 10^-20000)^3",
+         at([](M_APM r, int p, M_APM a) { m_apm_integer_pow(r, p, a, 3); }, nearOne),
+         Dec("1").sci(places)},
+        {"(10^20000 + 1)^0.5",
+         at([](M_APM r, int p, M_APM a) { m_apm_pow(r, p, a, Dec("0.5")); }, large),
+         Dec("1e10000").sci(places)},
+        {"(10^20000 + 1)^1.5",
+         at([](M_APM r, int p, M_APM a) { m_apm_pow(r, p, a, Dec("1.5")); }, large),
+         Dec("1e30000").sci(places)},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.answer, row.expected) << row.what;
+}
+
+// The decimal logarithm agrees with the natural one divided by log 10 worked out with twenty
+// more digits, for random arguments near 1, next to powers of ten and anywhere between, long
+// and short: the two are reached by different roads.
+TEST(MapmFunctions, DecimalLogarithmsAgreeWithNaturalOnes) {
+    std::mt19937 random(11);
+    const auto digits = [&](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += char('0' + random() % 10);
+        return text;
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        std::string argument;
+        const int exponent = int(random() % 61) - 30;
+        switch (trial % 3) {
+            case 0:  // 1 plus or minus a little
+                if (random() % 2)
+                    argument =
+                        "1.0" + std::string(random() % 40, '0') + "1" + digits(random() % 60);
+                else
+                    argument = "0." + std::string(1 + random() % 40, '9') + digits(random() % 60);
+                break;
+            case 1:  // a power of ten and a little more
+                argument = "1" + std::string(random() % 30, '0') + "." +
+                           std::string(random() % 40, '0') + "1" + digits(random() % 30);
+                break;
+            default:
+                argument = "1" + digits(random() % 80) + "e" + std::to_string(exponent);
+                break;
+        }
+        const int places = 10 + int(random() % 100);
+        Dec decimal, natural, ln10, quotient, rounded;
+        m_apm_log10(decimal, places, Dec(argument.c_str()));
+        m_apm_log(natural, places + 20, Dec(argument.c_str()));
+        m_apm_log(ln10, places + 20, Dec("10"));
+        m_apm_divide(quotient, places + 20, natural, ln10);
+        m_apm_round(rounded, places, quotient);
+        EXPECT_EQ(decimal.sci(places), rounded.sci(places)) << argument << " at " << places;
     }
 }
 

@@ -29,13 +29,11 @@ QFont NBAnswerColumnCell::baseFont() const {
 
 double NBAnswerColumnCell::cellHeight() const {
     double height = std::ceil(QFontMetricsF(baseFont()).height());
-    for (uint64_t index = 0; index < m_objectValue.length();) {
-        NSRange run{};
-        QFont font = NBAttributedText::fontForAttributes(
-            m_objectValue.attributesAtIndex(index, &run), baseFont());
+    const QFont base = baseFont();
+    m_objectValue.enumerateRuns([&](NSRange, const NSAttributes& attributes) {
+        const QFont font = NBAttributedText::fontForAttributes(attributes, base);
         height = std::max(height, std::ceil(QFontMetricsF(font).height()));
-        index = std::max(NSMaxRange(run), index + 1);
-    }
+    });
     return height;
 }
 

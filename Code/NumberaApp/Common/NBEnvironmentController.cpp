@@ -259,8 +259,32 @@ void NBEnvironmentController::environmentStocksWereModified(const std::any& obje
         for (const auto& stock : *stocks)
             if (stock && stock->ncVariable()) variables.push_back(stock->ncVariable());
     }
-    // A stock may be named in more ways than its variable's name: every line is read again.
-    if (m_variablesHandler) m_variablesHandler(variables, NBChangedVariableNames());
+    // A stock is read as the global variable of its name, and a stock listed or listed no more
+    // brings or takes its own variable: the lines writing a name of a variable that came or
+    // went (or whose price changed meanwhile) are read again, and no other line.
+    const std::map<const NCVariable*, KnownStockValue> before = std::move(m_knownStockValues);
+    rememberStockValues();
+    NBChangedVariableNames changed;
+    const auto addNames = [&changed](const KnownStockValue& known) {
+        for (const std::u16string& name : known.names.names) changed.names.push_back(name);
+    };
+    const auto same = [](const KnownStockValue& a, const KnownStockValue& b) {
+        return a.variable.lock() == b.variable.lock() && a.value == b.value && a.unit == b.unit &&
+               a.names.names == b.names.names;
+    };
+    for (const auto& [variable, known] : before) {
+        const auto now = m_knownStockValues.find(variable);
+        if (now == m_knownStockValues.end() || !same(known, now->second)) addNames(known);
+    }
+    for (const auto& [variable, known] : m_knownStockValues) {
+        const auto was = before.find(variable);
+        if (was == before.end() || !same(was->second, known)) addNames(known);
+    }
+    // No variable came or went (a stock listed already was added again): no line reads
+    // anything new.
+    if (changed.empty()) return;
+    changed.wordsChangedMeaning = true;
+    if (m_variablesHandler) m_variablesHandler(variables, changed);
 }
 
 void NBEnvironmentController::rememberCurrencyFactors() {
@@ -275,8 +299,9 @@ void NBEnvironmentController::rememberCurrencyFactors() {
 }
 
 void NBEnvironmentController::rememberStockValue(const std::shared_ptr<NCVariable>& variable) {
-    m_knownStockValues[variable.get()] = {variable, variable->delocalizedValue(),
-                                          variable->unit().get()};
+    KnownStockValue known{variable, variable->delocalizedValue(), variable->unit().get(), {}};
+    addNamesOfVariable(*variable, known.names);
+    m_knownStockValues[variable.get()] = std::move(known);
 }
 
 void NBEnvironmentController::rememberStockValues() {

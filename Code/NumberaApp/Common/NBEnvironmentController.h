@@ -120,6 +120,8 @@ class NBEnvironmentController final : public NKEnvironmentDelegate {
         std::weak_ptr<NCVariable> variable;
         std::optional<std::u16string> value;
         const NCUnit* unit = nullptr;
+        // Every name a line may write it by: kept for a variable gone since.
+        NBChangedVariableNames names;
     };
 
     std::string m_resourcesFolder;

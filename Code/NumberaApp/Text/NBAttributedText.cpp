@@ -50,19 +50,15 @@ NBAttributedText::NBAttributedText(const NSAttributedString& string, const QFont
     const NSAttributes first = string.attributesAtIndex(0);
     m_baseFont = fontForAttributes(first, fallbackFont);
     const QColor baseColor = colorForAttributes(first, fallbackColor);
-    for (uint64_t index = 0; index < string.length();) {
-        NSRange range{};
-        const NSAttributes attributes = string.attributesAtIndex(index, &range);
-        const uint64_t end = std::max(NSMaxRange(range), index + 1);
+    string.enumerateRuns([&](NSRange range, const NSAttributes& attributes) {
         Run run;
-        run.text = NBAppResources::toQString(string.string().substr(index, end - index));
+        run.text = NBAppResources::toQString(string.string().substr(range.location, range.length));
         run.font = fontForAttributes(attributes, m_baseFont);
         run.color = colorForAttributes(attributes, baseColor);
         if (const auto* level = attribute<int64_t>(attributes, NSSuperscriptAttributeName))
             run.superscript = static_cast<int>(*level);
         m_runs.push_back(std::move(run));
-        index = end;
-    }
+    });
 }
 
 NBAttributedText::NBAttributedText(const QString& text, const QFont& font, const QColor& color)

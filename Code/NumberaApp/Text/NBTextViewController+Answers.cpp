@@ -2,6 +2,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <map>
 
 #include "Diagnostics.h"
 #include "NBAnswerColumnRules.h"
@@ -149,15 +150,22 @@ void NBTextViewController::jumpAnswers() {
         jumped->setDocumentMargin(m_unjumpedDocument->documentMargin());
         QTextCursor cursor(jumped);
         cursor.setBlockFormat(NBTextAttributes::defaultTextViewParagraphStyle());
-        // Each run in its colour, in the text's own font.
+        // Each run in its colour, in the text's own font: one format for each colour.
         const QFont font = m_unjumpedDocument->defaultFont();
-        const NBAttributedText runs(text, font, Qt::black);
-        for (const NBAttributedText::Run& run : runs.runs()) {
-            QTextCharFormat format;
-            format.setFont(font);
-            format.setForeground(run.color);
-            cursor.insertText(run.text, format);
-        }
+        const QColor baseColor =
+            NBAttributedText::colorForAttributes(text.attributesAtIndex(0), Qt::black);
+        std::map<QRgb, QTextCharFormat> formats;
+        text.enumerateRuns([&](NSRange range, const NSAttributes& attributes) {
+            const QColor color = NBAttributedText::colorForAttributes(attributes, baseColor);
+            auto [format, added] = formats.try_emplace(color.rgba());
+            if (added) {
+                format->second.setFont(font);
+                format->second.setForeground(color);
+            }
+            cursor.insertText(
+                QString::fromStdU16String(text.string().substr(range.location, range.length)),
+                format->second);
+        });
         // Showing the answers is no edit: the document is edited only as the typed text is.
         jumped->setModified(false);
         m_textView->setTextIsBeingEdited(true);

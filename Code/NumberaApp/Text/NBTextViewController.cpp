@@ -114,6 +114,7 @@ void NBTextViewController::loadTextFromLineCollection() {
     NBTokenizedString tokenized;
     const uint64_t count = m_lineCollection->countOfLines();
     bool batch = false;
+    bool overlong = false;
     for (uint64_t index = 0; index < count; ++index) {
         std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
         std::u16string shown = line ? line->expressionString().value_or(u"") : std::u16string();
@@ -147,6 +148,7 @@ void NBTextViewController::loadTextFromLineCollection() {
                 "length. Otherwise something really screwed up.");
             shown = *typed;
         }
+        if (NCLineEvaluator::isOverlongText(shown)) overlong = true;
         // Plain text runs on across lines as one piece: the text goes in with few insertions.
         const auto append = [&tokenized](NBTokenizedString::Piece piece) {
             if (!piece.attachment && !tokenized.pieces.empty() &&
@@ -175,6 +177,8 @@ void NBTextViewController::loadTextFromLineCollection() {
     // The text goes in as one edit, uncoloured, that Qt reports and lays out once; the lines
     // are coloured after it in one pass.
     if (m_highlighter) m_highlighter->setSuspended(true);
+    // Laid out once, in the wrapping its lines need.
+    wrapLinesAnywhere(overlong);
     cursor.beginEditBlock();
     // New blocks take the format of the block they are split from.
     tokenized.insertAtCursor(cursor);
@@ -210,6 +214,50 @@ void NBTextViewController::keepLayoutsOfOverlongLines() {
     for (QTextBlock block = m_textView->document()->begin(); block.isValid(); block = block.next())
         if (static_cast<size_t>(block.length()) > NCLineEvaluator::maximumEvaluatedLineLength())
             block.layout()->setCacheEnabled(true);
+}
+
+void NBTextViewController::wrapLinesAnywhere(bool anywhere) {
+    // Wrapped at word boundaries, a row's end is found by looking for the end of its word from
+    // the row's start, again for every row: a line that is one long word (digits and signs
+    // without a space) costs the square of its length, seconds for a hundred thousand
+    // characters, on opening and on each key. While the text holds a line too long to
+    // evaluate, every line breaks where its row is full, at a cost that follows its length.
+    const QTextOption::WrapMode mode =
+        anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (m_textView && m_textView->wordWrapMode() != mode) m_textView->setWordWrapMode(mode);
+}
+
+void NBTextViewController::followOverlongLines(int position, int added, bool removed) {
+    if (!m_textView || m_wrapCheckQueued) return;
+    const bool anywhere = m_textView->wordWrapMode() == QTextOption::WrapAnywhere;
+    QTextDocument* document = m_textView->document();
+    bool check = false;
+    if (!anywhere) {
+        // Only the lines the edit wrote can have become too long.
+        for (QTextBlock block = document->findBlock(position);
+             block.isValid() && block.position() <= position + added && !check;
+             block = block.next())
+            check =
+                static_cast<size_t>(block.length()) > NCLineEvaluator::maximumEvaluatedLineLength();
+    } else {
+        check = removed;
+    }
+    if (!check) return;
+    // After Qt has laid the edit out: the wrapping changes the layout of every line.
+    m_wrapCheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wrapCheckQueued = false;
+            if (!m_textView) return;
+            bool overlong = false;
+            for (QTextBlock block = m_textView->document()->begin(); block.isValid() && !overlong;
+                 block = block.next())
+                overlong = static_cast<size_t>(block.length()) >
+                           NCLineEvaluator::maximumEvaluatedLineLength();
+            wrapLinesAnywhere(overlong);
+        },
+        Qt::QueuedConnection);
 }
 
 void NBTextViewController::applyAlignmentOfLinesToBlocks() {
@@ -281,6 +329,7 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
         replacement = documentText(static_cast<int>(start), static_cast<int>(newEnd));
     }
     m_textView->textWasInserted(replacement);
+    followOverlongLines(position, added, removed > 0);
     // Only what differs: a format change reports text it did not change.
     size_t tail = 0;
     while (oldEnd - static_cast<int64_t>(tail) > start && tail < replacement.size() &&

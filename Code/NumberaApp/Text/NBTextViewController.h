@@ -310,6 +310,11 @@ class NBTextViewController : public QObject,
     bool readTextAttachment(const QByteArray& bytes);
     void applyAlignmentOfLinesToBlocks();
     void keepLayoutsOfOverlongLines();
+    // Lines wrap anywhere while the text holds a line too long to evaluate, at their word
+    // boundaries otherwise; after an edit the text is looked at again where it may have changed.
+    void wrapLinesAnywhere(bool anywhere);
+    void followOverlongLines(int position, int added, bool removed);
+    bool m_wrapCheckQueued = false;
     // The text as the document holds it, with block breaks as "\n".
     std::u16string documentText(int from, int to) const;
     void setupTextAttachmentSupport();

@@ -23,10 +23,18 @@ enum : NBFEvaluationError {
     // A root of a value with a unit, or a power that leaves a unit degree fractional.
     NBFEvaluationErrorRootOfUnit = 11,
     NBFEvaluationErrorModuloPrecision = 12,  // modulo of a number with too many digits
+    // The evaluation took more processor time than one evaluation may (NBFEvaluationBudget).
+    NBFEvaluationErrorOverBudget = 13,
 };
 
 // A result's decimal exponent may not exceed this in size: no evaluation builds a number
 // whose text would run to megabytes.
 constexpr int32_t NBFEvaluationMagnitudeLimit = 1000000;
+
+// The processor time, in seconds, that one evaluation may take: a line of operations on numbers
+// of a million digits could otherwise hold up typing for minutes. Ordinary lines take
+// microseconds; the longest single operation (a function of a million-digit number) a fraction
+// of this.
+constexpr double NBFEvaluationBudgetSeconds = 0.25;
 
 #endif

@@ -2,6 +2,8 @@
 // order and kept on a stack of this evaluation, from which each parent takes its children's.
 #include "NBFExpressionNodeEvaluator.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <map>
 #include <vector>
@@ -45,6 +47,9 @@ class SlotStack {
     }
     SlotStack(const SlotStack&) = delete;
     SlotStack& operator=(const SlotStack&) = delete;
+
+    // The value last pushed; none for an empty stack or a list.
+    NBFValueRef topValue() const { return m_slots.empty() ? nullptr : m_slots.back().value; }
 
     // Takes over the references.
     void push(NBFValueRef value, NBFEvalMetadataRef metadata) {
@@ -467,6 +472,37 @@ NBFValueRef presentedRootValue(NBFExpressionNodeEvaluatorRef evaluator, NBFValue
     return result;
 }
 
+// The processor time of one evaluation, looked at after a node whose value runs to many digits
+// (the operations that take long) and every so many nodes, so that an ordinary line never reads
+// the clock. It counts from the first look.
+class ProcessorBudget {
+  public:
+    bool spentAfter(NBFValueRef value) {
+        if (++m_nodes % kNodesBetweenLooks != 0 && !isLong(value)) return false;
+        const double now = processorSeconds();
+        if (m_start < 0) m_start = now;
+        return now - m_start > NBFEvaluationBudgetSeconds;
+    }
+
+  private:
+    static constexpr uint32_t kNodesBetweenLooks = 64;
+    static constexpr int kLongDigits = 2000;
+
+    static bool isLong(NBFValueRef value) {
+        M_APM number = value ? NBFNumberGetMAPMReference(NBFValueGetNumber(value)) : nullptr;
+        return number && m_apm_significant_digits(number) > kLongDigits;
+    }
+    // The thread's own: time the process spends waiting for a busy machine is not the line's.
+    static double processorSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+
+    uint32_t m_nodes = 0;
+    double m_start = -1;
+};
+
 }  // namespace
 
 NBFExpressionNodeEvaluatorRef NBFExpressionNodeEvaluatorCreate(
@@ -507,9 +543,14 @@ NBFValueRef NBFExpressionNodeEvaluatorEvaluate(NBFExpressionNodeEvaluatorRef eva
                                                NBFEvaluationContextRef evaluationContext) {
     if (!evaluator || !tree || !evaluationContext) return nullptr;
     SlotStack stack;
+    ProcessorBudget budget;
     for (NBFExpressionNodeRef node : tree->nodesPostOrderDFS()) {
         if (evaluationContext->evaluationError != NBFEvaluationErrorNone) return nullptr;
         evaluateNode(evaluator, node, evaluationContext, stack);
+        if (budget.spentAfter(stack.topValue())) {
+            evaluationContext->evaluationError = NBFEvaluationErrorOverBudget;
+            return nullptr;
+        }
     }
     // A tree whose root is a list leaves no single value.
     if (stack.size() != 1) return nullptr;

@@ -70,12 +70,22 @@ mpfr_prec_t magnitude_bits(M_APM a) {
     return bits > kMaxMagnitudeBits ? kMaxMagnitudeBits : mpfr_prec_t(bits);
 }
 
+// A significand this many times longer than the working precision is not loaded whole where
+// only its leading bits count.
+constexpr mpfr_prec_t kWholeSignificandFactor = 4;
+
 mpfr_prec_t input_precision(M_APM a, mpfr_prec_t p, Sensitivity s) {
-    // The significand always fits, so that loading it is exact before any scaling.
     const mpfr_prec_t own = mpfr_prec_t(mpz_sizeinbase(a->m, 2));
     mpfr_prec_t prec = p + 8;
     if (s == Sensitivity::NearRoot || s == Sensitivity::Periodic) prec += own;
     if (s == Sensitivity::Absolute || s == Sensitivity::Periodic) prec += magnitude_bits(a);
+    // Where an error in the argument carries over by its size, a significand of a million digits
+    // (10^999999 + 1) is rounded once to the working precision: computing at its own length
+    // would take seconds for digits that cannot reach the result. Otherwise the significand
+    // always fits, so that loading it is exact before any scaling.
+    if ((s == Sensitivity::Relative || s == Sensitivity::Absolute) &&
+        own > kWholeSignificandFactor * prec)
+        return prec;
     return prec < own ? own : prec;
 }
 
@@ -90,8 +100,10 @@ bool load(mpfr_ptr x, M_APM a, bool& exact) {
         mpfr_set_zero(x, 1);
         return true;
     }
-    // The precision covers the significand's bits, so this is exact.
-    int inexact = mpfr_set_z(x, a->m, MPFR_RNDN);
+    // Exact when the precision covers the significand's bits, as it does unless the significand
+    // is far longer than the result needs.
+    const bool rounded = mpfr_set_z(x, a->m, MPFR_RNDN) != 0;
+    int inexact = 0;
     const uint64_t k = a->e >= 0 ? uint64_t(a->e) : uint64_t(-(a->e + 1)) + 1;
     if (k == 0) {
         // nothing to scale
@@ -117,7 +129,7 @@ bool load(mpfr_ptr x, M_APM a, bool& exact) {
         inexact = 1;
     }
     if (!mpfr_regular_p(x)) return false;  // overflowed or underflowed
-    if (inexact != 0) exact = false;
+    if (rounded || inexact != 0) exact = false;
     return true;
 }
 
@@ -247,6 +259,29 @@ void reduced_log(M_APM r, int places, M_APM a, bool base10) {
     });
 }
 
+// log (f = mpfr_log) or log1p (f = mpfr_log1p) of the argument, or that over log(10), whose
+// argument's error carries over by its size. The decimal logarithm is within an ulp or two of
+// the true value, which the guard digits absorb (next to a power of ten, the digits on either
+// side of k round to k): MPFR's own log10 would seek its exact binary rounding, at a cost
+// without bound next to a power of ten.
+void logarithm_through(M_APM r, int places, M_APM argument, Unary f, bool base10) {
+    evaluate(r, places, [&](mpfr_ptr y, mpfr_prec_t p, bool& exact) {
+        const mpfr_prec_t working = base10 ? p + 8 : p;
+        Fr x(input_precision(argument, working, Sensitivity::Relative));
+        if (!load(x.get(), argument, exact)) return Outcome::Refused;
+        if (!base10) {
+            if (f(y, x.get(), MPFR_RNDZ) != 0) exact = false;
+            return Outcome::Value;
+        }
+        exact = false;
+        Fr natural(working), ln10(working);
+        f(natural.get(), x.get(), MPFR_RNDN);
+        mpfr_log_ui(ln10.get(), 10, MPFR_RNDN);
+        mpfr_div(y, natural.get(), ln10.get(), MPFR_RNDZ);
+        return Outcome::Value;
+    });
+}
+
 void logarithm(M_APM r, int places, M_APM a, bool base10) {
     if (mpz_sgn(a->m) <= 0) {
         set_zero(r);
@@ -258,7 +293,24 @@ void logarithm(M_APM r, int places, M_APM a, bool base10) {
         reduced_log(r, places, a, base10);
         return;
     }
-    unary(r, places, a, base10 ? mpfr_log10 : mpfr_log, Sensitivity::NearRoot);
+    M_APM_struct half;
+    mpz_init_set_ui(half.m, 5);
+    half.e = -1;
+    const bool nearOne = m_apm_compare(a, &half) > 0 && m_apm_compare(a, MM_Two) < 0;
+    mpz_clear(half.m);
+    if (!nearOne) {
+        logarithm_through(r, places, a, mpfr_log, base10);
+        return;
+    }
+    // Between 1/2 and 2, log1p of the exact difference a - 1: the cancellation near 1 is the
+    // decimal subtraction's, so the argument needs no more bits than the result, however many
+    // digits a has (1 + 10^-999999 is one digit after the subtraction).
+    M_APM_struct difference;
+    mpz_init(difference.m);
+    difference.e = 0;
+    m_apm_subtract(&difference, a, MM_One);
+    logarithm_through(r, places, &difference, mpfr_log1p, base10);
+    mpz_clear(difference.m);
 }
 
 // Bits in |log|x|| for the decimal x, roughly: how much an error in an exponent is magnified.

@@ -19,6 +19,7 @@
 #include "NBTotalsPopupButton.h"
 #include "NBUserDefaultsController.h"
 #include "NBViewController.h"
+#include "NCLineCollectionStatistics.h"
 #include "QtSettings.h"
 
 namespace {
@@ -163,32 +164,76 @@ TEST_F(StatisticsBar, ALongDocumentsTotalFollowsOnceTypingPauses) {
     EXPECT_FALSE(bar.statisticWaitsForAPause());
 }
 
-// The total of a very long document is worked out between keystrokes rather than in one go:
-// keys typed while it is being worked out are taken at once, each starts it afresh, and the
-// total that arrives is of every key typed.
+// The total of a very long document whose answers are in several units, which one long sum
+// converts in turn, is worked out between keystrokes rather than in one go: keys typed while
+// it is being worked out are taken at once, each starts it afresh, and the total that arrives
+// is of every key typed.
 TEST_F(StatisticsBar, ALongTotalIsWorkedOutBetweenKeystrokes) {
+    QStringList lines;
+    for (int i = 0; i < 12000; ++i)
+        lines << (i % 2 ? QStringLiteral("2 cm") : QStringLiteral("1 m"));
+    NBDocumentWindow* window = openWindow(lines);
+    ASSERT_NE(window, nullptr);
+    NBViewController& bar = frame(window);
+    const QString before = bar.statisticsButton()->text();
+    EXPECT_TRUE(before.startsWith("Total:  ")) << before.toStdString();
+    QTextEdit* text = window->textView();
+    text->moveCursor(QTextCursor::End);
+    text->moveCursor(QTextCursor::StartOfBlock);
+    QTest::keyClicks(text, "1");
+    // Once typing pauses the total is worked out a piece at a time from the event loop, the
+    // button showing the last total meanwhile.
+    ASSERT_TRUE(pumpEventsUntil([&] { return bar.statisticIsBeingWorkedOut(); }, 3000))
+        << bar.statisticsButton()->text().toStdString();
+    EXPECT_EQ(bar.statisticsButton()->text(), before);
+    QTest::keyClicks(text, "2");
+    EXPECT_EQ(text->document()->lastBlock().text(), "122 cm");
+    QCoreApplication::sendPostedEvents();
+    NCLineCollectionStatistics statistics(window->document().lineCollection());
+    const QString expected =
+        QStringLiteral("Total:  ") + QString::fromStdU16String(::statisticValueForType(
+                                         statistics, NBStatisticTotal, NSIndexSet(), false));
+    EXPECT_NE(expected, before);
+    EXPECT_TRUE(pumpEventsUntil(
+        [&] {
+            return !bar.statisticWaitsForAPause() && bar.statisticsButton()->text() == expected;
+        },
+        10000))
+        << bar.statisticsButton()->text().toStdString() << " for " << expected.toStdString();
+    saveScreenshot(window, "statistics-long-total-after-typing");
+}
+
+// A total of numbers (or of answers in one unit) is kept as the answers change: through keys,
+// new lines and lines removed in a long document it is right after each.
+TEST_F(StatisticsBar, ALongTotalOfNumbersFollowsEveryKey) {
     NBDocumentWindow* window = openWindow(QStringList(12000, QStringLiteral("1")));
     ASSERT_NE(window, nullptr);
     NBViewController& bar = frame(window);
     EXPECT_EQ(bar.statisticsButton()->text(), "Total:  12,000");
     QTextEdit* text = window->textView();
     text->moveCursor(QTextCursor::End);
-    QTest::keyClicks(text, "1");
-    // Once typing pauses the total is worked out a piece at a time from the event loop, the
-    // button showing the last total meanwhile.
-    ASSERT_TRUE(pumpEventsUntil([&] { return bar.statisticIsBeingWorkedOut(); }, 3000))
-        << bar.statisticsButton()->text().toStdString();
-    EXPECT_EQ(bar.statisticsButton()->text(), "Total:  12,000");
-    QTest::keyClicks(text, "2");
-    EXPECT_EQ(text->document()->lastBlock().text(), "112");
-    EXPECT_TRUE(pumpEventsUntil(
-        [&] {
-            return !bar.statisticWaitsForAPause() &&
-                   bar.statisticsButton()->text() == "Total:  12,111";
-        },
-        10000))
-        << bar.statisticsButton()->text().toStdString();
-    saveScreenshot(window, "statistics-long-total-after-typing");
+    struct Step {
+        const char* keys;
+        const char* total;
+    } steps[] = {{"1", "12,010"}, {"2", "12,111"}, {"\n5", "12,116"}, {"\b\b", "12,111"}};
+    for (const Step& step : steps) {
+        for (const char* key = step.keys; *key; ++key) {
+            if (*key == '\b')
+                QTest::keyClick(text, Qt::Key_Backspace);
+            else if (*key == '\n')
+                QTest::keyClick(text, Qt::Key_Return);
+            else
+                QTest::keyClicks(text, QString(QChar(*key)));
+        }
+        const QString expected = QStringLiteral("Total:  ") + step.total;
+        EXPECT_TRUE(pumpEventsUntil(
+            [&] {
+                return !bar.statisticWaitsForAPause() && bar.statisticsButton()->text() == expected;
+            },
+            5000))
+            << step.keys << ": " << bar.statisticsButton()->text().toStdString();
+    }
+    saveScreenshot(window, "statistics-long-total-of-numbers");
 }
 
 TEST_F(StatisticsBar, HidingAndShowingTheBarGivesTheWindowItsFrameBack) {

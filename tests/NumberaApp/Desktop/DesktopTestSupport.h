@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -133,6 +136,38 @@ class NumberaDesktopTest : public ::testing::Test {
         Desktop::waitFor(0.3);
         typePathIntoPanel(path);
         return true;
+    }
+
+    // Seconds from now until the program answers a ping again; fails the case past `limit`. A
+    // frozen event loop answers nothing, while its window keeps its title. A limit leaves a
+    // loaded machine's sanitizer build many times what the program takes today, and is still
+    // a fraction of what the faults it guards against took.
+    double secondsUntilResponsive(Desktop::App& app, double limit = 15) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool answered = Desktop::waitUntil([&] { return app.answersPing(1); }, limit);
+        EXPECT_TRUE(answered) << "no answer within " << limit << " s: " << app.describe();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Where a document window's answer column begins on the screen: the first of its coloured
+    // pixels right of the divider, in the empty part of the window below the lines; 0 when it
+    // is not found.
+    int answerColumnLeft(const Desktop::WindowInfo& window) {
+        // The column's colours while its window is active and while it is not.
+        const QColor active = QColor::fromRgbF(0.914f, 0.934f, 0.982f);
+        const QColor inactive = QColor::fromRgbF(0.91f, 0.91f, 0.91f);
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+                   std::abs(a.blue() - b.blue()) <= 3;
+        };
+        const int y = window.client.y + window.client.height - 60;
+        const QImage row = m_x->capture({window.client.x, y, window.client.width, 1});
+        int at = row.width() - 25;
+        if (at < 0) return 0;
+        const QColor column = row.pixelColor(at, 0);
+        if (!near(column, active) && !near(column, inactive)) return 0;
+        while (at > 0 && near(row.pixelColor(at - 1, 0), column)) --at;
+        return window.client.x + at;
     }
 
     // Saves a picture of the window (or the screen) and answers its path.

@@ -20,10 +20,6 @@ namespace {
 
 using namespace Desktop;
 
-// The answer column's colours while its window is active and while it is not.
-const QColor kColumnColor = QColor::fromRgbF(0.914f, 0.934f, 0.982f);
-const QColor kInactiveColumnColor = QColor::fromRgbF(0.91f, 0.91f, 0.91f);
-
 bool near(const QColor& a, const QColor& b, int tolerance = 6) {
     return std::abs(a.red() - b.red()) <= tolerance &&
            std::abs(a.green() - b.green()) <= tolerance &&
@@ -78,19 +74,6 @@ class ReadableAnswersDesktop : public NumberaDesktopTest {
         waitFor(0.5);
         if (const auto now = x().window(window.id)) return *now;
         return window;
-    }
-
-    // Where the answer column begins on the screen: the first of its coloured pixels right of
-    // the divider, in the empty part of the window below the lines; 0 when it is not found.
-    int answerColumnLeft(const WindowInfo& window) {
-        const int y = window.client.y + window.client.height - 60;
-        const QImage line = x().capture({window.client.x, y, window.client.width, 1});
-        int x = line.width() - 25;
-        if (x < 0) return 0;
-        const QColor column = line.pixelColor(x, 0);
-        if (!near(column, kColumnColor, 3) && !near(column, kInactiveColumnColor, 3)) return 0;
-        while (x > 0 && near(line.pixelColor(x - 1, 0), column, 3)) --x;
-        return window.client.x + x;
     }
 
     // The middle of a line's row (lines from 0) in the answer column: rows of the 18-point

@@ -1,8 +1,6 @@
 // Documents with thousands of line references, as a user meets them: another program's text of
 // a thousand lines naming lines by number pasted in, and a keystroke undone in a document of
 // thousands of tokens. The program must take each in without freezing and keep every line.
-#include <chrono>
-
 #include "DesktopTestSupport.h"
 
 namespace {
@@ -21,19 +19,6 @@ class ManyTokens : public NumberaDesktopTest {
     void SetUp() override {
         NumberaDesktopTest::SetUp();
         home().setSettledUser();
-    }
-
-    // Seconds from now until the program answers a ping again; fails past `limit`. A frozen
-    // event loop answers nothing, while its window keeps its title. The limit leaves a loaded
-    // machine's sanitizer build ten times the time it takes today, and is still a fraction of
-    // what the faults it guards against took.
-    double secondsUntilResponsive(App& app, double limit = 15) {
-        const auto start = std::chrono::steady_clock::now();
-        const bool answered = waitUntil([&] { return app.answersPing(1); }, limit);
-        const double seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_TRUE(answered) << "no answer within " << limit << " s: " << app.describe();
-        return seconds;
     }
 };
 

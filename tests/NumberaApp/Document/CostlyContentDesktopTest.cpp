@@ -1,0 +1,178 @@
+// Long documents and costly lines as a user meets them: the total in the statistics bar kept
+// right through edits of a long document, answers jumped into the text of thousands of lines,
+// a line whose evaluation is long or past its budget typed among others, and a file holding a
+// line of a million characters opened and typed into. None may freeze the window; every
+// answer and every line is kept.
+#include <algorithm>
+#include <chrono>
+
+#include "DesktopTestSupport.h"
+
+namespace {
+
+using namespace Desktop;
+
+std::string withoutCommas(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+    return text;
+}
+
+class CostlyContent : public NumberaDesktopTest {
+  protected:
+    void SetUp() override {
+        NumberaDesktopTest::SetUp();
+        home().setSettledUser();
+    }
+
+    // The statistic the bar shows, as its menu's last item copies it.
+    std::string copiedStatistic(const WindowInfo& window) {
+        const int left = answerColumnLeft(window);
+        EXPECT_GT(left, 0) << screenshot("costly-no-answer-column", &window);
+        const Point button{left - 30, window.client.y + window.client.height - 12};
+        return withoutCommas(clipboardAfter([&] {
+            input().click(button);
+            waitFor(0.8);
+            input().key("Up");
+            input().key("Return");
+        }));
+    }
+};
+
+// Keys in a long document used to wait for the total summed again from its first line; the
+// total follows every edit (a digit, a new line, a line removed) and is right after each.
+TEST_F(CostlyContent, TheTotalFollowsEditsOfALongDocument) {
+    // 2500 times 2.5 + 3 + 1/4, and a last line of 3: 14,378.
+    constexpr int kLines = 10000;
+    std::vector<std::string> lines;
+    for (int i = 0; i < kLines; ++i) {
+        const int kind = i % 4;
+        lines.push_back(kind == 0 ? "notes" : kind == 1 ? "2.5" : kind == 2 ? "3" : "1/4");
+    }
+    lines.push_back("3");
+    const std::string path = home().writeDocument("total.numbera", lines);
+    auto app = launch({{path}});
+    WindowInfo window = activeWindowTitled(*app, "total.numbera");
+    ASSERT_TRUE(waitUntil([&] { return answerColumnLeft(window) > 0; }, 30)) << app->describe();
+    secondsUntilResponsive(*app, 20);
+    EXPECT_EQ(copiedStatistic(window), "14378");
+
+    // At the end: a new line of 7, a digit added to the line above it (3 becomes 39), a line
+    // added and removed again; at the start: a digit before an answer (2.5 becomes 12.5).
+    activate(*app, window.id);
+    input().key("ctrl+End");
+    input().type("\n7");
+    input().key("Up");
+    input().key("End");
+    input().type("9");
+    input().key("ctrl+End");
+    input().type("\n100");
+    input().key("BackSpace", 4);
+    input().key("ctrl+Home");
+    input().key("Down");
+    input().type("1");
+    ASSERT_TRUE(app->waitForTitle("total.numbera*", 30)) << app->describe();
+    secondsUntilResponsive(*app, 20);
+    waitFor(0.5);
+    screenshot("costly-total-after-edits", &window);
+    EXPECT_EQ(copiedStatistic(window), "14431") << app->describe();
+    input().key("ctrl+q");
+    answerQuestion(*app, "d");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// Jumping the answers of thousands of lines into the text once took most of a minute, the
+// time growing with the square of the count.
+TEST_F(CostlyContent, AnswersOfThousandsOfLinesJumpIntoTheTextAtOnce) {
+    constexpr int kLines = 5000;
+    std::vector<std::string> lines;
+    std::string expected;
+    for (int i = 0; i < kLines; ++i) {
+        const int n = i % 50;
+        lines.push_back(std::to_string(n) + " * 2");
+        expected += std::to_string(n) + " * 2 = " + std::to_string(2 * n) + "\n";
+    }
+    expected.pop_back();
+    const std::string path = home().writeDocument("jump.numbera", lines);
+    auto app = launch({{path}});
+    const WindowInfo window = activeWindowTitled(*app, "jump.numbera");
+    secondsUntilResponsive(*app, 20);
+    // Edit ▸ Jump Answers into Text, six items up from the menu's end.
+    input().key("ctrl+End");
+    chooseFromMenu(1, -6);
+    const double seconds = secondsUntilResponsive(*app, 20);
+    std::cout << "answers of " << kLines << " lines jumped: responsive after " << seconds << " s\n";
+    screenshot("costly-answers-jumped", &window);
+    EXPECT_EQ(clipboardAfter(
+                  [&] {
+                      input().key("ctrl+a");
+                      input().key("ctrl+c");
+                  },
+                  60),
+              expected);
+    // Showing the answers edited nothing: quitting asks no question.
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// A line whose answer takes long (a logarithm of a number of a million digits), and one whose
+// evaluation would take minutes, typed among other lines: the first answers, the second
+// answers an error once past its budget, and the keys typed after them go straight in.
+TEST_F(CostlyContent, ACostlyLineNeitherFreezesTheWindowNorHoldsUpTyping) {
+    const std::string path = home().writeDocument("costly.numbera", {"1 + 1"});
+    auto app = launch({{path}});
+    const WindowInfo window = activeWindowTitled(*app, "costly.numbera");
+    input().key("ctrl+End");
+    input().type("\nlog(1e999999 + 1)\n");
+    std::string runaway = "(1e999999+1-1e999999)";
+    for (int i = 0; i < 300; ++i) runaway += "+(1e999999+1-1e999999)";
+    x().setSelectionText(Selection::clipboard, runaway);
+    input().key("ctrl+v");
+    input().type("\n2 + 3");
+    const double seconds = secondsUntilResponsive(*app, 20);
+    std::cout << "costly lines typed: responsive after " << seconds << " s\n";
+    ASSERT_TRUE(app->waitForTitle("costly.numbera*", 30)) << app->describe();
+    screenshot("costly-lines", &window);
+    const std::string saved = savedWithCtrlS(*app, path, "costly.numbera");
+    EXPECT_NE(saved.find("1 + 1 = 2\nlog(1e999999 + 1) = 999,999\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\n2 + 3 = 5\n"), std::string::npos) << saved;
+    // The runaway line is kept as typed, without an answer.
+    EXPECT_NE(saved.find(runaway + "\n"), std::string::npos);
+    EXPECT_EQ(saved.find(runaway + " ="), std::string::npos);
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// A file holding a line of a million characters once took minutes before any window showed,
+// and a second a key in such a line: every row of it was found by looking for the end of its
+// one long word.
+TEST_F(CostlyContent, ADocumentWithALineOfAMillionCharactersOpensAndTakesKeys) {
+    std::string longLine;
+    while (longLine.size() < 999000) longLine += "12+";
+    const std::string path = home().writeDocument("long.numbera", {"1 + 1", longLine, "3"});
+    auto app = launch({{path}});
+    const auto start = std::chrono::steady_clock::now();
+    const WindowInfo window = activeWindowTitled(*app, "long.numbera");
+    const double seconds =
+        secondsUntilResponsive(*app, 60) +
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "a line of " << longLine.size() << " characters: window responsive after "
+              << seconds << " s\n";
+    screenshot("costly-long-line-opened", &window);
+    // A key at the start of the long line, then at the end of the document.
+    input().key("ctrl+Home");
+    input().key("Down");
+    input().type("4");
+    input().key("ctrl+End");
+    input().type("+4");
+    ASSERT_TRUE(app->waitForTitle("long.numbera*", 60)) << app->describe();
+    secondsUntilResponsive(*app, 60);
+    screenshot("costly-long-line-typed", &window);
+    const std::string saved = savedWithCtrlS(*app, path, "long.numbera");
+    EXPECT_EQ(saved.rfind("1 + 1 = 2\n4" + longLine + "\n", 0), 0u)
+        << saved.size() << ": " << saved.substr(0, 40);
+    EXPECT_NE(saved.find("\n3+4 = 7\n"), std::string::npos) << saved.substr(saved.size() - 200);
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(60)) << app->describe();
+}
+
+}  // namespace
