@@ -4,6 +4,8 @@
 # make bench — optimised build, run the benchmarks
 # make run   — build and start the application (without a display: preview the example as text)
 # make install [PREFIX=/usr/local] — install the application, the previewer and the thumbnailer
+# make deb   — build the Debian package of the application and the previewers into build/deb
+# make test-deb — build the package, install it into a scratch folder and preview a document from there
 
 JOBS ?= $(shell nproc)
 TEST_DIR := build/test
@@ -14,8 +16,9 @@ PREFIX ?= /usr/local
 # A compiler cache, when the machine has one, makes rebuilds of other checkouts quick.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 SAMPLE := $(RUN_DIR)/sample.numbera
+DEB_DIR := build/deb
 
-.PHONY: deps format format-check test test-threads bench release run install clean
+.PHONY: deps format format-check test test-threads bench release run install deb test-deb clean
 
 deps:
 	@scripts/install-deps
@@ -30,13 +33,16 @@ format-check: deps
 	@clang-format --dry-run -Werror $(SOURCES) || \
 	  { echo "make: sources differ from .clang-format; 'make format' lays them out"; exit 1; }
 
-test: deps format-check
-	@cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) \
+TEST_CONFIGURE = cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug $(LAUNCHER) \
 	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DNUMBERA_SANITIZE=ON >/dev/null
+
+# The package's test needs the package, which `make test-deb` builds; `make test` leaves it out.
+test: deps format-check
+	@$(TEST_CONFIGURE)
 	@cmake --build $(TEST_DIR) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(TEST_DIR) -j $(JOBS) --output-on-failure
+	  ctest --test-dir $(TEST_DIR) -j $(JOBS) -LE package --output-on-failure
 
 # On kernels that randomise more address bits than ThreadSanitizer expects, it stops with
 # "unexpected memory mapping"; the tests run without address randomisation where allowed.
@@ -77,6 +83,27 @@ run: release
 
 install: release
 	@cmake --install $(RUN_DIR) --prefix $(PREFIX)
+
+# The package is built by Debian's own tools from a copy of the sources in $(DEB_DIR)/src, so
+# that neither the build nor debian/'s products touch the checkout; the .deb lands in
+# $(DEB_DIR). The compiler cache is named outright: the packaging tools give the build a home
+# of its own.
+deb: deps
+	@rm -rf $(DEB_DIR)/src $(DEB_DIR)/*.deb $(DEB_DIR)/*.buildinfo $(DEB_DIR)/*.changes
+	@mkdir -p $(DEB_DIR)/src
+	@tar -c --exclude=./build --exclude=./.git --exclude=./.cache --exclude=./compile_commands.json . | \
+	  tar -x -C $(DEB_DIR)/src
+	@cd $(DEB_DIR)/src && \
+	  $(if $(LAUNCHER),CCACHE_DIR=$$(ccache -k cache_dir) NUMBERA_CMAKE_OPTIONS="$(LAUNCHER)") \
+	  DEB_BUILD_OPTIONS="nocheck noddebs parallel=$(JOBS)" \
+	  dpkg-buildpackage -b -us -uc >../build.log 2>&1 || \
+	  { tail -40 ../build.log; echo "make: the package did not build; $(DEB_DIR)/build.log says why"; exit 1; }
+	@rm -rf $(DEB_DIR)/src
+	@ls $(DEB_DIR)/*.deb
+
+test-deb: deb
+	@$(TEST_CONFIGURE)
+	@ctest --test-dir $(TEST_DIR) -L package --output-on-failure
 
 clean:
 	rm -rf build

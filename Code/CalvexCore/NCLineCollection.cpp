@@ -16,7 +16,12 @@ int NCWarnLogLevel = 2;
 
 template <typename... Args>
 void warn(const char* format, Args... args) {
-    if (NCWarnLogLevel >= 3) Diagnostics::errorf(format, args...);
+    if (NCWarnLogLevel < 3) return;
+    // A warning without values is written as it stands, never read as a format.
+    if constexpr (sizeof...(Args) == 0)
+        Diagnostics::error(format);
+    else
+        Diagnostics::errorf(format, args...);
 }
 
 std::shared_ptr<NCEnvironment> environmentOver(const std::shared_ptr<NCEnvironment>& parent) {
