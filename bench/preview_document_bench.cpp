@@ -20,6 +20,7 @@
 #include <string>
 
 #include "MixedPreviewDocument.h"
+#include "NBFBlockPool.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
 #include "PreviewDocument.h"
@@ -120,10 +121,11 @@ void BM_FreeDocument(benchmark::State& state) { timePreviewPhases(state, kFree);
 BENCHMARK(BM_FreeDocument)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 #ifdef __GLIBC__
-// In use on the heap, large blocks given their own mapping included.
+// In use on the heap, large blocks given their own mapping included, less the foundation's
+// pooled blocks that wait free for reuse.
 size_t allocatedBytes() {
     const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
+    return info.uordblks + info.hblkhd - (NBF::poolReservedBytes() - NBF::poolBytesInUse());
 }
 
 // The heap a read document holds, per line: allocated bytes while it is alive, less before it

@@ -76,7 +76,7 @@ std::shared_ptr<NCResult> NCEvaluator::evaluateInMode(const NCSimpleTokenizedExp
                                                       NCEvaluationContext* context, int64_t* error,
                                                       NCTrigonometryMode mode,
                                                       NCTokenizedExpression* analysisTarget) {
-    if (!tokenized || !tokenized->nbfTokenizedExpression()) return NCResult::emptyResult();
+    if (!tokenized || !tokenized->isScanned()) return NCResult::emptyResult();
     auto units = environment.unitManager();
     auto functions = environment.functions();
     auto variables = environment.variables();
@@ -110,9 +110,12 @@ std::shared_ptr<NCResult> NCEvaluator::evaluateInMode(const NCSimpleTokenizedExp
         parsed = NBFExpressionParserParseTokenizedExpressionInScope(
             parser, tokenized->nbfTokenizedExpression(),
             scope < 0 ? NBFExpressionParserNoLineIndex : static_cast<uint32_t>(scope));
-        if (analysisTarget && parsed)
+        // Once the line keeps the analysis, its plain tokens are only a cache of its text:
+        // they go, and are scanned again should the analysis ever be made anew.
+        if (analysisTarget && parsed &&
             analysisTarget->adoptAnalysis(NBFParsedExpressionGetExpressionTokens(parsed),
-                                          nbfFunctions, nbfVariables, nbfWords, nbfUnits);
+                                          nbfFunctions, nbfVariables, nbfWords, nbfUnits))
+            tokenized->releaseFoundationTokens();
     }
     NBFExpressionParserRelease(parser);
 

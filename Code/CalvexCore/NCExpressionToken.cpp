@@ -49,6 +49,15 @@ std::shared_ptr<NCExpressionToken> NCExpressionToken::withNBFToken(NBFExpression
 std::shared_ptr<NCExpressionToken> NCExpressionToken::withNBFTokens(
     const NBFExpressionTokenRef* tokens, size_t count, NSRange range, NSRange highLevelRange,
     NCExpressionTokenType type, NCExpressionTokenSubType subType) {
+    return std::make_shared<NCExpressionToken>(
+        fromNBFTokens(tokens, count, range, highLevelRange, type, subType));
+}
+
+NCExpressionToken NCExpressionToken::fromNBFTokens(const NBFExpressionTokenRef* tokens,
+                                                   size_t count, NSRange range,
+                                                   NSRange highLevelRange,
+                                                   NCExpressionTokenType type,
+                                                   NCExpressionTokenSubType subType) {
     if (type == 0 && count > 0) {
         type = NCExpressionTokenTypeFromNBFTokenType(NBFExpressionTokenGetType(tokens[0]));
         subType =
@@ -62,8 +71,8 @@ std::shared_ptr<NCExpressionToken> NCExpressionToken::withNBFTokens(
             number = n;
         });
     }
-    return std::make_shared<NCExpressionToken>(lowLevelRangeOf(tokens, count), range,
-                                               highLevelRange, type, subType, kind, number);
+    return NCExpressionToken(lowLevelRangeOf(tokens, count), range, highLevelRange, type, subType,
+                             kind, number);
 }
 
 void NCExpressionToken::parseLineReferenceTokens(

@@ -35,6 +35,11 @@ class NCExpressionToken {
                                                             NSRange highLevelRange,
                                                             NCExpressionTokenType type = 0,
                                                             NCExpressionTokenSubType subType = 0);
+    // The same token as a value, for a walk that hands tokens out one at a time.
+    static NCExpressionToken fromNBFTokens(const NBFExpressionTokenRef* tokens, size_t count,
+                                           NSRange range, NSRange highLevelRange,
+                                           NCExpressionTokenType type = 0,
+                                           NCExpressionTokenSubType subType = 0);
     // The kind named by the first function name (0 for a name that is not reserved) and the
     // integer value of the first number token (0 without one). A reserved name counts even
     // where no function of that name is known and it was left a word.
@@ -58,8 +63,13 @@ class NCExpressionToken {
     std::optional<std::u16string> string() const;
 
     void _setLineReferenceNumber(int64_t number) { m_lineReferenceNumber = number; }
-    // Not retained.
+    // Not retained. The text is read at once, so that string() outlives the expression.
     void _setExpression(std::weak_ptr<NCExpression> expression);
+    // Not retained; string() reads the text when asked, while the expression lives.
+    void _setExpressionUnread(std::weak_ptr<NCExpression> expression) {
+        m_expression = std::move(expression);
+        m_string.reset();
+    }
     void _setTokenType(NCExpressionTokenType type, NCExpressionTokenSubType subType) {
         m_type = type;
         m_subType = subType;

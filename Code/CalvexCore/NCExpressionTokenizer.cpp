@@ -17,12 +17,16 @@ int32_t clampedPosition(uint64_t position) {
 std::shared_ptr<NCSimpleTokenizedExpression> NCExpressionTokenizer::tokenizeExpression(
     const std::shared_ptr<NCExpression>& expression) const {
     if (!expression) return nullptr;
-    std::u16string text = expression->originalString().value_or(u"");
-    const int64_t originalLength = static_cast<int64_t>(text.size());
+    const int64_t originalLength = static_cast<int64_t>(
+        expression->originalString() ? expression->originalString()->size() : 0);
 
-    auto rangeMap = NBF::Ref<NCSubstitutionRangeMap>::adopt(NCSubstitutionRangeMap::create());
+    // Made only when substitution rewrote something: most lines are read as written.
+    NBF::Ref<NCSubstitutionRangeMap> rangeMap;
     auto mapRanges = [&](const NCExpressionMappings& mappings) {
         mappings.enumerateMappings([&](NSRange stored, NSRange evaluation) {
+            if (!rangeMap)
+                rangeMap =
+                    NBF::Ref<NCSubstitutionRangeMap>::adopt(NCSubstitutionRangeMap::create());
             rangeMap->put(clampedPosition(evaluation.location),
                           clampedPosition(NSMaxRange(evaluation)), stored);
         });
@@ -31,21 +35,25 @@ std::shared_ptr<NCSimpleTokenizedExpression> NCExpressionTokenizer::tokenizeExpr
     // once for its plain tokens and its evaluation string alike.
     const std::u16string* substituted = nullptr;
     const NCExpressionMappings* kept = nullptr;
+    std::u16string own;
     if (m_substituter == &NCExpressionSubstituter::defaultSubstituter() &&
         expression->substitutedBySharedSubstituter(&substituted, &kept)) {
-        text = *substituted;
         mapRanges(*kept);
-    } else if (m_substituter) {
-        mapRanges(m_substituter->applySubstitutionsToMutableString(text));
+    } else {
+        own = expression->originalString().value_or(u"");
+        if (m_substituter) mapRanges(m_substituter->applySubstitutionsToMutableString(own));
+        substituted = &own;
     }
 
     NBFExpressionRef nbfExpression =
-        NBFExpressionCreateWithString(NCNBFStringFromNSStringReference(text).get());
-    NBFExpressionTokenizerRef tokenizer =
-        NBFExpressionTokenizerCreate(NCNBFLocaleFromNCSimpleLocale(m_locale));
+        NBFExpressionCreateWithString(NCNBFStringFromNSStringReference(*substituted).get());
+    const NBFLocale locale = NCNBFLocaleFromNCSimpleLocale(m_locale);
+    NBFExpressionTokenizerRef tokenizer = NBFExpressionTokenizerCreate(locale);
     NBFTokenizedExpressionRef tokenized = NBFExpressionTokenizerTokenize(tokenizer, nbfExpression);
     auto result =
         std::make_shared<NCSimpleTokenizedExpression>(tokenized, rangeMap.get(), originalLength);
+    // The tokens hold the text anyway: kept, it lets them be scanned again after being let go.
+    result->setScannedText(nbfExpression, locale);
     NBFTokenizedExpressionRelease(tokenized);
     NBFExpressionTokenizerRelease(tokenizer);
     NBFExpressionRelease(nbfExpression);

@@ -49,25 +49,35 @@ std::u16string decimalText(uint64_t value) {
 }
 
 // Whether any plain token names a line reference function: without one the line has no
-// reference, and the analysis that finds them can be skipped.
+// reference, and the analysis that finds them can be skipped. The tokens are read as records
+// over the scanned text, without the foundation's token objects.
 bool mayHoldLineReferences(const NCSimpleTokenizedExpression& tokens) {
-    NBFTokenizedExpressionRef tokenized = tokens.nbfTokenizedExpression();
-    if (!tokenized) return false;
-    // A token's text is made on first request: tokens too short for any name are passed over
-    // by their range alone.
     static const size_t shortest =
         std::min({NCExpression::relativeLineReferenceFunctionName().size(),
                   NCExpression::absoluteLineReferenceFunctionName().size(),
                   NCExpression::absoluteLineReferenceByLineNumberFunctionName().size(),
                   NCExpression::fixedRelativeLineReferenceFunctionName().size(),
                   NCExpression::nullLineReferenceFunctionName().size()});
+    const std::u16string_view text = tokens.scannedText();
+    bool found = false;
+    tokens.enumerateTokensWithBlock([&](const NCSimpleToken& token, bool* stop) {
+        const NSRange range = token.lowLevelRange;
+        if (range.length < shortest || range.location >= text.size()) return;
+        const std::u16string name(text.substr(range.location, range.length));
+        if (NCExpression::lineReferenceTypeForFunctionName(name) != NCLineReferenceTypeNone)
+            *stop = found = true;
+    });
+    if (found || !text.empty()) return found;
+    // Tokens made without their text: read each token's own.
+    NBFTokenizedExpressionRef tokenized = tokens.nbfTokenizedExpression();
+    if (!tokenized) return false;
     for (NBFExpressionTokenRef token : tokenized->tokens()) {
         const NBFRange range = NBFExpressionTokenGetRange(token);
         if (range.length >= 0 && static_cast<size_t>(range.length) < shortest) continue;
-        const std::u16string* text =
+        const std::u16string* name =
             NCNSStringFromNBFStringReference(NBFExpressionTokenGetStringReference(token));
-        if (text &&
-            NCExpression::lineReferenceTypeForFunctionName(*text) != NCLineReferenceTypeNone)
+        if (name &&
+            NCExpression::lineReferenceTypeForFunctionName(*name) != NCLineReferenceTypeNone)
             return true;
     }
     return false;

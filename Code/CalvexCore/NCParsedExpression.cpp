@@ -8,6 +8,12 @@ const NCExpressionTokenArray& NCParsedExpression::tokens() {
     return none;
 }
 
+void NCParsedExpression::forEachToken(const std::function<void(const NCExpressionToken&)>& visit) {
+    // A copy: what the visitor does may have the expression tokenised afresh.
+    const NCExpressionTokenArray all = tokens();
+    for (const std::shared_ptr<NCExpressionToken>& token : all) visit(*token);
+}
+
 std::shared_ptr<NCExpressionToken> NCParsedExpression::tokenAtLocation(uint64_t location,
                                                                        int locationType) {
     if (locationType != 0 && locationType != 1) {
@@ -62,6 +68,12 @@ void NCParsedExpression::enumerateTokensAfterToken(
 const NCExpressionTokenArray& NCTokenizedExpressionBackedParsedExpression::tokens() {
     if (!m_tokenizedExpression) return NCParsedExpression::tokens();
     return m_tokenizedExpression->tokens();
+}
+
+void NCTokenizedExpressionBackedParsedExpression::forEachToken(
+    const std::function<void(const NCExpressionToken&)>& visit) {
+    if (!m_tokenizedExpression) return NCParsedExpression::forEachToken(visit);
+    m_tokenizedExpression->forEachToken(visit);
 }
 
 std::shared_ptr<NCExpression> NCLineBackedParsedExpression::expression() const {

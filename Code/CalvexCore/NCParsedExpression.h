@@ -25,6 +25,9 @@ class NCParsedExpression {
     // None here; the kinds below have tokens.
     virtual const NCExpressionTokenArray& tokens();
     uint64_t countOfTokens() { return tokens().size(); }
+    // The tokens in order, as tokens() holds them, made for the walk where they are not yet
+    // made (and then not kept).
+    virtual void forEachToken(const std::function<void(const NCExpressionToken&)>& visit);
 
     // Location type 0 searches stored ranges, 1 displayed ranges; another type is logged and
     // searched as 0. None when no token contains the location.
@@ -59,6 +62,7 @@ class NCTokenizedExpressionBackedParsedExpression : public NCParsedExpression {
           m_tokenizedExpression(std::move(tokenizedExpression)) {}
 
     const NCExpressionTokenArray& tokens() override;
+    void forEachToken(const std::function<void(const NCExpressionToken&)>& visit) override;
     const std::shared_ptr<NCTokenizedExpression>& tokenizedExpression() const {
         return m_tokenizedExpression;
     }

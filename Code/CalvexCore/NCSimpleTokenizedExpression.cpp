@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "NBFExpressionTokenizer.h"
 #include "NCUtilityFunctions.h"
 
 namespace {
@@ -14,6 +15,10 @@ NSRange rangeOf(NBFExpressionTokenRef token) {
 
 int32_t clampedPosition(uint64_t position) {
     return static_cast<int32_t>(std::min<uint64_t>(position, INT32_MAX));
+}
+
+uint32_t narrowed(uint64_t value) {
+    return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX));
 }
 
 }  // namespace
@@ -30,45 +35,77 @@ NCSimpleTokenizedExpression::NCSimpleTokenizedExpression(
     const uint64_t first = rangeOf(tokens.front()).location;
     const uint64_t last = NSMaxRange(rangeOf(tokens.back()));
     m_substitutedLength = last > first ? static_cast<int64_t>(last - first) : 0;
+    // Each token is placed on the line's text after the one before it.
+    m_records.reserve(tokens.size());
+    NSRange previous;
+    for (NBFExpressionTokenRef token : tokens) {
+        const NSRange low = rangeOf(token);
+        const NSRange range = transformSubstitutedRange(low, previous);
+        m_records.push_back(
+            {NCExpressionTokenTypeFromNBFTokenType(NBFExpressionTokenGetType(token)),
+             NCExpressionTokenSubTypeFromNBFTokenSubType(NBFExpressionTokenGetSubType(token)),
+             narrowed(range.location), narrowed(range.length), narrowed(low.location),
+             narrowed(low.length)});
+        previous = range;
+    }
 }
 
 NCSimpleTokenizedExpression::~NCSimpleTokenizedExpression() {
     NBFTokenizedExpressionRelease(m_nbfTokenizedExpression);
     NBF::release(m_rangeMap);
+    NBFExpressionRelease(m_scannedText);
 }
 
-size_t NCSimpleTokenizedExpression::countOfTokens() const {
-    return m_nbfTokenizedExpression ? m_nbfTokenizedExpression->tokens().size() : 0;
+NCSimpleToken NCSimpleTokenizedExpression::tokenOfRecord(const Record& record) {
+    NCSimpleToken token;
+    token.type = record.type;
+    token.subType = record.subType;
+    token.range = {record.location, record.length};
+    token.lowLevelRange = {record.lowLocation, record.lowLength};
+    return token;
 }
+
+size_t NCSimpleTokenizedExpression::countOfTokens() const { return m_records.size(); }
 
 void NCSimpleTokenizedExpression::enumerateTokensWithBlock(
     const std::function<void(const NCSimpleToken&, bool*)>& block) const {
-    if (!m_nbfTokenizedExpression) return;
-    NCSimpleToken previous;
     bool stop = false;
-    for (NBFExpressionTokenRef token : m_nbfTokenizedExpression->tokens()) {
-        NCSimpleToken record;
-        record.type = NCExpressionTokenTypeFromNBFTokenType(NBFExpressionTokenGetType(token));
-        record.subType =
-            NCExpressionTokenSubTypeFromNBFTokenSubType(NBFExpressionTokenGetSubType(token));
-        record.lowLevelRange = rangeOf(token);
-        record.range = transformSubstitutedRange(record.lowLevelRange, previous.range);
-        block(record, &stop);
+    for (const Record& record : m_records) {
+        block(tokenOfRecord(record), &stop);
         if (stop) return;
-        previous = record;
     }
 }
 
 NCSimpleToken NCSimpleTokenizedExpression::tokenAtIndex(uint64_t index) const {
-    NCSimpleToken found;
-    uint64_t position = 0;
-    enumerateTokensWithBlock([&](const NCSimpleToken& token, bool* stop) {
-        if (position++ == index) {
-            found = token;
-            *stop = true;
-        }
-    });
-    return found;
+    return index < m_records.size() ? tokenOfRecord(m_records[index]) : NCSimpleToken();
+}
+
+void NCSimpleTokenizedExpression::setScannedText(NBFExpressionRef text, NBFLocale locale) {
+    NBFExpressionRetain(text);
+    NBFExpressionRelease(m_scannedText);
+    m_scannedText = text;
+    m_scannedLocale = locale;
+}
+
+std::u16string_view NCSimpleTokenizedExpression::scannedText() const {
+    NBFStringRef text = NBFExpressionGetStringReference(m_scannedText);
+    return text ? std::u16string_view(text->units()) : std::u16string_view();
+}
+
+NBFTokenizedExpressionRef NCSimpleTokenizedExpression::nbfTokenizedExpression() const {
+    if (!m_nbfTokenizedExpression && m_scannedText) {
+        // The same text in the same locale scans into the same tokens.
+        NBFExpressionTokenizerRef tokenizer = NBFExpressionTokenizerCreate(m_scannedLocale);
+        m_nbfTokenizedExpression = NBFExpressionTokenizerTokenize(tokenizer, m_scannedText);
+        NBFExpressionTokenizerRelease(tokenizer);
+    }
+    return m_nbfTokenizedExpression;
+}
+
+void NCSimpleTokenizedExpression::releaseFoundationTokens() const {
+    if (!m_scannedText) return;
+    NBFTokenizedExpressionRelease(m_nbfTokenizedExpression);
+    m_nbfTokenizedExpression = nullptr;
 }
 
 NSRange NCSimpleTokenizedExpression::transformSubstitutedRange(NSRange range,

@@ -1,12 +1,19 @@
 // The foundation's plain tokens of a line (scanned, not analysed in any namespace), each placed
 // back onto the line's own text through the map of what substitution rewrote. Classifying a
 // line and showing its declaration name need no variables, units or functions.
+//
+// Each token's kind and places are kept as a small record. The foundation's token objects are
+// kept while an analysis may still be made from them; once a line's analysis is made and kept,
+// they may be let go, and are scanned again from the same text if ever asked for.
 #ifndef NUMBERA_CORE_NC_SIMPLE_TOKENIZED_EXPRESSION_H
 #define NUMBERA_CORE_NC_SIMPLE_TOKENIZED_EXPRESSION_H
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
+#include <vector>
 
+#include "NBFExpression.h"
 #include "NBFRangeMap.h"
 #include "NBFTokenizedExpression.h"
 #include "NCExpressionTokenType.h"
@@ -42,13 +49,36 @@ class NCSimpleTokenizedExpression {
     // to end from the previous record's end.
     NSRange transformSubstitutedRange(NSRange range, NSRange previousTokenRange) const;
 
-    NBFTokenizedExpressionRef nbfTokenizedExpression() const { return m_nbfTokenizedExpression; }
+    // Borrowed; scanned again first when they were let go.
+    NBFTokenizedExpressionRef nbfTokenizedExpression() const;
+    // Whether there are foundation tokens, held or to be scanned again (none for a text that
+    // was never scanned).
+    bool isScanned() const { return m_nbfTokenizedExpression || m_scannedText; }
     int64_t length() const { return m_length; }
     int64_t substitutedLength() const { return m_substitutedLength; }
 
+    // The text the tokens were scanned from, and the locale it was scanned in (retained), so
+    // that the token objects can be let go and made again. Without it they are kept.
+    void setScannedText(NBFExpressionRef text, NBFLocale locale);
+    // The scanned text, empty when none was set.
+    std::u16string_view scannedText() const;
+    // Lets the foundation's token objects go when they can be made again; the records stay.
+    void releaseFoundationTokens() const;
+
   private:
-    NBFTokenizedExpressionRef m_nbfTokenizedExpression = nullptr;
+    // A token's kind and its places in the line's text and in the scanned text.
+    struct Record {
+        NCExpressionTokenType type;
+        NCExpressionTokenSubType subType;
+        uint32_t location, length, lowLocation, lowLength;
+    };
+    static NCSimpleToken tokenOfRecord(const Record& record);
+
+    mutable NBFTokenizedExpressionRef m_nbfTokenizedExpression = nullptr;
     NCSubstitutionRangeMap* m_rangeMap = nullptr;
+    NBFExpressionRef m_scannedText = nullptr;
+    NBFLocale m_scannedLocale = 0;
+    std::vector<Record> m_records;
     int64_t m_length = 0;
     int64_t m_substitutedLength = 0;
 };

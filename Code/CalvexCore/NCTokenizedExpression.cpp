@@ -90,8 +90,7 @@ int64_t evaluatedArgument(const NBFExpressionTokenVector& tokens, const Group& g
     return number;
 }
 
-std::shared_ptr<NCExpressionToken> emitGroup(const NBFExpressionTokenVector& tokens,
-                                             const Group& group) {
+NCExpressionToken emitGroup(const NBFExpressionTokenVector& tokens, const Group& group) {
     const NBFExpressionTokenRef* first = tokens.data() + group.first;
     NCExpressionTokenType type = 0;
     NCExpressionTokenSubType subType = 0;
@@ -126,11 +125,11 @@ std::shared_ptr<NCExpressionToken> emitGroup(const NBFExpressionTokenVector& tok
         type = NCExpressionTokenTypeVariable;
         subType = NCExpressionTokenSubTypeVariable;
     }
-    auto token = NCExpressionToken::withNBFTokens(first, group.count, group.stored, group.display,
-                                                  type, subType);
-    if (token->type() == NCExpressionTokenTypeLineReference &&
-        token->subType() == NCExpressionTokenSubTypeLineReference && group.isLineReference)
-        token->_setLineReferenceNumber(evaluatedArgument(tokens, group));
+    NCExpressionToken token = NCExpressionToken::fromNBFTokens(first, group.count, group.stored,
+                                                               group.display, type, subType);
+    if (token.type() == NCExpressionTokenTypeLineReference &&
+        token.subType() == NCExpressionTokenSubTypeLineReference && group.isLineReference)
+        token._setLineReferenceNumber(evaluatedArgument(tokens, group));
     return token;
 }
 
@@ -285,13 +284,42 @@ size_t NCTokenizedExpression::parseNBFExpressionTokens(
     const NBFExpressionTokenVector& nbfTokens,
     std::vector<std::shared_ptr<NCExpressionToken>>& buffer) {
     std::shared_ptr<NCExpression> expression = m_expression.lock();
-    const NCExpressionMappings* mappings = expression ? expression->expressionMappings() : nullptr;
     size_t written = 0;
-    auto append = [&](std::shared_ptr<NCExpressionToken> token) {
-        token->_setExpression(m_expression);
-        buffer.push_back(std::move(token));
+    convertNBFExpressionTokens(nbfTokens, expression.get(), [&](NCExpressionToken&& token) {
+        auto made = std::make_shared<NCExpressionToken>(std::move(token));
+        made->_setExpression(m_expression);
+        buffer.push_back(std::move(made));
         ++written;
-    };
+    });
+    return written;
+}
+
+void NCTokenizedExpression::forEachToken(
+    const std::function<void(const NCExpressionToken&)>& visit) {
+    if (!isTokenized()) tokenize();
+    if (!m_convertsOnRequest) {
+        // A copy: what the visitor does may have the expression tokenised afresh.
+        const std::vector<std::shared_ptr<NCExpressionToken>> tokens = m_tokenArray;
+        for (const std::shared_ptr<NCExpressionToken>& token : tokens) visit(*token);
+        return;
+    }
+    // Converted one at a time and handed out without being kept: most lines are only ever
+    // shown. The foundation tokens are held for the walk, whatever the visitor does.
+    std::shared_ptr<NCExpression> expression = m_expression.lock();
+    NBFExpressionTokenVector held = m_expressionTokens;
+    for (NBFExpressionTokenRef token : held) NBFExpressionTokenRetain(token);
+    convertNBFExpressionTokens(held, expression.get(), [&](NCExpressionToken&& token) {
+        token._setExpressionUnread(m_expression);
+        visit(token);
+    });
+    for (NBFExpressionTokenRef token : held) NBFExpressionTokenRelease(token);
+}
+
+template <typename Sink>
+void NCTokenizedExpression::convertNBFExpressionTokens(const NBFExpressionTokenVector& nbfTokens,
+                                                       const NCExpression* expression,
+                                                       Sink&& append) {
+    const NCExpressionMappings* mappings = expression ? expression->expressionMappings() : nullptr;
 
     int64_t lowOffset = 0;   // stored minus evaluation length of the groups emitted so far
     int64_t highOffset = 0;  // display minus stored length of the same
@@ -389,12 +417,11 @@ size_t NCTokenizedExpression::parseNBFExpressionTokens(
         NSRange display = {shifted(stored.location, highOffset), storedLength};
         lowOffset -= inside;
         if (NBFExpressionTokenGetType(token) == kNBFTokenTypeVariable)
-            append(NCExpressionToken::withNBFTokens(&token, 1, stored, display,
+            append(NCExpressionToken::fromNBFTokens(&token, 1, stored, display,
                                                     NCExpressionTokenTypeVariable,
                                                     NCExpressionTokenSubTypeVariable));
         else
-            append(NCExpressionToken::withNBFToken(token, stored, display));
+            append(NCExpressionToken::fromNBFTokens(&token, 1, stored, display));
     }
     if (group) emit();
-    return written;
 }

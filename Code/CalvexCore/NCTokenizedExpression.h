@@ -6,6 +6,7 @@
 #define NUMBERA_CORE_NC_TOKENIZED_EXPRESSION_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,8 +77,16 @@ class NCTokenizedExpression {
     // Converts foundation tokens into expression tokens; answers how many were written.
     size_t parseNBFExpressionTokens(const NBFExpressionTokenVector& nbfTokens,
                                     std::vector<std::shared_ptr<NCExpressionToken>>& buffer);
+    // The tokens in order, tokenising first when stale, as tokens() holds them; tokens not yet
+    // made are made one at a time for the visitor and not kept. A token handed out reads its
+    // text from the expression when asked.
+    void forEachToken(const std::function<void(const NCExpressionToken&)>& visit);
 
   private:
+    // Hands each expression token made from the foundation tokens to the sink, in order.
+    template <typename Sink>
+    void convertNBFExpressionTokens(const NBFExpressionTokenVector& nbfTokens,
+                                    const NCExpression* expression, Sink&& sink);
     void releaseFoundationTokens();
     bool analysesIn(NBFFunctionListRef functions, NBFVariableListRef variables,
                     NBFWordOperatorListRef words, NBFUnitCollectionRef units) const;

@@ -1,7 +1,8 @@
 // Reference counting shared by the foundation's classes.
 //
 // A class derives from NBF::Object<Class>; its static create() hands out an object with one
-// reference. retain() and release() count atomically, so objects may cross threads.
+// reference. retain() and release() count atomically, so objects may cross threads. Objects
+// come from the block pool: a line's evaluation makes and drops them by the dozen.
 #ifndef NUMBERA_FOUNDATION_NBF_OBJECT_H
 #define NUMBERA_FOUNDATION_NBF_OBJECT_H
 
@@ -9,10 +10,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "NBFBlockPool.h"
+
 namespace NBF {
 
 template <typename T>
-class Object {
+class Object : public PoolAllocated {
   public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;

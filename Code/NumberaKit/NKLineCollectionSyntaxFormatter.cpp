@@ -96,13 +96,12 @@ void NKLineCollectionSyntaxFormatter::forEachTokenOfLine(NCLine& line, NSRange l
     const uint64_t end = shown.location + shown.length;
     std::shared_ptr<NCParsedExpression> parsed = NKParsedExpressionOfLine(line);
     if (!parsed) return;
-    // A copy: what the visitor does may have the line tokenized afresh.
-    const NCExpressionTokenArray tokens = parsed->tokens();
-    for (const std::shared_ptr<NCExpressionToken>& token : tokens) {
-        NSRange range = m_useHighLevelLocations ? token->highLevelRange() : token->range();
+    // The tokens the evaluation's analysis made, read as they are; none is kept for this.
+    parsed->forEachToken([&](const NCExpressionToken& token) {
+        NSRange range = m_useHighLevelLocations ? token.highLevelRange() : token.range();
         range.location += shown.location;
         if (cut) {
-            if (range.location >= end) continue;
+            if (range.location >= end) return;
             range.length = std::min(range.length, end - range.location);
         }
         if (range.location + range.length > end) {
@@ -114,8 +113,8 @@ void NKLineCollectionSyntaxFormatter::forEachTokenOfLine(NCLine& line, NSRange l
                 "}). This probably indicates a line "
                 "reference has detokenized into its functional form.",
                 range.location, range.length, shown.location, shown.length);
-            continue;
+            return;
         }
-        visit(*token, range);
-    }
+        visit(token, range);
+    });
 }

@@ -44,7 +44,7 @@ class BasicToken : public Object<BasicToken> {
 }  // namespace NBF
 
 typedef NBF::BasicToken* NBFBasicTokenRef;
-typedef std::vector<NBFBasicTokenRef> NBFBasicTokenVector;
+typedef std::vector<NBFBasicTokenRef, NBF::PoolAllocator<NBFBasicTokenRef>> NBFBasicTokenVector;
 
 NBFBasicTokenRef NBFBasicTokenCreate(NBFExpressionRef expression, NBFRange range,
                                      NBFBasicTokenType type, NBFBasicTokenSubType subType,

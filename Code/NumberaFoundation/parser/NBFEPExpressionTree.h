@@ -16,7 +16,8 @@ struct NBFEPExpressionTree;
 struct NBFEPExpressionTreeNode;
 typedef NBFEPExpressionTree* NBFEPExpressionTreeRef;
 typedef NBFEPExpressionTreeNode* NBFEPExpressionTreeNodeRef;
-typedef std::vector<NBFEPExpressionTreeNodeRef> NBFEPExpressionTreeNodeVector;
+typedef std::vector<NBFEPExpressionTreeNodeRef, NBF::PoolAllocator<NBFEPExpressionTreeNodeRef>>
+    NBFEPExpressionTreeNodeVector;
 
 // A tree whose root is a group (type 17, subtype 0).
 NBFEPExpressionTreeRef NBFEPExpressionTreeCreate();

@@ -103,7 +103,8 @@ class ExpressionToken : public Object<ExpressionToken> {
 }  // namespace NBF
 
 typedef NBF::ExpressionToken* NBFExpressionTokenRef;
-typedef std::vector<NBFExpressionTokenRef> NBFExpressionTokenVector;
+typedef std::vector<NBFExpressionTokenRef, NBF::PoolAllocator<NBFExpressionTokenRef>>
+    NBFExpressionTokenVector;
 
 NBFExpressionTokenRef NBFExpressionTokenCreateWithBasicToken(NBFBasicTokenRef basicToken);
 NBFExpressionTokenRef NBFExpressionTokenCreateWithBasicTokenVector(

@@ -1,0 +1,111 @@
+// The foundation's block pool: blocks of every size class that never overlap and keep what is
+// written into them, blocks given back on another thread than the one that took them, and the
+// free blocks of a thread that ended taken up by the next thread instead of new memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "NBFBlockPool.h"
+
+namespace {
+
+struct Taken {
+    unsigned char* block;
+    size_t size;
+    unsigned char mark;
+};
+
+void fill(const Taken& taken) { std::memset(taken.block, taken.mark, taken.size); }
+
+bool intact(const Taken& taken) {
+    return std::all_of(taken.block, taken.block + taken.size,
+                       [&](unsigned char byte) { return byte == taken.mark; });
+}
+
+TEST(BlockPoolTest, BlocksKeepTheirContentsAndNeverOverlap) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<size_t> sizes(1, NBF::kNBFLargestPooledBlock + 64);
+    std::vector<Taken> held;
+    for (int round = 0; round < 20000; ++round) {
+        if (!held.empty() && random() % 3 == 0) {
+            const size_t at = random() % held.size();
+            ASSERT_TRUE(intact(held[at])) << "round " << round << ", size " << held[at].size;
+            NBF::poolDeallocate(held[at].block, held[at].size);
+            held[at] = held.back();
+            held.pop_back();
+            continue;
+        }
+        const size_t size = sizes(random);
+        Taken taken{static_cast<unsigned char*>(NBF::poolAllocate(size)), size,
+                    static_cast<unsigned char>(round)};
+        ASSERT_EQ(reinterpret_cast<uintptr_t>(taken.block) % 16, 0u) << size;
+        fill(taken);
+        held.push_back(taken);
+    }
+    std::sort(held.begin(), held.end(),
+              [](const Taken& a, const Taken& b) { return a.block < b.block; });
+    for (size_t i = 0; i + 1 < held.size(); ++i)
+        EXPECT_LE(held[i].block + held[i].size, held[i + 1].block);
+    for (const Taken& taken : held) {
+        EXPECT_TRUE(intact(taken));
+        NBF::poolDeallocate(taken.block, taken.size);
+    }
+    NBF::poolDeallocate(nullptr, 32);
+}
+
+TEST(BlockPoolTest, BlocksCrossThreads) {
+    std::vector<void*> blocks;
+    std::thread maker([&] {
+        for (int i = 0; i < 5000; ++i) blocks.push_back(NBF::poolAllocate(48));
+    });
+    maker.join();
+    // Given back here, they serve this thread's next blocks of the class: no new memory.
+    for (void* block : blocks) NBF::poolDeallocate(block, 48);
+    const size_t reserved = NBF::poolReservedBytes();
+    std::vector<Taken> again;
+    for (int i = 0; i < 5000; ++i)
+        again.push_back({static_cast<unsigned char*>(NBF::poolAllocate(48)), 48,
+                         static_cast<unsigned char>(i)});
+    for (const Taken& taken : again) fill(taken);
+    EXPECT_EQ(NBF::poolReservedBytes(), reserved);
+    for (const Taken& taken : again) {
+        EXPECT_TRUE(intact(taken));
+        NBF::poolDeallocate(taken.block, taken.size);
+    }
+}
+
+TEST(BlockPoolTest, AnEndedThreadsBlocksServeTheNext) {
+    std::thread([] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 20000; ++i) blocks.push_back(NBF::poolAllocate(208));
+        for (void* block : blocks) NBF::poolDeallocate(block, 208);
+    }).join();
+    const size_t reserved = NBF::poolReservedBytes();
+    std::thread([] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 20000; ++i) blocks.push_back(NBF::poolAllocate(208));
+        for (void* block : blocks) NBF::poolDeallocate(block, 208);
+    }).join();
+    // The second thread may start a chunk of its own for a first block, no more.
+    EXPECT_LE(NBF::poolReservedBytes(), reserved + 64 * 1024);
+}
+
+// What the pool counts as in use follows the blocks, wherever they are given back.
+TEST(BlockPoolTest, BytesInUseFollowTheBlocks) {
+    const size_t before = NBF::poolBytesInUse();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1000; ++i) blocks.push_back(NBF::poolAllocate(40));
+    EXPECT_EQ(NBF::poolBytesInUse(), before + 1000 * 48);
+    std::thread([&] {
+        for (void* block : blocks) NBF::poolDeallocate(block, 40);
+    }).join();
+    EXPECT_EQ(NBF::poolBytesInUse(), before);
+    EXPECT_LE(NBF::poolBytesInUse(), NBF::poolReservedBytes());
+}
+
+}  // namespace
