@@ -16,6 +16,8 @@ size_t lowestBit(size_t i) { return i & (~i + 1); }
 
 void NBBlockHeightTree::reset(size_t count, const Block& estimate) {
     m_chunks.clear();
+    m_noEstimatedBefore = 0;
+    m_noStaleBefore = 0;
     for (size_t done = 0; done < count; done += kChunkSize) {
         Chunk chunk;
         chunk.blocks.assign(std::min(kChunkSize, count - done), estimate);
@@ -110,6 +112,7 @@ void NBBlockHeightTree::setBlock(size_t index, const Block& block) {
     if (kept.state != block.state) {
         count(chunk, kept.state, -1);
         count(chunk, block.state, 1);
+        mayLieFrom(block.state, index);
     }
     kept = block;
     chunk.sum += delta;
@@ -174,6 +177,14 @@ void NBBlockHeightTree::count(Chunk& chunk, State state, int change) {
 
 size_t NBBlockHeightTree::first(State state, size_t from) const {
     if ((state == State::estimated ? m_estimated : m_stale) == 0 || from >= m_count) return m_count;
+    const bool fromBound = from <= noneBefore(state);
+    const size_t found = search(state, std::max(from, noneBefore(state)));
+    if (fromBound) noneBefore(state) = found;
+    return found;
+}
+
+size_t NBBlockHeightTree::search(State state, size_t from) const {
+    if (from >= m_count) return m_count;
     size_t offset = 0;
     size_t chunk = chunkOf(from, &offset);
     size_t index = from - offset;
@@ -196,6 +207,7 @@ size_t NBBlockHeightTree::firstStale(size_t from) const { return first(State::st
 
 void NBBlockHeightTree::mark(size_t first, size_t count, State to) {
     if (first >= m_count || count == 0) return;
+    mayLieFrom(to, first);
     size_t offset = 0;
     for (size_t chunk = chunkOf(first, &offset); chunk < m_chunks.size() && count > 0;
          ++chunk, offset = 0) {
@@ -223,6 +235,9 @@ void NBBlockHeightTree::replace(size_t first, size_t removed, size_t inserted,
                                 const Block& estimate) {
     if (m_chunks.empty()) m_chunks.emplace_back();
     first = std::min(first, m_count);
+    // Blocks taken away before a bound move the blocks after it up.
+    mayLieFrom(State::estimated, first);
+    mayLieFrom(State::stale, first);
     removed = std::min(removed, m_count - first);
     size_t offset = 0;
     size_t at = 0;

@@ -11,6 +11,7 @@
 #ifndef NUMBERA_APP_NB_BLOCK_HEIGHT_TREE_H
 #define NUMBERA_APP_NB_BLOCK_HEIGHT_TREE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -73,10 +74,22 @@ class NBBlockHeightTree {
     int64_t countBefore(size_t chunk) const;
     void splitAndMerge(size_t from, size_t to);
     size_t first(State state, size_t from) const;
+    size_t search(State state, size_t from) const;
     void mark(size_t first, size_t count, State to);
     void count(Chunk& chunk, State state, int change);
 
+    // No estimated (stale) block lies before these: the search for the first one starts there,
+    // so that asking again and again while the blocks are measured from the top stays cheap.
+    size_t& noneBefore(State state) const {
+        return state == State::estimated ? m_noEstimatedBefore : m_noStaleBefore;
+    }
+    void mayLieFrom(State state, size_t index) {
+        if (state != State::measured) noneBefore(state) = std::min(noneBefore(state), index);
+    }
+
     std::vector<Chunk> m_chunks;
+    mutable size_t m_noEstimatedBefore = 0;
+    mutable size_t m_noStaleBefore = 0;
     std::vector<int64_t> m_sumTree;
     std::vector<int64_t> m_countTree;
     size_t m_count = 0;
