@@ -21,33 +21,15 @@
 #include "NBDocumentWindow.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
+#include "ShortLines.h"
 
 namespace {
 
 AppBench::Application* s_application = nullptr;
 using AppBench::mixedLine;
 
-// Short lines of every kind (a document holds at most a million characters, so 100,000 lines
-// average fewer than ten).
 std::u16string shortLine(int i) {
-    switch (i % 8) {
-        case 0:
-            return QString("v=%1").arg(i % 1000).toStdU16String();
-        case 1:
-            return QString("%1*3").arg(i % 1000).toStdU16String();
-        case 2:
-            return QString("%1 km").arg(i % 97).toStdU16String();
-        case 3:
-            return u"note";
-        case 4:
-            return QString("sqrt(%1)").arg(i % 100).toStdU16String();
-        case 5:
-            return QString("%1%").arg(i % 100).toStdU16String();
-        case 6:
-            return u"";
-        default:
-            return QString("(%1+2)^2").arg(i % 50).toStdU16String();
-    }
+    return QString::fromStdString(BenchLines::shortLine(i)).toStdU16String();
 }
 
 // A document with nothing but its lines' texts, as small as a file of so many lines gets (the
@@ -250,34 +232,19 @@ void BM_UndoInTheMiddle(benchmark::State& state) { keyInTheMiddle(state, MiddleK
 void BM_ReturnAfterADeclarationInTheMiddle(benchmark::State& state) {
     keyInTheMiddle(state, MiddleKey::returnAfterDeclaration);
 }
-BENCHMARK(BM_DigitInTheMiddle)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_ReturnInTheMiddle)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_UndoInTheMiddle)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(20)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_ReturnAfterADeclarationInTheMiddle)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Each key at the three sizes, timed as often.
+void inTheMiddle(benchmark::internal::Benchmark* keys) {
+    keys->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+BENCHMARK(BM_DigitInTheMiddle)->Apply(inTheMiddle);
+BENCHMARK(BM_ReturnInTheMiddle)->Apply(inTheMiddle);
+BENCHMARK(BM_UndoInTheMiddle)->Apply(inTheMiddle);
+BENCHMARK(BM_ReturnAfterADeclarationInTheMiddle)->Apply(inTheMiddle);
 
 }  // namespace
 

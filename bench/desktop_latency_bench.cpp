@@ -14,6 +14,7 @@
 #include "DesktopServer.h"
 #include "DesktopWaiting.h"
 #include "NumberaDesktop.h"
+#include "ShortLines.h"
 #include "XInput.h"
 #include "XSession.h"
 // Then X11's own.
@@ -40,29 +41,6 @@ using Clock = std::chrono::steady_clock;
 
 // The line the keys go to is found by this word.
 constexpr const char* kMarker = "midpoint";
-
-// Sums, units, variables and notes, as a long working document has them, short enough that
-// 100,000 of them stay within a document's million characters.
-std::string lineText(int i) {
-    switch (i % 8) {
-        case 0:
-            return "v=" + std::to_string(i % 1000);
-        case 1:
-            return std::to_string(i % 1000) + "*3";
-        case 2:
-            return std::to_string(i % 97) + " km";
-        case 3:
-            return "note";
-        case 4:
-            return "sqrt(" + std::to_string(i % 100) + ")";
-        case 5:
-            return std::to_string(i % 100) + "%";
-        case 6:
-            return "";
-        default:
-            return "(" + std::to_string(i % 50) + "+2)^2";
-    }
-}
 
 // The pixels of a part of the screen, read straight from the server.
 class Pixels {
@@ -160,7 +138,8 @@ class Bench {
         std::vector<std::string> text;
         text.reserve(static_cast<size_t>(lines));
         for (int i = 0; i < lines; ++i)
-            text.push_back(i == lines / 2 ? std::string(kMarker) + " = 41" : lineText(i));
+            text.push_back(i == lines / 2 ? std::string(kMarker) + " = 41"
+                                          : BenchLines::shortLine(i));
         const std::string path = home.writeDocument("lines.numbera", text);
         App::Options options;
         options.arguments = {path};

@@ -88,6 +88,16 @@ void editAtRandom(uint32_t defaultSeed, bool declarations) {
     for (const auto& text : texts) lines.addLine(NCLine::lineWithExpressionString(text));
     lines.endBatchUpdate();
 
+    // A new line typed into the line at the index, its text cut between the two.
+    const auto split = [&](uint64_t at, const std::u16string& head, const std::u16string& tail) {
+        texts[at] = head;
+        texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(at) + 1, tail);
+        lines.beginBatchUpdate();
+        lines.insertLine(NCLine::lineWithExpressionString(u""), at + 1);
+        lines.lineAtIndex(at)->setExpressionString(head);
+        lines.lineAtIndex(at + 1)->setExpressionString(tail);
+        lines.endBatchUpdate();
+    };
     for (int step = 0, steps = test_random::rounds(400); step < steps; ++step) {
         const uint64_t count = texts.size();
         std::vector<uint64_t> editable;
@@ -115,13 +125,7 @@ void editAtRandom(uint32_t defaultSeed, bool declarations) {
             const std::u16string head = randomText(random, declarations);
             const std::u16string tail = randomText(random, declarations);
             what = "split " + std::to_string(at) + ": " + utf8(head) + " | " + utf8(tail);
-            texts[at] = head;
-            texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(at) + 1, tail);
-            lines.beginBatchUpdate();
-            lines.insertLine(NCLine::lineWithExpressionString(u""), at + 1);
-            lines.lineAtIndex(at)->setExpressionString(head);
-            lines.lineAtIndex(at + 1)->setExpressionString(tail);
-            lines.endBatchUpdate();
+            split(at, head, tail);
         } else if (kind == 5 || kind == 6) {
             // Return at the end of a line, which is written again as it was, or inside a
             // declaration, which keeps its name and gets a shorter value.
@@ -132,13 +136,7 @@ void editAtRandom(uint32_t defaultSeed, bool declarations) {
                 head = texts[at].substr(0, equals) + u" = " + u16(std::to_string(1 + pick(9)));
             const std::u16string tail = kind == 6 ? u16(std::to_string(pick(90))) : u"";
             what = "return in " + std::to_string(at) + ": " + utf8(head) + " | " + utf8(tail);
-            texts[at] = head;
-            texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(at) + 1, tail);
-            lines.beginBatchUpdate();
-            lines.insertLine(NCLine::lineWithExpressionString(u""), at + 1);
-            lines.lineAtIndex(at)->setExpressionString(head);
-            lines.lineAtIndex(at + 1)->setExpressionString(tail);
-            lines.endBatchUpdate();
+            split(at, head, tail);
         } else if (kind == 7 && editable.front() + 1 < count) {
             // That undone: the line after one written again as it was taken away.
             const uint64_t at = editable[pick(editable.size())];

@@ -74,6 +74,21 @@ int64_t NBBlockHeightTree::sumBefore(size_t chunk) const {
     return sum;
 }
 
+size_t NBBlockHeightTree::descend(const std::vector<int64_t>& tree, int64_t& remaining) {
+    // Down the tree from its largest power of two: each step passes a run of chunks whose sum
+    // is at most what remains.
+    size_t position = 0;
+    size_t step = 1;
+    while (step * 2 < tree.size()) step *= 2;
+    for (; step > 0; step /= 2) {
+        if (position + step < tree.size() && tree[position + step] <= remaining) {
+            position += step;
+            remaining -= tree[position];
+        }
+    }
+    return position;
+}
+
 int64_t NBBlockHeightTree::countBefore(size_t chunk) const {
     int64_t count = 0;
     for (size_t i = chunk; i > 0; i -= lowestBit(i)) count += m_countTree[i];
@@ -81,19 +96,11 @@ int64_t NBBlockHeightTree::countBefore(size_t chunk) const {
 }
 
 size_t NBBlockHeightTree::chunkOf(size_t index, size_t* offset) const {
-    // Descends the tree of counts to the last chunk that starts at or before the block.
-    size_t position = 0;
+    // The last chunk that starts at or before the block.
     int64_t remaining = static_cast<int64_t>(index);
-    size_t step = 1;
-    while (step * 2 < m_countTree.size()) step *= 2;
-    for (; step > 0; step /= 2) {
-        if (position + step < m_countTree.size() && m_countTree[position + step] <= remaining) {
-            position += step;
-            remaining -= m_countTree[position];
-        }
-    }
+    const size_t chunk = descend(m_countTree, remaining);
     *offset = static_cast<size_t>(remaining);
-    return position;
+    return chunk;
 }
 
 NBBlockHeightTree::Block NBBlockHeightTree::block(size_t index) const {
@@ -139,16 +146,8 @@ size_t NBBlockHeightTree::blockAt(int64_t height) const {
     if (m_count == 0 || height < 0) return 0;
     if (height >= m_total) return m_count - 1;
     // The chunks wholly above the height, then the blocks of the chunk it falls in.
-    size_t position = 0;
     int64_t remaining = height;
-    size_t step = 1;
-    while (step * 2 < m_sumTree.size()) step *= 2;
-    for (; step > 0; step /= 2) {
-        if (position + step < m_sumTree.size() && m_sumTree[position + step] <= remaining) {
-            position += step;
-            remaining -= m_sumTree[position];
-        }
-    }
+    const size_t position = descend(m_sumTree, remaining);
     if (position >= m_chunks.size()) return m_count - 1;
     size_t index = static_cast<size_t>(countBefore(position));
     for (const Block& block : m_chunks[position].blocks) {

@@ -72,6 +72,9 @@ class NBBlockHeightTree {
     int64_t sumBefore(size_t chunk) const;
     // The chunks' block counts, summed the same way, for finding a block by its number.
     int64_t countBefore(size_t chunk) const;
+    // The number of chunks whose sum in the tree, from the first, stays within `remaining`;
+    // takes their sum from it.
+    static size_t descend(const std::vector<int64_t>& tree, int64_t& remaining);
     void splitAndMerge(size_t from, size_t to);
     size_t first(State state, size_t from) const;
     size_t search(State state, size_t from) const;

@@ -69,6 +69,14 @@ QString words(int count, int seed) {
     return text;
 }
 
+// The i-th line of a document begun by the cursor, in the format.
+void startLine(QTextCursor& cursor, int i, const QTextBlockFormat& format) {
+    if (i)
+        cursor.insertBlock(format);
+    else
+        cursor.setBlockFormat(format);
+}
+
 using Builder = std::function<void(QTextCursor&)>;
 
 // One document laid out twice: by Qt's layout and by the text's own.
@@ -278,10 +286,7 @@ std::vector<Case> cases() {
                        const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignRight,
                                                            Qt::AlignHCenter, Qt::AlignJustify};
                        for (int i = 0; i < 16; ++i) {
-                           if (i)
-                               cursor.insertBlock(paragraph(alignments[i % 4]));
-                           else
-                               cursor.setBlockFormat(paragraph(alignments[0]));
+                           startLine(cursor, i, paragraph(alignments[i % 4]));
                            cursor.insertText(words(2 + (i % 3) * 20, i));
                        }
                    }});
@@ -295,10 +300,7 @@ std::vector<Case> cases() {
                            format.setRightMargin(i % 5 ? 0 : 30);
                            format.setTextIndent(i % 3 == 1 ? 25 : 0);
                            format.setIndent(i % 7 == 2 ? 1 : 0);
-                           if (i)
-                               cursor.insertBlock(format);
-                           else
-                               cursor.setBlockFormat(format);
+                           startLine(cursor, i, format);
                            cursor.insertText(words(4 + i * 5, i));
                        }
                    }});
@@ -312,10 +314,7 @@ std::vector<Case> cases() {
                        for (int i = 0; i < 10; ++i) {
                            QTextBlockFormat format = paragraph();
                            format.setLineHeight(heights[i % 5].second, heights[i % 5].first);
-                           if (i)
-                               cursor.insertBlock(format);
-                           else
-                               cursor.setBlockFormat(format);
+                           startLine(cursor, i, format);
                            cursor.insertText(words(3 + i * 8, i));
                        }
                    }});

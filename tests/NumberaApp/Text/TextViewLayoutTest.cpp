@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "AppTestFixture.h"
-#include "DocumentWindowSupport.h"
+#include "FrameTestSupport.h"
 #include "NBAnswerColumnView.h"
 #include "NBDocumentController.h"
 #include "NBDocumentManager.h"
@@ -98,17 +98,11 @@ QImage drawn(QTextDocument& document, const QSize& size, int scroll, int caret,
     return image;
 }
 
-class TextViewLayout : public AppTest {
+class TextViewLayout : public FrameTest {
   protected:
     NBDocumentWindow* openedWindow(const QStringList& lines) {
-        const QString path = root() + "/lines.numbera";
-        writeDocumentFile(path, lines);
-        settings().setObject("NBShowWelcomeWindowOnLaunch", false);
-        NBAppController& app = launch({path});
-        if (app.documents().documents().empty()) return nullptr;
-        NBDocumentWindow* window = app.documents().documents().front();
-        window->resize(760, 480);
-        window->show();
+        NBDocumentWindow* window = openWindow(lines, QSize(760, 480));
+        if (!window) return nullptr;
         QApplication::setActiveWindow(window);
         window->textView()->setFocus();
         pumpEventsFor(100);
