@@ -6,6 +6,7 @@
 // met the program writing a draft of the document are also counted apart.
 //
 //   desktop_latency_bench [--lines=1000,10000,100000] [--rounds=30] [--program=PATH]...
+//                         [--each]   (every key's time too, as it comes)
 //
 // Several builds of the program (before and after a change) are measured in one run, taking
 // turns on each size of document. It measures; nothing here passes or fails.
@@ -21,6 +22,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,8 +30,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +127,19 @@ double lastDraftWrite(const Home& home) {
     return latest;
 }
 
+// The processor time the process has used, all its threads together (to a tick, 10 ms).
+double processorSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the name in parentheses; user and system time are the 12th and 13th.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i)
+        if (i >= 12) ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double systemSeconds() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -129,7 +147,7 @@ double systemSeconds() {
 
 class Bench {
   public:
-    Bench(XSession& x, XInput& input) : m_x(x), m_input(input) {}
+    Bench(XSession& x, XInput& input, bool each) : m_x(x), m_input(input), m_each(each) {}
 
     // Each key's latencies for one build on one document; empty when the program failed.
     std::map<std::string, Samples> measure(const std::string& program, int lines, int rounds) {
@@ -168,6 +186,7 @@ class Bench {
                 const std::vector<uint32_t> before = pixels.read();
                 m_input.setPause(0);
                 const double sent = systemSeconds();
+                const double cpuBefore = processorSeconds(app.pid());
                 const Clock::time_point start = Clock::now();
                 m_input.key(chord);
                 std::optional<double> latency;
@@ -188,6 +207,10 @@ class Bench {
                 if (round < 0) continue;  // warming up
                 Samples& kept = samples[name];
                 kept.all.push_back(*latency);
+                if (m_each)
+                    std::printf("  %d lines, round %d, %s: %.2f ms (the program working %.0f ms)\n",
+                                lines, round, name, *latency,
+                                (processorSeconds(app.pid()) - cpuBefore) * 1000);
                 // A draft written from a little before the key to its paint: the key waited for
                 // the write.
                 const double draft = lastDraftWrite(home);
@@ -256,6 +279,7 @@ class Bench {
 
     XSession& m_x;
     XInput& m_input;
+    bool m_each;
 };
 
 std::vector<int> numbersIn(const std::string& list) {
@@ -276,18 +300,22 @@ int main(int argc, char** argv) {
     std::vector<int> sizes = {1000, 10000, 100000};
     std::vector<std::string> programs;
     int rounds = 30;
+    bool each = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind("--lines=", 0) == 0)
             sizes = numbersIn(argument.substr(8));
+        else if (argument == "--each")
+            each = true;
         else if (argument.rfind("--rounds=", 0) == 0)
             rounds = std::max(1, std::stoi(argument.substr(9)));
         else if (argument.rfind("--program=", 0) == 0)
             programs.push_back(argument.substr(10));
         else {
-            std::fprintf(
-                stderr, "usage: %s [--lines=1000,10000,100000] [--rounds=30] [--program=PATH]...\n",
-                argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--lines=1000,10000,100000] [--rounds=30] [--program=PATH]... "
+                         "[--each]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -303,7 +331,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no connection to the desktop's server, or no XTest\n");
         return 1;
     }
-    Bench bench(x, input);
+    Bench bench(x, input, each);
     std::printf("%-40s %7s %-12s %5s %8s %8s %8s   %s\n", "program", "lines", "key", "n", "median",
                 "p95", "max", "without drafts: n, median, p95, max (ms)");
     std::map<std::pair<std::string, int>, double> digitMedians;
