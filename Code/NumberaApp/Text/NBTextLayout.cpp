@@ -517,14 +517,16 @@ void NBTextLayout::resizeInlineObject(QTextInlineObject item, int position,
 }
 
 int NBTextLayout::blockNumberAt(double y) const {
-    if (!m_frame.valid) return -1;
-    if (!inStep()) self()->resetAll();
+    if (!m_frame.valid || m_heights.size() == 0) return -1;
+    // Between an edit's report and its layout the heights are still those from before.
+    if (!inStep())
+        return std::min(static_cast<int>(m_heights.blockAt(fixed(y) - m_frame.top)),
+                        document()->blockCount() - 1);
     return static_cast<int>(blockHolding(fixed(y)));
 }
 
 void NBTextLayout::layOutAll() const {
-    if (!m_frame.valid) return;
-    if (!inStep()) self()->resetAll();
+    if (!m_frame.valid || !inStep()) return;
     layOutRange(0, m_heights.size(), Which::estimated);
 }
 
@@ -548,10 +550,17 @@ QRectF NBTextLayout::frameBoundingRect(QTextFrame* frame) const {
 
 QRectF NBTextLayout::blockBoundingRect(const QTextBlock& block) const {
     if (!m_frame.valid || !block.isValid() || !block.isVisible()) return QRectF();
-    if (!inStep()) self()->resetAll();
     const int number = block.blockNumber();
     if (number < 0 || static_cast<size_t>(number) >= m_heights.size()) return QRectF();
-    ensureBlock(block, static_cast<size_t>(number));
+    // Between an edit's report and its layout (the text's handlers of the report asking):
+    // the block's lines as they are, where the heights from before put it; nothing is laid
+    // out until the heights follow the edit.
+    if (inStep())
+        ensureBlock(block, static_cast<size_t>(number));
+    else if (block.layout()->lineCount() == 0)
+        return QRectF();
+    else
+        placeLayout(block.layout(), static_cast<size_t>(number));
     const QTextLayout* layout = block.layout();
     QRectF rect = layout->boundingRect();
     rect.moveTopLeft(layout->position());
@@ -560,8 +569,7 @@ QRectF NBTextLayout::blockBoundingRect(const QTextBlock& block) const {
 
 int NBTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const {
     const int nowhere = accuracy == Qt::ExactHit ? -1 : 0;
-    if (!m_frame.valid || m_heights.size() == 0) return nowhere;
-    if (!inStep()) self()->resetAll();
+    if (!m_frame.valid || m_heights.size() == 0 || !inStep()) return nowhere;
     // As Qt's own layout answers: the character at the point within a line; the start of the
     // next block for a point below a block's lines; an exact hit only on a line's text.
     const qreal x = real(fixed(point.x()));

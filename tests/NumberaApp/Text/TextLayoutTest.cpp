@@ -479,6 +479,39 @@ TEST(TextLayout, StaysWithQtThroughRandomEdits) {
     }
 }
 
+// Asked about its blocks while an edit is reported, before it has laid the edit out (as the
+// text's handlers of the report do), the layout answers from the heights it has and keeps them:
+// after the edit every block is where Qt puts it, none waiting to be measured.
+TEST(TextLayout, AskedWhileAnEditIsReportedItKeepsItsHeights) {
+    LaidOutTwice documents(cases()[0].build, 420);
+    ASSERT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+    int asked = 0;
+    QObject::connect(&documents.ours(), &QTextDocument::contentsChange, [&](int, int, int) {
+        QTextDocument& ours = documents.ours();
+        ours.documentLayout()->blockBoundingRect(ours.lastBlock());
+        ours.documentLayout()->blockBoundingRect(ours.findBlockByNumber(ours.blockCount() / 2));
+        ours.documentLayout()->hitTest({30, 200}, Qt::FuzzyHit);
+        documents.layout().blockNumberAt(300);
+        ++asked;
+    });
+    for (const QString& typed : {QString("12\n34\n"), QString("5"), QString("\n")}) {
+        documents.change([&](QTextDocument& document) {
+            QTextCursor cursor(document.findBlockByNumber(7));
+            cursor.insertText(typed);
+        });
+        EXPECT_EQ(documents.layout().blocksToMeasure(), 0u) << typed.toStdString();
+        EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours())) << typed.toStdString();
+    }
+    documents.change([](QTextDocument& document) {
+        QTextCursor cursor(document.findBlockByNumber(3));
+        cursor.setPosition(document.findBlockByNumber(9).position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    });
+    EXPECT_EQ(documents.layout().blocksToMeasure(), 0u);
+    EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+    EXPECT_EQ(asked, 4);
+}
+
 // A long text is measured when asked for, and between events; what is asked for is exact.
 TEST(TextLayout, MeasuresALongTextWhenAskedFor) {
     const Builder build = [](QTextCursor& cursor) {
