@@ -71,19 +71,23 @@ TEST_F(TextLayoutOnTheDesktop, ClicksAndArrowKeysLandWhereTheLinesAreDrawn) {
         home().writeDocument("layout.numbera", {"111", sum, "222", "(___rel_line(-1)) + 1", "333"});
     auto app = launch({{path}});
     const WindowInfo window = activeWindowTitled(*app, "layout.numbera");
-    waitFor(0.5);
-    const int top = textTop(window);
-    const Rect strip{window.client.x + 4, top, 330, 420};
-    const std::vector<Band> bands = inkBands(x().capture(strip));
+    // "111", the sum's rows, "222", the token's line, "333", once drawn.
+    std::vector<Band> bands;
+    Rect strip;
+    waitUntil([&] {
+        strip = {window.client.x + 4, textTop(window), 330, 420};
+        bands = inkBands(x().capture(strip));
+        return bands.size() >= 6;
+    });
     const std::string shot = screenshot("text-layout-opened", &window);
-    // "111", the sum's rows, "222", the token's line, "333".
     ASSERT_GE(bands.size(), 6u) << shot;
 
     // Right of "111": its end.
     input().click(strip.at(200, bands[0].middle()));
     input().type("5");
-    // The spacing between "111" and the sum's first row: the start of the sum.
-    input().click(strip.at(120, (bands[0].bottom + bands[1].top) / 2));
+    // Just above the sum's first row, left of the text: the start of the sum, whether the
+    // point lies in the spacing below "111" or on the sum's first row already.
+    input().click(strip.at(-2, bands[1].top - 6));
     input().type("9");
     screenshot("text-layout-clicked", &window);
     // Down from the end of "1115": the sum's first row, at that column; Down again: its second
