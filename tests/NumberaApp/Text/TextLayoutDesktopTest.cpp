@@ -3,6 +3,7 @@
 // next one, Down and Up move row by row through a wrapped line and keep their column; and a long
 // document scrolled to its end and back is drawn as it was.
 #include <QImage>
+#include <algorithm>
 #include <sstream>
 
 #include "DesktopTestSupport.h"
@@ -15,6 +16,7 @@ using namespace Desktop;
 struct Band {
     int top = 0;
     int bottom = 0;  // the last row with ink
+    int left = 0;    // the first column with ink
     int middle() const { return (top + bottom) / 2; }
 };
 
@@ -22,10 +24,15 @@ std::vector<Band> inkBands(const QImage& picture) {
     std::vector<Band> bands;
     bool inside = false;
     for (int y = 0; y < picture.height(); ++y) {
-        bool ink = false;
-        for (int x = 0; x < picture.width() && !ink; ++x) ink = qGray(picture.pixel(x, y)) < 140;
-        if (ink && !inside) bands.push_back({y, y});
-        if (ink) bands.back().bottom = y;
+        int first = -1;
+        for (int x = 0; x < picture.width() && first < 0; ++x)
+            if (qGray(picture.pixel(x, y)) < 140) first = x;
+        const bool ink = first >= 0;
+        if (ink && !inside) bands.push_back({y, y, first});
+        if (ink) {
+            bands.back().bottom = y;
+            bands.back().left = std::min(bands.back().left, first);
+        }
         inside = ink;
     }
     return bands;
@@ -70,11 +77,13 @@ TEST_F(TextLayoutOnTheDesktop, ClicksAndArrowKeysLandWhereTheLinesAreDrawn) {
     const std::string path =
         home().writeDocument("layout.numbera", {"111", sum, "222", "(___rel_line(-1)) + 1", "333"});
     auto app = launch({{path}});
-    const WindowInfo window = activeWindowTitled(*app, "layout.numbera");
-    // "111", the sum's rows, "222", the token's line, "333", once drawn.
+    WindowInfo window = activeWindowTitled(*app, "layout.numbera");
+    // "111", the sum's rows, "222", the token's line, "333", once drawn where the window has
+    // settled.
     std::vector<Band> bands;
     Rect strip;
     waitUntil([&] {
+        if (const auto now = x().window(window.id)) window = *now;
         strip = {window.client.x + 4, textTop(window), 330, 420};
         bands = inkBands(x().capture(strip));
         return bands.size() >= 6;
@@ -85,9 +94,9 @@ TEST_F(TextLayoutOnTheDesktop, ClicksAndArrowKeysLandWhereTheLinesAreDrawn) {
     // Right of "111": its end.
     input().click(strip.at(200, bands[0].middle()));
     input().type("5");
-    // Just above the sum's first row, left of the text: the start of the sum, whether the
-    // point lies in the spacing below "111" or on the sum's first row already.
-    input().click(strip.at(-2, bands[1].top - 6));
+    // Just above the sum's first row, at the left edge of its first digit: the start of the
+    // sum, whether the point lies in the spacing below "111" or on the sum's first row.
+    input().click(strip.at(bands[1].left + 1, bands[1].top - 6));
     input().type("9");
     screenshot("text-layout-clicked", &window);
     // Down from the end of "1115": the sum's first row, at that column; Down again: its second
