@@ -300,8 +300,9 @@ bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index) const {
     const bool moved = kept.lines + kept.gap != measured.lines + measured.gap;
     if (moved || kept.state != State::measured || kept.width != measured.width)
         m_heights.setBlock(index, measured);
-    // A later block not measured yet is taken to be like the last plain one-line block.
-    if (layout->lineCount() == 1 && layout->formats().isEmpty() && block.length() < 1000 &&
+    // A later block not measured yet is taken to be like the last one-line block without a
+    // token (colours leave a line's height as it is).
+    if (layout->lineCount() == 1 && block.length() < 1000 &&
         !block.text().contains(QChar::ObjectReplacementCharacter)) {
         m_usual = measured;
         m_haveUsual = true;

@@ -7,7 +7,8 @@
 // Blocks are laid out when first needed: a block's rectangle, or a point's position, lays out
 // the blocks above it that were never measured, so every answer is exact; the rest of a long
 // text is laid out a few milliseconds at a time between events. A new width keeps the heights
-// of the blocks whose single line still fits.
+// of the blocks whose single line still fits; a long stretch of blocks given new formats keeps
+// its heights until each block is laid out again.
 #ifndef NUMBERA_APP_NB_TEXT_LAYOUT_H
 #define NUMBERA_APP_NB_TEXT_LAYOUT_H
 
@@ -27,7 +28,7 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     Q_PROPERTY(int cursorWidth READ cursorWidth WRITE setCursorWidth)
 
   public:
-    // Installs itself as the document's layout (the document owns it).
+    // For the document, which owns it once given it (QTextDocument::setDocumentLayout).
     explicit NBTextLayout(QTextDocument* document);
     ~NBTextLayout() override;
 
@@ -46,7 +47,7 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     // document's coordinates): the first above the text, the last below it. -1 without a width
     // to lay out at.
     int blockNumberAt(double y) const;
-    // Lays out every block not laid out yet.
+    // Measures every block never measured yet.
     void layOutAll() const;
     // How many blocks still wait to be measured (again).
     size_t blocksToMeasure() const { return m_heights.estimatedCount() + m_heights.staleCount(); }
