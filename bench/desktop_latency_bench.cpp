@@ -127,17 +127,19 @@ double lastDraftWrite(const Home& home) {
     return latest;
 }
 
-// The processor time the process has used, all its threads together (to a tick, 10 ms).
-double processorSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The fields after the name in parentheses; user and system time are the 12th and 13th.
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i)
-        if (i >= 12) ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+// The time the program's main thread (the one that handles keys and paints) has run on a
+// processor, and the time it was ready to run but waited for one, in milliseconds: the
+// scheduler's own counts, to the nanosecond.
+struct ThreadTimes {
+    double running = 0;
+    double waiting = 0;
+};
+
+ThreadTimes mainThreadTimes(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+    double running = 0, waiting = 0;
+    stat >> running >> waiting;
+    return {running / 1e6, waiting / 1e6};
 }
 
 double systemSeconds() {
@@ -186,7 +188,7 @@ class Bench {
                 const std::vector<uint32_t> before = pixels.read();
                 m_input.setPause(0);
                 const double sent = systemSeconds();
-                const double cpuBefore = processorSeconds(app.pid());
+                const ThreadTimes timesBefore = mainThreadTimes(app.pid());
                 const Clock::time_point start = Clock::now();
                 m_input.key(chord);
                 std::optional<double> latency;
@@ -207,10 +209,14 @@ class Bench {
                 if (round < 0) continue;  // warming up
                 Samples& kept = samples[name];
                 kept.all.push_back(*latency);
-                if (m_each)
-                    std::printf("  %d lines, round %d, %s: %.2f ms (the program working %.0f ms)\n",
-                                lines, round, name, *latency,
-                                (processorSeconds(app.pid()) - cpuBefore) * 1000);
+                if (m_each) {
+                    const ThreadTimes times = mainThreadTimes(app.pid());
+                    std::printf(
+                        "  %d lines, round %d, %s: %.2f ms (the program's main thread running "
+                        "%.2f ms, waiting for a processor %.2f ms)\n",
+                        lines, round, name, *latency, times.running - timesBefore.running,
+                        times.waiting - timesBefore.waiting);
+                }
                 // A draft written from a little before the key to its paint: the key waited for
                 // the write.
                 const double draft = lastDraftWrite(home);
