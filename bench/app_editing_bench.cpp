@@ -126,6 +126,9 @@ void undoKeystroke(benchmark::State& state, const QString& name, std::u16string 
     const QString path = writeDocument(name, count, lineText);
     NBDocumentWindow* window = openWindow(path);
     NBTextView* text = window->textView();
+    // The whole text laid out first, as long after opening: what is left of it is measured
+    // between events, and would be timed with the undo.
+    text->document()->documentLayout()->blockBoundingRect(text->document()->lastBlock());
     QTextCursor cursor(text->document()->findBlockByNumber(count / 2));
     cursor.movePosition(QTextCursor::EndOfBlock);
     text->setTextCursor(cursor);
