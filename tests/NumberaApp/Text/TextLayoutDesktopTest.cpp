@@ -91,12 +91,19 @@ TEST_F(TextLayoutOnTheDesktop, ClicksAndArrowKeysLandWhereTheLinesAreDrawn) {
     const std::string shot = screenshot("text-layout-opened", &window);
     ASSERT_GE(bands.size(), 6u) << shot;
 
+    // A click reaches the program apart from the keys (a busy program may take a key typed
+    // right after it first): the keys wait until it has been handled.
+    const auto click = [&](Point point) {
+        input().click(point);
+        waitFor(0.5);
+        waitUntil([&] { return app->answersPing(1); });
+    };
     // Right of "111": its end.
-    input().click(strip.at(200, bands[0].middle()));
+    click(strip.at(200, bands[0].middle()));
     input().type("5");
     // Just above the sum's first row, at the left edge of its first digit: the start of the
     // sum, whether the point lies in the spacing below "111" or on the sum's first row.
-    input().click(strip.at(bands[1].left + 1, bands[1].top - 6));
+    click(strip.at(bands[1].left + 1, bands[1].top - 6));
     input().type("9");
     screenshot("text-layout-clicked", &window);
     // Down from the end of "1115": the sum's first row, at that column; Down again: its second
