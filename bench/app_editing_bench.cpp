@@ -1,10 +1,14 @@
 // Timing of edits in a document window of the real application on the offscreen platform, each
 // from the command to the repainted window with every follow-up of the edit done: pasting
-// lines that name other lines by number ("line1 + line2"), which become tokens, and undoing
-// a keystroke in a long document of mixed lines or of lines holding tokens.
+// lines that name other lines by number ("line1 + line2"), which become tokens, undoing
+// a keystroke in a long document of mixed lines or of lines holding tokens, and a digit, Return
+// or Ctrl+Z in the middle of 1,000 to 100,000 lines, whose cost must not grow with the lines
+// below it.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -17,6 +21,7 @@
 #include "NBDocumentWindow.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
+#include "ShortLines.h"
 
 namespace {
 
@@ -25,6 +30,28 @@ using AppBench::mixedLine;
 using AppBench::openWindow;
 using AppBench::repaint;
 using AppBench::settle;
+
+std::u16string shortLine(int i) {
+    return QString::fromStdString(BenchLines::shortLine(i)).toStdU16String();
+}
+
+// A document with nothing but its lines' texts, as small as a file of so many lines gets (the
+// collection's own writer keeps every line's formatting, too much for a file of 100,000 lines).
+QString writePlainDocument(const QString& name, int lines, std::u16string (*lineText)(int)) {
+    const QString path = s_application->path(name + ".numbera");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return path;
+    QByteArray bytes =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data><info><version>0.6"
+        "</version></info><settings/><lines>";
+    for (int i = 0; i < lines; ++i)
+        bytes += "<line><expression>" +
+                 QString::fromStdU16String(lineText(i)).toHtmlEscaped().toUtf8() +
+                 "</expression></line>";
+    bytes += "</lines></data>\n";
+    file.write(bytes);
+    return path;
+}
 
 // A line holding a token to the first line.
 std::u16string tokenLine(int i) { return QString("(___abs_line(0)) + %1").arg(i).toStdU16String(); }
@@ -78,6 +105,9 @@ void undoKeystroke(benchmark::State& state, const QString& name, std::u16string 
     const QString path = writeDocument(name, count, lineText);
     NBDocumentWindow* window = openWindow(path);
     NBTextView* text = window->textView();
+    // The whole text laid out first, as long after opening: what is left of it is measured
+    // between events, and would be timed with the undo.
+    text->document()->documentLayout()->blockBoundingRect(text->document()->lastBlock());
     QTextCursor cursor(text->document()->findBlockByNumber(count / 2));
     cursor.movePosition(QTextCursor::EndOfBlock);
     text->setTextCursor(cursor);
@@ -116,6 +146,87 @@ BENCHMARK(BM_UndoInTokenLines)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The key sent and the window repainted with the edit's follow-ups done: what a profiler is
+// pointed at (callgrind's --toggle-collect='*pressAndRepaint*').
+[[gnu::noinline]] void pressAndRepaint(NBDocumentWindow& window, int key,
+                                       Qt::KeyboardModifiers modifiers, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(window.textView(), &press);
+    settle();
+    repaint(window);
+}
+
+enum class MiddleKey { digit, returnKey, undo, returnAfterDeclaration };
+
+// A key at the end of a line in the middle of a document of state.range(0) short lines: a
+// calculation, or a declaration for Return after one; each edit undone (or, for Ctrl+Z, made)
+// untimed. The whole text is laid out first: the keys come long after the document opened.
+void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
+    const int count = static_cast<int>(state.range(0));
+    const QString path = writePlainDocument(QString("middle%1").arg(count), count, shortLine);
+    NBDocumentWindow* window = openWindow(path);
+    NBTextView* text = window->textView();
+    QTextDocument* document = text->document();
+    document->documentLayout()->blockBoundingRect(document->lastBlock());
+    // Line count / 2 declares a variable (shortLine), the one after it calculates.
+    const int line = count / 2 + (key == MiddleKey::returnAfterDeclaration ? 0 : 1);
+    QTextCursor cursor(document->findBlockByNumber(line));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    text->setTextCursor(cursor);
+    settle();
+    repaint(*window);
+    for (auto _ : state) {
+        switch (key) {
+            case MiddleKey::digit:
+                pressAndRepaint(*window, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+                break;
+            case MiddleKey::returnKey:
+            case MiddleKey::returnAfterDeclaration:
+                pressAndRepaint(*window, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                break;
+            case MiddleKey::undo: {
+                state.PauseTiming();
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+                QApplication::sendEvent(text, &press);
+                settle();
+                state.ResumeTiming();
+                pressAndRepaint(*window, Qt::Key_Z, Qt::ControlModifier, QString());
+                break;
+            }
+        }
+        if (key != MiddleKey::undo) {
+            state.PauseTiming();
+            window->document().textViewController().undo();
+            settle();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["lines"] =
+        static_cast<double>(window->document().lineCollection()->countOfLines());
+    window->closeWithoutAsking();
+    settle();
+}
+
+void BM_DigitInTheMiddle(benchmark::State& state) { keyInTheMiddle(state, MiddleKey::digit); }
+void BM_ReturnInTheMiddle(benchmark::State& state) { keyInTheMiddle(state, MiddleKey::returnKey); }
+void BM_UndoInTheMiddle(benchmark::State& state) { keyInTheMiddle(state, MiddleKey::undo); }
+void BM_ReturnAfterADeclarationInTheMiddle(benchmark::State& state) {
+    keyInTheMiddle(state, MiddleKey::returnAfterDeclaration);
+}
+// Each key at the three sizes, timed as often.
+void inTheMiddle(benchmark::internal::Benchmark* keys) {
+    keys->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+BENCHMARK(BM_DigitInTheMiddle)->Apply(inTheMiddle);
+BENCHMARK(BM_ReturnInTheMiddle)->Apply(inTheMiddle);
+BENCHMARK(BM_UndoInTheMiddle)->Apply(inTheMiddle);
+BENCHMARK(BM_ReturnAfterADeclarationInTheMiddle)->Apply(inTheMiddle);
 
 }  // namespace
 

@@ -236,20 +236,31 @@ void NCLineCollection::rememberDeclarationLines() {
     m_declarationLinesKnown = true;
 }
 
-bool NCLineCollection::changeTouchesNoDeclaration(
-    const NCLineCollectionChangedIndexes& indexes) const {
-    // Insertions, removals and moves shift every later line's variable scope.
-    if (!m_declarationLinesKnown || !indexes.inserted.empty() || !indexes.removed.empty() ||
-        indexes.changed.count() != 1)
-        return false;
-    std::shared_ptr<NCLine> line = lineAtIndex(indexes.changed.firstIndex());
+bool NCLineCollection::keepsItsDeclaration(uint64_t index) const {
+    std::shared_ptr<NCLine> line = lineAtIndex(index);
     if (!line) return false;
+    if (!m_declarationLinesKnown) return !isDeclaration(*line);
     auto declared = m_declarationLines.find(line.get());
     if (!isDeclaration(*line)) return declared == m_declarationLines.end();
     // A new value for the same name: the scopes stand, and the lines reading the variable are
     // the declaration's dependents in the graph.
     std::optional<std::u16string> name = declaredName(*line);
     return name && declared != m_declarationLines.end() && declared->second == *name;
+}
+
+bool NCLineCollection::keepTheirDeclarations(const NSIndexSet& indexes) const {
+    for (uint64_t index : indexes.indexes())
+        if (!keepsItsDeclaration(index)) return false;
+    return true;
+}
+
+bool NCLineCollection::changeTouchesNoDeclaration(
+    const NCLineCollectionChangedIndexes& indexes) const {
+    // Insertions, removals and moves shift every later line's variable scope.
+    if (!m_declarationLinesKnown || !indexes.inserted.empty() || !indexes.removed.empty() ||
+        indexes.changed.count() != 1)
+        return false;
+    return keepsItsDeclaration(indexes.changed.firstIndex());
 }
 
 bool NCLineCollection::governsLinesBefore(uint64_t index) const {
@@ -350,14 +361,6 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
         lineIndexesWithDependenciesMatchingTypeMask(NBFDependencyTypeQueryRelative, moved));
 }
 
-bool NCLineCollection::declaredBefore(const NSIndexSet& indexes) const {
-    for (uint64_t index : indexes.indexes())
-        if (std::shared_ptr<NCLine> line = lineAtIndex(index);
-            line && m_declarationLines.count(line.get()))
-            return true;
-    return false;
-}
-
 void NCLineCollection::processChanges() {
     // Changes registered while the pass runs (the delegate editing, say) get a round of their
     // own after it, never a pass nested inside it.
@@ -381,11 +384,13 @@ void NCLineCollection::processChanges() {
         textChanged.removeIndexes(indexes.externalDependencyChanged);
 
         const uint64_t count = countOfLines();
-        // The texts edited besides the line that came or went must not have declared either.
+        // The texts edited besides the line that came or went must declare what they declared
+        // before: nothing, or the same names with new values (a Return after a declaration
+        // writes its line again, a Return inside one cuts its value short).
         NSIndexSet edited = indexes.changed;
         edited.removeIndex(indexes.shiftIndex);
         if (indexes.lineShift && !edited.empty() &&
-            (!m_declarationLinesKnown || declaredBefore(edited))) {
+            (!m_declarationLinesKnown || !keepTheirDeclarations(edited))) {
             indexes = NCLineCollectionChangedIndexes();
             if (count) indexes.changed.addIndexesInRange(NSRange{0, count});
             indexes.rebuildStartIndex = 0;

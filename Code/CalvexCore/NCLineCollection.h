@@ -249,6 +249,10 @@ class NCLineCollection {
                                                   const std::u16string& divider) const;
     std::vector<std::optional<std::u16string>> arrayOfExpressions() const;
     bool lineIndexIsValid(int64_t index) const;
+    // Whether the line at the index declares what it declared when the declarations were last
+    // read: nothing then and now, or the same name (its value may be new). While they are not
+    // known, only a line that declares nothing now does.
+    bool keepsItsDeclaration(uint64_t index) const;
     std::u16string description() const;
     static std::shared_ptr<NCLineCollection> lineCollectionWithDefaultContent();
 
@@ -283,8 +287,7 @@ class NCLineCollection {
     bool appendOwnerToDeclaredVariable(NCLineCollectionVariable& variable,
                                        const std::shared_ptr<NCLine>& line,
                                        const std::u16string& name);
-    // Whether any line at the indexes declared a variable when the declarations were last read.
-    bool declaredBefore(const NSIndexSet& indexes) const;
+    bool keepTheirDeclarations(const NSIndexSet& indexes) const;
     void rememberDeclarationLines();
     void parseLinesAtIndexes(const NSIndexSet& indexes);
     // The pass for any other change: variables read anew when a declaration may be involved,

@@ -112,10 +112,11 @@ bool NCLineCollectionChangeTracker::foldEditsAroundOneShift(
     if (!shiftAt) return false;
     const uint64_t count = lines.countOfLines();
     // A line that declares now changes the variables of the lines after it: that is the
-    // whole pass's work. Whether an edited line declared before is the pass's to check.
+    // whole pass's work; an edited line that declares the name it declared before only gives
+    // it a new value.
     if (delta > 0 && isDeclarationAt(lines, static_cast<int64_t>(*shiftAt))) return false;
     for (uint64_t index : edited)
-        if (index >= count || isDeclarationAt(lines, static_cast<int64_t>(index))) return false;
+        if (index >= count || !lines.keepsItsDeclaration(index)) return false;
     for (uint64_t index : edited) out.changed.addIndex(index);
     if (*shiftAt < count) out.changed.addIndex(*shiftAt);
     (delta > 0 ? out.inserted : out.removed).addIndex(*shiftAt);

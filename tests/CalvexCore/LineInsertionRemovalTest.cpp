@@ -69,7 +69,8 @@ std::u16string randomText(std::mt19937& random, bool declarations) {
     }
 }
 
-// Inserts, removes, changes, splits and joins lines at random and compares every answer with the
+// Inserts, removes, changes, splits and joins lines at random (Return at a line's end or in a
+// declaration's value, and its undoing, among them) and compares every answer with the
 // document loaded afresh. With `declarations` the edited lines may declare, redeclare or stop
 // declaring the names, so the lines after them change meaning; without, the declarations of the
 // starting document stand while the lines around them move.
@@ -87,12 +88,22 @@ void editAtRandom(uint32_t defaultSeed, bool declarations) {
     for (const auto& text : texts) lines.addLine(NCLine::lineWithExpressionString(text));
     lines.endBatchUpdate();
 
+    // A new line typed into the line at the index, its text cut between the two.
+    const auto split = [&](uint64_t at, const std::u16string& head, const std::u16string& tail) {
+        texts[at] = head;
+        texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(at) + 1, tail);
+        lines.beginBatchUpdate();
+        lines.insertLine(NCLine::lineWithExpressionString(u""), at + 1);
+        lines.lineAtIndex(at)->setExpressionString(head);
+        lines.lineAtIndex(at + 1)->setExpressionString(tail);
+        lines.endBatchUpdate();
+    };
     for (int step = 0, steps = test_random::rounds(400); step < steps; ++step) {
         const uint64_t count = texts.size();
         std::vector<uint64_t> editable;
         for (uint64_t i = 0; i < count; ++i)
             if (declarations || !declares(texts[i])) editable.push_back(i);
-        const uint64_t kind = editable.empty() ? 0 : count > 24 ? 1 : pick(5);
+        const uint64_t kind = editable.empty() ? 0 : count > 24 ? 1 : pick(8);
         std::string what;
         if (kind == 0) {
             const uint64_t at = pick(count + 1);
@@ -114,12 +125,27 @@ void editAtRandom(uint32_t defaultSeed, bool declarations) {
             const std::u16string head = randomText(random, declarations);
             const std::u16string tail = randomText(random, declarations);
             what = "split " + std::to_string(at) + ": " + utf8(head) + " | " + utf8(tail);
-            texts[at] = head;
-            texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(at) + 1, tail);
+            split(at, head, tail);
+        } else if (kind == 5 || kind == 6) {
+            // Return at the end of a line, which is written again as it was, or inside a
+            // declaration, which keeps its name and gets a shorter value.
+            const uint64_t at = editable[pick(editable.size())];
+            const size_t equals = texts[at].find(u" = ");
+            std::u16string head = texts[at];
+            if (kind == 6 && equals != std::u16string::npos)
+                head = texts[at].substr(0, equals) + u" = " + u16(std::to_string(1 + pick(9)));
+            const std::u16string tail = kind == 6 ? u16(std::to_string(pick(90))) : u"";
+            what = "return in " + std::to_string(at) + ": " + utf8(head) + " | " + utf8(tail);
+            split(at, head, tail);
+        } else if (kind == 7 && editable.front() + 1 < count) {
+            // That undone: the line after one written again as it was taken away.
+            const uint64_t at = editable[pick(editable.size())];
+            if (at + 1 >= count || declares(texts[at + 1])) continue;
+            what = "unreturn " + std::to_string(at);
+            texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(at) + 1);
             lines.beginBatchUpdate();
-            lines.insertLine(NCLine::lineWithExpressionString(u""), at + 1);
-            lines.lineAtIndex(at)->setExpressionString(head);
-            lines.lineAtIndex(at + 1)->setExpressionString(tail);
+            lines.lineAtIndex(at)->setExpressionString(texts[at]);
+            lines.removeLineAtIndex(at + 1);
             lines.endBatchUpdate();
         } else if (kind == 4 && editable.front() + 1 < count) {
             // A line joined to the one before it.

@@ -59,6 +59,8 @@ class App {
         // A program the launch goes through, with its arguments ("setpriv", ...), which then
         // executes numbera in its own process.
         std::vector<std::string> launcher = {};
+        // Another build of numbera (a benchmark compares two); empty: the one built here.
+        std::string program = {};
     };
 
     App(Home& home, XSession& x, const Options& options);

@@ -12,6 +12,7 @@
 
 #include "Diagnostics.h"
 #include "NBTextAttributes.h"
+#include "NBTextLayout.h"
 #include "NBTextViewAccessibility.h"
 #include "NBTextViewMetrics.h"
 
@@ -26,6 +27,11 @@ QString NBNormalizedTextViewString(QString text) {
 
 NBTextView::NBTextView(QWidget* parent) : QTextEdit(parent) {
     setObjectName(QStringLiteral("calculationTextView"));
+    // Before anything watches the document: a new layout is announced as a change of the
+    // whole text. Qt's own layout moves every later block on each edit.
+    auto* layout = new NBTextLayout(document());
+    document()->setDocumentLayout(layout);
+    layout->setPaintDevice(viewport());
     NBInstallTextViewAccessibility();
 }
 

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "NBInterfaceHelpers.h"
+#include "NBTextLayout.h"
 
 NBTextViewRows::NBTextViewRows(QWidget* column) : QObject(column), m_column(column) {}
 
@@ -37,8 +38,15 @@ void NBTextViewRows::setTextView(QTextEdit* textView) {
         const auto repaint = [column] { column->update(); };
         followScrollBar();
         QAbstractTextDocumentLayout* layout = textView->document()->documentLayout();
-        m_connections.push_back(
-            connect(layout, &QAbstractTextDocumentLayout::update, column, repaint));
+        // Blocks measured below the visible part of the text move no row.
+        QPointer<QTextEdit> view = textView;
+        m_connections.push_back(connect(layout, &QAbstractTextDocumentLayout::update, column,
+                                        [view, column](const QRectF& rect) {
+                                            if (!view ||
+                                                rect.top() <= view->verticalScrollBar()->value() +
+                                                                  view->viewport()->height())
+                                                column->update();
+                                        }));
         m_connections.push_back(
             connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, column, repaint));
         // The viewport's place in the window decides where row 0 starts.
@@ -134,6 +142,10 @@ int NBTextViewRows::firstBlockAtOrAbove(double top) const {
 
 int NBTextBlockAtOrAbove(const QTextDocument* document, double top, int hint) {
     QAbstractTextDocumentLayout* layout = document->documentLayout();
+    if (auto* sums = qobject_cast<NBTextLayout*>(layout)) {
+        const int number = sums->blockNumberAt(top);
+        if (number >= 0) return number;
+    }
     const auto y = [&](int number) {
         return layout->blockBoundingRect(document->findBlockByNumber(number)).y();
     };

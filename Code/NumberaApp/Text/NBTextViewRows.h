@@ -21,7 +21,8 @@ class QWidget;
 
 // The last block whose top lies at or above the y (in the document's coordinates), searched
 // from a block near it: asking for a block's rectangle lays the text out down to it, so blocks
-// far below are never asked about.
+// far below are never asked about. The calculation text's own layout (NBTextLayout) answers at
+// once from its sums of heights.
 int NBTextBlockAtOrAbove(const QTextDocument* document, double y, int hint);
 
 class NBTextViewRows : public QObject {

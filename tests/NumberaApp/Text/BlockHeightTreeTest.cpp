@@ -1,0 +1,177 @@
+// The sums of block heights behind the text's layout, against a plain list of the same blocks
+// summed from the top each time: random replacements, changes of height, blocks marked to be
+// measured, and every query after each step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "NBBlockHeightTree.h"
+
+namespace {
+
+using Block = NBBlockHeightTree::Block;
+using State = NBBlockHeightTree::State;
+
+Block makeBlock(std::mt19937& random, State state) {
+    Block block;
+    block.lines = std::uniform_int_distribution<int64_t>(0, 3)(random) * 64 * 23;
+    block.gap = std::uniform_int_distribution<int64_t>(0, 1)(random) * 640;
+    block.width = std::uniform_int_distribution<int64_t>(0, 40000)(random);
+    block.state = state;
+    return block;
+}
+
+// The same blocks in a list, every answer worked out from the top.
+struct PlainBlocks {
+    std::vector<Block> blocks;
+
+    int64_t top(size_t index) const {
+        int64_t sum = 0;
+        for (size_t i = 0; i < index && i < blocks.size(); ++i)
+            sum += blocks[i].lines + blocks[i].gap;
+        return sum;
+    }
+    size_t blockAt(int64_t height) const {
+        if (height < 0) return 0;
+        int64_t sum = 0;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            sum += blocks[i].lines + blocks[i].gap;
+            if (height < sum) return i;
+        }
+        return blocks.empty() ? 0 : blocks.size() - 1;
+    }
+    size_t first(State state, size_t from) const {
+        for (size_t i = from; i < blocks.size(); ++i)
+            if (blocks[i].state == state) return i;
+        return blocks.size();
+    }
+    size_t count(State state) const {
+        return static_cast<size_t>(std::count_if(blocks.begin(), blocks.end(),
+                                                 [&](const Block& b) { return b.state == state; }));
+    }
+};
+
+void expectSame(const NBBlockHeightTree& tree, const PlainBlocks& plain, std::mt19937& random) {
+    ASSERT_EQ(tree.size(), plain.blocks.size());
+    EXPECT_EQ(tree.total(), plain.top(plain.blocks.size()));
+    int64_t widest = 0;
+    for (const Block& block : plain.blocks) widest = std::max(widest, block.width);
+    EXPECT_EQ(tree.maximumWidth(), widest);
+    EXPECT_EQ(tree.estimatedCount(), plain.count(State::estimated));
+    EXPECT_EQ(tree.staleCount(), plain.count(State::stale));
+    if (plain.blocks.empty()) return;
+    std::uniform_int_distribution<size_t> anyBlock(0, plain.blocks.size() - 1);
+    for (int probe = 0; probe < 20; ++probe) {
+        const size_t index = anyBlock(random);
+        const Block block = tree.block(index);
+        EXPECT_EQ(block.lines, plain.blocks[index].lines);
+        EXPECT_EQ(block.gap, plain.blocks[index].gap);
+        EXPECT_EQ(block.state, plain.blocks[index].state);
+        EXPECT_EQ(tree.top(index), plain.top(index)) << index;
+        EXPECT_EQ(tree.firstEstimated(index), plain.first(State::estimated, index)) << index;
+        EXPECT_EQ(tree.firstStale(index), plain.first(State::stale, index)) << index;
+        const int64_t height = std::uniform_int_distribution<int64_t>(
+            -100, plain.top(plain.blocks.size()) + 100)(random);
+        EXPECT_EQ(tree.blockAt(height), plain.blockAt(height)) << height;
+        // A block's own top lies in it, unless it has no height at all.
+        if (plain.blocks[index].lines + plain.blocks[index].gap > 0) {
+            EXPECT_EQ(tree.blockAt(plain.top(index)), index);
+        }
+    }
+}
+
+TEST(BlockHeightTree, AgreesWithSummingFromTheTopThroughRandomChanges) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        NBBlockHeightTree tree;
+        PlainBlocks plain;
+        const size_t start = std::uniform_int_distribution<size_t>(0, 3000)(random);
+        const Block estimate = makeBlock(random, State::estimated);
+        tree.reset(start, estimate);
+        plain.blocks.assign(start, estimate);
+        expectSame(tree, plain, random);
+        for (int step = 0; step < 300; ++step) {
+            const size_t size = plain.blocks.size();
+            switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+                case 0: {
+                    // Blocks removed and added at one place, a few or many.
+                    const size_t first = std::uniform_int_distribution<size_t>(0, size)(random);
+                    const size_t most = step % 50 == 0 ? 1500 : 4;
+                    const size_t removed = std::min(
+                        size - first, std::uniform_int_distribution<size_t>(0, most)(random));
+                    const size_t inserted = std::uniform_int_distribution<size_t>(0, most)(random);
+                    const Block added = makeBlock(random, State::estimated);
+                    tree.replace(first, removed, inserted, added);
+                    plain.blocks.erase(
+                        plain.blocks.begin() + static_cast<ptrdiff_t>(first),
+                        plain.blocks.begin() + static_cast<ptrdiff_t>(first + removed));
+                    plain.blocks.insert(plain.blocks.begin() + static_cast<ptrdiff_t>(first),
+                                        inserted, added);
+                    break;
+                }
+                case 1:
+                case 2: {
+                    // A block measured: a new height, width and state.
+                    if (size == 0) break;
+                    const size_t index = std::uniform_int_distribution<size_t>(0, size - 1)(random);
+                    const Block block = makeBlock(
+                        random,
+                        static_cast<State>(std::uniform_int_distribution<int>(0, 2)(random)));
+                    tree.setBlock(index, block);
+                    plain.blocks[index] = block;
+                    break;
+                }
+                default: {
+                    // A run of blocks to measure again: estimated anew, or the measured ones
+                    // gone stale.
+                    if (size == 0) break;
+                    const size_t first = std::uniform_int_distribution<size_t>(0, size - 1)(random);
+                    const size_t count = std::uniform_int_distribution<size_t>(0, 600)(random);
+                    const bool stale = std::uniform_int_distribution<int>(0, 1)(random) == 1;
+                    if (stale)
+                        tree.markStale(first, count);
+                    else
+                        tree.markEstimated(first, count);
+                    for (size_t i = first; i < std::min(size, first + count); ++i) {
+                        State& state = plain.blocks[i].state;
+                        if (!stale)
+                            state = State::estimated;
+                        else if (state == State::measured)
+                            state = State::stale;
+                    }
+                    break;
+                }
+            }
+            expectSame(tree, plain, random);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
+TEST(BlockHeightTree, EmptyAndOneBlock) {
+    NBBlockHeightTree tree;
+    EXPECT_EQ(tree.size(), 0u);
+    EXPECT_EQ(tree.total(), 0);
+    EXPECT_EQ(tree.firstEstimated(), 0u);
+    tree.replace(0, 0, 1, Block{128, 64, 5, State::estimated});
+    EXPECT_EQ(tree.size(), 1u);
+    EXPECT_EQ(tree.total(), 192);
+    EXPECT_EQ(tree.blockAt(-5), 0u);
+    EXPECT_EQ(tree.blockAt(1000), 0u);
+    EXPECT_EQ(tree.firstEstimated(), 0u);
+    tree.setBlock(0, Block{256, 0, 7, State::measured});
+    EXPECT_EQ(tree.total(), 256);
+    EXPECT_EQ(tree.firstEstimated(), 1u);
+    tree.markStale(0, 1);
+    EXPECT_EQ(tree.staleCount(), 1u);
+    EXPECT_EQ(tree.firstStale(), 0u);
+    EXPECT_EQ(tree.maximumWidth(), 7);
+    tree.replace(0, 1, 0, Block{});
+    EXPECT_EQ(tree.size(), 0u);
+    EXPECT_EQ(tree.total(), 0);
+    EXPECT_EQ(tree.maximumWidth(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,561 @@
+// The calculation text's layout against Qt's own rich-text layout: the same document laid out
+// by each gives the same block rectangles, lines, document size, hit tests, caret movement and
+// pixels, for a table of documents (margins, alignment, line heights, wrapping, inline objects,
+// very long lines, right-to-left text, tabs) and through random edits, new widths and fonts.
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextObjectInterface>
+#include <functional>
+#include <memory>
+#include <random>
+
+#include "NBTextLayout.h"
+
+namespace {
+
+constexpr int kObjectType = QTextFormat::UserObject + 11;
+
+// An inline object whose size depends on its position, as a token's does on its text.
+class Box : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+  public:
+    QSizeF intrinsicSize(QTextDocument*, int position, const QTextFormat& format) override {
+        const qreal width = format.doubleProperty(QTextFormat::UserProperty + 1);
+        return {width > 0 ? width : 24.0 + position % 17, 22.0 + position % 5};
+    }
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
+                    const QTextFormat&) override {
+        painter->fillRect(rect, QColor(90, 140, 220));
+    }
+};
+
+QTextCharFormat objectFormat(QTextCharFormat::VerticalAlignment alignment, qreal width = 0) {
+    QTextCharFormat format;
+    format.setObjectType(kObjectType);
+    format.setVerticalAlignment(alignment);
+    if (width > 0) format.setProperty(QTextFormat::UserProperty + 1, width);
+    return format;
+}
+
+// The paragraph style the calculation text uses.
+QTextBlockFormat paragraph(Qt::Alignment alignment = Qt::AlignLeft) {
+    QTextBlockFormat format;
+    format.setBottomMargin(10);
+    format.setLineHeight(1, QTextBlockFormat::LineDistanceHeight);
+    format.setAlignment(alignment);
+    return format;
+}
+
+QString words(int count, int seed) {
+    static const char* kWords[] = {"sum", "12", "+", "3.75", "km",   "in",    "miles", "total", "x",
+                                   "=",   "(4", "*", "5)",   "note", "about", "the",   "line"};
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        if (i) text += ' ';
+        text += QString::fromLatin1(kWords[(i * 7 + seed) % 17]);
+    }
+    return text;
+}
+
+// The i-th line of a document begun by the cursor, in the format.
+void startLine(QTextCursor& cursor, int i, const QTextBlockFormat& format) {
+    if (i)
+        cursor.insertBlock(format);
+    else
+        cursor.setBlockFormat(format);
+}
+
+using Builder = std::function<void(QTextCursor&)>;
+
+// One document laid out twice: by Qt's layout and by the text's own.
+class LaidOutTwice {
+  public:
+    LaidOutTwice(const Builder& build, qreal width) {
+        m_ours.setDocumentLayout(new NBTextLayout(&m_ours));
+        for (QTextDocument* document : {&m_qt, &m_ours}) {
+            document->setUndoRedoEnabled(false);
+            QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+            font.setPointSize(14);
+            document->setDefaultFont(font);
+            document->setDocumentMargin(4);
+            QTextOption option = document->defaultTextOption();
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            document->setDefaultTextOption(option);
+            document->documentLayout()->registerHandler(kObjectType, &m_box);
+            QTextCursor cursor(document);
+            cursor.setBlockFormat(paragraph());
+            build(cursor);
+            document->setPageSize(QSizeF(width, -1));
+        }
+    }
+
+    QTextDocument& qt() { return m_qt; }
+    QTextDocument& ours() { return m_ours; }
+    NBTextLayout& layout() { return *static_cast<NBTextLayout*>(m_ours.documentLayout()); }
+
+    // The same change made to both.
+    void change(const std::function<void(QTextDocument&)>& edit) {
+        edit(m_qt);
+        edit(m_ours);
+    }
+
+  private:
+    Box m_box;
+    QTextDocument m_qt;
+    QTextDocument m_ours;
+};
+
+QString describe(const QRectF& rect) {
+    return QString("(%1, %2 %3x%4)")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
+}
+
+// Rectangles, lines and size agree; answers false (with the first difference) when not.
+::testing::AssertionResult sameGeometry(QTextDocument& qt, QTextDocument& ours) {
+    if (qt.blockCount() != ours.blockCount())
+        return ::testing::AssertionFailure() << "block counts differ";
+    QTextBlock theirs = qt.begin();
+    QTextBlock mine = ours.begin();
+    for (; theirs.isValid(); theirs = theirs.next(), mine = mine.next()) {
+        const QRectF expected = qt.documentLayout()->blockBoundingRect(theirs);
+        const QRectF actual = ours.documentLayout()->blockBoundingRect(mine);
+        if (expected != actual)
+            return ::testing::AssertionFailure()
+                   << "block " << theirs.blockNumber() << " at " << describe(actual).toStdString()
+                   << ", Qt puts it at " << describe(expected).toStdString();
+        const QTextLayout* a = theirs.layout();
+        const QTextLayout* b = mine.layout();
+        if (a->lineCount() != b->lineCount())
+            return ::testing::AssertionFailure()
+                   << "block " << theirs.blockNumber() << " has " << b->lineCount()
+                   << " lines, not " << a->lineCount();
+        for (int i = 0; i < a->lineCount(); ++i) {
+            const QTextLine x = a->lineAt(i);
+            const QTextLine y = b->lineAt(i);
+            if (x.rect() != y.rect() || x.naturalTextRect() != y.naturalTextRect() ||
+                x.textStart() != y.textStart() || x.textLength() != y.textLength())
+                return ::testing::AssertionFailure()
+                       << "line " << i << " of block " << theirs.blockNumber() << " is "
+                       << describe(y.naturalTextRect()).toStdString() << ", Qt's "
+                       << describe(x.naturalTextRect()).toStdString();
+        }
+    }
+    if (qt.documentLayout()->documentSize() != ours.documentLayout()->documentSize())
+        return ::testing::AssertionFailure()
+               << "document of " << ours.documentLayout()->documentSize().height() << " high, Qt's "
+               << qt.documentLayout()->documentSize().height();
+    return ::testing::AssertionSuccess();
+}
+
+// Points over the whole document, its margins and beyond, hit alike.
+::testing::AssertionResult sameHits(QTextDocument& qt, QTextDocument& ours, qreal step) {
+    const QSizeF size = qt.documentLayout()->documentSize();
+    for (qreal y = -6; y < size.height() + 8; y += step) {
+        for (qreal x = -6; x < size.width() + 8; x += step * 2.3) {
+            for (Qt::HitTestAccuracy accuracy : {Qt::FuzzyHit, Qt::ExactHit}) {
+                const int expected = qt.documentLayout()->hitTest({x, y}, accuracy);
+                const int actual = ours.documentLayout()->hitTest({x, y}, accuracy);
+                if (expected != actual)
+                    return ::testing::AssertionFailure()
+                           << "(" << x << ", " << y << ") hits " << actual << ", Qt's " << expected
+                           << (accuracy == Qt::ExactHit ? " exactly" : "");
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The caret moved up, down, to a line's start and end from every place lands alike.
+::testing::AssertionResult sameCaretMoves(QTextDocument& qt, QTextDocument& ours, int step) {
+    const int end = qt.characterCount() - 1;
+    for (int position = 0; position <= end; position += step) {
+        for (QTextCursor::MoveOperation move :
+             {QTextCursor::Down, QTextCursor::Up, QTextCursor::StartOfLine, QTextCursor::EndOfLine,
+              QTextCursor::Down}) {
+            QTextCursor a(&qt);
+            QTextCursor b(&ours);
+            a.setPosition(position);
+            b.setPosition(position);
+            a.movePosition(move);
+            b.movePosition(move);
+            // Twice: the second keeps the column the first remembered.
+            a.movePosition(move);
+            b.movePosition(move);
+            if (a.position() != b.position())
+                return ::testing::AssertionFailure()
+                       << "move " << move << " from " << position << " lands at " << b.position()
+                       << ", Qt's " << a.position();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+QImage drawn(QTextDocument& document, const QRectF& clip, int caret,
+             const QList<QAbstractTextDocumentLayout::Selection>& selections) {
+    const QSizeF size = document.documentLayout()->documentSize();
+    QImage image(qCeil(size.width()), qMin(qCeil(size.height()), 3000), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = clip;
+    context.cursorPosition = caret;
+    context.selections = selections;
+    document.documentLayout()->draw(&painter, context);
+    return image;
+}
+
+// The same pixels, with a selection, a full-width highlight of a line and the caret.
+::testing::AssertionResult samePixels(QTextDocument& qt, QTextDocument& ours) {
+    const int end = qt.characterCount() - 1;
+    for (int round = 0; round < 2; ++round) {
+        QList<QAbstractTextDocumentLayout::Selection> theirs;
+        QList<QAbstractTextDocumentLayout::Selection> mine;
+        for (auto [document, list] : {std::pair{&qt, &theirs}, std::pair{&ours, &mine}}) {
+            QAbstractTextDocumentLayout::Selection selected;
+            selected.cursor = QTextCursor(document);
+            selected.cursor.setPosition(end / 5);
+            selected.cursor.setPosition(end / 2, QTextCursor::KeepAnchor);
+            selected.format.setBackground(QColor(60, 110, 200));
+            selected.format.setForeground(Qt::white);
+            QAbstractTextDocumentLayout::Selection line;
+            line.cursor = QTextCursor(document);
+            line.cursor.setPosition(end * 3 / 4);
+            line.format.setBackground(QColor(240, 220, 250));
+            line.format.setProperty(QTextFormat::FullWidthSelection, true);
+            *list << line << selected;
+        }
+        const QSizeF size = qt.documentLayout()->documentSize();
+        const QRectF clip =
+            round == 0 ? QRectF() : QRectF(0, size.height() / 3, size.width(), size.height() / 3);
+        const int caret = round == 0 ? end / 3 : end;
+        if (drawn(qt, clip, caret, theirs) != drawn(ours, clip, caret, mine))
+            return ::testing::AssertionFailure() << "the pixels differ, clip " << round;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct Case {
+    const char* name;
+    qreal width;
+    Builder build;
+};
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    all.push_back({"lines of a working document", 640, [](QTextCursor& cursor) {
+                       for (int i = 0; i < 40; ++i) {
+                           if (i) cursor.insertBlock(paragraph());
+                           cursor.insertText(i % 5 == 3 ? QString() : words(3 + i % 4, i));
+                       }
+                   }});
+    all.push_back({"one empty line", 640, [](QTextCursor&) {}});
+    all.push_back({"empty lines", 300, [](QTextCursor& cursor) {
+                       for (int i = 0; i < 6; ++i) cursor.insertBlock(paragraph());
+                   }});
+    all.push_back({"wrapped lines", 300, [](QTextCursor& cursor) {
+                       for (int i = 0; i < 12; ++i) {
+                           if (i) cursor.insertBlock(paragraph());
+                           cursor.insertText(words(5 + i * 9, i));
+                       }
+                   }});
+    all.push_back({"a very long line", 500, [](QTextCursor& cursor) {
+                       cursor.insertText("first");
+                       cursor.insertBlock(paragraph());
+                       cursor.insertText(QString("1+2*").repeated(4000));
+                       cursor.insertBlock(paragraph());
+                       cursor.insertText(words(4000, 3));
+                       cursor.insertBlock(paragraph());
+                       cursor.insertText("last");
+                   }});
+    all.push_back({"alignments", 420, [](QTextCursor& cursor) {
+                       const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignRight,
+                                                           Qt::AlignHCenter, Qt::AlignJustify};
+                       for (int i = 0; i < 16; ++i) {
+                           startLine(cursor, i, paragraph(alignments[i % 4]));
+                           cursor.insertText(words(2 + (i % 3) * 20, i));
+                       }
+                   }});
+    all.push_back({"margins and indents", 380, [](QTextCursor& cursor) {
+                       for (int i = 0; i < 14; ++i) {
+                           QTextBlockFormat format =
+                               paragraph(i % 3 ? Qt::AlignLeft : Qt::AlignRight);
+                           format.setTopMargin((i % 4) * 6);
+                           format.setBottomMargin((i % 3) * 7);
+                           format.setLeftMargin(i % 2 ? 12 : 0);
+                           format.setRightMargin(i % 5 ? 0 : 30);
+                           format.setTextIndent(i % 3 == 1 ? 25 : 0);
+                           format.setIndent(i % 7 == 2 ? 1 : 0);
+                           startLine(cursor, i, format);
+                           cursor.insertText(words(4 + i * 5, i));
+                       }
+                   }});
+    all.push_back({"line heights", 360, [](QTextCursor& cursor) {
+                       const std::pair<int, qreal> heights[] = {
+                           {QTextBlockFormat::SingleHeight, 0},
+                           {QTextBlockFormat::ProportionalHeight, 150},
+                           {QTextBlockFormat::FixedHeight, 30},
+                           {QTextBlockFormat::MinimumHeight, 40},
+                           {QTextBlockFormat::LineDistanceHeight, 4}};
+                       for (int i = 0; i < 10; ++i) {
+                           QTextBlockFormat format = paragraph();
+                           format.setLineHeight(heights[i % 5].second, heights[i % 5].first);
+                           startLine(cursor, i, format);
+                           cursor.insertText(words(3 + i * 8, i));
+                       }
+                   }});
+    all.push_back({"inline objects", 330, [](QTextCursor& cursor) {
+                       for (int i = 0; i < 14; ++i) {
+                           if (i) cursor.insertBlock(paragraph());
+                           cursor.insertText(words(2 + i % 3, i) + " ");
+                           for (int k = 0; k <= i % 3; ++k) {
+                               cursor.insertText(
+                                   QString(QChar::ObjectReplacementCharacter),
+                                   objectFormat(i % 2 ? QTextCharFormat::AlignMiddle
+                                                      : QTextCharFormat::AlignBaseline,
+                                                i % 7 == 6 ? 500 : 0));
+                               cursor.insertText(QString(" + %1 ").arg(i), QTextCharFormat());
+                           }
+                           if (i % 4 == 1) cursor.insertText(words(30, i));
+                       }
+                   }});
+    all.push_back({"mixed fonts", 400, [](QTextCursor& cursor) {
+                       for (int i = 0; i < 10; ++i) {
+                           if (i) cursor.insertBlock(paragraph());
+                           cursor.insertText(words(3, i), QTextCharFormat());
+                           QTextCharFormat big;
+                           big.setFontPointSize(10 + i * 3);
+                           big.setFontWeight(i % 2 ? QFont::Bold : QFont::Normal);
+                           cursor.insertText(" " + words(2 + i, i + 1), big);
+                           cursor.insertText(" " + words(i * 3, i + 2), QTextCharFormat());
+                       }
+                   }});
+    all.push_back(
+        {"right to left", 360, [](QTextCursor& cursor) {
+             const QString hebrew = QString::fromUtf8("שלום עולם 12 + 3");
+             const QString arabic = QString::fromUtf8("مرحبا بالعالم 4 * 5");
+             for (int i = 0; i < 8; ++i) {
+                 if (i) cursor.insertBlock(paragraph(i % 3 ? Qt::AlignLeft : Qt::AlignRight));
+                 cursor.insertText(i % 2 ? hebrew.repeated(1 + i) : arabic + " " + words(i * 4, i));
+             }
+         }});
+    all.push_back({"tabs", 420, [](QTextCursor& cursor) {
+                       for (int i = 0; i < 6; ++i) {
+                           if (i) cursor.insertBlock(paragraph());
+                           cursor.insertText(QString("a\t%1\t\tb\t").arg(i) + words(i * 6, i));
+                       }
+                   }});
+    all.push_back({"narrow", 40, [](QTextCursor& cursor) {
+                       for (int i = 0; i < 6; ++i) {
+                           if (i) cursor.insertBlock(paragraph());
+                           cursor.insertText(words(4 + i, i));
+                           cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                                             objectFormat(QTextCharFormat::AlignBaseline));
+                       }
+                   }});
+    return all;
+}
+
+class TextLayoutAgainstQt : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TextLayoutAgainstQt, LaysOutAsQtDoes) {
+    LaidOutTwice documents(GetParam().build, GetParam().width);
+    EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+    EXPECT_TRUE(sameHits(documents.qt(), documents.ours(), 3.7));
+    EXPECT_TRUE(sameCaretMoves(documents.qt(), documents.ours(),
+                               std::max(1, documents.qt().characterCount() / 400)));
+    EXPECT_TRUE(samePixels(documents.qt(), documents.ours()));
+}
+
+TEST_P(TextLayoutAgainstQt, FollowsNewWidthsFontsAndMargins) {
+    LaidOutTwice documents(GetParam().build, GetParam().width);
+    for (qreal width : {GetParam().width * 1.7, GetParam().width * 0.6, GetParam().width}) {
+        documents.change([&](QTextDocument& document) { document.setPageSize({width, -1}); });
+        EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours())) << width;
+        EXPECT_TRUE(sameHits(documents.qt(), documents.ours(), 11.3)) << width;
+    }
+    documents.change([](QTextDocument& document) {
+        QFont font = document.defaultFont();
+        font.setPointSize(21);
+        document.setDefaultFont(font);
+    });
+    EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+    documents.change([](QTextDocument& document) { document.setDocumentMargin(9); });
+    EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+    EXPECT_TRUE(samePixels(documents.qt(), documents.ours()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, TextLayoutAgainstQt, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+// Random edits made to both, each followed by the comparison: typing, Return, deleting across
+// lines, pasting many lines, formats of lines and characters changed.
+TEST(TextLayout, StaysWithQtThroughRandomEdits) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        LaidOutTwice documents(cases()[0].build, seed % 2 ? 420 : 260);
+        for (int step = 0; step < 60; ++step) {
+            const int length = documents.qt().characterCount() - 1;
+            const int at = std::uniform_int_distribution<int>(0, length)(random);
+            const int kind = std::uniform_int_distribution<int>(0, 7)(random);
+            const int other = std::uniform_int_distribution<int>(0, length)(random);
+            const int count = std::uniform_int_distribution<int>(1, 12)(random);
+            documents.change([&](QTextDocument& document) {
+                QTextCursor cursor(&document);
+                cursor.setPosition(at);
+                switch (kind) {
+                    case 0:
+                        cursor.insertText(words(count, at));
+                        break;
+                    case 1:
+                        cursor.insertBlock(paragraph());
+                        break;
+                    case 2:
+                        cursor.setPosition(other, QTextCursor::KeepAnchor);
+                        cursor.removeSelectedText();
+                        break;
+                    case 3: {
+                        QString lines;
+                        for (int i = 0; i < count * 9; ++i) lines += words(1 + i % 6, i) + "\n";
+                        cursor.insertText(lines);
+                        break;
+                    }
+                    case 4: {
+                        QTextBlockFormat format =
+                            paragraph(count % 2 ? Qt::AlignRight : Qt::AlignLeft);
+                        format.setTopMargin(count % 3 * 5);
+                        cursor.setBlockFormat(format);
+                        break;
+                    }
+                    case 5:
+                        cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+                                          objectFormat(QTextCharFormat::AlignBaseline));
+                        break;
+                    case 6: {
+                        cursor.setPosition(other, QTextCursor::KeepAnchor);
+                        QTextCharFormat bold;
+                        bold.setFontPointSize(9 + count * 2);
+                        cursor.mergeCharFormat(bold);
+                        break;
+                    }
+                    default:
+                        // One edit block: a line out, two in, as a paste over a selection.
+                        cursor.beginEditBlock();
+                        cursor.setPosition(std::min(length, at + count * 5),
+                                           QTextCursor::KeepAnchor);
+                        cursor.removeSelectedText();
+                        cursor.insertText(words(count, at) + "\n" + words(count * 3, at));
+                        cursor.endEditBlock();
+                        break;
+                }
+            });
+            ASSERT_TRUE(sameGeometry(documents.qt(), documents.ours()))
+                << "seed " << seed << ", step " << step << ", edit " << kind;
+            if (step % 10 == 9) {
+                ASSERT_TRUE(sameHits(documents.qt(), documents.ours(), 13.1)) << step;
+                ASSERT_TRUE(sameCaretMoves(documents.qt(), documents.ours(), 17)) << step;
+            }
+        }
+        EXPECT_TRUE(samePixels(documents.qt(), documents.ours()));
+    }
+}
+
+// Asked about its blocks while an edit is reported, before it has laid the edit out (as the
+// text's handlers of the report do), the layout answers from the heights it has and keeps them:
+// after the edit every block is where Qt puts it, none waiting to be measured.
+TEST(TextLayout, AskedWhileAnEditIsReportedItKeepsItsHeights) {
+    LaidOutTwice documents(cases()[0].build, 420);
+    ASSERT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+    int asked = 0;
+    QObject::connect(&documents.ours(), &QTextDocument::contentsChange, [&](int, int, int) {
+        QTextDocument& ours = documents.ours();
+        ours.documentLayout()->blockBoundingRect(ours.lastBlock());
+        ours.documentLayout()->blockBoundingRect(ours.findBlockByNumber(ours.blockCount() / 2));
+        ours.documentLayout()->hitTest({30, 200}, Qt::FuzzyHit);
+        documents.layout().blockNumberAt(300);
+        ++asked;
+    });
+    for (const QString& typed : {QString("12\n34\n"), QString("5"), QString("\n")}) {
+        documents.change([&](QTextDocument& document) {
+            QTextCursor cursor(document.findBlockByNumber(7));
+            cursor.insertText(typed);
+        });
+        EXPECT_EQ(documents.layout().blocksToMeasure(), 0u) << typed.toStdString();
+        EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours())) << typed.toStdString();
+    }
+    documents.change([](QTextDocument& document) {
+        QTextCursor cursor(document.findBlockByNumber(3));
+        cursor.setPosition(document.findBlockByNumber(9).position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    });
+    EXPECT_EQ(documents.layout().blocksToMeasure(), 0u);
+    EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+    EXPECT_EQ(asked, 4);
+}
+
+// A long text is measured when asked for, and between events; what is asked for is exact.
+TEST(TextLayout, MeasuresALongTextWhenAskedFor) {
+    const Builder build = [](QTextCursor& cursor) {
+        QString text;
+        for (int i = 0; i < 5000; ++i) text += (i ? "\n" : "") + words(2 + i % 37, i);
+        // In one edit, the caret put back at the start: a caret placed in a line lays out the
+        // lines above it.
+        cursor.beginEditBlock();
+        cursor.insertText(text);
+        cursor.endEditBlock();
+        cursor.setPosition(0);
+    };
+    LaidOutTwice documents(build, 400);
+    EXPECT_GT(documents.layout().blocksToMeasure(), 0u);
+    // The last block's place is exact at once, every block above it measured for it.
+    const QTextBlock last = documents.ours().lastBlock();
+    EXPECT_EQ(documents.ours().documentLayout()->blockBoundingRect(last),
+              documents.qt().documentLayout()->blockBoundingRect(documents.qt().lastBlock()));
+    EXPECT_EQ(documents.layout().blocksToMeasure(), 0u);
+    EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+    // A new width: blocks of one line that still fit keep their height; the others are
+    // measured again, and every answer is Qt's.
+    documents.change([](QTextDocument& document) { document.setPageSize({250, -1}); });
+    EXPECT_TRUE(sameHits(documents.qt(), documents.ours(), 97.3));
+    EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+    // New formats over the whole text, one line of them taller: the lines keep their heights
+    // until measured again, between events; then every answer is Qt's again.
+    documents.change([](QTextDocument& document) {
+        QTextLayout::FormatRange taller;
+        taller.start = 0;
+        taller.length = 4;
+        taller.format.setFontPointSize(30);
+        document.findBlockByNumber(2500).layout()->setFormats({taller});
+        document.markContentsDirty(0, document.characterCount() - 1);
+    });
+    EXPECT_GT(documents.layout().blocksToMeasure(), 0u);
+    QElapsedTimer clock;
+    clock.start();
+    while (documents.layout().blocksToMeasure() > 0 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(documents.layout().blocksToMeasure(), 0u);
+    EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+}
+
+}  // namespace
+
+#include "TextLayoutTest.moc"
