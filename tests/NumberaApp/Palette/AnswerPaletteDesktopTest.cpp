@@ -1,7 +1,8 @@
 // The answer palette as the user meets it: it belongs to its document window (above that
 // window only, out of sight while another window is active), it opens wholly on the screen,
 // flipping to the left of a window as wide as the screen, and its menu is drawn readable and
-// copies the row it was opened on. A fraction lists no hex or binary row.
+// copies the row it was opened on. A fraction lists no hex or binary row. It follows the caret's
+// line through the edits that remove or change the line it shows.
 #include <QColor>
 #include <QImage>
 #include <cstdlib>
@@ -36,6 +37,21 @@ class AnswerPaletteDesktop : public NumberaDesktopTest {
     std::optional<WindowInfo> showPalette(App& app) {
         chooseFromMenu(3, -1);
         return app.waitForTitle("Answer Palette", 20);
+    }
+
+    // The value of the palette's first row (or its last), copied with the row's menu.
+    std::string copiedRow(App& app, bool last) {
+        const auto palette = app.waitForTitle("Answer Palette", 10);
+        if (!palette) return "(no palette)";
+        const Rect& client = palette->client;
+        const Point row = last ? client.at(client.width - 24, client.height - 22)
+                               : client.at(client.width - 24, 20);
+        return clipboardAfter([&] {
+            input().rightClick(row);
+            waitFor(0.5);
+            input().key("Down");
+            input().key("Return");
+        });
     }
 
     bool paletteShows(App& app) {
@@ -129,6 +145,47 @@ TEST_F(AnswerPaletteDesktop, ItsMenuIsReadableAndCopiesTheLastRowAFraction) {
     EXPECT_EQ(copied, "3/4") << app->describe();
 
     input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// The palette on a line that is then deleted lists the line that takes its place, the caret's
+// line; and when that line is edited, its new values.
+TEST_F(AnswerPaletteDesktop, FollowsTheCaretsLineWhenItsLineIsDeleted) {
+    const std::string path = home().writeDocument("follow.numbera", {"1", "0.75", "-17", "9"});
+    auto app = launch({{path}});
+    placed(*app, "follow.numbera", {80, 80, 700, 460});
+    input().key("ctrl+Home");
+    input().key("Down");
+    ASSERT_TRUE(showPalette(*app)) << app->describe();
+    waitFor(0.5);
+    EXPECT_EQ(copiedRow(*app, false), "0.75");
+    EXPECT_EQ(copiedRow(*app, true), "3/4");
+
+    // The second line deleted: the caret's line is the one that read -17.
+    input().key("Home");
+    input().key("shift+Down");
+    input().key("BackSpace");
+    waitFor(0.8);
+    screenshot("palette-after-its-line-deleted");
+    EXPECT_EQ(copiedRow(*app, false), "-17");
+    EXPECT_NE(copiedRow(*app, true), "3/4");
+
+    // The first line deleted under the palette, then the line taking its place edited.
+    input().key("ctrl+Home");
+    waitFor(0.5);
+    EXPECT_EQ(copiedRow(*app, false), "1");
+    input().key("shift+Down");
+    input().key("Delete");
+    waitFor(0.5);
+    EXPECT_EQ(copiedRow(*app, false), "-17");
+    input().key("End");
+    input().type("0");
+    waitFor(0.8);
+    screenshot("palette-after-its-line-edited");
+    EXPECT_EQ(copiedRow(*app, false), "-170");
+
+    input().key("ctrl+q");
+    answerQuestion(*app, "d");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
