@@ -48,8 +48,8 @@ struct NBTextViewDelegate {
     // A drop into the view ended: its edit has been reported.
     virtual void textViewDropEnded() {}
     // The edit just reported goes on as part of the same step to undo (the text dragged inside
-    // the view was taken away and is put in next): what follows from it is done now, in the
-    // step.
+    // the view was taken away and is put in next, joined to the step): what follows from it is
+    // done now, in the step.
     virtual void textViewEditContinues() {}
 };
 

@@ -730,6 +730,9 @@ bool NBTextViewController::readLines(const QByteArray& bytes) {
 
 void NBTextViewController::textViewEditContinues() {
     if (m_delegate) m_delegate->tvcTextEditContinues(this);
+    // What the view puts in next joins the step, which keeps its name.
+    if (m_textView && m_textView->document()->isUndoAvailable())
+        m_joinedStepEnd = m_textView->document()->availableUndoSteps();
 }
 
 void NBTextViewController::textViewDropEnded() {

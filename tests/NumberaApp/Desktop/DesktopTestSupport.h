@@ -54,6 +54,19 @@ class NumberaDesktopTest : public ::testing::Test {
         }
         return false;
     }
+    // The window titled so, active, once the manager has put its client area there.
+    Desktop::WindowInfo placedWindow(Desktop::App& app, const std::string& title,
+                                     const Desktop::Rect& client) {
+        Desktop::WindowInfo window = activeWindowTitled(app, title);
+        m_x->moveResize(window.id, client);
+        Desktop::waitUntil([&] {
+            const auto now = m_x->window(window.id);
+            return now && now->client.width == client.width && now->client.height == client.height;
+        });
+        Desktop::waitFor(0.4);
+        if (const auto now = m_x->window(window.id)) window = *now;
+        return window;
+    }
     // The first window of the program not titled `except`, made active.
     Desktop::WindowInfo activeWindowOtherThan(Desktop::App& app, const std::string& except) {
         const auto window =

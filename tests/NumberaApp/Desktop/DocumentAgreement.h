@@ -31,7 +31,9 @@ std::optional<std::vector<FileLine>> fileLinesFromCSV(const std::string& csv);
 std::vector<std::string> copiedLines(const std::string& text);
 
 // Empty when the window and the file agree; else each line that differs, both ways. An empty
-// last line, which selecting all leaves out of the window's copies, is not asked for.
+// last line, which selecting all leaves out of the window's copies, is not asked for; a
+// reference typed by line number that the window still shows as typed reads as what its token
+// would show.
 std::string disagreement(const ShownDocument& shown, const std::vector<FileLine>& file);
 
 }  // namespace Desktop

@@ -120,19 +120,6 @@ class RandomSession : public NumberaDesktopTest {
         if (m_recent.size() > 30) m_recent.pop_front();
     }
 
-    // The document's window there, once the manager has put it there.
-    WindowInfo placed(App& app, const std::string& title, const Rect& client) {
-        WindowInfo window = activeWindowTitled(app, title);
-        x().moveResize(window.id, client);
-        waitUntil([&] {
-            const auto now = x().window(window.id);
-            return now && now->client.x == client.x && now->client.width == client.width;
-        });
-        waitFor(0.5);
-        if (const auto now = x().window(window.id)) window = *now;
-        return window;
-    }
-
     // Each document's window shows what its saved file holds; empty when they agree.
     std::string checkpoint(App& app, std::vector<Document>& documents, RandomInput& random) {
         std::string found;
@@ -146,9 +133,10 @@ class RandomSession : public NumberaDesktopTest {
             const std::string differences =
                 disagreementWithSavedFile(app, document.window, document.path, document.title);
             if (!differences.empty())
-                found += document.title + " (" +
-                         screenshot("random-session-disagreement", &document.window) + "):\n" +
-                         differences;
+                found +=
+                    document.title + " (" +
+                    screenshot("random-session-disagreement-" + document.title, &document.window) +
+                    "):\n" + differences;
             random.setCurrent(i);
         }
         return found;
@@ -165,8 +153,8 @@ class RandomSession : public NumberaDesktopTest {
             {home().writeDocument("other.numbera", kOtherLines), "other.numbera", {}}};
         auto app = launch({{documents[0].path, documents[1].path}});
         // Side by side, each wide enough for its text and its answers.
-        documents[1].window = placed(*app, documents[1].title, {8, 40, 620, 560});
-        documents[0].window = placed(*app, documents[0].title, {652, 40, 620, 560});
+        documents[1].window = placedWindow(*app, documents[1].title, {8, 40, 620, 560});
+        documents[0].window = placedWindow(*app, documents[0].title, {652, 40, 620, 560});
         ASSERT_NE(documents[0].window.id, 0u);
         ASSERT_NE(documents[1].window.id, 0u);
         ASSERT_TRUE(activate(*app, documents[0].window.id)) << app->describe();

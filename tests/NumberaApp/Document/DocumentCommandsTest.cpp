@@ -24,6 +24,7 @@
 #include "NBTextView.h"
 #include "NBTextViewController.h"
 #include "NBViewController.h"
+#include "NCExpression.h"
 #include "NCLineCollection.h"
 #include "NCPropertyListValue.h"
 
@@ -512,6 +513,37 @@ TEST_F(DocumentCommands, TheEditMenuNamesTheStepsOfUndoAndRedo) {
     text->selectAll();
     document(window).textViewController().cut();
     EXPECT_EQ(titles().first, "Undo Cut");
+}
+
+// A line that another refers to, cut: the reference pointing nowhere since is part of the cut,
+// one step named for it, and undone the line and the reference come back together.
+TEST_F(DocumentCommands, ACutLineAndTheReferenceItBrokeAreOneStep) {
+    NBDocumentWindow* window = windowWithTypedLines({"10", "line1 * 2", "3"});
+    NBTextView* text = window->textView();
+    NBMenuController& menus = app()->menuController();
+    const auto titles = [&] {
+        menus.validateMenuItems();
+        return std::make_pair(menus.action("undo:")->text(), menus.action("redo:")->text());
+    };
+    QCoreApplication::processEvents();
+    const QStringList before = lineTexts(document(window));
+    ASSERT_EQ(before, QStringList({"10", "(___rel_line(-1)) * 2", "3"}));
+    QTextCursor firstLine(text->document());
+    firstLine.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    text->setTextCursor(firstLine);
+    document(window).textViewController().cut();
+    // The reference is rewritten once Qt has reported the cut.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(
+        lineTexts(document(window)),
+        QStringList(
+            {QString::fromStdU16String(NCExpression::nullLineReferenceToken()) + " * 2", "3"}));
+    EXPECT_EQ(titles().first, "Undo Cut");
+    menus.action("undo:")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lineTexts(document(window)), before);
+    EXPECT_EQ(blockTexts(*text).size(), 3);
+    EXPECT_EQ(titles(), std::make_pair(QString("Undo Typing"), QString("Redo Cut")));
 }
 
 // Completion lists the document's variables before the global ones ("k", "M" and "G" by

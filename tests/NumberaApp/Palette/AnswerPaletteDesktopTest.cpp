@@ -20,19 +20,6 @@ class AnswerPaletteDesktop : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // The document's window with its client area there, once the manager has put it there.
-    WindowInfo placed(App& app, const std::string& title, const Rect& client) {
-        WindowInfo window = activeWindowTitled(app, title);
-        x().moveResize(window.id, client);
-        waitUntil([&] {
-            const auto now = x().window(window.id);
-            return now && now->client.width == client.width && now->client.height == client.height;
-        });
-        waitFor(0.3);
-        if (const auto now = x().window(window.id)) window = *now;
-        return window;
-    }
-
     // View ▸ Show Answer Palette (the menu's last item), and the palette once it shows.
     std::optional<WindowInfo> showPalette(App& app) {
         chooseFromMenu(3, -1);
@@ -69,7 +56,7 @@ class AnswerPaletteDesktop : public NumberaDesktopTest {
 TEST_F(AnswerPaletteDesktop, BelongsToItsWindowAndStaysOnTheScreen) {
     const std::string path = home().writeDocument("palette.numbera", {"0.75"});
     auto app = launch({{path}});
-    const WindowInfo window = placed(*app, "palette.numbera", {80, 80, 700, 460});
+    const WindowInfo window = placedWindow(*app, "palette.numbera", {80, 80, 700, 460});
     input().key("ctrl+End");
     const auto palette = showPalette(*app);
     ASSERT_TRUE(palette) << app->describe();
@@ -120,7 +107,7 @@ TEST_F(AnswerPaletteDesktop, BelongsToItsWindowAndStaysOnTheScreen) {
 TEST_F(AnswerPaletteDesktop, ItsMenuIsReadableAndCopiesTheLastRowAFraction) {
     const std::string path = home().writeDocument("fraction.numbera", {"0.75"});
     auto app = launch({{path}});
-    placed(*app, "fraction.numbera", {80, 80, 700, 460});
+    placedWindow(*app, "fraction.numbera", {80, 80, 700, 460});
     input().key("ctrl+End");
     const auto palette = showPalette(*app);
     ASSERT_TRUE(palette) << app->describe();
@@ -153,7 +140,7 @@ TEST_F(AnswerPaletteDesktop, ItsMenuIsReadableAndCopiesTheLastRowAFraction) {
 TEST_F(AnswerPaletteDesktop, FollowsTheCaretsLineWhenItsLineIsDeleted) {
     const std::string path = home().writeDocument("follow.numbera", {"1", "0.75", "-17", "9"});
     auto app = launch({{path}});
-    placed(*app, "follow.numbera", {80, 80, 700, 460});
+    placedWindow(*app, "follow.numbera", {80, 80, 700, 460});
     input().key("ctrl+Home");
     input().key("Down");
     ASSERT_TRUE(showPalette(*app)) << app->describe();

@@ -17,19 +17,6 @@ class DragAndDrop : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // The document's window, its client area there, once it shows its lines.
-    WindowInfo placed(App& app, const std::string& title, const Rect& client) {
-        WindowInfo window = activeWindowTitled(app, title);
-        x().moveResize(window.id, client);
-        waitUntil([&] {
-            const auto now = x().window(window.id);
-            return now && now->client.width == client.width && now->client.height == client.height;
-        });
-        waitFor(0.5);
-        if (const auto now = x().window(window.id)) window = *now;
-        return window;
-    }
-
     // The window's rows of lines, at least as many as asked for.
     std::vector<int> rows(const WindowInfo& window, size_t count) {
         std::vector<int> found;
@@ -67,7 +54,7 @@ class DragAndDrop : public NumberaDesktopTest {
 TEST_F(DragAndDrop, AWordMovedInsideTheDocumentIsAnEditOfIt) {
     const std::string path = home().writeDocument("drop.numbera", {"10", "3 + "});
     auto app = launch({{path}});
-    const WindowInfo window = placed(*app, "drop.numbera", {120, 100, 760, 480});
+    const WindowInfo window = placedWindow(*app, "drop.numbera", {120, 100, 760, 480});
     const std::vector<int> row = rows(window, 2);
     const Point word = firstWordOnRow(x(), window, row[0]);
     input().doubleClick(word);
@@ -97,7 +84,7 @@ TEST_F(DragAndDrop, AWordMovedInsideTheDocumentIsAnEditOfIt) {
 TEST_F(DragAndDrop, ALineOthersReferToMovedAwayIsOneStepToUndo) {
     const std::string path = home().writeDocument("lines.numbera", {"5", "2", "line2 * 3", "7"});
     auto app = launch({{path}});
-    const WindowInfo window = placed(*app, "lines.numbera", {120, 100, 760, 480});
+    const WindowInfo window = placedWindow(*app, "lines.numbera", {120, 100, 760, 480});
     const std::vector<int> row = rows(window, 4);
     input().key("ctrl+Home");
     input().key("End");
@@ -123,8 +110,8 @@ TEST_F(DragAndDrop, AWordMovedBetweenDocumentsLeavesOneAndJoinsTheOther) {
     const std::string first = home().writeDocument("first.numbera", {"40", "1"});
     const std::string second = home().writeDocument("second.numbera", {"2 * "});
     auto app = launch({{first, second}});
-    const WindowInfo source = placed(*app, "first.numbera", {20, 60, 600, 420});
-    const WindowInfo target = placed(*app, "second.numbera", {660, 60, 600, 420});
+    const WindowInfo source = placedWindow(*app, "first.numbera", {20, 60, 600, 420});
+    const WindowInfo target = placedWindow(*app, "second.numbera", {660, 60, 600, 420});
     ASSERT_TRUE(activate(*app, source.id));
     const std::vector<int> from = rows(source, 2), to = rows(target, 1);
     const Point word = firstWordOnRow(x(), source, from[0]);

@@ -100,6 +100,18 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "59 = 59\n609 = 609\n",
                   "59 = 59\n60779 = 60,779\n"},
+        // Typing, then the caret and the view taken to the document's start: undone and
+        // redone, the change comes back into view.
+        CaretCase{"typing-scrolled-away",
+                  {},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      input.key("ctrl+End");
+                      input.type("77");
+                      input.key("ctrl+Home");
+                  },
+                  "59 = 59\n609 = 609\n",
+                  "59 = 59\n60779 = 60,779\n"},
         // A line typed after Return, its operator spaced by the aid.
         CaretCase{"typing-after-return",
                   {{"NBAddSpacesAroundOperators", "true"}},
@@ -200,8 +212,12 @@ class UndoNames : public NumberaDesktopTest, public ::testing::WithParamInterfac
         input().key("alt");
         input().key("Right");
         input().key("Down");
-        if (redo) input().key("Down");
+        // The menu takes its keys once it shows.
         waitFor(0.5);
+        if (redo) {
+            input().key("Down");
+            waitFor(0.3);
+        }
         const QImage menu = x().capture({window.client.x, window.client.y + 18, 420, 80});
         saveScreenshot(menu, shot);
         input().key("Escape");
