@@ -516,7 +516,9 @@ void NKLineCollectionExporter::appendTokenHTML(std::u16string& html, const NCExp
         return;
     }
     if (token.type() == NCExpressionTokenTypeLineReference && m_resolveLineReferences &&
-        m_lineCollection) {
+        m_lineCollection &&
+        !NKLineReferenceDescriber::namesNoLine(token.lineReferenceType(),
+                                               token.lineReferenceNumber())) {
         // As the document's token shows it: a removed target names no line at all.
         replaced = NKLineReferenceDescriber::textForReference(
             token.lineReferenceType(), token.lineReferenceNumber(), static_cast<int64_t>(lineIndex),

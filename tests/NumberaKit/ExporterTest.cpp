@@ -164,6 +164,17 @@ TEST(Exporter, AnUnreadableLineWritesItsReferencesAsTheyShow) {
     EXPECT_EQ(NKUTF8(*exporter.CSVText(nullptr, false)), "\"7\",\"7\"\n\"=49857Line 7\",\"\"\n");
 }
 
+// "line0" names no line: the document keeps it as typed, and so does every export.
+TEST(Exporter, ALineNumberBelowOneIsWrittenAsTyped) {
+    NKLineCollectionExporter exporter(collectionOf({u"4", u"line0 + 1", u"line1 * 2"}));
+    EXPECT_EQ(NKUTF8(*exporter.CSVText(nullptr, false)),
+              "\"4\",\"4\"\n\"line0 + 1\",\"1\"\n\"4 * 2\",\"8\"\n");
+    const std::string page =
+        NKUTF8(exporter.HTMLSourceWithStyle(NKLineCollectionExporterHTMLStyle()).value_or(u""));
+    EXPECT_NE(page.find(">line0<"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Line 0"), std::string::npos) << page;
+}
+
 TEST(Exporter, BackslashEncloserAndIndexSets) {
     NKLineCollectionExporter exporter(collectionOf({u"1", u"say \"x\"", u"3", u"4"}));
     NSIndexSet indexes;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "DesktopWaiting.h"
 #include "TextGeometry.h"
@@ -214,39 +215,33 @@ std::string RandomInput::editToken() {
     const int row = rows[m_random.below(rows.size())];
     const Point first = firstWordOnRow(m_x, area().window, row);
     const bool token = tokenAround(m_x, first);
-    std::string event;
-    if (!token || m_random.chance(50)) {
-        // A click selects a token; Return opens its editor (elsewhere it breaks the line), where
-        // a line number is typed and kept.
-        m_input.click(first);
-        m_input.key("Return");
-        event = "click at " + at(first) + (token ? " (a token)" : "") + ", return";
-        if (token) {
-            waitFor(0.3);
+    // A click selects a token; Return opens its editor (elsewhere it breaks the line).
+    m_input.click(first);
+    m_input.key("Return");
+    std::string event = "click at " + at(first) + (token ? " (a token)" : "") + ", return";
+    if (token) {
+        waitFor(0.4);
+        std::optional<WindowInfo> editor;
+        for (const WindowInfo& window : m_x.windows())
+            if (window.title == "Token Editor" && window.viewable) editor = window;
+        const uint64_t how = m_random.below(3);
+        if (how == 0 || !editor) {
+            // A line number typed, kept with Return.
             const std::string number = std::to_string(m_random.between(0, 14));
             m_input.type(number);
-            m_input.key(m_random.chance(80) ? "Return" : "Escape");
-            event += ", type \"" + number + "\" in the token's editor and close it";
-        }
-    } else {
-        // The token's menu, with something to undo first so that its first item is Undo:
-        // Edit..., the other kind of reference, or Untokenize.
-        m_input.click(first);
-        m_input.key("End");
-        m_input.type(" ");
-        m_input.rightClick(first);
-        waitFor(0.3);
-        const int item = m_random.between(2, 4);
-        m_input.key("Down", item + 1);
-        m_input.key("Return");
-        event = "space at the end of the line, token menu at " + at(first) + ", item " +
-                std::to_string(item);
-        if (item == 2) {
-            waitFor(0.3);
-            const std::string number = std::to_string(m_random.between(1, 14));
-            m_input.type(number);
             m_input.key("Return");
-            event += ", type \"" + number + "\" in the token's editor";
+            event += ", type \"" + number + "\" in the token's editor and keep it";
+        } else if (how == 1) {
+            // The other kind of reference, chosen on the editor's left: "Line" or "Offset".
+            const bool offset = m_random.chance(50);
+            const Rect& client = editor->client;
+            m_input.click({client.x + (offset ? 74 : 27), client.y + client.height - 18});
+            m_input.key("Return");
+            event += std::string(", \"") + (offset ? "Offset" : "Line") +
+                     "\" in the token's editor, return";
+        } else {
+            m_input.key("Escape");
+            event += ", escape";
         }
     }
     return thenUndoMaybe(event);
