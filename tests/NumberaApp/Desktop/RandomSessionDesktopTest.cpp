@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "DesktopTestSupport.h"
@@ -99,8 +100,7 @@ class RandomSession : public NumberaDesktopTest {
     std::string history(uint64_t seed, uint64_t index) const {
         std::ostringstream text;
         text << "seed " << seed << ", event " << index << "; the last events:\n";
-        uint64_t number = index - m_recent.size() + 1;
-        for (const std::string& event : m_recent) text << "  #" << number++ << " " << event << "\n";
+        for (const std::string& event : m_recent) text << "  " << event << "\n";
         return text.str();
     }
 
@@ -108,21 +108,38 @@ class RandomSession : public NumberaDesktopTest {
     std::string sinceCheckpoint(uint64_t seed) const {
         std::ostringstream text;
         text << "seed " << seed << "; the events since the last checkpoint that agreed:\n";
-        uint64_t number = m_checkedUpTo + 1;
-        for (const std::string& event : m_sinceCheckpoint)
-            text << "  #" << number++ << " " << event << "\n";
+        for (const std::string& event : m_sinceCheckpoint) text << "  " << event << "\n";
         return text.str();
     }
 
-    void remember(std::string event) {
-        m_sinceCheckpoint.push_back(event);
-        m_recent.push_back(std::move(event));
+    // An event sent, with its number (the same seed sends it again as that one); or, without
+    // one, what the session did between the events.
+    void remember(const std::string& event, std::optional<uint64_t> number = std::nullopt) {
+        const std::string line =
+            (number ? "#" + std::to_string(*number) : std::string("  ")) + " " + event;
+        m_sinceCheckpoint.push_back(line);
+        m_recent.push_back(line);
         if (m_recent.size() > 30) m_recent.pop_front();
+    }
+
+    // The token's editor left open holds the keys: the user closes it first (Escape keeps what
+    // it shows).
+    void closeTokenEditor(App& app) {
+        const auto open = [&] {
+            for (const WindowInfo& window : app.windows())
+                if (window.title == "Token Editor") return true;
+            return false;
+        };
+        if (!open()) return;
+        input().key("Escape");
+        waitUntil([&] { return !open(); }, 5);
+        remember("(the token's editor was open: Escape)");
     }
 
     // Each document's window shows what its saved file holds; empty when they agree.
     std::string checkpoint(App& app, std::vector<Document>& documents, RandomInput& random) {
         std::string found;
+        closeTokenEditor(app);
         for (size_t i = 0; i < documents.size(); ++i) {
             const Document& document = documents[i];
             // (Escape would open the completion list in a text.)
@@ -146,7 +163,6 @@ class RandomSession : public NumberaDesktopTest {
     void runSession(const Settings& settings) {
         m_recent.clear();
         m_sinceCheckpoint.clear();
-        m_checkedUpTo = 0;
         const uint64_t seed = settings.seed;
         std::vector<Document> documents = {
             {home().writeDocument("random.numbera", kStartingLines), "random.numbera", {}},
@@ -168,7 +184,8 @@ class RandomSession : public NumberaDesktopTest {
             limits);
 
         const auto start = std::chrono::steady_clock::now();
-        uint64_t index = 0, checkpoints = 0;
+        // The events sent so far: the last one's number.
+        uint64_t index = 0, eventsSent = 0, checkpoints = 0;
         std::chrono::milliseconds slowest{0}, checking{0};
         uint64_t slowestEvent = 0;
         std::string slowestWhat;
@@ -179,14 +196,13 @@ class RandomSession : public NumberaDesktopTest {
                 std::chrono::steady_clock::now() - began);
             ++checkpoints;
             if (!differences.empty()) {
-                ADD_FAILURE() << "after event " << index
+                ADD_FAILURE() << "after event " << eventsSent
                               << ", a window does not show what its file holds:\n"
                               << differences << sinceCheckpoint(seed)
                               << XSession::describe(app->windows());
                 return false;
             }
             m_sinceCheckpoint.clear();
-            m_checkedUpTo = index;
             return true;
         };
         for (; index < settings.events; ++index) {
@@ -211,7 +227,7 @@ class RandomSession : public NumberaDesktopTest {
                 for (const std::string& line : lines) input().type(line + "\n");
                 remember("(ctrl+a, the starting lines typed over all)");
             }
-            remember(random.next());
+            remember(random.next(), ++eventsSent);
             const auto sent = std::chrono::steady_clock::now();
             const WindowId window = documents[random.current()].window.id;
             const bool answers = app->running() && x().ping(window, 2.0);
@@ -280,7 +296,6 @@ class RandomSession : public NumberaDesktopTest {
 
     std::deque<std::string> m_recent;
     std::vector<std::string> m_sinceCheckpoint;
-    uint64_t m_checkedUpTo = 0;
 };
 
 TEST_F(RandomSession, RandomInputNeverCrashesStallsOrShowsWhatTheFileDoesNotHold) {
