@@ -227,7 +227,8 @@ class RandomSession : public NumberaDesktopTest {
                 for (const std::string& line : lines) input().type(line + "\n");
                 remember("(ctrl+a, the starting lines typed over all)");
             }
-            remember(random.next(), ++eventsSent);
+            const std::string event = random.next();
+            remember(event, ++eventsSent);
             const auto sent = std::chrono::steady_clock::now();
             const WindowId window = documents[random.current()].window.id;
             const bool answers = app->running() && x().ping(window, 2.0);
@@ -236,7 +237,7 @@ class RandomSession : public NumberaDesktopTest {
             if (latency > slowest) {
                 slowest = latency;
                 slowestEvent = index + 1;
-                slowestWhat = m_recent.back();
+                slowestWhat = event;
             }
             if (!answers) {
                 // Where the event loop stands now, before it may go on; then how long it stays.
