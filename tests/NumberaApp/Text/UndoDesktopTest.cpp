@@ -206,28 +206,20 @@ class UndoNames : public NumberaDesktopTest, public ::testing::WithParamInterfac
         home().setSettledUser();
     }
 
-    // The width of the highlighted item's title in the Edit menu, opened from the keyboard on
-    // its first item (Undo), or its second (Redo).
-    int highlightedTitleWidth(const WindowInfo& window, bool redo, const std::string& shot) {
-        input().key("alt");
-        input().key("Right");
-        input().key("Down");
-        // The menu takes its keys once it shows.
-        waitFor(0.5);
-        if (redo) {
-            input().key("Down");
-            waitFor(0.3);
-        }
-        const QImage menu = x().capture({window.client.x, window.client.y + 18, 420, 80});
-        saveScreenshot(menu, shot);
-        input().key("Escape");
-        input().key("Escape");
-        waitFor(0.3);
+    // The highlighted row of a picture of the menu: its top and the width of the title on it;
+    // a top of -1 while no row is highlighted (the menu is not drawn yet).
+    struct Highlighted {
+        int top = -1;
+        int width = 0;
+    };
+    static Highlighted highlightedRow(const QImage& menu) {
         // The highlighted row: its background is a saturated blue; the title on it is light.
         const auto highlight = [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 120; };
+        Highlighted row;
         int first = -1, last = -1;
         for (int y = 0; y < menu.height(); ++y) {
             if (!highlight(menu.pixel(menu.width() / 4, y))) continue;
+            if (row.top < 0) row.top = y;
             // Only what lies on the highlight, from its left edge.
             int left = menu.width() / 4;
             while (left > 0 && highlight(menu.pixel(left - 1, y))) --left;
@@ -240,7 +232,35 @@ class UndoNames : public NumberaDesktopTest, public ::testing::WithParamInterfac
                 last = std::max(last, x);
             }
         }
-        return first < 0 ? 0 : last - first + 1;
+        row.width = first < 0 ? 0 : last - first + 1;
+        return row;
+    }
+
+    // The width of the highlighted item's title in the Edit menu, opened from the keyboard on
+    // its first item (Undo), or its second (Redo). Each key waits for the menu to show it: a
+    // loaded machine draws the menu late.
+    int highlightedTitleWidth(const WindowInfo& window, bool redo, const std::string& shot) {
+        input().key("alt");
+        input().key("Right");
+        input().key("Down");
+        QImage menu;
+        const auto look = [&] {
+            menu = x().capture({window.client.x, window.client.y + 18, 420, 80});
+            return highlightedRow(menu);
+        };
+        Highlighted row;
+        waitUntil([&] { return (row = look()).top >= 0; }, 10);
+        if (redo && row.top >= 0) {
+            // The menu takes its keys once it shows.
+            const int undoTop = row.top;
+            input().key("Down");
+            waitUntil([&] { return (row = look()).top > undoTop; }, 10);
+        }
+        saveScreenshot(menu, shot);
+        input().key("Escape");
+        input().key("Escape");
+        waitFor(0.3);
+        return row.width;
     }
 };
 
