@@ -122,7 +122,10 @@ uint64_t NCLineCollection::indexOfLine(const NCLine* line) const {
         warn("Warning: asking for index of nil line");
         return std::numeric_limits<uint64_t>::max();
     }
-    return line->index();
+    // A line that left the collection still knows the index it had: it is no longer this
+    // collection's line there.
+    const uint64_t index = line->index();
+    return holdsLineAtIndex(*line, index) ? index : std::numeric_limits<uint64_t>::max();
 }
 
 bool NCLineCollection::containsLine(NCLine& line) const {

@@ -89,7 +89,7 @@ class NCLineCollection {
     uint64_t countOfLines() const;
     // Null outside the collection.
     std::shared_ptr<NCLine> lineAtIndex(uint64_t index) const;
-    // The largest unsigned value for no line.
+    // The largest unsigned value for no line, or a line not (or no longer) in the collection.
     uint64_t indexOfLine(const NCLine* line) const;
     bool hasLineAtIndex(uint64_t index) const { return index < countOfLines(); }
     bool containsLine(NCLine& line) const;

@@ -16,6 +16,7 @@
 #include "NCResultFormattingOptionsContextualizer.h"
 #include "NCResultTypes.h"
 #include "NCUtilityFunctions.h"
+#include "NKLineReferenceTokens.h"
 #include "NKStatisticsHelper.h"
 #include "NSLocalizedString.h"
 #include "Regex.h"
@@ -515,7 +516,9 @@ void NKLineCollectionExporter::appendTokenHTML(std::u16string& html, const NCExp
         return;
     }
     if (token.type() == NCExpressionTokenTypeLineReference && m_resolveLineReferences &&
-        m_lineCollection) {
+        m_lineCollection &&
+        !NKLineReferenceDescriber::namesNoLine(token.lineReferenceType(),
+                                               token.lineReferenceNumber())) {
         // As the document's token shows it: a removed target names no line at all.
         replaced = NKLineReferenceDescriber::textForReference(
             token.lineReferenceType(), token.lineReferenceNumber(), static_cast<int64_t>(lineIndex),
@@ -578,6 +581,28 @@ std::optional<std::u16string> NKLineCollectionExporter::HTMLSourceWithInlinedSty
         from = next;
     }
     return page;
+}
+
+std::u16string NKLineCollectionExporter::storedReferencesAsShown(std::u16string text,
+                                                                 uint64_t lineIndex) {
+    // The references a line holds in its stored form, found in its text: a line the engine
+    // cannot read still has them, and the document shows each as its token.
+    constexpr NCLineReferenceType stored =
+        NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute |
+        NCLineReferenceTypeFixedRelative | NCLineReferenceTypeNull;
+    const NCExpressionTokenArray tokens = NKLineReferenceTokensOfTypeInString(stored, text);
+    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
+        if (!*token) continue;
+        const NSRange range = (*token)->range();
+        if (range.location + range.length > text.size()) continue;
+        const std::optional<NCLineReferenceReplacement> shown =
+            m_substituterDelegate.stringForLineReference(
+                (*token)->lineReferenceType(), (*token)->lineReferenceNumber(),
+                static_cast<int64_t>(lineIndex), m_lineCollection.get(), kTextContext);
+        text.replace(range.location, range.length,
+                     shown ? NCLineReferenceReplacementText(*shown) : std::u16string());
+    }
+    return text;
 }
 
 std::optional<std::u16string> NKLineCollectionExporter::columnatedTextWithSeparator(
@@ -643,6 +668,8 @@ std::optional<std::u16string> NKLineCollectionExporter::columnatedText(
                 expression = std::move(*plain);
             else
                 expression = NCLineReferenceReplacementText(*resolved);
+        } else if (m_resolveLineReferences) {
+            expression = storedReferencesAsShown(expression, index);
         }
         std::u16string answer;
         if (m_includeAnswers) {

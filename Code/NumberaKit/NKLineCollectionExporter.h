@@ -131,6 +131,8 @@ class NKLineCollectionExporter {
                                                  const std::u16string& encloser,
                                                  const NSIndexSet* lineIndexes, bool headerRow,
                                                  bool rfc4180);
+    // The stored references in a line's text, each written as its token shows it.
+    std::u16string storedReferencesAsShown(std::u16string text, uint64_t lineIndex);
 
     std::shared_ptr<NCLineCollection> m_lineCollection;
     NKTokenTextSubstituterDelegate m_substituterDelegate;

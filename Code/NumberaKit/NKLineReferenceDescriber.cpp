@@ -155,6 +155,8 @@ std::u16string NKLineReferenceDescriber::grammaticalOrdinalForNumber(int64_t num
 std::optional<NCLineReferenceReplacement> NKTokenTextSubstituterDelegate::stringForLineReference(
     NCLineReferenceType kind, int64_t number, int64_t lineIndex, NCLineCollection* lineCollection,
     void*) {
+    // "line0" names no line: the document keeps it as typed, never as a token.
+    if (NKLineReferenceDescriber::namesNoLine(kind, number)) return std::nullopt;
     return NCLineReferenceReplacement(NKLineReferenceDescriber::textForReference(
         kind, number, lineIndex, lineCollection,
         [](NCLine& referenced) -> std::optional<std::u16string> {

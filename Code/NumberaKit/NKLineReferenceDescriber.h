@@ -66,6 +66,10 @@ class NKLineReferenceDescriber {
                             lineIndex, lineCollection, answerText);
     }
 
+    // A reference typed by a line number below 1 ("line0"): no line, and no token either.
+    static bool namesNoLine(NCLineReferenceType kind, int64_t number) {
+        return kind == NCLineReferenceTypeByLineNumber && number < 1;
+    }
     // "Line 4", "2nd line above", "self"...; empty for tokens that name no line and for
     // description types past the long one.
     static std::u16string description(NKLineReferenceDescriptionType descriptionType,

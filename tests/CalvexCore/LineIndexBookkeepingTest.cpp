@@ -150,6 +150,7 @@ TEST(LineIndexBookkeeping, EditsKeepWhatTheCollectionRemembersAsAWalkFindsIt) {
         ASSERT_EQ(locations.size(), all.size());
         for (uint64_t i = 0; i < all.size(); ++i) {
             ASSERT_EQ(all[i]->index(), i);
+            ASSERT_EQ(lines.indexOfLine(all[i].get()), i);
             ASSERT_EQ(locations[i], location) << "line " << i;
             ASSERT_EQ(lines.textLocationOfLineAtIndex(i), location) << "line " << i;
             location += all[i]->expressionText().size() + 1;
@@ -162,8 +163,12 @@ TEST(LineIndexBookkeeping, EditsKeepWhatTheCollectionRemembersAsAWalkFindsIt) {
         EXPECT_EQ(lines.writtenRelativeReferenceReach(), reach);
         EXPECT_EQ(lines.linesWithUnreadableRelativeReferences(), unreadable);
         EXPECT_EQ(lines.linesThatMayHoldPlacedReferences(), placed);
-        // A removed line keeps the index it had.
-        for (size_t i = 0; i < removed.size(); ++i) ASSERT_EQ(removed[i]->index(), removedAt[i]);
+        // A removed line keeps the index it had, which the collection no longer answers for it:
+        // whoever held it learns that it is gone.
+        for (size_t i = 0; i < removed.size(); ++i) {
+            ASSERT_EQ(removed[i]->index(), removedAt[i]);
+            ASSERT_GE(lines.indexOfLine(removed[i].get()), lines.countOfLines());
+        }
 
         // The graph as the edits left it is the graph of the same texts read afresh.
         NCLineCollection fresh(sharedRealEnvironment());

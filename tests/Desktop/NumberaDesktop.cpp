@@ -118,9 +118,9 @@ std::string Home::writeDocument(const std::string& name, const std::vector<std::
     return path;
 }
 
-std::string Home::previewText(const std::string& documentPath) const {
+std::string Home::previewText(const std::string& documentPath, const std::string& format) const {
     ChildProcess::Options options;
-    options.arguments = {NUMBERA_PREVIEW_PROGRAM, "--format", "text", documentPath};
+    options.arguments = {NUMBERA_PREVIEW_PROGRAM, "--format", format, documentPath};
     options.environment = environment();
     options.outputPath = m_path + "/preview.out";
     options.errorPath = m_path + "/preview.err";

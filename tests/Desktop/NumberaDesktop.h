@@ -44,8 +44,10 @@ class Home {
 
     // Writes a document of these lines to a file in the home and answers its path.
     std::string writeDocument(const std::string& name, const std::vector<std::string>& lines);
-    // The document as the previewer reads it: "expression = answer" per line.
-    std::string previewText(const std::string& documentPath) const;
+    // The document as the previewer reads it: "expression = answer" per line ("text"), or
+    // each line's expression and answer as two quoted fields ("csv").
+    std::string previewText(const std::string& documentPath,
+                            const std::string& format = "text") const;
 
   private:
     std::string m_path;

@@ -154,6 +154,27 @@ const ColumnCase kColumnCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ExporterColumns, ::testing::ValuesIn(kColumnCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A line the engine cannot read still writes its references as their tokens show them (the
+// answer, or the line they name when it has none), never in their stored form.
+TEST(Exporter, AnUnreadableLineWritesItsReferencesAsTheyShow) {
+    const std::u16string unreadable = u"=4985" +
+                                      NCExpression::relativeLineReferenceTokenWithOffset(-1) +
+                                      NCExpression::relativeLineReferenceTokenWithOffset(5);
+    NKLineCollectionExporter exporter(collectionOf({u"7", unreadable}));
+    EXPECT_EQ(NKUTF8(*exporter.CSVText(nullptr, false)), "\"7\",\"7\"\n\"=49857Line 7\",\"\"\n");
+}
+
+// "line0" names no line: the document keeps it as typed, and so does every export.
+TEST(Exporter, ALineNumberBelowOneIsWrittenAsTyped) {
+    NKLineCollectionExporter exporter(collectionOf({u"4", u"line0 + 1", u"line1 * 2"}));
+    EXPECT_EQ(NKUTF8(*exporter.CSVText(nullptr, false)),
+              "\"4\",\"4\"\n\"line0 + 1\",\"1\"\n\"4 * 2\",\"8\"\n");
+    const std::string page =
+        NKUTF8(exporter.HTMLSourceWithStyle(NKLineCollectionExporterHTMLStyle()).value_or(u""));
+    EXPECT_NE(page.find(">line0<"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Line 0"), std::string::npos) << page;
+}
+
 TEST(Exporter, BackslashEncloserAndIndexSets) {
     NKLineCollectionExporter exporter(collectionOf({u"1", u"say \"x\"", u"3", u"4"}));
     NSIndexSet indexes;

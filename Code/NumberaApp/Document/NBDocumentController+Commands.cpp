@@ -457,8 +457,8 @@ void NBDocumentController::commentLine() {
     for (const NBCommentEdit& edit : edits)
         starts.push_back(lines->rangeOfLineAtIndex(edit.line, false));
     // From the last line to the first, so that earlier starts stay where they were; one edit.
-    QTextCursor cursor(m_textView->document());
-    cursor.beginEditBlock();
+    QTextCursor cursor = m_textViewController->beginEditStep(
+        starts.back().location == NSNotFound ? 0 : static_cast<int>(starts.back().location));
     for (size_t i = edits.size(); i-- > 0;) {
         if (starts[i].location == NSNotFound) continue;
         cursor.setPosition(static_cast<int>(starts[i].location));

@@ -1,4 +1,5 @@
 // The edit road and the full synchronisation of the document with its text.
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -110,23 +111,28 @@ void NBDocumentController::tvcTextDidChange(NBTextViewController* controller) {
     updateKettraViewFromTextActions(controller->lastTextActions());
     if (const auto& changed = m_lineCollectionController.linesWhoseExpressionsHaveChanged();
         changed && !changed->empty() && !m_expressionUpdateQueued) {
-        // The text cannot change while Qt reports a change of it: the rewrite follows.
+        // The text cannot change while Qt reports a change of it: the rewrite follows, as part
+        // of the edit's own step to undo unless another edit came between. Undone on its own,
+        // the rewrite would leave references to the lines as they stood before the edit.
         m_expressionUpdateQueued = true;
+        const int revision = m_textView ? m_textView->document()->revision() : -1;
         QMetaObject::invokeMethod(
             this,
-            [this] {
+            [this, revision] {
                 m_expressionUpdateQueued = false;
-                const auto& lines = m_lineCollectionController.linesWhoseExpressionsHaveChanged();
-                if (!lines) return;
-                const NSIndexSet copy = *lines;
-                m_lineCollectionController.resetLinesWhoseExpressionsChangedCache();
-                updateTextViewForChangedExpressions(copy);
+                if (m_textView)
+                    rewriteChangedExpressions(m_textView->document()->revision() == revision);
             },
             Qt::QueuedConnection);
     }
     if (controller->currentLineNumber() != m_keyLineNumber)
         setKeyLineNumber(controller->currentLineNumber());
     setKeyLineNumbers(controller->selectedLineNumbers());
+    // A visible palette follows the current line through every edit: the line it showed may be
+    // gone, or hold other values now.
+    if (m_keyLineNumber >= 0 && answerPaletteIsVisible())
+        m_answerColumnController->answerPaletteController().showAnswerPaletteOnLineIndex(
+            static_cast<uint64_t>(m_keyLineNumber), true);
 }
 
 void NBDocumentController::updateKettraViewFromTextActions(std::vector<NKTextAction>& actions) {
@@ -253,10 +259,27 @@ void NBDocumentController::lineCollectionControllerDidFinishPendingEvaluation(
     if (m_viewController) m_viewController->answersDidChange();
 }
 
-void NBDocumentController::updateTextViewForChangedExpressions(const NSIndexSet& lines) {
-    if (!m_textView) return;
+void NBDocumentController::rewriteChangedExpressions(bool joinPreviousEdit) {
+    const auto& lines = m_lineCollectionController.linesWhoseExpressionsHaveChanged();
+    if (!lines || lines->empty() || !m_textView) return;
+    const NSIndexSet copy = *lines;
+    m_lineCollectionController.resetLinesWhoseExpressionsChangedCache();
+    updateTextViewForChangedExpressions(copy, joinPreviousEdit);
+}
+
+void NBDocumentController::tvcTextEditContinues(NBTextViewController*) {
+    rewriteChangedExpressions(true);
+}
+
+void NBDocumentController::updateTextViewForChangedExpressions(const NSIndexSet& lines,
+                                                               bool joinPreviousEdit) {
+    if (!m_textView || lines.empty()) return;
     const NSRange selection = m_textView->selectedRange();
     const std::vector<uint64_t> indexes = lines.indexes();
+    // Every line rewritten in one edit, one step to undo.
+    const QTextBlock last = m_textView->document()->findBlockByNumber(static_cast<int>(
+        std::min<uint64_t>(lines.lastIndex(), std::max<uint64_t>(textLineCount(), 1) - 1)));
+    QTextCursor step = m_textViewController->beginEditStep(last.position(), joinPreviousEdit);
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
         const uint64_t index = *it;
         std::shared_ptr<NCLine> line = lineCollection()->lineAtIndex(index);
@@ -269,6 +292,7 @@ void NBDocumentController::updateTextViewForChangedExpressions(const NSIndexSet&
         m_textViewController->setTextViewTokenizedTextTo(line->expressionString().value_or(u""),
                                                          index);
     }
+    step.endEditBlock();
     const uint64_t length = static_cast<uint64_t>(m_textView->document()->characterCount() - 1);
     if (NSMaxRange(selection) <= length) m_textView->setSelectedRange(selection);
     m_textViewController->redrawLinesAtIndexes(lines, true);
@@ -404,8 +428,12 @@ void NBDocumentController::refreshForEnvironmentChange() {
     const std::shared_ptr<NCLineCollection>& collection = lineCollection();
     if (!collection) return;
     const NKLocale locale = defaultLocale();
-    if (collection->decimalPlaceCharacter() != locale.decimalPointChar ||
-        collection->thousandsSeparatorCharacter() != locale.groupingChar) {
+    const bool newSigns = collection->decimalPlaceCharacter() != locale.decimalPointChar ||
+                          collection->thousandsSeparatorCharacter() != locale.groupingChar;
+    // The file keeps the signs it was written in and reads back in the user's: new signs edit
+    // nothing of the document, which stays as edited as it was.
+    const bool wasEdited = isDocumentEdited();
+    if (newSigns) {
         // The lines' numbers are rewritten in the new signs; the text shows the lines anew.
         const NSRange selection = m_textView ? m_textView->selectedRange() : NSRange{0, 0};
         m_lineCollectionController.setLocale(locale);
@@ -413,9 +441,10 @@ void NBDocumentController::refreshForEnvironmentChange() {
         if (m_textView && NSMaxRange(selection) <=
                               static_cast<uint64_t>(m_textView->document()->characterCount() - 1))
             m_textView->setSelectedRange(selection);
-        makeDocumentDirty();
     }
     updateDocumentForChangedGlobalVariables({}, NBChangedVariableNames());
     // Every view of the lines shows them anew: answers, statistic, palette.
     if (m_viewIsSetup) forceSynchronize();
+    if (newSigns && isDocumentEdited() != wasEdited)
+        updateChangeCount(wasEdited ? NBChangeDone : NBChangeCleared);
 }

@@ -135,7 +135,13 @@ class NBDocumentController : public QObject,
     void updateKettraViewFromTextActions(std::vector<NKTextAction>& actions);
     bool textActionIsValid(const NKTextAction& action);
     bool textActionIndicatesForceSynchroniseRequired(const NKTextAction& action);
-    void updateTextViewForChangedExpressions(const NSIndexSet& lines);
+    // The lines' text rewritten from the expressions the lines' bookkeeping changed, as one
+    // edit; with the flag, as part of the step to undo of the edit before.
+    void updateTextViewForChangedExpressions(const NSIndexSet& lines,
+                                             bool joinPreviousEdit = false);
+    // The lines whose expressions the lines' bookkeeping rewrote after an edit, rewritten in the
+    // text now (none are left to do afterwards).
+    void rewriteChangedExpressions(bool joinPreviousEdit);
     void makeLineAtIndexHaveExpression(uint64_t index, const std::u16string& expression);
     // Global variables or stocks changed: the lines using them are evaluated again; the
     // document is edited when an answer changed. With the names the variables have and had,
@@ -178,6 +184,7 @@ class NBDocumentController : public QObject,
     void tvcDidFinishProcessingText(NBTextViewController*) override;
     void tvcTextDidChange(NBTextViewController*) override;
     void tvcFormattingDidChange(NBTextViewController*) override;
+    void tvcTextEditContinues(NBTextViewController*) override;
 
     // NBAnswerColumnControllerDelegate
     double answerColumnControllerHeightForRowAtIndex(NBAnswerColumnController*,

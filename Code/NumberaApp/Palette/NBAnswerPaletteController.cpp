@@ -166,8 +166,12 @@ void NBAnswerPaletteController::setButtonsNeedReposition() {
 
 void NBAnswerPaletteController::repositionButtonsForLineNumber(int64_t line) {
     const std::shared_ptr<NCLineCollection>& lines = m_owner.lineCollection();
-    if (paletteIsVisible() && m_actualRepresentedLine && lines) {
-        const uint64_t actual = lines->indexOfLine(m_actualRepresentedLine.get());
+    // The palette's line was removed: its button waits for the palette's line to be chosen
+    // anew (which a change of the lines asks for).
+    const uint64_t actual = m_actualRepresentedLine && lines
+                                ? lines->indexOfLine(m_actualRepresentedLine.get())
+                                : kAnswerPaletteNoLine;
+    if (paletteIsVisible() && lines && actual < lines->countOfLines()) {
         NBLittleInfoButton* occupied = occupiedButton();
         if (!occupied) {
             for (NBLittleInfoButton* button : {m_button2.data(), m_button1.data()})

@@ -223,7 +223,12 @@ std::u16string NBDetokenizedText(const QTextDocument* document, int from, int to
             text += NBCoreTokenTextForAttachment(*attachment);
         } else if (conversion == 1 && controller) {
             const int64_t line = document->findBlock(at).blockNumber();
-            text += controller->answerTextForAttachment(*attachment, line);
+            // A token without an answer to give (its line removed, empty or in error, or its
+            // own) is written as it shows: left out, the rest of the line would read as another
+            // expression ("Line 9 * 2" as " * 2").
+            std::u16string answer = controller->answerTextForAttachment(*attachment, line);
+            text +=
+                answer.empty() ? controller->stringValueForAttachment(*attachment, line) : answer;
         }
     }
     return text;

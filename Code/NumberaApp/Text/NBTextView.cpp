@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
+#include <optional>
 
 #include "Diagnostics.h"
 #include "NBTextAttributes.h"
@@ -192,9 +193,12 @@ class UndoActionNaming {
     NBTextViewDelegate* m_delegate;
 };
 
-QString undoActionNameForKey(const QKeyEvent& event) {
+QString undoActionNameForKey(const QKeyEvent& event, bool selection) {
     if (event.matches(QKeySequence::Cut)) return QStringLiteral("Cut");
     if (event.matches(QKeySequence::Paste)) return QStringLiteral("Paste");
+    // A selection taken away with Backspace or Delete is a deletion, not typing.
+    if (selection && (event.key() == Qt::Key_Backspace || event.key() == Qt::Key_Delete))
+        return QStringLiteral("Delete");
     return QStringLiteral("Typing");
 }
 
@@ -205,7 +209,8 @@ void NBTextView::keyPressEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    const UndoActionNaming naming(m_delegate, undoActionNameForKey(*event));
+    const UndoActionNaming naming(m_delegate,
+                                  undoActionNameForKey(*event, textCursor().hasSelection()));
     if (m_delegate && m_delegate->textViewKeyPress(*event)) {
         event->accept();
         return;
@@ -281,15 +286,62 @@ bool NBTextView::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void NBTextView::dropEvent(QDropEvent* event) {
+    const QObject* source = event->source();
+    if ((source == this || source == viewport()) && event->dropAction() == Qt::MoveAction &&
+        !isReadOnly() && textCursor().hasSelection()) {
+        moveDraggedSelection(event);
+        if (m_delegate) m_delegate->textViewDropEnded();
+        return;
+    }
+    {
+        // The step is named when Qt closes the drop's edit, after the insertion.
+        const UndoActionNaming naming(m_delegate, QStringLiteral("Drop"));
+        m_dropping = true;
+        QTextEdit::dropEvent(event);
+        m_dropping = false;
+    }
+    if (m_delegate) m_delegate->textViewDropEnded();
+}
+
+void NBTextView::moveDraggedSelection(QDropEvent* event) {
+    const QTextCursor selected = textCursor();
+    QTextCursor insertion = cursorForPosition(event->position().toPoint());
+    if (insertion.position() >= selected.selectionStart() &&
+        insertion.position() <= selected.selectionEnd()) {
+        // Dropped onto itself: nothing moves.
+        event->ignore();
+        return;
+    }
+    const UndoActionNaming naming(m_delegate, QStringLiteral("Drop"));
+    // The step opens where the text goes away: undone, the caret goes back there.
+    QTextCursor removal(document());
+    removal.setPosition(selected.selectionStart());
+    removal.beginEditBlock();
+    removal.setPosition(selected.selectionEnd(), QTextCursor::KeepAnchor);
+    removal.removeSelectedText();
+    removal.endEditBlock();
+    if (m_delegate) m_delegate->textViewEditContinues();
+    // The insertion point followed the removal.
+    setTextCursor(insertion);
+    QTextCursor step(document());
+    step.joinPreviousEditBlock();
     m_dropping = true;
-    QTextEdit::dropEvent(event);
+    insertFromMimeData(event->mimeData());
     m_dropping = false;
+    step.endEditBlock();
+    // No selection is left for the drag to take away once it ends.
+    QTextCursor caret = textCursor();
+    caret.clearSelection();
+    setTextCursor(caret);
+    ensureCursorVisible();
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
 }
 
 void NBTextView::insertFromMimeData(const QMimeData* source) {
     if (!source) return;
-    const UndoActionNaming naming(m_delegate,
-                                  m_dropping ? QStringLiteral("Drop") : QStringLiteral("Paste"));
+    std::optional<UndoActionNaming> naming;
+    if (!m_dropping) naming.emplace(m_delegate, QStringLiteral("Paste"));
     if (m_delegate && m_delegate->readSelectionFromPasteboard(*source)) return;
     // Pasted and dropped text arrives as plain text.
     if (source->hasText()) insertPlainText(source->text());

@@ -45,6 +45,12 @@ struct NBTextViewDelegate {
     virtual QString textViewTokenTitle(int /*position*/) const { return {}; }
     // Items put in front of the view's own context menu for the clicked character.
     virtual void textViewContextMenu(QMenu&, int /*position*/) {}
+    // A drop into the view ended: its edit has been reported.
+    virtual void textViewDropEnded() {}
+    // The edit just reported goes on as part of the same step to undo (the text dragged inside
+    // the view was taken away and is put in next, joined to the step): what follows from it is
+    // done now, in the step.
+    virtual void textViewEditContinues() {}
 };
 
 // Clipboard data of the text whose costlier forms (rich text) are made only when a reader
@@ -77,6 +83,10 @@ class NBTextView : public QTextEdit {
     NBTextViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(NBTextViewDelegate* delegate) { m_delegate = delegate; }
     bool textIsBeingEdited() const { return m_textIsBeingEdited; }
+    // True while a drop is put in. Qt holds the drop (and, for a move inside the view, the
+    // removal of the dragged text) in one edit that it reports only when the drop ends: until
+    // then the text must not be marked for layout, which would drop that report.
+    bool isDropping() const { return m_dropping; }
     void setTextIsBeingEdited(bool edited) { m_textIsBeingEdited = edited; }
     // False, with a log line, for a range outside the text; the selection then stays.
     bool setSelectedRange(NSRange range);
@@ -113,6 +123,9 @@ class NBTextView : public QTextEdit {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // Text dragged inside the view: taken away, then put in where it was dropped, as two edits
+    // of the document in one step to undo, so that the lines go as a cut and come as a paste.
+    void moveDraggedSelection(QDropEvent* event);
     void setLeftToRightForText(bool leftToRight);
 
     std::shared_ptr<NBTextViewMetrics> m_metrics;

@@ -107,12 +107,7 @@ void NBTextViewController::replaceRangeWithTokenizedString(int from, int to,
                                                            const NBTokenizedString& text,
                                                            bool joinPreviousEdit) {
     if (!m_textView) return;
-    QTextCursor cursor(m_textView->document());
-    if (joinPreviousEdit)
-        cursor.joinPreviousEditBlock();
-    else
-        cursor.beginEditBlock();
-    cursor.setPosition(from);
+    QTextCursor cursor = beginEditStep(from, joinPreviousEdit);
     cursor.setPosition(to, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     text.insertAtCursor(cursor);
@@ -185,7 +180,7 @@ void NBTextViewController::tokenizeLinesWithTextualLineReferences(const NSIndexS
     const int fromEnd = caret.block().position() + caret.block().length() - 1 - caret.position();
     // Every line rewritten in one edit, from the last up so that the earlier ones keep their
     // positions: the text is laid out, and the lines read again, once for all of them.
-    QTextCursor cursor(document);
+    QTextCursor cursor;
     bool editing = false, rewroteCurrent = false;
     const std::vector<uint64_t> indexes = lines.indexes();
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
@@ -195,10 +190,7 @@ void NBTextViewController::tokenizeLinesWithTextualLineReferences(const NSIndexS
             tokenizedLineWithTextualLineReferences(block);
         if (!tokenized) continue;
         if (!editing) {
-            if (joinPreviousEdit)
-                cursor.joinPreviousEditBlock();
-            else
-                cursor.beginEditBlock();
+            cursor = beginEditStep(block.position(), joinPreviousEdit);
             editing = true;
         }
         cursor.setPosition(block.position());
@@ -243,12 +235,7 @@ void NBTextViewController::tokenWasAltered(int position) {
 void NBTextViewController::configureTextAttachment(int position, int64_t referenceIndex,
                                                    int32_t type) {
     if (!textAttachmentAt(position)) return;
-    QTextCursor cursor(m_textView->document());
-    if (m_tokenEditJoinsPrevious)
-        cursor.joinPreviousEditBlock();
-    else
-        cursor.beginEditBlock();
-    cursor.setPosition(position);
+    QTextCursor cursor = beginEditStep(position, m_tokenEditJoinsPrevious);
     cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
     cursor.setCharFormat(NBTextAttachmentFormat({type, referenceIndex}));
     const QString pending =
@@ -468,8 +455,13 @@ void NBTextViewController::setHoveredCharacter(int position) {
                                  highlightColorForType(attachment->type));
     }
     // The hovered token shows its description: it is measured again.
-    for (int at : {old, hovered})
-        if (at >= 0 && at < document->characterCount() - 1) document->markContentsDirty(at, 1);
+    if (m_tokenLayoutDepth > 0 || dropIsBeingPutIn()) {
+        m_deferredTokenRedraw = true;
+        scheduleDeferredRedraw();
+    } else {
+        for (int at : {old, hovered})
+            if (at >= 0 && at < document->characterCount() - 1) document->markContentsDirty(at, 1);
+    }
     m_textView->viewport()->update();
 }
 
@@ -546,8 +538,9 @@ void NBTextViewController::formatReevaluatedLinesInView() {
 
 void NBTextViewController::formatLines(const NSIndexSet& lines) {
     if (!m_highlighter || !m_textView) return;
-    // New formats drop a block's layout: never while a token of it is being measured.
-    if (m_tokenLayoutDepth > 0) {
+    // New formats drop a block's layout: never while a token of it is being measured, nor
+    // while a drop's edit waits for its report.
+    if (m_tokenLayoutDepth > 0 || dropIsBeingPutIn()) {
         m_deferredFormatting.addIndexes(lines);
         scheduleDeferredRedraw();
         return;

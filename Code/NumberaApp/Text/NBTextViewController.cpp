@@ -280,8 +280,8 @@ void NBTextViewController::applyAlignmentOfLinesToBlocks() {
 void NBTextViewController::setAlignment(int32_t alignment, const NSIndexSet& lines) {
     if (!m_textView || !m_lineCollection) return;
     QTextDocument* document = m_textView->document();
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
+    const QTextBlock first = document->findBlockByNumber(static_cast<int>(lines.firstIndex()));
+    QTextCursor cursor = beginEditStep(first.isValid() ? first.position() : 0);
     for (uint64_t index : lines.indexes()) {
         const QTextBlock block = document->findBlockByNumber(static_cast<int>(index));
         if (!block.isValid()) continue;
@@ -330,16 +330,18 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     }
     m_textView->textWasInserted(replacement);
     followOverlongLines(position, added, removed > 0);
-    // Only what differs: a format change reports text it did not change.
+    // Only what differs: a format change reports text it did not change. A token's character
+    // is the same whatever line it refers to: one in the report may have changed, and stays in.
+    const auto same = [](char16_t a, char16_t b) { return a == b && a != NBAttachmentCharacter; };
     size_t tail = 0;
     while (oldEnd - static_cast<int64_t>(tail) > start && tail < replacement.size() &&
-           before[oldEnd - tail - 1] == replacement[replacement.size() - tail - 1])
+           same(before[oldEnd - tail - 1], replacement[replacement.size() - tail - 1]))
         ++tail;
     replacement.resize(replacement.size() - tail);
     oldEnd -= static_cast<int64_t>(tail);
     size_t head = 0;
     while (start + static_cast<int64_t>(head) < oldEnd && head < replacement.size() &&
-           before[start + head] == replacement[head])
+           same(before[start + head], replacement[head]))
         ++head;
     replacement.erase(0, head);
     start += static_cast<int64_t>(head);
@@ -417,8 +419,7 @@ void NBTextViewController::normalizeTextAround(int position, int length) {
     if (!m_textView) return;
     QTextDocument* document = m_textView->document();
     const int end = std::min(position + length, document->characterCount() - 1);
-    QTextCursor cursor(document);
-    cursor.joinPreviousEditBlock();
+    QTextCursor cursor = beginEditStep(position, true);
     for (int at = std::max(0, position); at < end; ++at) {
         const QChar c = document->characterAt(at);
         if (c != QChar(kLineSeparator) && c != QChar(kThinSpace)) continue;
@@ -545,14 +546,34 @@ void NBTextViewController::redo() {
     finishUndo();
 }
 
+QTextCursor NBTextViewController::beginEditStep(int position, bool joinPrevious) {
+    QTextDocument* document = m_textView->document();
+    // An edit opened inside a joined one belongs to it: the join is noted until Qt closes the
+    // step (it tells of the step whenever undo is on).
+    if (joinPrevious && document->isUndoAvailable() && !m_joinedStepEnd)
+        m_joinedStepEnd = document->availableUndoSteps();
+    QTextCursor cursor(document);
+    cursor.setPosition(std::clamp(position, 0, std::max(0, document->characterCount() - 1)));
+    if (joinPrevious)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
+    return cursor;
+}
+
 void NBTextViewController::undoCommandAdded() {
     if (!m_textView) return;
+    // Steps are known by the count of Qt's undo entries where they end.
     const int end = m_textView->document()->availableUndoSteps();
-    // Typing merged into a step, or an edit joined to it, keeps that step's name.
-    const auto same = m_undoActionNames.find(end);
-    const QString name = m_pendingUndoActionName.isEmpty() && same != m_undoActionNames.end()
-                             ? same->second
-                             : m_pendingUndoActionName;
+    QString name = m_pendingUndoActionName;
+    // Typing merged into a step, or an edit joined to it, keeps that step's name unless the
+    // edit names it anew; a step that grew is known by its new end.
+    const auto same = m_undoActionNames.find(m_joinedStepEnd.value_or(end));
+    if (same != m_undoActionNames.end()) {
+        if (name.isEmpty()) name = same->second;
+        m_undoActionNames.erase(same);
+    }
+    m_joinedStepEnd.reset();
     m_undoActionNames.erase(m_undoActionNames.lower_bound(end), m_undoActionNames.end());
     m_undoActionNames[end] = name;
 }
@@ -591,6 +612,8 @@ void NBTextViewController::finishUndo() {
     }
     m_undoing = false;
     selectionDidChange();
+    // The caret stands at the change undone or redone, and the user sees it there.
+    m_textView->ensureCursorVisible();
 }
 
 // Clipboard
@@ -707,13 +730,14 @@ bool NBTextViewController::readLines(const QByteArray& bytes) {
     std::string error;
     auto value = NCPropertyListValue::readFromData(bytes.toStdString(), &error);
     if (!value) return false;
-    NBTextViewMetrics& metrics = *m_textView->metricsInfo();
-    const uint64_t firstLine = metrics.indexOfCurrentLine();
-    const NSRange selection = metrics.selectedRange();
-    const NSRange lineRange = metrics.rangeOfLineAtIndex(firstLine, false);
-    const bool keepsFirstLine = lineRange.location != NSNotFound && lineRange.length > 0 &&
-                                !(selection.location <= lineRange.location &&
-                                  NSMaxRange(selection) >= NSMaxRange(lineRange));
+    // Where the lines go, read from the text itself: while a drop is put in, the lines and
+    // their mirror do not hold the drop's removal of the dragged text yet.
+    const QTextCursor selection = m_textView->textCursor();
+    const QTextBlock block = selection.document()->findBlock(selection.selectionStart());
+    const uint64_t firstLine = static_cast<uint64_t>(block.blockNumber());
+    const bool keepsFirstLine =
+        block.length() > 1 && !(selection.selectionStart() <= block.position() &&
+                                selection.selectionEnd() >= block.position() + block.length() - 1);
     std::vector<std::shared_ptr<NCLine>> lines =
         m_pasteboardHelper.pastedlinesForPasteboardData(*value);
     if (lines.empty()) return false;
@@ -723,21 +747,44 @@ bool NBTextViewController::readLines(const QByteArray& bytes) {
         joined += lines[i]->expressionString().value_or(u"");
     }
     insertTokenizedText(joined);
-    NSIndexSet formatted;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i == 0 && keepsFirstLine) continue;
-        std::shared_ptr<NCLine> target = m_lineCollection->lineAtIndex(firstLine + i);
-        if (!target) continue;
-        const auto& alignment = lines[i]->expressionFormattingOptions();
-        if (alignment && target->expressionFormattingOptions())
-            target->expressionFormattingOptions()->setTextAlignment(alignment->textAlignment());
-        if (lines[i]->isTrigonometryModeSet())
-            target->setTrigonometryMode(lines[i]->trigonometryMode());
-        if (lines[i]->customFormattingOptions() && target->customFormattingOptions())
-            target->ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(
-                lines[i]->customFormattingOptions().get());
-        formatted.addIndex(firstLine + i);
-    }
-    if (m_delegate && !formatted.empty()) m_delegate->setLinesNeedRedraw(formatted);
+    // The lines that now hold the pasted ones take their formatting, once the lines hold them.
+    auto takeFormatting = [this, lines = std::move(lines), firstLine, keepsFirstLine] {
+        if (!m_lineCollection) return;
+        NSIndexSet formatted;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (i == 0 && keepsFirstLine) continue;
+            if (firstLine + i >= m_lineCollection->countOfLines()) break;
+            std::shared_ptr<NCLine> target = m_lineCollection->lineAtIndex(firstLine + i);
+            if (!target) continue;
+            const auto& alignment = lines[i]->expressionFormattingOptions();
+            if (alignment && target->expressionFormattingOptions())
+                target->expressionFormattingOptions()->setTextAlignment(alignment->textAlignment());
+            if (lines[i]->isTrigonometryModeSet())
+                target->setTrigonometryMode(lines[i]->trigonometryMode());
+            if (lines[i]->customFormattingOptions() && target->customFormattingOptions())
+                target->ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(
+                    lines[i]->customFormattingOptions().get());
+            formatted.addIndex(firstLine + i);
+        }
+        if (m_delegate && !formatted.empty()) m_delegate->setLinesNeedRedraw(formatted);
+    };
+    if (dropIsBeingPutIn())
+        m_afterDrop.push_back(std::move(takeFormatting));
+    else
+        takeFormatting();
     return true;
+}
+
+void NBTextViewController::textViewEditContinues() {
+    if (m_delegate) m_delegate->tvcTextEditContinues(this);
+    // What the view puts in next joins the step, which keeps its name.
+    if (m_textView && m_textView->document()->isUndoAvailable())
+        m_joinedStepEnd = m_textView->document()->availableUndoSteps();
+}
+
+void NBTextViewController::textViewDropEnded() {
+    // The drop has been reported: the lines hold it.
+    std::vector<std::function<void()>> work;
+    work.swap(m_afterDrop);
+    for (const std::function<void()>& step : work) step();
 }

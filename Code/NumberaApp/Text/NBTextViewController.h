@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTextCursor>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +68,9 @@ struct NBTextViewControllerDelegate {
     virtual void tvcTokenWasAlteredOnLine(NBTextViewController*, uint64_t /*line*/) {}
     // The answers were jumped into the text, or the text came back.
     virtual void tvcDidJumpAnswers(NBTextViewController*) {}
+    // The edit just reported goes on in the same step to undo: whatever the text is to follow
+    // from it is rewritten now, as part of the step.
+    virtual void tvcTextEditContinues(NBTextViewController*) {}
     // The document's commands that the text's menu offers ("copyExpressionAndResult:").
     virtual bool tvcValidateCommand(const QString& /*command*/, int /*tag*/) { return false; }
     virtual void tvcPerformCommand(const QString& /*command*/, int /*tag*/) {}
@@ -150,6 +154,12 @@ class NBTextViewController : public QObject,
     // Aligns the lines' blocks (0 left, 1 right, 2 centre, 3 justified, 4 natural) and
     // stores the alignment with each line.
     void setAlignment(int32_t alignment, const NSIndexSet& lines);
+    // A cursor at the place of an edit's first change that opens the edit as one step to undo,
+    // or joins it to the step before (which keeps its name). Qt notes where the cursor that
+    // opens a step stands and puts the caret back there when the step is undone: a step opened
+    // anywhere else, such as at the text's start, would take the caret away from the change.
+    // The caller ends the step (endEditBlock).
+    QTextCursor beginEditStep(int position, bool joinPrevious = false);
     // In place of the selection, as one edit.
     void insertText(const QString& text);
     void setTextViewTextTo(const QString& text, uint64_t line);
@@ -245,6 +255,8 @@ class NBTextViewController : public QObject,
     // The text's own menu: Undo and Redo, the clicked token's items, then the text's and the
     // speech's items under their headings.
     void textViewContextMenu(QMenu& menu, int position) override;
+    void textViewDropEnded() override;
+    void textViewEditContinues() override;
     QString textViewTokenTitle(int position) const override;
     // Word completion: the names of the document's variables, then the global ones, that
     // begin with the partial word; Ctrl+Space (or Escape, where free) lists them.
@@ -337,7 +349,12 @@ class NBTextViewController : public QObject,
     void updateTokenSelectionLook();
     // Whether the document's layout may be touched now: not while Qt reports an edit it has not
     // laid out yet, nor while a token is being measured or drawn.
-    bool layoutIsSettled() const { return !m_inContentsChange && m_tokenLayoutDepth == 0; }
+    bool layoutIsSettled() const {
+        return !m_inContentsChange && m_tokenLayoutDepth == 0 && !dropIsBeingPutIn();
+    }
+    // Qt holds a drop's edit unreported until the drop ends: marking any of the text for layout
+    // meanwhile would lose the report, and the lines do not hold the drop yet.
+    bool dropIsBeingPutIn() const { return m_textView && m_textView->isDropping(); }
     // The redrawing and formatting asked for while the layout was not settled, once it is.
     void scheduleDeferredRedraw();
     void performDeferredRedraw();
@@ -373,6 +390,8 @@ class NBTextViewController : public QObject,
     // and redo move between these ends, and a new step drops those past it.
     std::map<int, QString> m_undoActionNames;
     QString m_pendingUndoActionName;
+    // Where the step being joined ended: it keeps its name as it grows.
+    std::optional<int> m_joinedStepEnd;
     QCompleter* m_completer = nullptr;
     bool m_superscriptMode = false;
     bool m_undoChangedText = false;
@@ -388,6 +407,8 @@ class NBTextViewController : public QObject,
     std::optional<std::pair<uint64_t, QColor>> m_highlightedLine;
     std::optional<NSRange> m_flashedBrace;
     QTimer* m_flashTimer = nullptr;
+    // What a drop leaves to do once the lines hold it.
+    std::vector<std::function<void()>> m_afterDrop;
     int m_editedTokenPosition = -1;
     bool m_tokenEditJoinsPrevious = false;
     NSRange m_lastSelection{0, 0};

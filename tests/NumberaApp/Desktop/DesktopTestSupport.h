@@ -16,6 +16,7 @@
 
 #include "DesktopServer.h"
 #include "DesktopWaiting.h"
+#include "DocumentAgreement.h"
 #include "NumberaDesktop.h"
 #include "XInput.h"
 #include "XSession.h"
@@ -55,6 +56,19 @@ class NumberaDesktopTest : public ::testing::Test {
             if (m_x->activeWindow() == window) return true;
         }
         return false;
+    }
+    // The window titled so, active, once the manager has put its client area there.
+    Desktop::WindowInfo placedWindow(Desktop::App& app, const std::string& title,
+                                     const Desktop::Rect& client) {
+        Desktop::WindowInfo window = activeWindowTitled(app, title);
+        m_x->moveResize(window.id, client);
+        Desktop::waitUntil([&] {
+            const auto now = m_x->window(window.id);
+            return now && now->client.width == client.width && now->client.height == client.height;
+        });
+        Desktop::waitFor(0.4);
+        if (const auto now = m_x->window(window.id)) window = *now;
+        return window;
     }
     // The first window of the program not titled `except`, made active.
     Desktop::WindowInfo activeWindowOtherThan(Desktop::App& app, const std::string& except) {
@@ -112,6 +126,46 @@ class NumberaDesktopTest : public ::testing::Test {
             app.waitForWindow([&](const Desktop::WindowInfo& w) { return w.title == title; }, 60))
             << app.describe();
         return m_home.previewText(path);
+    }
+
+    // What the window shows of its whole document, as the user copies it: Ctrl+A, then the
+    // text's menu's Copy Expression & Result and Edit ▸ Copy Results (its eighth item while the
+    // text is selected and the clipboard holds text). Both copy only lines with answers: a text
+    // without any is copied as it shows (Ctrl+C), and answers nothing. The document's window is
+    // active.
+    Desktop::ShownDocument shownDocument(const Desktop::WindowInfo& window) {
+        Desktop::ShownDocument shown;
+        m_input->key("ctrl+a");
+        const std::string lines = clipboardAfter(
+            [&] {
+                m_input->rightClick(window.client.at(150, window.client.height - 80));
+                Desktop::waitFor(0.4);
+                m_input->key("e");
+            },
+            5);
+        if (lines.empty()) {
+            m_input->key("Escape");
+            shown.expressionsAndResults =
+                Desktop::copiedLines(clipboardAfter([&] { m_input->key("ctrl+c"); }, 5));
+            shown.results.assign(shown.expressionsAndResults.size(), std::string());
+            return shown;
+        }
+        shown.expressionsAndResults = Desktop::copiedLines(lines);
+        shown.results = Desktop::copiedLines(clipboardAfter([&] { chooseFromMenu(1, 7); }));
+        return shown;
+    }
+    // Saves the document (Ctrl+S) and answers how the window and the saved file, as the
+    // previewer reads it, disagree: empty when they agree.
+    std::string disagreementWithSavedFile(Desktop::App& app, const Desktop::WindowInfo& window,
+                                          const std::string& path, const std::string& title) {
+        const Desktop::ShownDocument shown = shownDocument(window);
+        m_input->key("ctrl+s");
+        if (!app.waitForWindow([&](const Desktop::WindowInfo& w) { return w.title == title; }, 60))
+            return "the document was not saved: " + app.describe();
+        const std::string csv = m_home.previewText(path, "csv");
+        const auto file = Desktop::fileLinesFromCSV(csv);
+        if (!file) return "the previewer read no lines: " + csv;
+        return Desktop::disagreement(shown, *file);
     }
 
     // Types a whole path into the file panel that has the focus and confirms it. The proposed

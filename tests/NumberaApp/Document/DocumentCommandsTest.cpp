@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <functional>
 
 #include "AppTestFixture.h"
 #include "DocumentWindowSupport.h"
@@ -24,6 +25,7 @@
 #include "NBTextView.h"
 #include "NBTextViewController.h"
 #include "NBViewController.h"
+#include "NCExpression.h"
 #include "NCLineCollection.h"
 #include "NCPropertyListValue.h"
 
@@ -513,6 +515,64 @@ TEST_F(DocumentCommands, TheEditMenuNamesTheStepsOfUndoAndRedo) {
     document(window).textViewController().cut();
     EXPECT_EQ(titles().first, "Undo Cut");
 }
+
+// A way to take away the selected text, and the name of its step to undo.
+struct TakeAwayCase {
+    const char* name;
+    QString step;
+    std::function<void(NBDocumentController&, NBTextView&)> takeAway;
+};
+
+class TakenAwayLines : public DocumentCommands,
+                       public ::testing::WithParamInterface<TakeAwayCase> {};
+
+// A line that another refers to, taken away: the reference pointing nowhere since is part of the
+// step, named for how the line went, and undone the line and the reference come back together.
+TEST_P(TakenAwayLines, AndTheReferenceTheyBrokeAreOneStep) {
+    NBDocumentWindow* window = windowWithTypedLines({"10", "line1 * 2", "3"});
+    NBTextView* text = window->textView();
+    NBMenuController& menus = app()->menuController();
+    const auto titles = [&] {
+        menus.validateMenuItems();
+        return std::make_pair(menus.action("undo:")->text(), menus.action("redo:")->text());
+    };
+    QCoreApplication::processEvents();
+    const QStringList before = lineTexts(document(window));
+    ASSERT_EQ(before, QStringList({"10", "(___rel_line(-1)) * 2", "3"}));
+    QTextCursor firstLine(text->document());
+    firstLine.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    text->setTextCursor(firstLine);
+    GetParam().takeAway(document(window), *text);
+    // The reference is rewritten once Qt has reported the edit.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(
+        lineTexts(document(window)),
+        QStringList(
+            {QString::fromStdU16String(NCExpression::nullLineReferenceToken()) + " * 2", "3"}));
+    EXPECT_EQ(titles().first, "Undo " + GetParam().step);
+    menus.action("undo:")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lineTexts(document(window)), before);
+    EXPECT_EQ(blockTexts(*text).size(), 3);
+    EXPECT_EQ(titles(), std::make_pair(QString("Undo Typing"), "Redo " + GetParam().step));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TakenAwayLines,
+                         ::testing::Values(TakeAwayCase{"cut", "Cut",
+                                                        [](NBDocumentController& d, NBTextView&) {
+                                                            d.textViewController().cut();
+                                                        }},
+                                           TakeAwayCase{"backspace", "Delete",
+                                                        [](NBDocumentController&, NBTextView& t) {
+                                                            QTest::keyClick(&t, Qt::Key_Backspace);
+                                                        }},
+                                           TakeAwayCase{"delete", "Delete",
+                                                        [](NBDocumentController&, NBTextView& t) {
+                                                            QTest::keyClick(&t, Qt::Key_Delete);
+                                                        }}),
+                         [](const ::testing::TestParamInfo<TakeAwayCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Completion lists the document's variables before the global ones ("k", "M" and "G" by
 // default), each once, whatever the case of the typed word.

@@ -2,7 +2,8 @@
 // window only, out of sight while another window is active), it opens wholly on the screen,
 // flipping to the left of a window as wide as the screen, and its menu is drawn readable and
 // copies the row it was opened on. A fraction lists no hex or binary row, and its fraction row
-// reads back as the number it shows.
+// reads back as the number it shows. It follows the caret's line through the edits that remove
+// or change the line it shows.
 #include <QColor>
 #include <QImage>
 #include <cstdlib>
@@ -20,23 +21,25 @@ class AnswerPaletteDesktop : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // The document's window with its client area there, once the manager has put it there.
-    WindowInfo placed(App& app, const std::string& title, const Rect& client) {
-        WindowInfo window = activeWindowTitled(app, title);
-        x().moveResize(window.id, client);
-        waitUntil([&] {
-            const auto now = x().window(window.id);
-            return now && now->client.width == client.width && now->client.height == client.height;
-        });
-        waitFor(0.3);
-        if (const auto now = x().window(window.id)) window = *now;
-        return window;
-    }
-
     // View ▸ Show Answer Palette (the menu's last item), and the palette once it shows.
     std::optional<WindowInfo> showPalette(App& app) {
         chooseFromMenu(3, -1);
         return app.waitForTitle("Answer Palette", 20);
+    }
+
+    // The value of the palette's first row (or its last), copied with the row's menu.
+    std::string copiedRow(App& app, bool last) {
+        const auto palette = app.waitForTitle("Answer Palette", 10);
+        if (!palette) return "(no palette)";
+        const Rect& client = palette->client;
+        const Point row = last ? client.at(client.width - 24, client.height - 22)
+                               : client.at(client.width - 24, 20);
+        return clipboardAfter([&] {
+            input().rightClick(row);
+            waitFor(0.5);
+            input().key("Down");
+            input().key("Return");
+        });
     }
 
     bool paletteShows(App& app) {
@@ -54,7 +57,7 @@ class AnswerPaletteDesktop : public NumberaDesktopTest {
 TEST_F(AnswerPaletteDesktop, BelongsToItsWindowAndStaysOnTheScreen) {
     const std::string path = home().writeDocument("palette.numbera", {"0.75"});
     auto app = launch({{path}});
-    const WindowInfo window = placed(*app, "palette.numbera", {80, 80, 700, 460});
+    const WindowInfo window = placedWindow(*app, "palette.numbera", {80, 80, 700, 460});
     input().key("ctrl+End");
     const auto palette = showPalette(*app);
     ASSERT_TRUE(palette) << app->describe();
@@ -105,7 +108,7 @@ TEST_F(AnswerPaletteDesktop, BelongsToItsWindowAndStaysOnTheScreen) {
 TEST_F(AnswerPaletteDesktop, ItsMenuIsReadableAndCopiesTheLastRowAFraction) {
     const std::string path = home().writeDocument("fraction.numbera", {"0.75"});
     auto app = launch({{path}});
-    placed(*app, "fraction.numbera", {80, 80, 700, 460});
+    placedWindow(*app, "fraction.numbera", {80, 80, 700, 460});
     input().key("ctrl+End");
     const auto palette = showPalette(*app);
     ASSERT_TRUE(palette) << app->describe();
@@ -138,7 +141,7 @@ TEST_F(AnswerPaletteDesktop, ItsMenuIsReadableAndCopiesTheLastRowAFraction) {
 TEST_F(AnswerPaletteDesktop, ItsMixedFractionReadsBackAsTheSameNumber) {
     const std::string path = home().writeDocument("mixed.numbera", {"3/2"});
     auto app = launch({{path}});
-    const WindowInfo window = placed(*app, "mixed.numbera", {80, 80, 700, 460});
+    const WindowInfo window = placedWindow(*app, "mixed.numbera", {80, 80, 700, 460});
     input().key("ctrl+End");
     const auto palette = showPalette(*app);
     ASSERT_TRUE(palette) << app->describe();
@@ -174,6 +177,47 @@ TEST_F(AnswerPaletteDesktop, ItsMixedFractionReadsBackAsTheSameNumber) {
         << app->describe();
 
     input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// The palette on a line that is then deleted lists the line that takes its place, the caret's
+// line; and when that line is edited, its new values.
+TEST_F(AnswerPaletteDesktop, FollowsTheCaretsLineWhenItsLineIsDeleted) {
+    const std::string path = home().writeDocument("follow.numbera", {"1", "0.75", "-17", "9"});
+    auto app = launch({{path}});
+    placedWindow(*app, "follow.numbera", {80, 80, 700, 460});
+    input().key("ctrl+Home");
+    input().key("Down");
+    ASSERT_TRUE(showPalette(*app)) << app->describe();
+    waitFor(0.5);
+    EXPECT_EQ(copiedRow(*app, false), "0.75");
+    EXPECT_EQ(copiedRow(*app, true), "3/4");
+
+    // The second line deleted: the caret's line is the one that read -17.
+    input().key("Home");
+    input().key("shift+Down");
+    input().key("BackSpace");
+    waitFor(0.8);
+    screenshot("palette-after-its-line-deleted");
+    EXPECT_EQ(copiedRow(*app, false), "-17");
+    EXPECT_NE(copiedRow(*app, true), "3/4");
+
+    // The first line deleted under the palette, then the line taking its place edited.
+    input().key("ctrl+Home");
+    waitFor(0.5);
+    EXPECT_EQ(copiedRow(*app, false), "1");
+    input().key("shift+Down");
+    input().key("Delete");
+    waitFor(0.5);
+    EXPECT_EQ(copiedRow(*app, false), "-17");
+    input().key("End");
+    input().type("0");
+    waitFor(0.8);
+    screenshot("palette-after-its-line-edited");
+    EXPECT_EQ(copiedRow(*app, false), "-170");
+
+    input().key("ctrl+q");
+    answerQuestion(*app, "d");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 

@@ -1,8 +1,11 @@
 // The preferences as the user opens them from the keyboard: Ctrl+, on the pane shown last,
-// wholly on the screen. The keystroke list draws each keystroke once, as a token.
+// wholly on the screen. The keystroke list draws each keystroke once, as a token. A new decimal
+// sign shows in the open documents without editing them.
 #include <QColor>
 #include <QImage>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "DesktopTestSupport.h"
 
@@ -62,6 +65,51 @@ TEST_F(PreferencesDesktop, TheKeystrokeListDrawsEachKeystrokeOnceAsAToken) {
     input().key("Escape");
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// A new decimal sign shows in every open document at once, and edits none of them: a file reads
+// back in the signs of whoever opens it, so an untouched document asks nothing at quit and its
+// file is left as it was; an edited one stays edited.
+TEST_F(PreferencesDesktop, ANewDecimalSignEditsNoDocument) {
+    home().setSetting("NBPreferences/currentPaneIdentifier", "NBPrefPaneNumbers");
+    const std::string untouched = home().writeDocument("untouched.numbera", {"1.5", "2.25 * 2"});
+    const std::string edited = home().writeDocument("edited.numbera", {"0.5"});
+    const auto fileText = [](const std::string& path) {
+        std::ifstream file(path);
+        std::stringstream whole;
+        whole << file.rdbuf();
+        return whole.str();
+    };
+    const std::string before = fileText(untouched);
+    auto app = launch({{untouched, edited}});
+    activeWindowTitled(*app, "edited.numbera");
+    input().key("ctrl+End");
+    input().type("1");
+    ASSERT_TRUE(app->waitForTitle("edited.numbera*", 10)) << app->describe();
+    const WindowInfo window = activeWindowTitled(*app, "untouched.numbera");
+
+    // Preferences, Formatting: the decimal sign field, a comma typed over its full stop.
+    input().key("ctrl+comma");
+    const WindowInfo preferences = activeWindowTitled(*app, "Formatting");
+    input().doubleClick(preferences.client.at(125, 111));
+    input().type(",\t");
+    waitFor(1);
+    screenshot("preferences-decimal-comma", &preferences);
+    input().key("Escape");
+    ASSERT_TRUE(activate(*app, window.id));
+    waitFor(0.5);
+    screenshot("preferences-decimal-comma-document", &window);
+    EXPECT_TRUE(app->waitForTitle("edited.numbera*", 5)) << "the edited document lost its edit";
+    for (const std::string& title : app->titles())
+        EXPECT_NE(title.rfind("untouched.numbera*", 0), 0u) << "marked edited: " << title;
+    EXPECT_EQ(shownDocument(window).expressionsAndResults,
+              (std::vector<std::string>{"1,5 = 1,5", "2,25 * 2 = 4,5"}));
+
+    // Quitting asks about the edited document only; the untouched file is as it was.
+    input().key("ctrl+q");
+    answerQuestion(*app, "d");
+    EXPECT_TRUE(app->waitForExit(30)) << "a second question: " << app->describe();
+    EXPECT_EQ(fileText(untouched), before);
 }
 
 }  // namespace

@@ -260,7 +260,7 @@ TEST_F(Typing, CopiedTextCarriesHTMLAndRTF) {
 // typed text, the text of the last typed line, a removed line that others referred to, lines
 // cut away. Each case edits the document first so that the undo leaves it edited.
 struct UndoCase {
-    const char* name;
+    std::string name;
     std::vector<std::string> lines;
     std::function<void(Desktop::XInput&)> keys;
     const char* saved;
@@ -268,6 +268,23 @@ struct UndoCase {
 };
 
 class TypingUndo : public Typing, public ::testing::WithParamInterface<UndoCase> {};
+
+// "10", "line1 * 2", "3": the first line taken away with the key, then one undo brings back the
+// line and the reference to it, its answer too.
+UndoCase referencedLineTakenAway(const char* name, const char* key) {
+    return UndoCase{std::string("referenced-line-") + name,
+                    {"10", "line1 * 2", "3"},
+                    [key](XInput& input) {
+                        input.key("ctrl+End");
+                        input.type("0");
+                        input.key("ctrl+Home");
+                        input.key("shift+Down");
+                        input.key(key);
+                        input.key("ctrl+z");
+                    },
+                    "10 = 10\n10 * 2 = 20\n30 = 30\n",
+                    "10\n(___rel_line(-1)) * 2\n30\n"};
+}
 
 TEST_P(TypingUndo, TakesBackTheLastEditWithItsAnswers) {
     const UndoCase& undo = GetParam();
@@ -309,10 +326,10 @@ INSTANTIATE_TEST_SUITE_P(Edits, TypingUndo,
                                                         input.key("Down");
                                                         input.key("shift+Down");
                                                         input.key("Delete");
-                                                        // The reference to the removed line was
-                                                        // made to point nowhere, a step of its own;
-                                                        // then the line comes back.
-                                                        input.key("ctrl+z", 2);
+                                                        // The line and the reference to it, which
+                                                        // the deletion made point nowhere, come
+                                                        // back together.
+                                                        input.key("ctrl+z");
                                                     },
                                                     "5 = 5\n7 = 7\n7*2 = 14\n10 = 10\n",
                                                     "5\n7\n(___rel_line(-1))*2\n10\n"},
@@ -330,7 +347,12 @@ INSTANTIATE_TEST_SUITE_P(Edits, TypingUndo,
                                                         input.key("ctrl+z");
                                                     },
                                                     "1 = 1\n2 = 2\n3 = 3\n3+19 = 22\n",
-                                                    "1\n2\n3\n(___rel_line(-1))+19\n"}),
+                                                    "1\n2\n3\n(___rel_line(-1))+19\n"},
+                                           // A line that the next refers to, taken away with each
+                                           // key that takes a selected line away.
+                                           referencedLineTakenAway("cut", "ctrl+x"),
+                                           referencedLineTakenAway("backspace", "BackSpace"),
+                                           referencedLineTakenAway("delete", "Delete")),
                          [](const ::testing::TestParamInfo<UndoCase>& info) {
                              std::string name = info.param.name;
                              std::replace(name.begin(), name.end(), '-', '_');

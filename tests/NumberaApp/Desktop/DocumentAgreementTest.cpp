@@ -1,0 +1,77 @@
+// The comparison of a window's copies with the previewer's reading of the file, on texts of their
+// own: what reads alike agrees, and any other difference is named with its line.
+#include <gtest/gtest.h>
+
+#include "DocumentAgreement.h"
+
+namespace {
+
+using namespace Desktop;
+
+TEST(DocumentAgreement, ReadsThePreviewersLines) {
+    const auto lines = fileLinesFromCSV("\"1 + 2\",\"3\"\n\"say \"\"hi\"\"\",\"\"\n\"\",\"\"\n");
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->size(), 3u);
+    EXPECT_EQ((*lines)[1].expression, "say \"hi\"");
+    EXPECT_EQ((*lines)[1].answer, "");
+    EXPECT_FALSE(fileLinesFromCSV("(the previewer ended with an error)"));
+    EXPECT_EQ(copiedLines(""), std::vector<std::string>{""});
+    EXPECT_EQ(copiedLines("a\n"), (std::vector<std::string>{"a", ""}));
+}
+
+struct AgreementCase {
+    const char* name;
+    ShownDocument shown;
+    std::vector<FileLine> file;
+    bool agree;
+};
+
+class DocumentAgreementCases : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(DocumentAgreementCases, AgreeOnlyWhenTheyReadAlike) {
+    const AgreementCase& c = GetParam();
+    EXPECT_EQ(disagreement(c.shown, c.file).empty(), c.agree) << disagreement(c.shown, c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DocumentAgreementCases,
+    ::testing::Values(
+        AgreementCase{
+            "Same", {{"1 + 2 = 3", "note"}, {"3", ""}}, {{"1 + 2", "3"}, {"note", ""}}, true},
+        AgreementCase{"OtherAnswer", {{"1 + 2 = 3"}, {"3"}}, {{"1 + 2", "4"}}, false},
+        AgreementCase{"OtherText", {{"1 + 2 = 3"}, {"3"}}, {{"1 + 20", "3"}}, false},
+        // A declaration copies without repeating its value.
+        AgreementCase{"Declaration", {{"x = 5"}, {"5"}}, {{"x = 5", "5"}}, true},
+        // Selecting all leaves an empty last line out of the copies.
+        AgreementCase{"EmptyLastLine", {{"4 = 4"}, {"4"}}, {{"4", "4"}, {"", ""}}, true},
+        AgreementCase{"MissingLine", {{"4 = 4"}, {"4"}}, {{"4", "4"}, {"5", "5"}}, false},
+        // A reference still typed reads as its line's answer, a token's digits after it too.
+        AgreementCase{"TypedReference",
+                      {{"7 kg = 7 kg", "line1 * 2 = 14 kg"}, {"7 kg", "14 kg"}},
+                      {{"7 kg", "7 kg"}, {"7 kg * 2", "14 kg"}},
+                      true},
+        AgreementCase{"TypedReferenceBeforeADigit",
+                      {{"7 = 7", "2 = 2", "line15 * 2 = 70"}, {"7", "2", "70"}},
+                      {{"7", "7"}, {"2", "2"}, {"75 * 2", "70"}},
+                      true},
+        AgreementCase{"TypedReferenceToAnotherLine",
+                      {{"7 = 7", "2 = 2", "line2 * 2 = 4"}, {"7", "2", "4"}},
+                      {{"7", "7"}, {"2", "2"}, {"7 * 2", "4"}},
+                      false},
+        // An answer in the notation of a power of ten the window's preferences chose, its digits
+        // as many as they say: the file, read without them, writes all its digits.
+        AgreementCase{"PowerOfTen",
+                      {{"556430382 * 2 = 1.11\u00D710^9", "1.11\u00D710^9 * 2 = 2.2\u00D710^9"},
+                       {"1.11\u00D710^9", "2.2\u00D710^9"}},
+                      {{"556430382 * 2", "1,112,860,764"}, {"1,112,860,764 * 2", "2,225,721,528"}},
+                      true},
+        AgreementCase{"PowerOfTenOfAnotherValue",
+                      {{"2 = 1.12\u00D710^9"}, {"1.12\u00D710^9"}},
+                      {{"2", "1,112,860,764"}},
+                      false},
+        AgreementCase{"AnotherNumber", {{"5 = 12,345"}, {"12,345"}}, {{"5", "12,346"}}, false},
+        AgreementCase{
+            "TypedReferenceBeyondTheLines", {{"line9 * 2"}, {""}}, {{"Line 9 * 2", ""}}, true}),
+    [](const ::testing::TestParamInfo<AgreementCase>& info) { return info.param.name; });
+
+}  // namespace

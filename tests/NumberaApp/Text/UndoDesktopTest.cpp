@@ -1,0 +1,297 @@
+// Undo and redo as a user presses them: the caret lands at the change taken back or made again,
+// in view, whatever kind of edit it was (typing, the typing aids, a token's edit), so that the
+// next key goes there; and Edit ▸ Undo and Redo name the step, a cut or a deletion that took a
+// referenced line with it included.
+#include <QImage>
+#include <map>
+
+#include "DesktopTestSupport.h"
+#include "TextGeometry.h"
+
+namespace {
+
+using namespace Desktop;
+
+// A document's last lines after the keys, as the previewer reads the saved file.
+struct CaretCase {
+    std::string name;
+    std::map<std::string, std::string> settings;
+    // The sixtieth line (the fifty-nine before it read "1" to "59").
+    std::string lastLine;
+    std::function<void(XInput&, XSession&, const WindowInfo&)> edit;
+    // The file's last lines after the edit, Ctrl+Z (with Ctrl+Shift+Z for a redo) and "9".
+    std::string undoneThenTyped;
+    std::string redoneThenTyped;
+};
+
+class UndoCaret : public NumberaDesktopTest, public ::testing::WithParamInterface<CaretCase> {
+  protected:
+    void SetUp() override {
+        NumberaDesktopTest::SetUp();
+        home().setSettledUser();
+    }
+
+    // Whether the caret's line is in view: its number is drawn black, the others grey.
+    bool caretLineInView(const WindowInfo& window) {
+        const QImage column =
+            x().capture({window.client.x + 2, window.client.y + 22, 22, window.client.height - 52});
+        for (int y = 0; y < column.height(); ++y)
+            for (int px = 0; px < column.width(); ++px)
+                if (qGray(column.pixel(px, y)) < 70) return true;
+        return false;
+    }
+
+    // The file's lines after the keys: the edit, the undo (and redo), then "9".
+    std::string editedThenTyped(bool redo) {
+        const CaretCase& c = GetParam();
+        for (const auto& [key, value] : c.settings) home().setSetting(key, value);
+        std::vector<std::string> lines;
+        for (int n = 1; n < 60; ++n) lines.push_back(std::to_string(n));
+        lines.push_back(c.lastLine);
+        const std::string path = home().writeDocument("caret.numbera", lines);
+        auto app = launch({{path}});
+        const WindowInfo window = activeWindowTitled(*app, "caret.numbera");
+        waitFor(0.5);
+        c.edit(input(), x(), window);
+        waitFor(0.4);
+        input().key("ctrl+z");
+        if (redo) input().key("ctrl+shift+z");
+        waitFor(0.4);
+        input().type("9");
+        waitFor(0.4);
+        const std::string shot =
+            screenshot("undo-caret-" + c.name + (redo ? "-redone" : "-undone"), &window);
+        EXPECT_TRUE(caretLineInView(window)) << "the caret's line is out of view: " << shot;
+        const std::string saved = savedWithCtrlS(*app, path, "caret.numbera");
+        input().key("ctrl+q");
+        EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+        // Nothing went to the document's start.
+        EXPECT_EQ(saved.substr(0, 12), "1 = 1\n2 = 2\n") << saved;
+        const size_t from = saved.find("58 = 58\n");
+        return from == std::string::npos ? saved : saved.substr(from + 8);
+    }
+};
+
+TEST_P(UndoCaret, UndoPutsTheCaretAtTheChangeInView) {
+    EXPECT_EQ(editedThenTyped(false), GetParam().undoneThenTyped);
+}
+
+TEST_P(UndoCaret, RedoPutsTheCaretAtTheChangeInView) {
+    EXPECT_EQ(editedThenTyped(true), GetParam().redoneThenTyped);
+}
+
+// The line's token selected from the keyboard: the caret at the line's start, Shift+Right.
+void selectTokenOfLastLine(XInput& input) {
+    input.key("ctrl+End");
+    input.key("Home");
+    input.key("shift+Right");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, UndoCaret,
+    ::testing::Values(
+        // Plain typing: Qt's own road.
+        CaretCase{"typing",
+                  {},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      input.key("ctrl+End");
+                      input.type("77");
+                  },
+                  "59 = 59\n609 = 609\n",
+                  "59 = 59\n60779 = 60,779\n"},
+        // Typing, then the caret and the view taken to the document's start: undone and
+        // redone, the change comes back into view.
+        CaretCase{"typing-scrolled-away",
+                  {},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      input.key("ctrl+End");
+                      input.type("77");
+                      input.key("ctrl+Home");
+                  },
+                  "59 = 59\n609 = 609\n",
+                  "59 = 59\n60779 = 60,779\n"},
+        // A line typed after Return, its operator spaced by the aid.
+        CaretCase{"typing-after-return",
+                  {{"NBAddSpacesAroundOperators", "true"}},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      input.key("ctrl+End");
+                      input.type("\n5*2");
+                  },
+                  "59 = 59\n60 = 60\n59 = 59\n",
+                  "59 = 59\n60 = 60\n5 * 29 = 145\n"},
+        // The same as a new user types it, every aid on, spaces typed too.
+        CaretCase{"typing-after-return-every-aid",
+                  {{"NBAddSpacesAroundOperators", "true"},
+                   {"NBAddClosingBracket", "true"},
+                   {"NBAddClosingQuotationMarks", "true"},
+                   {"NBAddTokenToNewLine", "true"}},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      input.key("ctrl+End");
+                      input.type("\n5 * 2");
+                  },
+                  "59 = 59\n60 = 60\n5 9 = 59\n",
+                  "59 = 59\n60 = 60\n5 * 29 = 145\n"},
+        // An operator spaced by the aid.
+        CaretCase{"smart-spaces",
+                  {{"NBAddSpacesAroundOperators", "true"}},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      input.key("ctrl+End");
+                      input.type("+2");
+                  },
+                  "59 = 59\n609 = 609\n",
+                  "59 = 59\n60 + 29 = 89\n"},
+        // An operator that starts a line gets the reference to the line above.
+        CaretCase{"reference-to-line-above",
+                  {{"NBAddTokenToNewLine", "true"}},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      input.key("ctrl+End");
+                      input.type("\n+5");
+                  },
+                  "59 = 59\n60 = 60\n9 = 9\n",
+                  "59 = 59\n60 = 60\n60+59 = 119\n"},
+        // The token's line changed in its editor.
+        CaretCase{"token-editor",
+                  {},
+                  "line1 + 60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      selectTokenOfLastLine(input);
+                      input.key("Return");
+                      waitFor(0.8);
+                      input.type("2");
+                      input.key("Return");
+                  },
+                  "59 = 59\n19 + 60 = 69\n",
+                  "59 = 59\n29 + 60 = 78\n"},
+        // The token made a reference by offset from its menu (after an edit elsewhere, so
+        // that the menu's first item, Undo, is there to step over).
+        CaretCase{"token-kind",
+                  {},
+                  "line1 + 60",
+                  [](XInput& input, XSession& x, const WindowInfo& window) {
+                      input.key("ctrl+End");
+                      input.key("Up");
+                      input.key("End");
+                      input.type("0");
+                      input.key("ctrl+End");
+                      const std::vector<int> rows = lineRowsInView(x, window);
+                      input.rightClick(firstWordOnRow(x, window, rows.back()));
+                      waitFor(0.5);
+                      input.key("Down", 3);
+                      input.key("Return");
+                  },
+                  "590 = 590\n19 + 60 = 69\n",
+                  "590 = 590\n19 + 60 = 69\n"}),
+    [](const ::testing::TestParamInfo<CaretCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+}  // namespace
+
+namespace {
+
+// Edit ▸ Undo and Redo as the menu shows them, told apart by how wide their titles are drawn: a
+// step without a name shows the plain verb.
+class UndoNames : public NumberaDesktopTest, public ::testing::WithParamInterface<const char*> {
+  protected:
+    void SetUp() override {
+        NumberaDesktopTest::SetUp();
+        home().setSettledUser();
+    }
+
+    // The highlighted row of a picture of the menu: its top and the width of the title on it;
+    // a top of -1 while no row is highlighted (the menu is not drawn yet).
+    struct Highlighted {
+        int top = -1;
+        int width = 0;
+    };
+    static Highlighted highlightedRow(const QImage& menu) {
+        // The highlighted row: its background is a saturated blue; the title on it is light.
+        const auto highlight = [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 120; };
+        Highlighted row;
+        int first = -1, last = -1;
+        for (int y = 0; y < menu.height(); ++y) {
+            if (!highlight(menu.pixel(menu.width() / 4, y))) continue;
+            if (row.top < 0) row.top = y;
+            // Only what lies on the highlight, from its left edge.
+            int left = menu.width() / 4;
+            while (left > 0 && highlight(menu.pixel(left - 1, y))) --left;
+            for (int x = left; x < menu.width(); ++x) {
+                const QRgb p = menu.pixel(x, y);
+                if (qGray(p) < 200 || highlight(p)) continue;
+                // The shortcut stands far right of the title.
+                if (last >= 0 && x - last > 40) break;
+                if (first < 0 || x < first) first = x;
+                last = std::max(last, x);
+            }
+        }
+        row.width = first < 0 ? 0 : last - first + 1;
+        return row;
+    }
+
+    // The width of the highlighted item's title in the Edit menu, opened from the keyboard on
+    // its first item (Undo), or its second (Redo). Each key waits for the menu to show it: a
+    // loaded machine draws the menu late.
+    int highlightedTitleWidth(const WindowInfo& window, bool redo, const std::string& shot) {
+        input().key("alt");
+        input().key("Right");
+        input().key("Down");
+        QImage menu;
+        const auto look = [&] {
+            menu = x().capture({window.client.x, window.client.y + 18, 420, 80});
+            return highlightedRow(menu);
+        };
+        Highlighted row;
+        waitUntil([&] { return (row = look()).top >= 0; }, 10);
+        if (redo && row.top >= 0) {
+            // The menu takes its keys once it shows.
+            const int undoTop = row.top;
+            input().key("Down");
+            waitUntil([&] { return (row = look()).top > undoTop; }, 10);
+        }
+        saveScreenshot(menu, shot);
+        input().key("Escape");
+        input().key("Escape");
+        waitFor(0.3);
+        return row.width;
+    }
+};
+
+// "10", "line1 * 2", "3": the first line taken away with the key names the step, and after one
+// undo the step to redo is named the same.
+TEST_P(UndoNames, TheStepThatTookAReferencedLineIsNamed) {
+    const std::string path = home().writeDocument("names.numbera", {"10", "line1 * 2", "3"});
+    auto app = launch({{path}});
+    const WindowInfo window = activeWindowTitled(*app, "names.numbera");
+    waitFor(0.5);
+    const int plainUndo = highlightedTitleWidth(window, false, "undo-names-plain-undo");
+    const int plainRedo = highlightedTitleWidth(window, true, "undo-names-plain-redo");
+    ASSERT_GT(plainUndo, 10);
+    input().key("ctrl+Home");
+    input().key("shift+Down");
+    input().key(GetParam());
+    waitFor(0.5);
+    const std::string key = std::string(GetParam()) == "ctrl+x" ? "cut" : "delete";
+    // " Cut" and " Delete" are each wider than a space and two letters.
+    EXPECT_GT(highlightedTitleWidth(window, false, "undo-names-" + key + "-undo"), plainUndo + 15);
+    input().key("ctrl+z");
+    waitFor(0.5);
+    EXPECT_GT(highlightedTitleWidth(window, true, "undo-names-" + key + "-redo"), plainRedo + 15);
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, UndoNames, ::testing::Values("ctrl+x", "BackSpace", "Delete"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             const std::string key = info.param;
+                             return key == "ctrl+x" ? std::string("cut") : key;
+                         });
+
+}  // namespace
