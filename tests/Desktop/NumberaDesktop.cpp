@@ -16,6 +16,9 @@
 #ifndef NUMBERA_PREVIEW_PROGRAM
 #define NUMBERA_PREVIEW_PROGRAM "numbera-preview"
 #endif
+#ifndef NUMBERA_TEST_PLUGIN_FOLDER
+#define NUMBERA_TEST_PLUGIN_FOLDER "plugins"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -176,6 +179,8 @@ std::optional<WindowInfo> App::waitForTitle(const std::string& start, double sec
 bool App::waitUntilActive(WindowId window, double seconds) {
     return waitUntil([&] { return m_x.activeWindow() == window; }, seconds);
 }
+
+std::string testPluginFolder() { return NUMBERA_TEST_PLUGIN_FOLDER; }
 
 std::string threadStacks(pid_t pid) {
     static const bool haveGdb = std::system("command -v gdb >/dev/null 2>&1") == 0;

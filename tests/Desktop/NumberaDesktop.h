@@ -95,6 +95,10 @@ class App {
     mutable ChildProcess m_process;
 };
 
+// The folder of the tests' own Qt plugins, for QT_PLUGIN_PATH: a speech engine that writes what
+// it is given to speak, a line each, to the file named by NUMBERA_TEST_SPEECH_LOG.
+std::string testPluginFolder();
+
 // The stacks of a running process's threads, through gdb; empty without it.
 std::string threadStacks(pid_t pid);
 

@@ -61,6 +61,13 @@ void NBBigAnswerWindow::setPanel(const QRect& panel, double cornerRadius,
     m_panel = panel;
     m_cornerRadius = cornerRadius;
     m_text = text;
+    // Where no compositor blends windows, the window's square would show as a dark rectangle
+    // around the panel: the window takes the panel's shape instead.
+    if (!m_translucent) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(panel), cornerRadius, cornerRadius);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
     update();
 }
 

@@ -59,6 +59,11 @@ class NBGlobalActionController : public QObject {
     static QString userFullName();
 
   private:
+    // Hands the address to the desktop (xdg-open). When nothing opens it, an alert says so
+    // with the address (`shownAddress`, else the URL itself) to copy.
+    void openURL(const std::string& url, const std::string& shownAddress);
+    void showUnopenedAddress(const QString& address, bool mail);
+
     NBDialogsController& m_dialogs;
     NBDocumentManager& m_documents;
     QPointer<QWidget> m_aboutPanel;

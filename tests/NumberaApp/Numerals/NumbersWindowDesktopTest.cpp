@@ -176,4 +176,36 @@ TEST_F(NumbersWindowDesktop, ARightClickOnAnotherRowRemovesItWithTheSelection) {
     EXPECT_NE(saved.find("<string>second</string>"), std::string::npos) << saved;
 }
 
+TEST_F(NumbersWindowDesktop, CtrlASelectsEveryRowAndEscapeClosesTheWindow) {
+    const std::string path = home().writeDocument("all.numbera", {"1"});
+    auto app = launch({{path}});
+    const WindowInfo document = activeWindowTitled(*app, "all.numbera");
+    const WindowInfo numbers = openNumbers(*app, "all.numbera");
+    x().moveResize(numbers.id, {630, 40, 640, 440});
+    waitFor(0.8);
+    const WindowInfo shown = *x().window(numbers.id);
+    addVariable(shown, "first", "1");
+    addVariable(shown, "second", "2");
+    // Every row, then Delete: none is left.
+    input().key("ctrl+a");
+    waitFor(0.5);
+    screenshot("numbers-every-row-selected", &shown);
+    input().key("Delete");
+    waitFor(0.5);
+    screenshot("numbers-every-row-deleted", &shown);
+    // Escape closes the window; the document is the user's again.
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil([&] {
+        const auto now = x().window(numbers.id);
+        return !now || !now->viewable;
+    })) << "Escape left the Numbers window open: "
+        << app->describe();
+    EXPECT_TRUE(app->waitUntilActive(document.id)) << app->describe();
+    input().key("ctrl+q");
+    ASSERT_TRUE(app->waitForExit(30)) << app->describe();
+    const std::string saved = variablesFile();
+    EXPECT_EQ(saved.find("<string>first</string>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("<string>second</string>"), std::string::npos) << saved;
+}
+
 }  // namespace
