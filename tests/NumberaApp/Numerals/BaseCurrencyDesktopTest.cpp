@@ -66,4 +66,61 @@ TEST_F(BaseCurrencyDesktop, SwitchingTheBaseCurrencyOffMovesTheBaseToAnEnabledOn
     EXPECT_EQ(home().setting("NBBaseCurrency"), "GBP");
 }
 
+// "All" adds the favourites column before the dates: in a narrow window each date still takes
+// one line of its row, cut rather than wrapped.
+TEST_F(BaseCurrencyDesktop, TheDatesStayOnOneLineWhenAllCurrenciesShow) {
+    auto app = launch();
+    activeWindowTitled(*app, "Untitled");
+    chooseFromMenu(4, 1);  // Window ▸ Numbers
+    const WindowInfo opened = activeWindowTitled(*app, "Numbers");
+    // Narrow: the dates get what the other columns leave them, less than their text needs.
+    x().moveResize(opened.id, {40, 60, 680, 420});
+    waitFor(1.0);
+    const WindowInfo numbers = *x().window(opened.id);
+    const QImage window = x().capture(numbers.client);
+    int listRight = 0;
+    for (int y = 20; y < 200 && !listRight; ++y) {
+        int highlighted = 0, last = 0;
+        for (int x = 0; x < window.width() / 3; ++x) {
+            const QColor c = window.pixelColor(x, y);
+            if (c.blue() > c.red() + 60) {
+                ++highlighted;
+                last = x;
+            }
+        }
+        if (highlighted > 40) listRight = last;
+    }
+    ASSERT_GT(listRight, 40);
+    // The scope bar's "All", just after "Favourites" at the panel's top left, on the row below
+    // the menu bar.
+    input().click(numbers.client.at(listRight + 140, 33));
+    waitFor(1.0);
+    const std::string shot = screenshot("currencies-all", &numbers);
+    // The dates: the grey text in the table's right part, a band of rows of grey pixels for
+    // each line of text. Rows are some 30 pixels apart: between the lines of two rows lie a
+    // dozen blank pixel rows or more; between the two lines of a wrapped date, two or three.
+    const QImage table = x().capture(
+        Rect{numbers.client.x + numbers.client.width - 100, numbers.client.y + 70, 80, 200});
+    std::vector<std::pair<int, int>> bands;  // first and last pixel row
+    for (int y = 0; y < table.height(); ++y) {
+        bool grey = false;
+        for (int x = 0; x < table.width() && !grey; ++x) {
+            const QColor c = table.pixelColor(x, y);
+            grey = c.lightness() < 170 && c.hslSaturation() < 40;
+        }
+        if (!grey) continue;
+        if (!bands.empty() && bands.back().second == y - 1)
+            bands.back().second = y;
+        else
+            bands.emplace_back(y, y);
+    }
+    ASSERT_GT(bands.size(), 3u) << shot;
+    int narrowest = table.height();
+    for (size_t i = 1; i < bands.size(); ++i)
+        narrowest = std::min(narrowest, bands[i].first - bands[i - 1].second);
+    EXPECT_GT(narrowest, 8) << "dates wrap onto a second line: " << shot;
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
 }  // namespace
