@@ -1,8 +1,6 @@
 // Speech as the user starts it: the text's menu item "Speak Expression & Result" hands the line
 // and its answer, as a sentence, to the desktop's speech engine. The engine of the tests writes
 // what it is given to a file instead of speaking it.
-#include <fstream>
-#include <sstream>
 
 #include "DesktopTestSupport.h"
 
@@ -23,12 +21,7 @@ class Speech : public NumberaDesktopTest {
              {{"QT_PLUGIN_PATH", testPluginFolder()}, {"NUMBERA_TEST_SPEECH_LOG", spokenPath()}}});
     }
     std::string spokenPath() { return home().path() + "/spoken.txt"; }
-    std::string spoken() {
-        std::ifstream file(spokenPath());
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string spoken() { return readFile(spokenPath()); }
 };
 
 TEST_F(Speech, SpeakExpressionAndResultSaysTheLineAndItsAnswer) {

@@ -22,29 +22,15 @@ class BaseCurrencyDesktop : public NumberaDesktopTest {
 TEST_F(BaseCurrencyDesktop, SwitchingTheBaseCurrencyOffMovesTheBaseToAnEnabledOne) {
     auto app = launch();
     activeWindowTitled(*app, "Untitled");
-    chooseFromMenu(4, 1);  // Window ▸ Numbers
-    const WindowInfo numbers = activeWindowTitled(*app, "Numbers");
-    x().moveResize(numbers.id, {60, 60, 900, 520});
-    waitFor(0.8);
-    const WindowInfo shown = *x().window(numbers.id);
+    const WindowInfo shown = openNumbersWindow(*app, {60, 60, 900, 520});
     screenshot("base-currency-panel", &shown);
 
     // The category list's right edge, where its chosen category's highlight ends, and the
     // check boxes just right of it: the first is the top row's, EUR's, the base.
+    const auto right = categoryListRight(shown);
+    ASSERT_TRUE(right);
+    const int listRight = *right;
     const QImage window = x().capture(shown.client);
-    int listRight = 0;
-    for (int y = 20; y < 200 && !listRight; ++y) {
-        int highlighted = 0, last = 0;
-        for (int x = 0; x < window.width() / 3; ++x) {
-            const QColor c = window.pixelColor(x, y);
-            if (c.blue() > c.red() + 60) {
-                ++highlighted;
-                last = x;
-            }
-        }
-        if (highlighted > 40) listRight = last;
-    }
-    ASSERT_GT(listRight, 40);
     int boxTop = -1, boxBottom = -1;
     for (int y = 60; y < window.height() / 2; ++y) {
         bool ink = false;
@@ -71,29 +57,13 @@ TEST_F(BaseCurrencyDesktop, SwitchingTheBaseCurrencyOffMovesTheBaseToAnEnabledOn
 TEST_F(BaseCurrencyDesktop, TheDatesStayOnOneLineWhenAllCurrenciesShow) {
     auto app = launch();
     activeWindowTitled(*app, "Untitled");
-    chooseFromMenu(4, 1);  // Window ▸ Numbers
-    const WindowInfo opened = activeWindowTitled(*app, "Numbers");
     // Narrow: the dates get what the other columns leave them, less than their text needs.
-    x().moveResize(opened.id, {40, 60, 680, 420});
-    waitFor(1.0);
-    const WindowInfo numbers = *x().window(opened.id);
-    const QImage window = x().capture(numbers.client);
-    int listRight = 0;
-    for (int y = 20; y < 200 && !listRight; ++y) {
-        int highlighted = 0, last = 0;
-        for (int x = 0; x < window.width() / 3; ++x) {
-            const QColor c = window.pixelColor(x, y);
-            if (c.blue() > c.red() + 60) {
-                ++highlighted;
-                last = x;
-            }
-        }
-        if (highlighted > 40) listRight = last;
-    }
-    ASSERT_GT(listRight, 40);
+    const WindowInfo numbers = openNumbersWindow(*app, {40, 60, 680, 420});
+    const auto listRight = categoryListRight(numbers);
+    ASSERT_TRUE(listRight);
     // The scope bar's "All", just after "Favourites" at the panel's top left, on the row below
     // the menu bar.
-    input().click(numbers.client.at(listRight + 140, 33));
+    input().click(numbers.client.at(*listRight + 140, 33));
     waitFor(1.0);
     const std::string shot = screenshot("currencies-all", &numbers);
     // The dates: the grey text in the table's right part, a band of rows of grey pixels for

@@ -27,29 +27,11 @@ class NumbersWindowDesktop : public NumberaDesktopTest {
         return activeWindowOtherThan(app, documentTitle);
     }
 
-    // The "+" of the bottom bar, at the left of the panel side: just right of the category
-    // list, whose chosen category is highlighted across its width.
-    Point addButton(const WindowInfo& numbers) {
-        const QImage window = x().capture(numbers.client);
-        int listRight = 0;
-        for (int y = 20; y < 90 && !listRight; ++y) {
-            int highlighted = 0, last = 0;
-            for (int x = 0; x < window.width() / 2; ++x) {
-                const QColor c = window.pixelColor(x, y);
-                if (c.blue() > c.red() + 60) {
-                    ++highlighted;
-                    last = x;
-                }
-            }
-            if (highlighted > 40) listRight = last;
-        }
-        EXPECT_GT(listRight, 40) << screenshot("numbers-no-category-list", &numbers);
-        return numbers.client.at(listRight + 18, numbers.client.height - 16);
-    }
-
     // A new variable named and given a value, all from the keyboard once "+" is clicked.
     void addVariable(const WindowInfo& numbers, const std::string& name, const std::string& value) {
-        input().click(addButton(numbers));
+        const auto add = numbersAddButton(numbers);
+        ASSERT_TRUE(add) << screenshot("numbers-no-category-list", &numbers);
+        input().click(*add);
         waitFor(0.6);
         screenshot("numbers-name-open-for-" + name);
         input().type(name + "\n");
@@ -180,10 +162,7 @@ TEST_F(NumbersWindowDesktop, CtrlASelectsEveryRowAndEscapeClosesTheWindow) {
     const std::string path = home().writeDocument("all.numbera", {"1"});
     auto app = launch({{path}});
     const WindowInfo document = activeWindowTitled(*app, "all.numbera");
-    const WindowInfo numbers = openNumbers(*app, "all.numbera");
-    x().moveResize(numbers.id, {630, 40, 640, 440});
-    waitFor(0.8);
-    const WindowInfo shown = *x().window(numbers.id);
+    const WindowInfo shown = openNumbersWindow(*app, {630, 40, 640, 440});
     addVariable(shown, "first", "1");
     addVariable(shown, "second", "2");
     // Every row, then Delete: none is left.
@@ -196,7 +175,7 @@ TEST_F(NumbersWindowDesktop, CtrlASelectsEveryRowAndEscapeClosesTheWindow) {
     // Escape closes the window; the document is the user's again.
     input().key("Escape");
     EXPECT_TRUE(waitUntil([&] {
-        const auto now = x().window(numbers.id);
+        const auto now = x().window(shown.id);
         return !now || !now->viewable;
     })) << "Escape left the Numbers window open: "
         << app->describe();

@@ -45,25 +45,6 @@ class StocksPanelDesktop : public QuoteServerDesktopTest {
         return false;
     }
 
-    // The "+" of the bottom bar: just right of the category list's highlighted row.
-    std::optional<Point> addButton(const WindowInfo& numbers) {
-        const QImage window = x().capture(numbers.client);
-        int listRight = 0;
-        for (int y = 20; y < 200 && !listRight; ++y) {
-            int highlighted = 0, last = 0;
-            for (int x = 0; x < window.width() / 3; ++x) {
-                const QColor c = window.pixelColor(x, y);
-                if (c.blue() > c.red() + 60) {
-                    ++highlighted;
-                    last = x;
-                }
-            }
-            if (highlighted > 40) listRight = last;
-        }
-        if (listRight <= 40) return std::nullopt;
-        return numbers.client.at(listRight + 18, numbers.client.height - 16);
-    }
-
     std::mutex m_mutex;
     std::vector<std::string> m_asked;
 
@@ -82,30 +63,14 @@ class StocksPanelDesktop : public QuoteServerDesktopTest {
 TEST_F(StocksPanelDesktop, TheFirstStockBringsTheUpdateControlsOntoTheBar) {
     auto app = launch();
     activeWindowTitled(*app, "Untitled");
-    chooseFromMenu(4, 1);  // Window ▸ Numbers
-    const WindowInfo numbers = activeWindowTitled(*app, "Numbers");
-    x().moveResize(numbers.id, {60, 60, 900, 480});
-    waitFor(0.8);
-    const WindowInfo shown = *x().window(numbers.id);
+    const WindowInfo shown = openNumbersWindow(*app, {60, 60, 900, 480});
     const int before = inkOnTheBar(shown);
     screenshot("stocks-panel-empty", &shown);
 
     // "+" at the left of the panel side, just right of the category list.
-    const QImage window = x().capture(shown.client);
-    int listRight = 0;
-    for (int y = 20; y < 200 && !listRight; ++y) {
-        int highlighted = 0, last = 0;
-        for (int x = 0; x < window.width() / 3; ++x) {
-            const QColor c = window.pixelColor(x, y);
-            if (c.blue() > c.red() + 60) {
-                ++highlighted;
-                last = x;
-            }
-        }
-        if (highlighted > 40) listRight = last;
-    }
-    ASSERT_GT(listRight, 40);
-    input().click(shown.client.at(listRight + 18, shown.client.height - 16));
+    const auto add = numbersAddButton(shown);
+    ASSERT_TRUE(add) << screenshot("stocks-no-add-button", &shown);
+    input().click(*add);
     const auto sheet = waitForQuestion(*app);
     ASSERT_TRUE(sheet) << "no sheet: " << app->describe();
     ASSERT_TRUE(app->waitUntilActive(sheet->id)) << app->describe();
@@ -127,12 +92,8 @@ TEST_F(StocksPanelDesktop, TheFirstStockBringsTheUpdateControlsOntoTheBar) {
 TEST_F(StocksPanelDesktop, TheSheetOpenedAgainTakesTheTickerTypedIntoIt) {
     auto app = launch();
     activeWindowTitled(*app, "Untitled");
-    chooseFromMenu(4, 1);  // Window ▸ Numbers
-    const WindowInfo numbers = activeWindowTitled(*app, "Numbers");
-    x().moveResize(numbers.id, {60, 60, 900, 480});
-    waitFor(0.8);
-    const WindowInfo shown = *x().window(numbers.id);
-    const auto add = addButton(shown);
+    const WindowInfo shown = openNumbersWindow(*app, {60, 60, 900, 480});
+    const auto add = numbersAddButton(shown);
     ASSERT_TRUE(add) << screenshot("stocks-no-add-button", &shown);
     for (const char* ticker : {"brk-b", "abcd"}) {
         input().click(*add);

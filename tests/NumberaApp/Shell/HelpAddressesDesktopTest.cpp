@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "DesktopTestSupport.h"
 
@@ -35,12 +34,7 @@ class HelpAddresses : public NumberaDesktopTest {
         return {{"PATH", folder + ":" + (path ? path : "/usr/bin:/bin")}};
     }
     std::string openedPath() { return home().path() + "/opened.txt"; }
-    std::string opened() {
-        std::ifstream file(openedPath());
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string opened() { return readFile(openedPath()); }
     bool hasAlert(App& app) {
         for (const WindowInfo& w : app.windows())
             if (w.hasState("MODAL") || w.type == "DIALOG") return true;

@@ -24,20 +24,6 @@ class KeptPreferences : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // Where the text's first line begins: the first row of coloured glyphs below the menu bar;
-    // it moves down by the toolbar's height.
-    int firstTextRow(const WindowInfo& window) {
-        const QImage text = x().capture(Rect{window.client.x + 30, window.client.y + 26, 120, 100});
-        for (int y = 0; y < text.height(); ++y) {
-            int ink = 0;
-            for (int x = 0; x < text.width(); ++x) {
-                const QColor c = text.pixelColor(x, y);
-                ink += c.hslSaturation() > 100 && c.lightness() < 200;
-            }
-            if (ink >= 3) return y;
-        }
-        return -1;
-    }
     WindowInfo placed(App& app, const std::string& title) {
         WindowInfo window = activeWindowTitled(app, title);
         x().moveResize(window.id, {60, 60, 640, 400});
@@ -154,11 +140,7 @@ TEST_F(KeptPreferences, TheWebTimeOutOfTheSettingsFileEndsARequestNeverAnswered)
     // and gives up after the time-out.
     waitUntil([&] { return server.accepted() > 0; }, 10);
     waitFor(4.0);
-    chooseFromMenu(4, 1);  // Window ▸ Numbers
-    WindowInfo numbers = activeWindowTitled(*app, "Numbers");
-    x().moveResize(numbers.id, {60, 60, 900, 480});
-    waitFor(0.8);
-    if (const auto now = x().window(numbers.id)) numbers = *now;
+    const WindowInfo numbers = openNumbersWindow(*app, {60, 60, 900, 480});
     // "Update Rates", at the right end of the bottom bar: asked, the server stays silent.
     const Point update = numbers.client.at(numbers.client.width - 50, numbers.client.height - 14);
     const int before = server.accepted();

@@ -7,9 +7,7 @@
 // clipboard, what the speech engine was given).
 #include <sys/stat.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "DesktopTestSupport.h"
 #include "MenuReading.h"
@@ -263,12 +261,7 @@ const TargetRow kTargets[] = {
 
 class MenuTargets : public MenuCommandsCase, public ::testing::WithParamInterface<TargetRow> {
   protected:
-    std::string spoken() {
-        std::ifstream file(home().path() + "/spoken.txt");
-        std::stringstream text;
-        text << file.rdbuf();
-        return text.str();
-    }
+    std::string spoken() { return readFile(home().path() + "/spoken.txt"); }
     static long long modified(const std::string& path) {
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0

@@ -24,26 +24,12 @@ class KeysCase : public NumberaDesktopTest {
     void press(const std::string& chord) { input().key(chord); }
     App* app = nullptr;
 
-    // The Numbers window's "+", just right of the category list's highlighted row.
+    // The Numbers window's "+", once the window shows.
     void clickAddInNumbers() {
         const auto numbers = app->waitForTitle("Numbers", 20);
         if (!numbers) return;
         waitFor(0.8);
-        const QImage window = x().capture(numbers->client);
-        for (int y = 20; y < 200; ++y) {
-            int highlighted = 0, last = 0;
-            for (int x = 0; x < window.width() / 3; ++x) {
-                const QColor c = window.pixelColor(x, y);
-                if (c.blue() > c.red() + 60) {
-                    ++highlighted;
-                    last = x;
-                }
-            }
-            if (highlighted > 40) {
-                input().click(numbers->client.at(last + 18, numbers->client.height - 16));
-                return;
-            }
-        }
+        if (const auto add = numbersAddButton(*numbers)) input().click(*add);
     }
 };
 
@@ -259,9 +245,10 @@ TEST_P(WindowKeys, EscapeReturnAndCtrlWDoWhatTheDesktopExpects) {
         }
         // Closing a window closes it alone.
         const bool documentCloses = row.returnClosesDocument && std::string(key) == "Return";
-        if (documentCloses)
+        if (documentCloses) {
             EXPECT_TRUE(waitUntil([&] { return !isOpen(document.id); }))
                 << key << " in " << row.name << " left the document open: " << running.describe();
+        }
         if (window->id != document.id && !documentCloses) {
             EXPECT_TRUE(isOpen(document.id))
                 << key << " in " << row.name << " closed the document: " << running.describe();
