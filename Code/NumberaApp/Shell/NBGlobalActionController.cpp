@@ -48,6 +48,9 @@ NBGlobalActionController::NBGlobalActionController(NBDialogsController& dialogs,
                                                    NBDocumentManager& documents, QObject* parent)
     : QObject(parent), m_dialogs(dialogs), m_documents(documents) {
     s_shared = this;
+    m_urlOpener = [this](const QUrl& url, const std::function<void()>& failed) {
+        openWithDesktop(url, failed);
+    };
 }
 
 NBGlobalActionController::~NBGlobalActionController() {
@@ -94,28 +97,32 @@ void NBGlobalActionController::openURL(const std::string& url, const std::string
         showUnopenedAddress(address, mail);
         return;
     }
+    m_urlOpener(parsed, [this, address, mail] { showUnopenedAddress(address, mail); });
+}
+
+void NBGlobalActionController::openWithDesktop(const QUrl& url,
+                                               const std::function<void()>& failed) {
     // The desktop's own opener, watched: where it has nothing to open the address with, the
     // user hears of it and gets the address to use by hand.
     auto* opener = new QProcess(this);
     opener->setObjectName(QStringLiteral("urlOpener"));
     opener->setProgram(QStringLiteral("xdg-open"));
-    opener->setArguments({parsed.toString(QUrl::FullyEncoded)});
+    opener->setArguments({url.toString(QUrl::FullyEncoded)});
     opener->setStandardOutputFile(QProcess::nullDevice());
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     connect(opener, &QProcess::finished, this,
-            [this, opener, address, mail, started](int code, QProcess::ExitStatus status) {
+            [opener, failed, started](int code, QProcess::ExitStatus status) {
                 opener->deleteLater();
                 if ((status != QProcess::NormalExit || code != 0) &&
                     started->elapsed() < kOpenerReportMilliseconds)
-                    showUnopenedAddress(address, mail);
+                    failed();
             });
-    connect(opener, &QProcess::errorOccurred, this,
-            [this, opener, address, mail](QProcess::ProcessError error) {
-                if (error != QProcess::FailedToStart) return;
-                opener->deleteLater();
-                showUnopenedAddress(address, mail);
-            });
+    connect(opener, &QProcess::errorOccurred, this, [opener, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        opener->deleteLater();
+        failed();
+    });
     opener->start();
 }
 

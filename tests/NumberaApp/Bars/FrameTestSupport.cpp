@@ -14,7 +14,6 @@
 
 NBDocumentWindow* FrameTest::openWindow(const QStringList& lines, QSize size) {
     settings().setObject("NBShowWelcomeWindowOnLaunch", false);
-    settings().setObject("NBWantsNewDocumentOnLaunch", false);
     NBAppController& app = launch();
     const QString path = root() + "/frame.numbera";
     writeDocumentFile(path, lines);
