@@ -17,7 +17,6 @@
 
 #include "ATMailHelper.h"
 #include "Diagnostics.h"
-#include "NBAnswerColumnView.h"
 #include "NBAppResources.h"
 #include "NBAppTester.h"
 #include "NBApplicationCommands.h"
