@@ -65,6 +65,8 @@ TEST_F(StatisticsBar, ChoosingAStatisticShowsItStoresItAndEditsTheDocument) {
     ASSERT_NE(average, nullptr);
     EXPECT_EQ(average->text(), "Average: 4");
     average->trigger();
+    // A statistic that took long last time is worked out between events.
+    EXPECT_TRUE(pumpEventsUntil([&] { return !bar.statisticWaitsForAPause(); }, 3000));
     EXPECT_EQ(bar.statisticsButton()->text(), "Average:  4");
     EXPECT_EQ(bar.currentStatistic(), NBStatisticAverage);
     EXPECT_EQ(std::get<int64_t>(*settings().objectForKey(NBChosenStatistic)), 2);
@@ -79,6 +81,7 @@ TEST_F(StatisticsBar, ChoosingAStatisticShowsItStoresItAndEditsTheDocument) {
     EXPECT_EQ(QApplication::clipboard()->text(), "4");
 
     statisticAction(bar, NBStatisticStandardDeviation)->trigger();
+    EXPECT_TRUE(pumpEventsUntil([&] { return !bar.statisticWaitsForAPause(); }, 3000));
     EXPECT_EQ(bar.statisticsButton()->text(), "Std. Deviation:  1.63")
         << bar.statisticsButton()->text().toStdString();
     bar.updateStatisticsMenu();
