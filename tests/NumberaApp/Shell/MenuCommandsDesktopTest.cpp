@@ -154,6 +154,13 @@ class MenuCommandsCase : public NumberaDesktopTest {
         EXPECT_TRUE(m_app->waitForExit(30)) << m_app->describe();
     }
 
+    static long long modified(const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0
+                   ? info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec
+                   : 0;
+    }
+
     bool isEdited(const WindowInfo& window) {
         const auto now = x().window(window.id);
         return now && now->title.find('*') != std::string::npos;
@@ -224,6 +231,48 @@ INSTANTIATE_TEST_SUITE_P(EveryKindOfActiveWindow, MenuStates,
                              return std::string(kKindNames[info.param]);
                          });
 
+// The Preferences window has no menu bar: of the commands only the application's own keys
+// reach it (New, Open, Quit); a document command's key acts on no document behind it.
+TEST_F(MenuCommandsCase, InPreferencesTheDocumentCommandsKeysActOnNoDocument) {
+    openBoth();
+    input().type("+1");
+    ASSERT_TRUE(waitUntil([&] { return isEdited(m_documentA); })) << m_app->describe();
+    input().key("ctrl+comma");
+    // The window is titled by its pane.
+    const auto preferences = m_app->waitForWindow(
+        [&](const WindowInfo& w) { return w.id != m_documentA.id && w.id != m_documentB.id; }, 20);
+    ASSERT_TRUE(preferences) << m_app->describe();
+    ASSERT_TRUE(m_app->waitUntilActive(preferences->id)) << m_app->describe();
+    waitFor(0.5);
+    const long long savedA = modified(m_a), savedB = modified(m_b);
+    const size_t windowsBefore = m_app->windows().size();
+
+    // Save, Save As, Print, Find, Find Next, Undo, the text size.
+    for (const char* key :
+         {"ctrl+s", "ctrl+shift+s", "ctrl+p", "ctrl+f", "ctrl+g", "ctrl+z", "ctrl+plus"}) {
+        input().key(key);
+        waitFor(0.8);
+        EXPECT_EQ(m_app->windows().size(), windowsBefore) << key << ": " << m_app->describe();
+        EXPECT_EQ(x().activeWindow(), preferences->id)
+            << key << " took the Preferences away: " << m_app->describe();
+        EXPECT_TRUE(isEdited(m_documentA)) << key << " acted on a.numbera";
+        EXPECT_FALSE(isEdited(m_documentB)) << key << " acted on b.numbera";
+        EXPECT_EQ(modified(m_a), savedA) << key << " saved a.numbera";
+        EXPECT_EQ(modified(m_b), savedB) << key << " saved b.numbera";
+        if (m_app->windows().size() != windowsBefore) {
+            input().key("Escape");
+            ASSERT_TRUE(activate(*m_app, preferences->id)) << m_app->describe();
+        }
+    }
+    screenshot("menu-states-Preferences-after-document-keys");
+
+    // The application's own key: a new document.
+    input().key("ctrl+n");
+    EXPECT_TRUE(m_app->waitForTitle("Untitled", 20)) << m_app->describe();
+    quit();
+    EXPECT_EQ(home().previewText(m_a), "1 = 1\n2 = 2\n3 = 3\n");
+}
+
 // Part two: each document command chosen in the Numbers window acts on the document worked in
 // last (a.numbera), not on the one opened last (b.numbera), which was never made active again.
 
@@ -262,12 +311,6 @@ const TargetRow kTargets[] = {
 class MenuTargets : public MenuCommandsCase, public ::testing::WithParamInterface<TargetRow> {
   protected:
     std::string spoken() { return readFile(home().path() + "/spoken.txt"); }
-    static long long modified(const std::string& path) {
-        struct stat info {};
-        return ::stat(path.c_str(), &info) == 0
-                   ? info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec
-                   : 0;
-    }
 };
 
 TEST_P(MenuTargets, ACommandFromTheNumbersWindowActsOnTheDocumentWorkedInLast) {

@@ -59,6 +59,9 @@ struct KeyRow {
     const char* typedAtEnd = "";
     // Return comes last, for its default button closes the document too.
     bool returnClosesDocument = false;
+    // The window never takes the keyboard: the document stays active, typing goes there, and
+    // the window goes when Ctrl+W closes the document.
+    bool takesNoKeys = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const KeyRow& row) { return out << row.name; }
@@ -140,6 +143,17 @@ const KeyRow kRows[] = {
      .ctrlWCloses = true,
      .expectedDocument = "10 = 10\n10 + 2 = 12\n",
      .lines = {"10", "line1 + 2"}},
+    // View ▸ Show Answer Palette: the palette floats beside the document, which keeps the
+    // keyboard; it goes with its document.
+    {.name = "Palette",
+     .open = [](KeysCase& test) { test.menu(3, 5); },
+     .probe = "+1",
+     .escapeCloses = false,
+     .returnCloses = false,
+     .ctrlWCloses = true,
+     .expectedDocument = "12+1 = 13\n\n",
+     .answerToCtrlW = "s",
+     .takesNoKeys = true},
     // Escape leaves the text as it is, Return breaks the line, Ctrl+W asks, then saves.
     {.name = "Document",
      .open = nullptr,
@@ -177,7 +191,8 @@ class WindowKeys : public KeysCase, public ::testing::WithParamInterface<KeyRow>
                        (!row.sheet || w.hasState("MODAL"));
             },
             20);
-        if (window && !app.waitUntilActive(window->id)) return std::nullopt;
+        if (window && !app.waitUntilActive(row.takesNoKeys ? document.id : window->id))
+            return std::nullopt;
         waitFor(0.5);
         return window;
     }
@@ -244,7 +259,8 @@ TEST_P(WindowKeys, EscapeReturnAndCtrlWDoWhatTheDesktopExpects) {
                 << key << " closed " << row.name << ": " << running.describe();
         }
         // Closing a window closes it alone.
-        const bool documentCloses = row.returnClosesDocument && std::string(key) == "Return";
+        const bool documentCloses = (row.returnClosesDocument && std::string(key) == "Return") ||
+                                    (row.takesNoKeys && std::string(key) == "ctrl+w");
         if (documentCloses) {
             EXPECT_TRUE(waitUntil([&] { return !isOpen(document.id); }))
                 << key << " in " << row.name << " left the document open: " << running.describe();
