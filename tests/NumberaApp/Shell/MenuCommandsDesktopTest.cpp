@@ -276,7 +276,7 @@ TEST_F(MenuCommandsCase, InPreferencesTheDocumentCommandsKeysActOnNoDocument) {
 // Part two: each document command chosen in the Numbers window acts on the document worked in
 // last (a.numbera), not on the one opened last (b.numbera), which was never made active again.
 
-enum class Effect { Edits, Saves, OpensWindowOver, Copies, Speaks };
+enum class Effect { Edits, Saves, OpensWindowOver, Copies, Speaks, JumpsAnswers };
 
 struct TargetRow {
     const char* name;
@@ -302,6 +302,7 @@ const TargetRow kTargets[] = {
     {"CommentLine", 1, 15, Effect::Edits},
     {"ClearLine", 1, 16, Effect::Edits},
     {"ClearAll", 1, 17, Effect::Edits},
+    {"JumpAnswers", 1, 14, Effect::JumpsAnswers},
     {"SpeakSelectedLines", 1, 18, Effect::Speaks, 0},
     {"ThousandsSeparator", 2, 3, Effect::Edits},
     {"DecimalPlaces", 2, 2, Effect::Edits, 0},
@@ -311,11 +312,29 @@ const TargetRow kTargets[] = {
 class MenuTargets : public MenuCommandsCase, public ::testing::WithParamInterface<TargetRow> {
   protected:
     std::string spoken() { return readFile(home().path() + "/spoken.txt"); }
+    // The dark pixels of a document's answer column, with the document in front: none once its
+    // answers jumped into the text.
+    int answerColumnInk(const WindowInfo& document) {
+        if (!activate(*m_app, document.id)) return -1;
+        waitFor(0.5);
+        const auto now = x().window(document.id);
+        if (!now) return -1;
+        const QImage picture = x().capture(now->client);
+        int ink = 0;
+        for (int y = 40; y < picture.height() - 40; ++y)
+            for (int x = picture.width() * 65 / 100; x < picture.width() * 95 / 100; ++x)
+                if (picture.pixelColor(x, y).lightness() < 100) ++ink;
+        return ink;
+    }
 };
 
 TEST_P(MenuTargets, ACommandFromTheNumbersWindowActsOnTheDocumentWorkedInLast) {
     const TargetRow& row = GetParam();
     openBoth();
+    if (row.effect == Effect::JumpsAnswers) {
+        ASSERT_GT(answerColumnInk(m_documentB), 0) << m_app->describe();
+        ASSERT_GT(answerColumnInk(m_documentA), 0) << m_app->describe();
+    }
     if (*row.selection) input().key(row.selection);
     openNumbers();
     const long long savedA = modified(m_a), savedB = modified(m_b);
@@ -370,6 +389,13 @@ TEST_P(MenuTargets, ACommandFromTheNumbersWindowActsOnTheDocumentWorkedInLast) {
             // The sentence of the last line, after the separator that comes before every line
             // but the first.
             EXPECT_EQ(spoken(), ". 3 is 3\n");
+            break;
+        case Effect::JumpsAnswers:
+            closeMenus(x(), input(), *m_app);
+            EXPECT_EQ(answerColumnInk(m_documentA), 0) << "a.numbera's answers stayed";
+            screenshot("menu-target-JumpAnswers-a");
+            EXPECT_GT(answerColumnInk(m_documentB), 0) << "b.numbera's answers jumped";
+            screenshot("menu-target-JumpAnswers-b");
             break;
     }
     quit();
