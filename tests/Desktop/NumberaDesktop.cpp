@@ -141,7 +141,7 @@ App::App(Home& home, XSession& x, const Options& options) : m_x(x) {
     static int launches = 0;
     const std::string log = home.path() + "/numbera-" + std::to_string(++launches) + ".log";
     run.outputPath = log;
-    run.workingFolder = home.path();
+    run.workingFolder = options.workingFolder.empty() ? home.path() : options.workingFolder;
     m_process = ChildProcess(run);
 }
 

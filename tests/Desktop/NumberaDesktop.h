@@ -59,6 +59,8 @@ class App {
         // A program the launch goes through, with its arguments ("setpriv", ...), which then
         // executes numbera in its own process.
         std::vector<std::string> launcher = {};
+        // The folder the program starts in; the home's when empty.
+        std::string workingFolder = {};
     };
 
     App(Home& home, XSession& x, const Options& options);

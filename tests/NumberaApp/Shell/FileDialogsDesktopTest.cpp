@@ -15,7 +15,6 @@ class FileDialogs : public NumberaDesktopTest {
     void SetUp() override {
         NumberaDesktopTest::SetUp();
         home().setSettledUser();
-        fs::create_directories(documents() + "/Projects");
     }
     std::string documents() { return home().path() + "/Documents"; }
 
@@ -37,6 +36,7 @@ class FileDialogs : public NumberaDesktopTest {
 };
 
 TEST_F(FileDialogs, DialogsStartInTheDocumentsFolderThenWhereTheUserWorks) {
+    fs::create_directories(documents() + "/Projects");
     const std::string elsewhere = home().path() + "/elsewhere";
     fs::create_directories(elsewhere);
     const std::string there = home().writeDocument("elsewhere/there.numbera", {"2"});
@@ -73,6 +73,23 @@ TEST_F(FileDialogs, DialogsStartInTheDocumentsFolderThenWhereTheUserWorks) {
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
     (void)there;
+}
+
+// A user without a Documents folder, who started the program from another folder: the home.
+TEST_F(FileDialogs, WithoutADocumentsFolderTheDialogStartsAtHome) {
+    ASSERT_FALSE(fs::exists(documents()));
+    const std::string startedIn = home().path() + "/started-here";
+    fs::create_directories(startedIn);
+    auto app = launch({.arguments = {}, .workingFolder = startedIn});
+    activeWindowTitled(*app, "Untitled");
+    input().type("1+1");
+    input().key("ctrl+s");
+    typeName(*app, "at-home");
+    ASSERT_TRUE(app->waitForTitle("at-home.numbera", 20)) << app->describe();
+    EXPECT_TRUE(fs::exists(home().path() + "/at-home.numbera"));
+    EXPECT_FALSE(fs::exists(startedIn + "/at-home.numbera"));
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
 }  // namespace
