@@ -1,13 +1,14 @@
 // Smaller things a user sees: the big answer takes the shape of its panel where no compositor
 // blends windows, a minimized document brings its answer palette back when restored, the first
 // launch fetches the rates once, and a launch writes nothing of its own configuration to the
-// terminal.
+// terminal; after typing, Edit ▸ Undo names the typing.
 #include <QColor>
 #include <QImage>
 #include <atomic>
 #include <map>
 #include <mutex>
 
+#include "MenuReading.h"
 #include "QuoteServerDesktopTest.h"
 
 namespace {
@@ -97,6 +98,50 @@ TEST_F(SmallThings, ALaunchWritesNothingOfItsOwnConfiguration) {
     input().key("ctrl+q");
     ASSERT_TRUE(app->waitForExit(30)) << app->describe();
     EXPECT_EQ(app->log().find("NBFSettings:"), std::string::npos) << app->log();
+}
+
+// Where the text of a menu item ends, left of the shortcuts' column: the last column of the row
+// unlike the row's own colour (its background, or its highlight).
+int textEnd(const QImage& menu, const Rect& menuArea, const Rect& row) {
+    const int top = row.y - menuArea.y, bottom = top + row.height;
+    // Between the text and the shortcuts: the row's own colour.
+    const QRgb ground = menu.pixel(menu.width() * 62 / 100, top + row.height / 2);
+    int end = -1;
+    for (int x = 4; x < menu.width() * 60 / 100; ++x)
+        for (int y = std::max(top, 0); y < std::min(bottom, menu.height()); ++y) {
+            const QRgb pixel = menu.pixel(x, y);
+            if (std::max({std::abs(qRed(pixel) - qRed(ground)),
+                          std::abs(qGreen(pixel) - qGreen(ground)),
+                          std::abs(qBlue(pixel) - qBlue(ground))}) > 60) {
+                end = x;
+                break;
+            }
+        }
+    return end;
+}
+
+TEST_F(SmallThings, AfterTypingEditUndoNamesTheTyping) {
+    auto app = launch();
+    activeWindowTitled(*app, "Untitled");
+    input().type("12+3");
+    waitFor(0.5);
+    input().key("alt+e");
+    const auto menu = waitForMenu(x(), *app);
+    ASSERT_TRUE(menu) << app->describe();
+    saveScreenshot(menu->picture, "edit-menu-undo-typing");
+    ASSERT_GE(menu->items.size(), 2u);
+    EXPECT_TRUE(menu->items[0].enabled);
+    EXPECT_FALSE(menu->items[1].enabled);
+    // "Undo Typing" reaches well past "Redo", a word as long as a bare "Undo".
+    const int undo = textEnd(menu->picture, menu->window.client, menu->items[0].area);
+    const int redo = textEnd(menu->picture, menu->window.client, menu->items[1].area);
+    ASSERT_GT(redo, 0);
+    EXPECT_GT(undo, redo + 30) << "the Undo item reads no longer than Redo";
+    closeMenus(x(), input(), *app);
+    input().key("ctrl+q");
+    if (app->waitForWindow([](const WindowInfo& w) { return w.hasState("MODAL"); }, 3))
+        input().key("d");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
 class FirstLaunchRates : public QuoteServerDesktopTest {

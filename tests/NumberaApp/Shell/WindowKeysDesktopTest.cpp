@@ -103,6 +103,15 @@ const KeyRow kRows[] = {
      .ctrlWCloses = true,
      .expectedDocument = "12+1 = 13\n",
      .preparation = "+1"},
+    // Help ▸ Check for Updates…, the Help menu's item above its last: an alert with one
+    // button, which Return, Escape and Ctrl+W all press.
+    {.name = "UpdatesAlert",
+     .open = [](KeysCase& test) { test.menu(-1, -2); },
+     .probe = "x",
+     .escapeCloses = true,
+     .returnCloses = true,
+     .ctrlWCloses = true,
+     .expectedDocument = "12 = 12\n"},
     // The close question of the edited document: Escape and Ctrl+W cancel, Return saves.
     {.name = "CloseQuestion",
      .open = [](KeysCase& test) { test.press("ctrl+w"); },
