@@ -57,12 +57,17 @@ TEST_F(SmallThings, TheBigAnswerTakesTheShapeOfItsPanelWithoutACompositor) {
     const QImage inside = x().capture(
         Rect{big->client.x + big->client.width / 8, big->client.y + big->client.height / 2, 3, 3});
     EXPECT_LT(inside.pixelColor(1, 1).lightness(), 120) << big->client.toString();
-    // Any key takes it away.
+    // Any key takes it away, and the keys are the document's again while the panel fades.
     input().key("Escape");
+    waitFor(0.15);
+    input().type("+1");
     EXPECT_TRUE(waitUntil([&] {
         const auto now = x().window(big->id);
         return !now || !now->viewable;
     })) << app->describe();
+    EXPECT_TRUE(app->waitUntilActive(document.id)) << app->describe();
+    ASSERT_TRUE(activate(*app, document.id)) << app->describe();
+    EXPECT_EQ(savedWithCtrlS(*app, path, "big.numbera"), "5*7+1 = 36\n");
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
