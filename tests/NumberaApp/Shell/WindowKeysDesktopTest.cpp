@@ -22,6 +22,7 @@ class KeysCase : public NumberaDesktopTest {
   public:
     void menu(int across, int down) { chooseFromMenu(across, down); }
     void press(const std::string& chord) { input().key(chord); }
+    void type(const std::string& text) { input().type(text); }
     App* app = nullptr;
 
     // The Numbers window's "+", once the window shows.
@@ -62,6 +63,8 @@ struct KeyRow {
     // The window never takes the keyboard: the document stays active, typing goes there, and
     // the window goes when Ctrl+W closes the document.
     bool takesNoKeys = false;
+    // The Numbers window's pane its "+" adds to.
+    const char* numeralsPane = "NBStocksPane";
 };
 
 std::ostream& operator<<(std::ostream& out, const KeyRow& row) { return out << row.name; }
@@ -137,6 +140,22 @@ const KeyRow kRows[] = {
      .ctrlWCloses = true,
      .expectedDocument = "12 = 12\n",
      .sheet = true},
+    // A variable named with two words in the Numbers window: the alert over it has one button.
+    {.name = "VariableNameAlert",
+     .open =
+         [](KeysCase& test) {
+             test.menu(4, 1);
+             test.clickAddInNumbers();
+             waitFor(0.5);
+             test.type("two words\n");
+         },
+     .probe = "x",
+     .escapeCloses = true,
+     .returnCloses = true,
+     .ctrlWCloses = true,
+     .expectedDocument = "12 = 12\n",
+     .sheet = true,
+     .numeralsPane = "NBConstantsPane"},
     // The token editor of the reference on the second line: Return keeps the token as it is.
     {.name = "TokenEditor",
      .open =
@@ -179,7 +198,7 @@ class WindowKeys : public KeysCase, public ::testing::WithParamInterface<KeyRow>
     void SetUp() override {
         NumberaDesktopTest::SetUp();
         home().setSettledUser();
-        home().setSetting("NBSelectedNumeralsPane", "NBStocksPane");
+        home().setSetting("NBSelectedNumeralsPane", GetParam().numeralsPane);
     }
 
     bool isOpen(WindowId id) {
