@@ -187,4 +187,34 @@ TEST_F(NumbersWindowDesktop, CtrlASelectsEveryRowAndEscapeClosesTheWindow) {
     EXPECT_EQ(saved.find("<string>second</string>"), std::string::npos) << saved;
 }
 
+// Escape in a cell being edited ends the edit and leaves the window; the next Escape closes it.
+TEST_F(NumbersWindowDesktop, EscapeInAnEditedCellEndsTheEditOnly) {
+    const std::string path = home().writeDocument("cell.numbera", {"1"});
+    auto app = launch({{path}});
+    activeWindowTitled(*app, "cell.numbera");
+    const WindowInfo shown = openNumbersWindow(*app, {630, 40, 640, 440});
+    addVariable(shown, "kept", "5");
+    // The value's editor open, a new value typed, then Escape: the old value stays.
+    input().key("F2");
+    waitFor(0.3);
+    input().type("77");
+    input().key("Escape");
+    waitFor(1.0);
+    screenshot("numbers-cell-edit-escaped", &shown);
+    const auto now = x().window(shown.id);
+    EXPECT_TRUE(now && now->viewable)
+        << "Escape in the cell closed the window: " << app->describe();
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil([&] {
+        const auto later = x().window(shown.id);
+        return !later || !later->viewable;
+    })) << "the second Escape left the window open: "
+        << app->describe();
+    input().key("ctrl+q");
+    ASSERT_TRUE(app->waitForExit(30)) << app->describe();
+    const std::string saved = variablesFile();
+    EXPECT_NE(saved.find("<string>kept</string>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("77"), std::string::npos) << saved;
+}
+
 }  // namespace
