@@ -10,6 +10,7 @@
 #include "NBDocumentWindow.h"
 #include "NBNumberLineController.h"
 #include "NBTextView.h"
+#include "NBTotalsPopupButton.h"
 #include "NBViewController.h"
 
 NBDocumentWindow* FrameTest::openWindow(const QStringList& lines, QSize size) {
@@ -44,6 +45,12 @@ double FrameTest::blockTopInWindow(NBDocumentWindow* window, int line) {
 }
 
 NBViewController& FrameTest::frame(NBDocumentWindow* window) { return *window->viewController(); }
+
+QString FrameTest::settledStatistic(NBDocumentWindow* window) {
+    NBViewController& bar = frame(window);
+    pumpEventsUntil([&] { return !bar.statisticWaitsForAPause(); }, 3000);
+    return bar.statisticsButton()->text();
+}
 
 void FrameTest::settleNumberLine(NBDocumentWindow* window) {
     NBNumberLineController* numbers = frame(window).numberLineController();
