@@ -27,11 +27,12 @@ void NCSettings::set() {
                   "Code/CalvexCore/NCSettings", __LINE__, "Can only set settings once");
         std::abort();
     }
-    NBFSettingsRef settings = NBFSettingsCreate();
-    NBFSettingsSetBool(settings, NBFSettingEnableExperimentalUnits, m_enableExperimentalUnitsMode);
+    // The process starts with this configuration: made in one go, it is no change to trace.
     // A document's lines redefine their variables: each line must read the value declared for
     // its own index, not the last declaration's.
-    NBFSettingsSetBool(settings, NBFSettingAllowsVariableRedefinitions, true);
+    NBFSettingsRef settings = NBFSettingsCreateWithValues(
+        {{NBFSettingEnableExperimentalUnits, m_enableExperimentalUnitsMode},
+         {NBFSettingAllowsVariableRedefinitions, true}});
     NBFoundationInit(settings);
     NBFSettingsRelease(settings);
     s_current = shared_from_this();

@@ -22,6 +22,12 @@ Settings::Settings()
                {NBFSettingUsesNewEvaluatorImpl, true},
                {NBFSettingEnableExperimentalUnits, false}} {}
 
+Settings* Settings::create(const std::map<std::string, bool>& values) {
+    Settings* settings = new Settings();
+    for (const auto& [name, value] : values) settings->m_values[name] = value;
+    return settings;
+}
+
 void Settings::set(const std::string& name, bool value) {
     auto found = m_values.find(name);
     if (found != m_values.end() && found->second != value)
@@ -38,6 +44,9 @@ bool Settings::get(std::string_view name) const {
 }  // namespace NBF
 
 NBFSettingsRef NBFSettingsCreate() { return NBF::Settings::create(); }
+NBFSettingsRef NBFSettingsCreateWithValues(const std::map<std::string, bool>& values) {
+    return NBF::Settings::create(values);
+}
 void NBFSettingsRelease(NBFSettingsRef settings) { NBF::release(settings); }
 
 void NBFSettingsSetBool(NBFSettingsRef settings, const char* name, bool value) {

@@ -20,6 +20,9 @@ class Settings : public Object<Settings> {
   public:
     // Holds the three known settings with their defaults.
     static Settings* create() { return new Settings(); }
+    // The same with the given values in place of the defaults: a configuration the process
+    // starts with, not a change, so nothing is written.
+    static Settings* create(const std::map<std::string, bool>& values);
     // Changing a value writes "NBFSettings: <name> -> on|off" to standard output.
     void set(const std::string& name, bool value);
     // An unknown name reads as off. Read for every line analysed: no string is made.
@@ -35,6 +38,8 @@ class Settings : public Object<Settings> {
 typedef NBF::Settings* NBFSettingsRef;
 
 NBFSettingsRef NBFSettingsCreate();
+// New settings holding the values given (with the defaults for the others), silently.
+NBFSettingsRef NBFSettingsCreateWithValues(const std::map<std::string, bool>& values);
 void NBFSettingsRelease(NBFSettingsRef settings);
 void NBFSettingsSetBool(NBFSettingsRef settings, const char* name, bool value);
 // Makes the settings the process's current ones (retained). Setting them a second time stops

@@ -261,7 +261,7 @@ void NKCurrenciesManager::setAutomaticallyUpdatesValuesFromWeb(bool automaticall
 
 bool NKCurrenciesManager::performAction(const std::string& action, const std::shared_ptr<void>&) {
     if (action != kUpdateAction) return false;
-    updateRatesFromWeb();
+    startRateUpdate();
     return true;
 }
 
@@ -314,6 +314,12 @@ void NKCurrenciesManager::stopUpdating() {
 }
 
 void NKCurrenciesManager::updateRatesFromWeb() {
+    if (m_stopped) return;
+    if (m_updateTimer) m_updateTimer->restartFromNow();
+    startRateUpdate();
+}
+
+void NKCurrenciesManager::startRateUpdate() {
     if (m_stopped) return;
     if (m_updating.exchange(true)) {
         NKLogLine("Already updating currencies");

@@ -47,7 +47,9 @@ class NKCurrenciesManager final : public NKCurrenciesManaging,
     void setAutomaticallyUpdatesValuesFromWeb(bool automatically) override;
     bool automaticallyUpdatesValuesFromWeb() const { return m_automaticallyUpdatesValuesFromWeb; }
     const NKRecurringTimer* updateTimer() const { return m_updateTimer.get(); }
-    // Refused at once, with a log line, while an update runs.
+    // Refused at once, with a log line, while an update runs. An update asked for (at the
+    // first launch, or by the user) counts as the automatic schedule's: its next comes one
+    // interval later, not at once for rates that were old.
     void updateRatesFromWeb() override;
     bool isUpdating() const { return m_updating.load(); }
     void updateUnitRatesFromAllCurrencies() override;
@@ -86,6 +88,8 @@ class NKCurrenciesManager final : public NKCurrenciesManaging,
     std::string targetDescription() const override { return "currencies manager"; }
 
   private:
+    // The update itself, asked for or on schedule.
+    void startRateUpdate();
     NKCurrenciesManager(std::shared_ptr<NKUnitsManager> unitsManager,
                         std::shared_ptr<MainQueue> queue, NotificationCenter* center,
                         std::shared_ptr<HttpClient> client);

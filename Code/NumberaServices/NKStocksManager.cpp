@@ -235,7 +235,7 @@ void NKStocksManager::setAutomaticallyDownloadsStockPrices(bool automatically) {
 
 bool NKStocksManager::performAction(const std::string& action, const std::shared_ptr<void>&) {
     if (action != kDownloadAction) return false;
-    downloadLatestStockPrices();
+    startPriceDownload();
     return true;
 }
 
@@ -253,6 +253,12 @@ std::vector<std::string> NKStocksManager::tickers() const {
 }
 
 void NKStocksManager::downloadLatestStockPrices() {
+    if (m_stocks.empty() || m_stopped) return;
+    if (m_updateTimer) m_updateTimer->restartFromNow();
+    startPriceDownload();
+}
+
+void NKStocksManager::startPriceDownload() {
     if (m_stocks.empty() || m_stopped) return;
     if (!m_dataGatherer) {
         m_dataGatherer = NKWebDataGatherer::create(m_client, m_queue);

@@ -59,6 +59,8 @@ class NKStocksManager final : public NKStocksManaging,
     void setAutomaticallyDownloadsStockPrices(bool automatically) override;
     bool automaticallyDownloadsStockPrices() const { return m_automaticallyDownloadsStockPrices; }
     const NKRecurringTimer* updateTimer() const { return m_updateTimer.get(); }
+    // An update asked for counts as the automatic schedule's: its next comes one interval
+    // later.
     void downloadLatestStockPrices();
     std::optional<NSTimeInterval> lastUpdateDate() const { return m_lastUpdateDate; }
     bool stockUpdateInProgress() const override { return m_stockUpdateInProgress; }
@@ -74,6 +76,8 @@ class NKStocksManager final : public NKStocksManaging,
     std::string targetDescription() const override { return "stocks manager"; }
 
   private:
+    // The update itself, asked for or on schedule.
+    void startPriceDownload();
     NKStocksManager(std::shared_ptr<NKUnitsManager> unitsManager,
                     std::shared_ptr<NKVariablesManager> variablesManager,
                     std::shared_ptr<MainQueue> queue, NotificationCenter* center,

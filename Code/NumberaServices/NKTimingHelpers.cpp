@@ -157,6 +157,12 @@ void NKRecurringTimer::beginTimer() {
     });
 }
 
+void NKRecurringTimer::restartFromNow() {
+    if (!m_queue) return;
+    m_lastFiringDate = m_queue->now();
+    beginTimer();
+}
+
 void NKRecurringTimer::timerFireMethod() {
     if (m_preventionKey) {
         auto settings = Settings::standard();

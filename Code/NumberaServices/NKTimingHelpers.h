@@ -141,6 +141,8 @@ class NKRecurringTimer {
     // (Re)starts from lastFiringDate: the first firing is one interval after it, or one second
     // from now when that time has passed.
     void beginTimer();
+    // Counts now as a firing: the next comes one interval from now.
+    void restartFromNow();
     void invalidate();
     bool isRunning() const { return m_timer != MainQueue::kNoTask; }
     void timerFireMethod();

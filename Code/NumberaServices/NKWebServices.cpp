@@ -83,10 +83,12 @@ std::optional<std::string> NKWebServiceConfiguration::origin(NKWebService servic
 }
 
 NSTimeInterval NKWebServiceConfiguration::timeout(NSTimeInterval defaultTimeout) {
-    if (auto value = Settings::standard()->objectForKey(kTimeoutKey)) {
-        double seconds = 0;
-        if (auto* real = std::get_if<double>(&*value)) seconds = *real;
-        if (auto* whole = std::get_if<int64_t>(&*value)) seconds = static_cast<double>(*whole);
+    // The settings file gives every value back as text ("2"), a number only where a default
+    // of that type is registered.
+    const std::shared_ptr<Settings> settings = Settings::standard();
+    if (auto value = settings->objectForKey(kTimeoutKey);
+        value && !std::holds_alternative<bool>(*value)) {
+        const double seconds = settings->doubleForKey(kTimeoutKey);
         if (std::isfinite(seconds) && seconds > 0) return seconds;
     }
     if (const char* text = std::getenv(kTimeoutVariable)) {

@@ -16,6 +16,9 @@
 #ifndef NUMBERA_PREVIEW_PROGRAM
 #define NUMBERA_PREVIEW_PROGRAM "numbera-preview"
 #endif
+#ifndef NUMBERA_TEST_PLUGIN_FOLDER
+#define NUMBERA_TEST_PLUGIN_FOLDER "plugins"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -141,7 +144,7 @@ App::App(Home& home, XSession& x, const Options& options) : m_x(x) {
     static int launches = 0;
     const std::string log = home.path() + "/numbera-" + std::to_string(++launches) + ".log";
     run.outputPath = log;
-    run.workingFolder = home.path();
+    run.workingFolder = options.workingFolder.empty() ? home.path() : options.workingFolder;
     m_process = ChildProcess(run);
 }
 
@@ -179,6 +182,8 @@ std::optional<WindowInfo> App::waitForTitle(const std::string& start, double sec
 bool App::waitUntilActive(WindowId window, double seconds) {
     return waitUntil([&] { return m_x.activeWindow() == window; }, seconds);
 }
+
+std::string testPluginFolder() { return NUMBERA_TEST_PLUGIN_FOLDER; }
 
 std::string threadStacks(pid_t pid) {
     static const bool haveGdb = std::system("command -v gdb >/dev/null 2>&1") == 0;

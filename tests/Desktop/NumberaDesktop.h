@@ -63,6 +63,8 @@ class App {
         std::vector<std::string> launcher = {};
         // Another build of numbera (a benchmark compares two); empty: the one built here.
         std::string program = {};
+        // The folder the program starts in; the home's when empty.
+        std::string workingFolder = {};
     };
 
     App(Home& home, XSession& x, const Options& options);
@@ -98,6 +100,10 @@ class App {
     XSession& m_x;
     mutable ChildProcess m_process;
 };
+
+// The folder of the tests' own Qt plugins, for QT_PLUGIN_PATH: a speech engine that writes what
+// it is given to speak, a line each, to the file named by NUMBERA_TEST_SPEECH_LOG.
+std::string testPluginFolder();
 
 // The stacks of a running process's threads, through gdb; empty without it.
 std::string threadStacks(pid_t pid);

@@ -251,6 +251,24 @@ std::vector<WindowInfo> XSession::visibleWindowsOf(pid_t pid) const {
     return list;
 }
 
+std::vector<WindowInfo> XSession::popupWindowsOf(pid_t pid) const {
+    std::vector<WindowInfo> list;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+        return list;
+    for (unsigned i = 0; i < count; ++i) {  // bottom to top
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
+            !attributes.override_redirect || attributes.map_state != IsViewable)
+            continue;
+        if (auto info = window(children[i]); info && info->pid == pid) list.push_back(*info);
+    }
+    if (children) XFree(children);
+    return list;
+}
+
 std::vector<std::string> XSession::titlesOf(pid_t pid) const {
     std::vector<std::string> titles;
     for (const WindowInfo& info : visibleWindowsOf(pid)) titles.push_back(info.title);

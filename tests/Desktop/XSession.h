@@ -71,6 +71,9 @@ class XSession {
     std::vector<WindowInfo> windows() const;
     // Those of one process that are mapped, bottom to top.
     std::vector<WindowInfo> visibleWindowsOf(pid_t pid) const;
+    // The mapped windows that bypass the manager (open menus, drop-down lists, tool tips) of
+    // one process, bottom to top.
+    std::vector<WindowInfo> popupWindowsOf(pid_t pid) const;
     std::optional<WindowInfo> window(WindowId id) const;
     WindowId activeWindow() const;
     // Titles of a process's visible windows, bottom to top.

@@ -41,6 +41,22 @@ TEST(NBFSettings, DefaultsAndChanges) {
     NBFSettingsRelease(settings);
 }
 
+TEST(NBFSettings, AConfigurationMadeInOneGoWritesNothing) {
+    testing::internal::CaptureStdout();
+    NBFSettingsRef settings = NBFSettingsCreateWithValues(
+        {{NBFSettingEnableExperimentalUnits, true}, {NBFSettingAllowsVariableRedefinitions, true}});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(settings->get(NBFSettingEnableExperimentalUnits));
+    EXPECT_TRUE(settings->get(NBFSettingAllowsVariableRedefinitions));
+    EXPECT_TRUE(settings->get(NBFSettingUsesNewEvaluatorImpl));  // not given: its default
+    // A change afterwards is traced as before.
+    testing::internal::CaptureStdout();
+    NBFSettingsSetBool(settings, NBFSettingEnableExperimentalUnits, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "NBFSettings: NBFSettingEnableExperimentalUnits -> off\n");
+    NBFSettingsRelease(settings);
+}
+
 TEST(NBFSettingsDeathTest, SettingCurrentSettingsTwiceStopsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(

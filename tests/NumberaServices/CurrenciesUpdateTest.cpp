@@ -279,6 +279,24 @@ TEST(CurrenciesUpdate, TheScheduleRunsFromTheLastUpdate) {
     }
 }
 
+// The first launch asks for rates right after loading, while the schedule of old rates would
+// ask a second later: the update asked for counts as the schedule's, so the rates are fetched
+// once, and next an interval later.
+TEST(CurrenciesUpdate, AnUpdateAskedForCountsAsTheSchedules) {
+    ServiceAddresses services(std::nullopt, std::nullopt, std::nullopt);
+    CurrenciesFixture f;
+    f.time.clock->set(kDefaultsDate + 3 * NKCurrenciesManager::kUpdateInterval);
+    f.manager->setAutomaticallyUpdatesValuesFromWeb(true);
+    f.manager->updateRatesFromWeb();
+    EXPECT_EQ(f.recorder.count(NKCurrenciesWillBeginUpdateFromWeb), 1u);
+    ASSERT_TRUE(pumpUntil(*f.time.queue, [&] { return !f.manager->isUpdating(); }));
+    f.time.advance(NKCurrenciesManager::kUpdateInterval - 1);
+    EXPECT_EQ(f.recorder.count(NKCurrenciesWillBeginUpdateFromWeb), 1u);
+    f.time.advance(1);
+    EXPECT_EQ(f.recorder.count(NKCurrenciesWillBeginUpdateFromWeb), 2u);
+    ASSERT_TRUE(pumpUntil(*f.time.queue, [&] { return !f.manager->isUpdating(); }));
+}
+
 TEST(CurrenciesUpdate, AStoppedManagerAppliesNothingFromARunningUpdate) {
     LocalWebServer server;
     server.route(kQuotesPath, LocalWebServer::stalled());

@@ -299,4 +299,32 @@ TEST(WebServiceConfiguration, SettingsComeBeforeEnvironmentVariables) {
     EXPECT_EQ(C::origin(NKWebService::Quotes, "http"), std::nullopt);
 }
 
+TEST(WebServiceConfiguration, TheTimeOutIsReadAsTheSettingsFileGivesIt) {
+    using C = NKWebServiceConfiguration;
+    // The settings file answers text for a key without a registered default.
+    const struct {
+        SettingsValue stored;
+        double expected;
+    } rows[] = {
+        {std::u16string(u"2"), 2},
+        {std::u16string(u"0.5"), 0.5},
+        {std::u16string(u"1e1"), 10},
+        {int64_t{3}, 3},
+        {1.25, 1.25},
+        {std::u16string(u"0"), 20},
+        {std::u16string(u"-4"), 20},
+        {std::u16string(u"two"), 20},
+        {std::u16string(u"2 s"), 20},
+        {std::u16string(u""), 20},
+        {std::u16string(u"nan"), 20},
+        {std::u16string(u"inf"), 20},
+        {true, 20},
+    };
+    for (const auto& row : rows) {
+        ServiceAddresses none(std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+        Settings::standard()->setObject(C::kTimeoutKey, row.stored);
+        EXPECT_EQ(C::timeout(20), row.expected) << row.stored.index();
+    }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@ namespace {
 
 // A faint band on the current line's row, under the text, visible over both table colours.
 const QColor kCurrentLineTint(0, 0, 0, 18);
+const QColor kCurrentLineTintOnDark(255, 255, 255, 36);
 
 }  // namespace
 
@@ -58,7 +59,10 @@ void NBAnswerColumnCell::drawWithFrame(QPainter& painter, const QRectF& bounds,
     if (m_highlighted)
         painter.fillRect(bounds, palette.color(QPalette::Active, QPalette::Highlight));
     else if (m_isCurrentLine)
-        painter.fillRect(bounds, kCurrentLineTint);
+        // A shade of the column's own: darker on a light desktop, lighter on a dark one.
+        painter.fillRect(bounds, palette.color(QPalette::Window).lightness() >= 128
+                                     ? kCurrentLineTint
+                                     : kCurrentLineTintOnDark);
     if (m_objectValue.length() == 0) return;
 
     const QRectF rect = drawingRectForBounds(bounds);

@@ -1,5 +1,6 @@
 #include "NBBigAnswerViewer.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -61,6 +62,13 @@ void NBBigAnswerWindow::setPanel(const QRect& panel, double cornerRadius,
     m_panel = panel;
     m_cornerRadius = cornerRadius;
     m_text = text;
+    // Where no compositor blends windows, the window's square would show as a dark rectangle
+    // around the panel: the window takes the panel's shape instead.
+    if (!m_translucent) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(panel), cornerRadius, cornerRadius);
+        setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    }
     update();
 }
 
@@ -256,6 +264,8 @@ void NBBigAnswerViewer::showWindow() {
                        std::min(width, height) * 0.32 + 2, text);
     m_window->setTextShown(true);
     m_fade->stop();
+    if (QWidget* active = QApplication::activeWindow(); active && active != m_window)
+        m_previousKeyWindow = active;
     if (!m_window->isVisible()) m_window->setWindowOpacity(0);
     m_window->show();
     m_window->raise();
@@ -271,6 +281,9 @@ void NBBigAnswerViewer::hideWindow() {
     if (!m_window) return;
     // The text goes at once; the panel fades.
     m_window->setTextShown(false);
+    // The panel belongs to no window, so the desktop would hand the keys to none.
+    if (m_previousKeyWindow && m_previousKeyWindow->isVisible() && m_window->isActiveWindow())
+        m_previousKeyWindow->activateWindow();
     m_fade->stop();
     m_fade->setStartValue(m_window->windowOpacity());
     m_fade->setEndValue(0.0);

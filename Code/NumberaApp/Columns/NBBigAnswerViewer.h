@@ -111,6 +111,9 @@ class NBBigAnswerViewer : public QObject {
     bool m_visible = false;
     std::optional<qint64> m_lastClosed;
     QPointer<NBBigAnswerWindow> m_window;
+    // The window that had the keys before the panel took them: it has them back as the panel
+    // goes, not only once it has faded.
+    QPointer<QWidget> m_previousKeyWindow;
     QPropertyAnimation* m_fade = nullptr;
     QTimer* m_closeTimer = nullptr;
 };

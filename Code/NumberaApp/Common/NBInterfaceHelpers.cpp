@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "NBColorContrast.h"
 #include "NBColorManager.h"
 
 namespace {
@@ -19,9 +20,8 @@ QColor namedColor(const char16_t* identifier) {
     return Qt::black;
 }
 
-}  // namespace
-
-QColor NBSyntaxColorForTokenType(int32_t type, int32_t subtype) {
+// The colour of a token type as the scheme has it.
+QColor schemeColorForTokenType(int32_t type, int32_t subtype) {
     switch (type) {
         case 1:
             return namedColor(u"NBNumbersSyntaxColor");
@@ -50,7 +50,26 @@ QColor NBSyntaxColorForTokenType(int32_t type, int32_t subtype) {
     }
 }
 
-QColor NBSyntaxHeadingMarkerColor() { return Qt::lightGray; }
+}  // namespace
+
+QColor NBReadableOnBackground(const QColor& color, const QColor& background) {
+    if (background.lightness() >= 128) return color;
+    // A little above the ratio: the screen's 8-bit channels round the colour either way.
+    const NBRGBColor readable =
+        NBReadableCounterpart({color.redF(), color.greenF(), color.blueF()},
+                              {background.redF(), background.greenF(), background.blueF()},
+                              NBReadableContrastRatio + 0.1);
+    return QColor::fromRgbF(static_cast<float>(readable.red), static_cast<float>(readable.green),
+                            static_cast<float>(readable.blue), color.alphaF());
+}
+
+QColor NBSyntaxColorForTokenType(int32_t type, int32_t subtype, const QColor& background) {
+    return NBReadableOnBackground(schemeColorForTokenType(type, subtype), background);
+}
+
+QColor NBSyntaxHeadingMarkerColor(const QColor& background) {
+    return NBReadableOnBackground(Qt::lightGray, background);
+}
 
 const std::u16string& NBLineSeparatorString() {
     static const std::u16string separator = u"\n";

@@ -12,10 +12,16 @@
 #include <functional>
 #include <string>
 
-// Named colours come from the shared colour manager; unknown types are black.
-QColor NBSyntaxColorForTokenType(int32_t type, int32_t subtype);
-// The light grey of the "@" that marks a heading.
-QColor NBSyntaxHeadingMarkerColor();
+// Named colours come from the shared colour manager; unknown types are black. On a dark
+// background (a dark desktop's text area) each colour is its readable counterpart there (see
+// NBReadableOnBackground); on a light one it is as the scheme has it.
+QColor NBSyntaxColorForTokenType(int32_t type, int32_t subtype,
+                                 const QColor& background = QColor(Qt::white));
+// The light grey of the "@" that marks a heading, readable on a dark background likewise.
+QColor NBSyntaxHeadingMarkerColor(const QColor& background = QColor(Qt::white));
+// The colour as the scheme has it on a light background; on a dark one (lightness under the
+// middle), its counterpart of the same hue with the contrast readable text needs there.
+QColor NBReadableOnBackground(const QColor& color, const QColor& background);
 // "\n": lines are joined with it when the text is built from the lines or copied.
 const std::u16string& NBLineSeparatorString();
 // The largest size, to 0.1 point, at which the string fits the box (1 when none does); 0 for a

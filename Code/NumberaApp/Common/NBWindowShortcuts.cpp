@@ -1,16 +1,44 @@
 #include "NBWindowShortcuts.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QWidget>
 
-void NBAddCloseShortcuts(QWidget* window) {
-    if (!window || window->findChild<QAction*>(QStringLiteral("closeWindowShortcut"),
-                                               Qt::FindDirectChildrenOnly))
+namespace {
+
+// Escape reaches the window only when no widget of it took the key for itself (an open list
+// closes, an edited cell goes back to its value): then it closes the window.
+class NBCloseOnEscape : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && watched == parent()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+                static_cast<QWidget*>(parent())->close();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
+void NBAddCloseShortcuts(QWidget* window, bool ctrlW) {
+    if (!window ||
+        window->findChild<QObject*>(QStringLiteral("closeOnEscape"), Qt::FindDirectChildrenOnly))
         return;
+    auto* escape = new NBCloseOnEscape(window);
+    escape->setObjectName(QStringLiteral("closeOnEscape"));
+    window->installEventFilter(escape);
+    if (!ctrlW) return;
     auto* close = new QAction(window);
     close->setObjectName(QStringLiteral("closeWindowShortcut"));
-    close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     close->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(close, &QAction::triggered, window, [window] { window->close(); });
     window->addAction(close);

@@ -25,6 +25,7 @@
 #include "NBTextViewMetrics.h"
 #include "NBUserDefaultsController.h"
 #include "NBViewController.h"
+#include "NBWindowFocus.h"
 #include "NCExpressionFormattingOptions.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
@@ -245,7 +246,8 @@ bool NBDocumentController::currentSelectionContainsNonCommentedLines() const {
 }
 
 bool NBDocumentController::textViewIsFirstResponder() const {
-    return m_textView && m_textView->window()->focusWidget() == m_textView;
+    // A menu opened from the keyboard holds the focus only while it is open.
+    return m_textView && NBFocusWidgetOfWindow(m_textView->window()) == m_textView;
 }
 
 // Validation
@@ -306,8 +308,9 @@ bool NBDocumentController::validateMenuItem(const QString& command, QAction* ite
                static_cast<uint64_t>(tag) < lineCount && tag != m_keyLineNumber;
     // On the first line there is no line above to refer to.
     if (command == QLatin1String("insertNewToken:")) return !jumped && m_keyLineNumber >= 1;
+    // A subtotal adds up two lines or more: for fewer it would insert nothing.
     if (command == QLatin1String("insertSubtotalOfSelectedLines:"))
-        return !jumped && tag != 0 && !keyOrSelectedLines().empty();
+        return !jumped && tag != 0 && keyOrSelectedLines().count() >= 2;
     if (!m_viewController &&
         (command.startsWith(QLatin1String("toggle")) || formattingPropertyOfCommand(command)))
         return false;

@@ -1,6 +1,7 @@
-// Speaking lines and answers through the system's speech engine, where there is one.
+// Speaking lines and answers through the desktop's speech engine.
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextToSpeech>
 
 #include "NBDocumentController.h"
 #include "NBSpeechText.h"
@@ -12,18 +13,10 @@
 #include "NCLineCollection.h"
 #include "NSLocalizedString.h"
 
-#if NUMBERA_HAVE_SPEECH
-#include <QTextToSpeech>
-#endif
-
 bool NBDocumentController::speechAvailable() {
-#if NUMBERA_HAVE_SPEECH
-    // Without an engine plugin (speech-dispatcher's) nothing can speak.
+    // Without an engine plugin nothing can speak.
     static const bool available = !QTextToSpeech::availableEngines().isEmpty();
     return available;
-#else
-    return false;
-#endif
 }
 
 QString NBDocumentController::speechStringForKeyLines() const {
@@ -42,24 +35,35 @@ QString NBDocumentController::speechStringForKeyLines() const {
 }
 
 bool NBDocumentController::isSpeaking() const {
-#if NUMBERA_HAVE_SPEECH
     return m_speechSynthesizer && m_speechSynthesizer->state() == QTextToSpeech::Speaking;
-#else
-    return false;
-#endif
 }
 
-#if NUMBERA_HAVE_SPEECH
 namespace {
+
 QTextToSpeech* synthesizer(QTextToSpeech*& kept, QObject* owner) {
-    if (!kept) kept = new QTextToSpeech(owner);
+    if (kept) return kept;
+    kept = new QTextToSpeech(owner);
+    // The desktop's preferred engine can be unusable (speech-dispatcher's, with no daemon
+    // running): another installed engine speaks instead.
+    if (kept->state() == QTextToSpeech::Error) {
+        for (const QString& engine : QTextToSpeech::availableEngines()) {
+            if (engine == kept->engine()) continue;
+            auto* other = new QTextToSpeech(engine, owner);
+            if (other->state() == QTextToSpeech::Error) {
+                delete other;
+                continue;
+            }
+            delete kept;
+            kept = other;
+            break;
+        }
+    }
     return kept;
 }
+
 }  // namespace
-#endif
 
 void NBDocumentController::startSpeaking() {
-#if NUMBERA_HAVE_SPEECH
     if (!speechAvailable() || !m_textView) return;
     // The selected text, or all of it, as it reads: references as their answers.
     const QTextCursor selection = m_textView->textCursor();
@@ -69,32 +73,23 @@ void NBDocumentController::startSpeaking() {
     synthesizer(m_speechSynthesizer, this)->stop();
     m_speechSynthesizer->say(QString::fromStdU16String(NBDetokenizedText(
         m_textView->document(), from, to, 1, m_textViewController->textAttachmentController())));
-#endif
 }
 
 void NBDocumentController::speakSelectedLines() {
-#if NUMBERA_HAVE_SPEECH
     if (!speechAvailable()) return;
     synthesizer(m_speechSynthesizer, this)->stop();
     m_speechSynthesizer->say(speechStringForKeyLines());
-#endif
 }
 
 void NBDocumentController::speakAnswer(int tag) {
-#if NUMBERA_HAVE_SPEECH
     if (!speechAvailable()) return;
     const int64_t line = tag == -1 ? m_keyLineNumber : tag;
     if (line < 0) return;
     synthesizer(m_speechSynthesizer, this)
         ->say(QString::fromStdU16String(
             m_answerColumnController->formattedResultOnLine(static_cast<uint64_t>(line))));
-#else
-    (void)tag;
-#endif
 }
 
 void NBDocumentController::stopSpeech() {
-#if NUMBERA_HAVE_SPEECH
     if (m_speechSynthesizer) m_speechSynthesizer->stop();
-#endif
 }

@@ -226,7 +226,7 @@ class NBDocumentController : public QObject,
     // From the toolbar a click that just closed the viewer does not open it again.
     void showBigAnswer(int tag, bool fromToolbar = false);
     NBBigAnswerViewer* bigAnswerViewer() const { return m_bigAnswerViewer; }
-    // Speech, where the build has a speech engine; the commands are disabled without one.
+    // Speech through the desktop's speech engines; the commands are disabled without one.
     static bool speechAvailable();
     // Speaks the selected text, or the whole text.
     void startSpeaking();

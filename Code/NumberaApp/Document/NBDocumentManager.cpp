@@ -48,28 +48,15 @@ NBDocumentWindow* NBDocumentManager::openDocument(const QString& path, bool disp
         delete document;
         Diagnostics::error("Could not open the document " + path.toStdString() + ": " +
                            error.toStdString());
-        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), error, QMessageBox::Ok,
-                                      QApplication::activeWindow());
+        auto* alert = new QMessageBox(QMessageBox::Warning, QString(), error, QMessageBox::Ok);
         alert->setObjectName(QStringLiteral("openErrorAlert"));
         alert->setAttribute(Qt::WA_DeleteOnClose);
-        m_openErrorAlert = alert;
-        if (alert->parentWidget()) {
-            alert->open();
-            return nullptr;
-        }
+        m_pendingOpenErrorAlerts.emplace_back(alert);
         // At launch no window is there yet: the alert waits for the one the launch opens
-        // instead, and shows on it rather than behind it.
-        QPointer<QMessageBox> waiting = alert;
-        QMetaObject::invokeMethod(
-            this,
-            [this, waiting] {
-                if (!waiting) return;
-                QWidget* front = QApplication::activeWindow();
-                if (!front && !m_documents.empty()) front = m_documents.back();
-                if (front) waiting->setParent(front, waiting->windowFlags());
-                waiting->open();
-            },
-            Qt::QueuedConnection);
+        // instead. Alerts about several files come one after the other, each answering the
+        // keyboard in its turn.
+        QMetaObject::invokeMethod(this, &NBDocumentManager::showNextOpenErrorAlert,
+                                  Qt::QueuedConnection);
         return nullptr;
     }
     noteRecentDocument(canonical.isEmpty() ? path : canonical);
@@ -79,6 +66,32 @@ NBDocumentWindow* NBDocumentManager::openDocument(const QString& path, bool disp
     addWindow(window, display);
     if (untouched) untouched->closeWithoutAsking();
     return window;
+}
+
+QMessageBox* NBDocumentManager::openErrorAlert() const {
+    if (m_openErrorAlert) return m_openErrorAlert;
+    for (const QPointer<QMessageBox>& pending : m_pendingOpenErrorAlerts)
+        if (pending) return pending;
+    return nullptr;
+}
+
+void NBDocumentManager::showNextOpenErrorAlert() {
+    if (m_openErrorAlert && m_openErrorAlert->isVisible()) return;
+    while (!m_pendingOpenErrorAlerts.empty() && !m_pendingOpenErrorAlerts.front())
+        m_pendingOpenErrorAlerts.erase(m_pendingOpenErrorAlerts.begin());
+    if (m_pendingOpenErrorAlerts.empty()) return;
+    QPointer<QMessageBox> alert = m_pendingOpenErrorAlerts.front();
+    m_pendingOpenErrorAlerts.erase(m_pendingOpenErrorAlerts.begin());
+    m_openErrorAlert = alert;
+    // On the window the user works in, never behind it.
+    QWidget* front = QApplication::activeWindow();
+    if (!front && !m_documents.empty()) front = m_documents.back();
+    if (front) alert->setParent(front, alert->windowFlags());
+    connect(alert, &QDialog::finished, this, [this] {
+        QMetaObject::invokeMethod(this, &NBDocumentManager::showNextOpenErrorAlert,
+                                  Qt::QueuedConnection);
+    });
+    alert->open();
 }
 
 NBDocumentWindow* NBDocumentManager::untouchedUntitledWindow() const {
@@ -146,8 +159,13 @@ NBDocumentWindow* NBDocumentManager::addWindow(NBDocumentWindow* window, bool di
         emit documentWillClose(closed);
         m_documents.erase(std::remove(m_documents.begin(), m_documents.end(), closed),
                           m_documents.end());
+        m_activationOrder.erase(
+            std::remove(m_activationOrder.begin(), m_activationOrder.end(), closed),
+            m_activationOrder.end());
         emit documentsChanged();
     });
+    noteActivated(window);
+    window->installEventFilter(this);
     if (m_windowPreparer) m_windowPreparer(window);
     NBKeepWindowOnScreen(window);
     if (display) window->bringToFront();
@@ -158,7 +176,26 @@ NBDocumentWindow* NBDocumentManager::addWindow(NBDocumentWindow* window, bool di
 NBDocumentWindow* NBDocumentManager::currentDocument() const {
     for (NBDocumentWindow* window : m_documents)
         if (window->isActiveWindow()) return window;
-    return m_documents.empty() ? nullptr : m_documents.back();
+    // From another window (the Numbers window), a command acts on the document the user
+    // worked in last, never on one behind it that was not made active, nor on one out of sight.
+    for (auto it = m_activationOrder.rbegin(); it != m_activationOrder.rend(); ++it)
+        if ((*it)->isVisible() && !(*it)->isMinimized()) return *it;
+    return nullptr;
+}
+
+void NBDocumentManager::noteActivated(NBDocumentWindow* window) {
+    m_activationOrder.erase(std::remove(m_activationOrder.begin(), m_activationOrder.end(), window),
+                            m_activationOrder.end());
+    m_activationOrder.push_back(window);
+}
+
+bool NBDocumentManager::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        if (auto* window = qobject_cast<NBDocumentWindow*>(watched);
+            window &&
+            std::find(m_documents.begin(), m_documents.end(), window) != m_documents.end())
+            noteActivated(window);
+    return QObject::eventFilter(watched, event);
 }
 
 QStringList NBDocumentManager::openFilePaths() const {
@@ -172,6 +209,7 @@ void NBDocumentManager::closeAllDocuments() {
     const auto windows = m_documents;
     for (NBDocumentWindow* window : windows) window->closeWithoutAsking();
     m_documents.clear();
+    m_activationOrder.clear();
 }
 
 bool NBDocumentManager::closeAllDocumentsAsking() {

@@ -37,7 +37,9 @@ class NBDocumentManager : public QObject {
     // cannot be read: the reason is shown in an alert and logged.
     NBDocumentWindow* openDocument(const QString& path, bool display = true);
     const std::vector<NBDocumentWindow*>& documents() const { return m_documents; }
-    // The document window that is active, else the last opened; null without documents.
+    // The document the commands act on: the active document window, else the one active last
+    // (or opened last, when none was activated since) among those the user can see; null when
+    // every document window is minimized or hidden, or there is none.
     NBDocumentWindow* currentDocument() const;
     // Paths of the open documents that have files, in opening order.
     QStringList openFilePaths() const;
@@ -57,26 +59,37 @@ class NBDocumentManager : public QObject {
     static QStringList recentDocuments();
     static void noteRecentDocument(const QString& path);
     static void clearRecentDocuments();
-    // The last alert about a document that could not be opened, while it shows.
-    QMessageBox* openErrorAlert() const { return m_openErrorAlert; }
+    // The alert about a document that could not be opened that shows, else the next to show;
+    // null when there is none.
+    QMessageBox* openErrorAlert() const;
 
   signals:
     void documentsChanged();
     // A window is closing: its document has decided about its draft and still answers.
     void documentWillClose(NBDocumentWindow* window);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     NBDocumentWindow* addWindow(NBDocumentWindow* window, bool display);
+    // Moves the window to the end of the activation order.
+    void noteActivated(NBDocumentWindow* window);
+    // Shows the next alert about a document that could not be opened, once none shows.
+    void showNextOpenErrorAlert();
     // The front window when it is an untitled document nobody has typed in: a file opened
     // next takes its place.
     NBDocumentWindow* untouchedUntitledWindow() const;
     void reviewNext(std::vector<QPointer<NBDocumentWindow>> queue, std::function<void(bool)> done);
 
     std::vector<NBDocumentWindow*> m_documents;
+    // The open documents' windows, the one activated (or opened) last at the end.
+    std::vector<NBDocumentWindow*> m_activationOrder;
     std::function<void(QMainWindow*)> m_windowPreparer;
     int m_untitledCount = 0;
     QString m_dataFolder;
     QPointer<QMessageBox> m_openErrorAlert;
+    std::vector<QPointer<QMessageBox>> m_pendingOpenErrorAlerts;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "NBDocumentWindow.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -12,11 +13,13 @@
 #include "NBAppResources.h"
 #include "NBDocumentController.h"
 #include "NBDocumentToolbar.h"
+#include "NBFileDialogFolders.h"
 #include "NBInterfaceHelpers.h"
 #include "NBKettraView.h"
 #include "NBTextView.h"
 #include "NBTutorialController.h"
 #include "NBUserDefaultsController.h"
+#include "NBUserDefaultsKeys.h"
 #include "NBViewController.h"
 #include "NSLocalizedString.h"
 #include "NotificationCenter.h"
@@ -50,7 +53,10 @@ NBDocumentWindow::NBDocumentWindow(NBDocumentController* document, QString untit
     m_document->setViewController(m_viewController);
     m_toolbar = new NBDocumentToolbar(*this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
-    m_toolbar->hide();
+    m_toolbar->setVisible(NBUserDefaultsController::boolForKey(NBToolbarVisible));
+    // Screen readers name the panes (Qt gives a text field no name of its own).
+    m_kettraView->textView()->setAccessibleName(localized(u"Calculations"));
+    m_kettraView->answerColumn()->setAccessibleName(localized(u"Answers"));
     m_kettraView->textView()->setFocus();
     NBTutorialController::startIfNeeded(this);
 }
@@ -71,6 +77,7 @@ NBAnswerColumnView* NBDocumentWindow::answerColumn() const { return m_kettraView
 void NBDocumentWindow::toggleToolbarShown() {
     NotificationCenter::defaultCenter().post(NBDocumentWindowToolbarWillChangeVisibleState, this);
     m_toolbar->setVisible(m_toolbar->isHidden());
+    NBUserDefaultsController::setValueForKey(NBToolbarVisible, !m_toolbar->isHidden());
     NotificationCenter::defaultCenter().post(NBDocumentWindowToolbarDidChangeVisibleState, this);
 }
 
@@ -185,11 +192,14 @@ bool NBDocumentWindow::saveDocument() {
 bool NBDocumentWindow::saveDocumentAs(const QString& givenPath) {
     QString path = givenPath;
     if (path.isEmpty()) {
-        const QString start =
-            filePath().isEmpty() ? displayName() + QStringLiteral(".numbera") : filePath();
+        const QString start = filePath().isEmpty()
+                                  ? QDir(NBFileDialogStartFolder({}))
+                                        .filePath(displayName() + QStringLiteral(".numbera"))
+                                  : filePath();
         path = QFileDialog::getSaveFileName(this, QString(), start,
                                             QStringLiteral("Numbera (*.numbera)"));
         if (path.isEmpty()) return false;
+        NBNoteFileDialogChoice(path);
         if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".numbera");
     }
     QString error;

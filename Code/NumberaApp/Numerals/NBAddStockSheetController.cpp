@@ -130,6 +130,9 @@ void NBAddStockSheetController::setInterfaceMode(int mode, const QString& ticker
             m_searchButton->setEnabled(false);
             m_searchButton->setText(localized(u"Find Stock"));
             m_tabView->setCurrentIndex(0);
+            // Typing goes to the ticker each time the sheet opens, though the last opening
+            // left the focus on the found stock's page.
+            m_searchField->setFocus();
             break;
         case SearchingMode:
             m_foundStock.reset();
@@ -158,6 +161,7 @@ void NBAddStockSheetController::setInterfaceMode(int mode, const QString& ticker
             m_searchButton->setEnabled(true);
             m_searchButton->setText(localized(u"Find Stock"));
             m_tabView->setCurrentIndex(0);
+            m_searchField->setFocus();
             break;
         case NotFoundMode:
             stopProgress();
@@ -165,6 +169,7 @@ void NBAddStockSheetController::setInterfaceMode(int mode, const QString& ticker
             m_searchButton->setEnabled(true);
             m_searchButton->setText(localized(u"Find Stock"));
             m_tabView->setCurrentIndex(0);
+            m_searchField->setFocus();
             break;
         default:
             break;

@@ -68,6 +68,8 @@ QTableView* NBNumbersViewController::makeTableView(const QString& objectName,
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(selectionMode);
     table->setEditTriggers(editTriggers);
+    // A row is one line high: a long text (a date in a narrow column) is cut, never wrapped.
+    table->setWordWrap(false);
     table->verticalHeader()->hide();
     int column = 0;
     for (int width : columnWidths) table->horizontalHeader()->resizeSection(column++, width);

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QUndoGroup>
 #include <QUndoStack>
@@ -20,6 +21,7 @@
 #include "NBUserDefaultsController.h"
 #include "NBUserDefaultsKeys.h"
 #include "NBVariablesViewController.h"
+#include "NBWindowShortcuts.h"
 #include "NSLocalizedString.h"
 
 namespace {
@@ -158,6 +160,8 @@ void NBNumeralsWindowController::windowDidLoad() {
     m_deleteAction->setShortcutContext(Qt::WindowShortcut);
     connect(m_deleteAction, &QAction::triggered, this, [this] { deleteSelection(); });
     addAction(m_deleteAction);
+    // Escape closes it as any auxiliary window (Ctrl+W is its menu bar's Close).
+    NBAddCloseShortcuts(this, false);
 
     const auto stored = NBUserDefaultsController::stringForKey(NBSelectedNumeralsPane);
     NBNumbersViewController* chosen =
@@ -177,6 +181,10 @@ std::vector<NBNumbersViewController*> NBNumeralsWindowController::viewController
 }
 
 void NBNumeralsWindowController::showNumeralsWindow() {
+    // Typing goes to the panel's list (a variable's name picks its row), not to the list of
+    // categories.
+    if (m_activeViewController && m_activeViewController->tableView() && !isVisible())
+        m_activeViewController->tableView()->setFocus();
     show();
     raise();
     activateWindow();

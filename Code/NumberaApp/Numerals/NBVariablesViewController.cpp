@@ -246,8 +246,10 @@ void NBVariablesViewController::setEnabled(bool enabled,
                                            const std::shared_ptr<NCVariable>& variable) {
     if (!variable || !undoManager()) return;
     const bool old = variable->enabled();
+    // The menu names what undoing takes back: a disabling is not an enabling.
     undoManager()->push(new NBPanelUndoCommand(
-        localized(u"Enable Variable"), [variable, enabled] { variable->setEnabled(enabled); },
+        localized(enabled ? u"Enable Variable" : u"Disable Variable"),
+        [variable, enabled] { variable->setEnabled(enabled); },
         [variable, old] { variable->setEnabled(old); }));
 }
 

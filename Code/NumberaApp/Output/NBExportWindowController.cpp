@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -13,13 +12,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "Diagnostics.h"
 #include "NBAppResources.h"
+#include "NBFileDialogFolders.h"
 #include "NBHTMLPrinter.h"
 #include "NBInterfaceHelpers.h"
 #include "NBUserDefaultsController.h"
@@ -321,14 +320,14 @@ void NBExportWindowController::displaySaveSheetForFormat(int32_t format) {
         QFileDialog::FileName,
         localized(u"Save %@ As:")
             .replace(QStringLiteral("%@"), NBExportHelper::fileNameForFormat(format)));
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
-    panel->setDirectory(folder);
+    panel->setDirectory(
+        NBFileDialogStartFolder(m_parentWindow ? m_parentWindow->windowFilePath() : QString()));
     panel->selectFile(m_exportHelper->documentTitle() + '.' + extension);
     panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::accepted, this, [this, panel] {
         const QStringList files = panel->selectedFiles();
         if (files.isEmpty()) return;
+        NBNoteFileDialogChoice(files.front());
         // The panel is still inside its accept(), and the events a long export lets through
         // include the panel's own deletion: write once the panel is done with itself.
         QMetaObject::invokeMethod(

@@ -415,6 +415,22 @@ void NBAnswerPaletteController::followActivationLater() {
     });
 }
 
+void NBAnswerPaletteController::rememberPaletteWhileMinimized() {
+    if (!paletteIsVisible()) return;
+    m_lineBeforeMinimizing =
+        m_actualRepresentedLine ? m_actualRepresentedLine : m_preferredRepresentedLine;
+    closeAnswerPaletteWithAnimation(false);
+}
+
+void NBAnswerPaletteController::reopenPaletteAfterMinimizing() {
+    const std::shared_ptr<NCLine> line = m_lineBeforeMinimizing.lock();
+    m_lineBeforeMinimizing.reset();
+    const std::shared_ptr<NCLineCollection>& lines = m_owner.lineCollection();
+    if (!line || !lines || paletteIsVisible()) return;
+    const uint64_t index = lines->indexOfLine(line.get());
+    if (lines->hasLineAtIndex(index)) showAnswerPaletteOnLineIndex(index, false);
+}
+
 bool NBAnswerPaletteController::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_parentWindow) {
         switch (event->type()) {
@@ -426,12 +442,15 @@ bool NBAnswerPaletteController::eventFilter(QObject* watched, QEvent* event) {
                 if (paletteIsVisible()) setNeedsPositionUpdate();
                 break;
             case QEvent::WindowStateChange:
-                if (m_parentWindow->isFullScreen()) {
+                if (m_parentWindow->isMinimized()) {
+                    rememberPaletteWhileMinimized();
+                } else if (m_parentWindow->isFullScreen()) {
                     if (paletteIsVisible()) closeAnswerPaletteWithAnimation(false);
                     setShowsButtons(false);
                 } else {
                     // Answers jumped into the text keep the buttons away.
                     setShowsButtons(m_owner.answersVisible());
+                    reopenPaletteAfterMinimizing();
                 }
                 break;
             // The buttons belong to the window the user works in.
@@ -441,7 +460,13 @@ bool NBAnswerPaletteController::eventFilter(QObject* watched, QEvent* event) {
                 break;
             case QEvent::Close:
             case QEvent::Hide:
-                if (paletteIsVisible()) closeAnswerPaletteWithAnimation(false);
+                if (m_parentWindow->isMinimized() && event->type() == QEvent::Hide)
+                    rememberPaletteWhileMinimized();
+                else if (paletteIsVisible())
+                    closeAnswerPaletteWithAnimation(false);
+                break;
+            case QEvent::Show:
+                if (!m_parentWindow->isMinimized()) reopenPaletteAfterMinimizing();
                 break;
             default:
                 break;

@@ -81,6 +81,9 @@ class NBAnswerPaletteController : public QObject {
     void redrawRow(uint64_t line);
     // The buttons show only while the document window (or its palette) is the active one.
     void followActivationLater();
+    // A minimized window takes its palette away with it, and brings it back when restored.
+    void rememberPaletteWhileMinimized();
+    void reopenPaletteAfterMinimizing();
 
     NBAnswerColumnController& m_owner;
     QPointer<NBAnswerPalette> m_answerPalette;
@@ -90,6 +93,9 @@ class NBAnswerPaletteController : public QObject {
     QPointer<QWidget> m_parentWindow;
     std::shared_ptr<NCLine> m_preferredRepresentedLine;
     std::shared_ptr<NCLine> m_actualRepresentedLine;
+    // The line the palette showed when its window was minimized: it shows again once the
+    // window is restored.
+    std::weak_ptr<NCLine> m_lineBeforeMinimizing;
     std::vector<NBAnswerPaletteEntry> m_dataSource;
     QTimer* m_reloadTimer;
     bool m_updateInProgress = false;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
@@ -13,6 +14,7 @@
 #include "NBBackgroundWrites.h"
 #include "NBMathKey.h"
 #include "NBMathKeyFieldEditor.h"
+#include "NBMenuHeadings.h"
 #include "NBTokenCell.h"
 #include "NSLocalizedString.h"
 #include "Settings.h"
@@ -160,16 +162,73 @@ void NBMathKeyPreferencesPane::itemChanged(QTableWidgetItem* item) {
             event.characters = recorded[1].toString().toStdU16String();
             event.charactersIgnoringModifiers = recorded[2].toString().toStdU16String();
             event.keyCode = static_cast<uint16_t>(recorded[3].toInt());
-            key.setEvent(event);
-            m_reloading = true;
-            item->setText(QString::fromStdU16String(key.desktopStringValue()));
-            m_reloading = false;
-            break;
+            recordKey(row, event);
+            return;
         }
         default:
             return;
     }
     // Edits reach the file now, not only when the application quits.
+    save();
+}
+
+void NBMathKeyPreferencesPane::setMenuMnemonics(const QString& letters,
+                                                const QStringList& menuTitles) {
+    m_mnemonics = letters;
+    m_menuTitles = menuTitles;
+}
+
+void NBMathKeyPreferencesPane::recordKey(int row, const NBKeyEvent& event) {
+    const auto menu = NBMenuOpenedByKeyEvent(event, m_mnemonics.toStdU16String());
+    if (!menu || static_cast<qsizetype>(*menu) >= m_menuTitles.size()) {
+        setKey(row, event);
+        return;
+    }
+    // The key opens a menu: a replacement on it would type instead, and the menu could no
+    // longer be opened from the keyboard that way.
+    const QString keys = QString::fromStdU16String(NBMathKey::desktopKeyStrokeText(event));
+    // The title as read: without its mnemonic's "&", an "&&" being one ampersand.
+    QString menuTitle;
+    const QString marked = m_menuTitles.at(static_cast<qsizetype>(*menu));
+    for (qsizetype i = 0; i < marked.size(); ++i) {
+        if (marked.at(i) == QLatin1Char('&') && i + 1 < marked.size()) ++i;
+        menuTitle += marked.at(i);
+    }
+    auto* question = new QMessageBox(this);
+    question->setObjectName(QStringLiteral("mathKeyOpensMenuQuestion"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setIcon(QMessageBox::Warning);
+    question->setText(localized(u"%1 opens the %2 menu.").arg(keys, menuTitle));
+    question->setInformativeText(
+        localized(u"With a replacement on it, %1 types the replacement, and the %2 menu no "
+                  u"longer opens with it.")
+            .arg(keys, menuTitle));
+    QPushButton* use = question->addButton(
+        NBMenuTitleWithMnemonic(localized(u"Use %1").arg(keys), u'U'), QMessageBox::AcceptRole);
+    use->setObjectName(QStringLiteral("useKeyAnyway"));
+    QPushButton* cancel = question->addButton(QMessageBox::Cancel);
+    question->setDefaultButton(cancel);
+    question->setEscapeButton(cancel);
+    question->setWindowModality(Qt::WindowModal);
+    connect(question, &QMessageBox::finished, this, [this, question, use, row, event] {
+        if (question->clickedButton() == use)
+            setKey(row, event);
+        else
+            reloadData();  // the row shows the combination it keeps
+    });
+    question->open();
+}
+
+void NBMathKeyPreferencesPane::setKey(int row, const NBKeyEvent& event) {
+    std::vector<NBMathKey>& keys = controller().keystrokeReplacements();
+    if (row < 0 || row >= static_cast<int>(keys.size())) return;
+    NBMathKey& key = keys[static_cast<size_t>(row)];
+    key.setEvent(event);
+    if (QTableWidgetItem* item = m_table->item(row, KeyColumn)) {
+        m_reloading = true;
+        item->setText(QString::fromStdU16String(key.desktopStringValue()));
+        m_reloading = false;
+    }
     save();
 }
 

@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
@@ -15,7 +17,6 @@
 
 #include "ATMailHelper.h"
 #include "Diagnostics.h"
-#include "NBAnswerColumnView.h"
 #include "NBAppResources.h"
 #include "NBAppTester.h"
 #include "NBApplicationCommands.h"
@@ -27,6 +28,8 @@
 #include "NBDocumentDrafts.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
+#include "NBEditCommands.h"
+#include "NBFileDialogFolders.h"
 #include "NBFindPanel.h"
 #include "NBGlobalActionController.h"
 #include "NBInterfaceLocalizer.h"
@@ -104,22 +107,6 @@ void showPartlyReadFilesAlert(const std::vector<std::string>& files) {
     alert->setObjectName(QStringLiteral("partlyReadFilesAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();
-}
-
-// The edit commands act on the text of the active document window.
-NBDocumentWindow* activeDocumentWindow() {
-    for (QWidget* window = QApplication::activeWindow(); window; window = window->parentWidget())
-        if (auto* document = qobject_cast<NBDocumentWindow*>(window)) return document;
-    return nullptr;
-}
-
-void editCommand(void (NBTextViewController::*command)()) {
-    if (NBDocumentWindow* window = activeDocumentWindow())
-        (window->document().textViewController().*command)();
-}
-
-void textCommand(void (QTextEdit::*command)()) {
-    if (NBDocumentWindow* window = activeDocumentWindow()) (window->textView()->*command)();
 }
 
 }  // namespace
@@ -210,7 +197,7 @@ void NBAppController::launch(const QStringList& arguments) {
     applicationDidFinishRestoringWindows();
     openFiles(files);
     if (m_documents->documents().empty() && applicationShouldOpenUntitledFile())
-        m_documents->newDocument();
+        openUntitledDocumentAtLaunch();
     applicationDidFinishLaunching();
     // URL events arrive once the application has finished launching.
     for (const QString& url : urls) handleGetURLEvent(url);
@@ -308,10 +295,14 @@ void NBAppController::setupControllers() {
         {"newDocument:", [documents] { documents->newDocument(); }},
         {"openDocument:",
          [documents] {
-             const QString path =
-                 QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),
-                                              QStringLiteral("Numbera (*.numbera)"));
-             if (!path.isEmpty()) documents->openDocument(path);
+             NBDocumentWindow* current = documents->currentDocument();
+             const QString path = QFileDialog::getOpenFileName(
+                 QApplication::activeWindow(), QString(),
+                 NBFileDialogStartFolder(current ? current->filePath() : QString()),
+                 QStringLiteral("Numbera (*.numbera)"));
+             if (path.isEmpty()) return;
+             NBNoteFileDialogChoice(path);
+             documents->openDocument(path);
          }},
         {"openExampleDocument:", [global] { global->openExampleDocument(); }},
         {"performClose:",
@@ -351,35 +342,9 @@ void NBAppController::setupControllers() {
              if (NBDocumentWindow* window = documents->currentDocument())
                  window->document().printDocumentWithSettings({}, true);
          }},
-        {"undo:",
-         [this] {
-             // A window without text (the numerals window) undoes through the group.
-             if (!activeDocumentWindow() && m_undoGroup->activeStack())
-                 m_undoGroup->undo();
-             else
-                 editCommand(&NBTextViewController::undo);
-         }},
-        {"redo:",
-         [this] {
-             if (!activeDocumentWindow() && m_undoGroup->activeStack())
-                 m_undoGroup->redo();
-             else
-                 editCommand(&NBTextViewController::redo);
-         }},
         {"showFindPanel:", [this] { findPanel().showPanel(); }},
         {"findNext:", [this] { findPanel().findNext(); }},
         {"findPrevious:", [this] { findPanel().findPrevious(); }},
-        {"cut:", [] { editCommand(&NBTextViewController::cut); }},
-        {"copy:",
-         [] {
-             auto* column = qobject_cast<NBAnswerColumnView*>(QApplication::focusWidget());
-             if (column && column->copiesAnswers())
-                 column->copy();
-             else
-                 textCommand(&QTextEdit::copy);
-         }},
-        {"paste:", [] { textCommand(&QTextEdit::paste); }},
-        {"selectAll:", [] { textCommand(&QTextEdit::selectAll); }},
         {"terminate:", [this] { terminate(); }},
         {"makeFontBigger:", [global] { global->makeFontBigger(); }},
         {"makeFontSmaller:", [global] { global->makeFontSmaller(); }},
@@ -413,7 +378,32 @@ void NBAppController::setupControllers() {
              tester->runAsychronousTests();
          }},
     };
+    for (const char* command : {"undo:", "redo:", "cut:", "copy:", "paste:", "selectAll:"})
+        handlers[QString::fromLatin1(command)] = [this, command, documents] {
+            NBEditCommands::perform(QString::fromLatin1(command), m_undoGroup,
+                                    documents->currentDocument());
+        };
     m_menuController = std::make_unique<NBMenuController>(std::move(handlers));
+    for (const char* command : {"undo:", "redo:", "cut:", "copy:", "paste:", "selectAll:"})
+        m_menuController->setCommandValidator(
+            QString::fromLatin1(command), [this, command, documents] {
+                return NBEditCommands::validate(QString::fromLatin1(command), m_undoGroup,
+                                                documents->currentDocument());
+            });
+    // The commands of a document act on the one the user can see and worked in last (from
+    // the Numbers window too); with none they are disabled.
+    const auto hasDocument = [documents] { return documents->currentDocument() != nullptr; };
+    for (const char* command :
+         {"saveDocument:", "saveDocumentAs:", "export:", "saveDocumentAsPDFTo:", "sendToMail:",
+          "printDocument:", "showFindPanel:", "findNext:", "findPrevious:"})
+        m_menuController->setCommandValidator(QString::fromLatin1(command), hasDocument);
+    m_menuController->setCommandValidator(QStringLiteral("revertDocumentToSaved:"), [documents] {
+        NBDocumentWindow* window = documents->currentDocument();
+        return window && !window->filePath().isEmpty() && window->document().isDocumentEdited();
+    });
+    for (const char* command : {"performClose:", "performMiniaturize:"})
+        m_menuController->setCommandValidator(
+            QString::fromLatin1(command), [] { return QApplication::activeWindow() != nullptr; });
     NBApplicationCommands::setPerformer([menus = m_menuController.get()](const QString& command) {
         return menus->perform(command);
     });
@@ -467,7 +457,7 @@ void NBAppController::setupControllers() {
 QString NBAppController::undoTitle(bool undo) const {
     const QString verb = QString::fromStdU16String(NSLocalizedString(undo ? u"Undo" : u"Redo"));
     QString step;
-    if (NBDocumentWindow* window = activeDocumentWindow()) {
+    if (NBDocumentWindow* window = NBEditCommands::activeDocumentWindow()) {
         const NBTextViewController& text = window->document().textViewController();
         step = undo ? text.undoActionName() : text.redoActionName();
     } else if (QUndoStack* stack = m_undoGroup->activeStack();
@@ -487,7 +477,12 @@ std::vector<NBControllerLife*> NBAppController::controllers() {
 NBPreferencesWindowController& NBAppController::preferencesController() {
     if (!m_preferences) {
         m_preferences = std::make_unique<NBPreferencesWindowController>();
-        m_preferences->setPaneWidget(NBPrefPaneMathKey, new NBMathKeyPreferencesPane);
+        auto* mathKeys = new NBMathKeyPreferencesPane;
+        // A replacement on a menu's key is taken only after a warning.
+        if (m_menuController)
+            mathKeys->setMenuMnemonics(m_menuController->menuMnemonics(),
+                                       m_menuController->menuBarTitles());
+        m_preferences->setPaneWidget(NBPrefPaneMathKey, mathKeys);
     }
     return *m_preferences;
 }
@@ -570,7 +565,19 @@ void NBAppController::reopen() {
         }
     }
     if (applicationShouldHandleReopen(false) && applicationShouldOpenUntitledFile())
+        openUntitledDocumentAtLaunch();
+}
+
+void NBAppController::openUntitledDocumentAtLaunch() {
+    if (NBUserDefaultsController::wantsNewDocumentOnLaunch()) {
         m_documents->newDocument();
+        return;
+    }
+    // The user asked for no new document: the file dialog offers one to open instead, once the
+    // launch is over (cancelled, no window is left and the application ends).
+    QMetaObject::invokeMethod(
+        this, [this] { m_menuController->perform(QStringLiteral("openDocument:")); },
+        Qt::QueuedConnection);
 }
 
 void NBAppController::openFiles(const QStringList& paths) {
@@ -582,6 +589,10 @@ void NBAppController::handleGetURLEvent(const QString& url) {
     if (parsed.host() != QLatin1String("quickreference")) return;
     if (NBGlobalActionController* global = NBGlobalActionController::sharedInstance())
         global->showReferenceSheet();
+    // numbera://quickreference/units opens the reference at its section on units; a section
+    // the page does not have leaves it where it was.
+    const QString section = parsed.path(QUrl::FullyDecoded).section(QLatin1Char('/'), 1, 1);
+    if (!section.isEmpty() && m_dialogs->referenceWindowVisible()) m_dialogs->showSection(section);
 }
 
 // Environment
@@ -681,6 +692,17 @@ bool NBAppController::eventFilter(QObject* watched, QEvent* event) {
     if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
         scheduleLastWindowCheck();
+    // Ctrl+W closes any window: an alert, a sheet or a file dialog as Escape does (its Cancel),
+    // the others through their own shortcuts.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_W && key->modifiers() == Qt::ControlModifier &&
+            qobject_cast<QDialog*>(QApplication::activeWindow())) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(watched, &escape);
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -139,6 +139,9 @@ class NBAppController : public QObject,
     void scheduleLastWindowCheck();
     bool hasOpenWindow() const;
     void prepareWindow(QMainWindow* window);
+    // No document was restored or opened: an untitled one, or, when the user does not want
+    // one at launch ("NBWantsNewDocumentOnLaunch"), the dialog to open a file.
+    void openUntitledDocumentAtLaunch();
     void restoreWindows();
     QString dataFolder() const;
 

@@ -1,5 +1,6 @@
 #include "NBAppTester.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -71,6 +72,7 @@ bool NBAppTester::onMainThread(const std::function<void()>& action) {
 
 void NBAppTester::runAsychronousTests() {
     log("Starting Asynchronous App Tests");
+    m_userWindow = QApplication::activeWindow();
     m_thread = std::thread([this] {
         log("Starting Document Window Lifecycle Tests");
         testDocumentWindowLifecycle();
@@ -81,6 +83,10 @@ void NBAppTester::runAsychronousTests() {
         QMetaObject::invokeMethod(
             this,
             [this] {
+                if (m_userWindow) {
+                    m_userWindow->raise();
+                    m_userWindow->activateWindow();
+                }
                 emit finished();
                 m_keepRunning.reset();
                 deleteLater();
@@ -104,21 +110,33 @@ void NBAppTester::testDocumentWindowLifecycle() {
 }
 
 void NBAppTester::showDocument() {
-    if (!m_documents.newDocument()) Diagnostics::error("Error: the document could not be made");
+    if (NBDocumentWindow* window = m_documents.newDocument())
+        m_ownDocuments.emplace_back(window);
+    else
+        Diagnostics::error("Error: the document could not be made");
 }
 
 void NBAppTester::toggleToolbars() {
-    if (m_documents.documents().empty()) {
+    NBDocumentWindow* window = nullptr;
+    for (const QPointer<NBDocumentWindow>& own : m_ownDocuments)
+        if (own) {
+            window = own;
+            break;
+        }
+    if (!window) {
         log("WARNING: No document found");
         return;
     }
-    NBDocumentWindow* window = m_documents.documents().front();
     for (QToolBar* toolbar : window->findChildren<QToolBar*>(Qt::FindDirectChildrenOnly))
         toolbar->setVisible(!toolbar->isVisible());
 }
 
 void NBAppTester::closeAllDocuments() {
-    m_documents.closeAllDocuments();
+    // Its own documents were never edited: none asks, and the user's stay as they are.
+    const std::vector<QPointer<NBDocumentWindow>> own = std::move(m_ownDocuments);
+    m_ownDocuments.clear();
+    for (const QPointer<NBDocumentWindow>& window : own)
+        if (window) window->closeWithoutAsking();
     // Closed windows are deleted from the event loop; the next action counts on them gone.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -126,7 +144,10 @@ void NBAppTester::closeAllDocuments() {
 NBDocumentWindow* NBAppTester::makeDocumentClosingAllOthers(bool closeAll) {
     if (closeAll) closeAllDocuments();
     NBDocumentWindow* window = m_documents.newDocument();
-    if (!window) Diagnostics::error("Error creating document: the document could not be made");
+    if (window)
+        m_ownDocuments.emplace_back(window);
+    else
+        Diagnostics::error("Error creating document: the document could not be made");
     pause(1.0);
     return window;
 }

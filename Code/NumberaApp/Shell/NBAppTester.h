@@ -1,19 +1,24 @@
 // The developer menu's self-test: opens twenty documents, toggles a toolbar, closes them all,
-// then checks that closing a document frees its controllers. The sequence runs on its own
-// thread and sends every interface action to the GUI thread, waiting for it, so the interface is
-// only touched there and the actions stay in order. Results go to the log; a controller that
-// outlives its document is reported as an assertion failure (logged; the process goes on).
+// then checks that closing a document frees its controllers. It works on documents of its own
+// only: the user's windows stay open as they were, edited or not, and the application goes on.
+// The sequence runs on its own thread and sends every interface action to the GUI thread,
+// waiting for it, so the interface is only touched there and the actions stay in order. Results
+// go to the log; a controller that outlives its document is reported as an assertion failure
+// (logged; the process goes on).
 #ifndef NUMBERA_APP_NB_APP_TESTER_H
 #define NUMBERA_APP_NB_APP_TESTER_H
 
 #include <QObject>
+#include <QPointer>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class NBDocumentManager;
 class NBDocumentWindow;
+class QWidget;
 
 class NBAppTester : public QObject {
     Q_OBJECT
@@ -36,6 +41,7 @@ class NBAppTester : public QObject {
     void testDocumentWindowLifecycle();
     void runDeallocationSuccessTests();
     void showDocument();
+    // Closes the documents the test opened.
     void closeAllDocuments();
     void toggleToolbars();
     NBDocumentWindow* makeDocumentClosingAllOthers(bool closeAll);
@@ -52,6 +58,10 @@ class NBAppTester : public QObject {
     void pause(double seconds);
 
     NBDocumentManager& m_documents;
+    // The documents the test opened, in order.
+    std::vector<QPointer<NBDocumentWindow>> m_ownDocuments;
+    // The window the user worked in: active again once the test is over.
+    QPointer<QWidget> m_userWindow;
     std::function<void(double)> m_pause;
     std::thread m_thread;
     std::atomic<bool> m_cancelled{false};

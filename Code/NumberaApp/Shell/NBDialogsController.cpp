@@ -172,7 +172,9 @@ void NBDialogsController::buildWelcomeWindow() {
     // In the middle of the screen the user works on, as a welcome is.
     NBCenterWindowOnScreen(window);
     NBKeepWindowOnScreen(window);
-    // Closed without a choice, it goes on as "Continue" does.
+    // Closed without a choice (Escape, Ctrl+W or its title bar), it goes on as "Continue"
+    // does.
+    NBAddCloseShortcuts(window);
     window->installEventFilter(this);
     m_welcomeWindow = window;
     prepare(window);

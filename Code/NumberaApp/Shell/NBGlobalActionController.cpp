@@ -4,14 +4,19 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDesktopServices>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "Diagnostics.h"
 #include "NBAppResources.h"
@@ -21,6 +26,7 @@
 #include "NBEnvironmentController.h"
 #include "NBGlobalActionTexts.h"
 #include "NBInterfaceLocalizer.h"
+#include "NBMenuHeadings.h"
 #include "NBNumeralsWindowController.h"
 #include "NBOnScreenPlacement.h"
 #include "NBTextAttributes.h"
@@ -32,10 +38,9 @@ namespace {
 
 NBGlobalActionController* s_shared = nullptr;
 
-void openURL(const std::string& address) {
-    // The result is not checked: the desktop reports its own failures.
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(address), QUrl::StrictMode));
-}
+// How long a failure of the desktop's opener is still news: past it, the opener is taken to
+// have handed the address on (a browser it started may run on in its place).
+constexpr int kOpenerReportMilliseconds = 15000;
 
 }  // namespace
 
@@ -43,6 +48,9 @@ NBGlobalActionController::NBGlobalActionController(NBDialogsController& dialogs,
                                                    NBDocumentManager& documents, QObject* parent)
     : QObject(parent), m_dialogs(dialogs), m_documents(documents) {
     s_shared = this;
+    m_urlOpener = [this](const QUrl& url, const std::function<void()>& failed) {
+        openWithDesktop(url, failed);
+    };
 }
 
 NBGlobalActionController::~NBGlobalActionController() {
@@ -70,10 +78,81 @@ void NBGlobalActionController::toggleReferenceSheet() {
         m_dialogs.showReferenceWindow();
 }
 
-void NBGlobalActionController::sendFeedback() { openURL(NBGlobalActionTexts::feedbackMailURL()); }
+void NBGlobalActionController::sendFeedback() {
+    openURL(NBGlobalActionTexts::feedbackMailURL(), NBGlobalActionTexts::kFeedbackAddress);
+}
 
 void NBGlobalActionController::submitBugReport() {
-    openURL(NBGlobalActionTexts::bugReportMailURL());
+    openURL(NBGlobalActionTexts::bugReportMailURL(), NBGlobalActionTexts::kBugReportAddress);
+}
+
+void NBGlobalActionController::openURL(const std::string& url, const std::string& shownAddress) {
+    const QString address = QString::fromStdString(shownAddress.empty() ? url : shownAddress);
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    const bool mail = parsed.scheme() == QLatin1String("mailto");
+    // The web site's address comes from the settings: only a web or mail address goes to the
+    // opener, never text it could take for an option of its own.
+    if (!parsed.isValid() || (!mail && parsed.scheme() != QLatin1String("http") &&
+                              parsed.scheme() != QLatin1String("https"))) {
+        showUnopenedAddress(address, mail);
+        return;
+    }
+    m_urlOpener(parsed, [this, address, mail] { showUnopenedAddress(address, mail); });
+}
+
+void NBGlobalActionController::openWithDesktop(const QUrl& url,
+                                               const std::function<void()>& failed) {
+    // The desktop's own opener, watched: where it has nothing to open the address with, the
+    // user hears of it and gets the address to use by hand.
+    auto* opener = new QProcess(this);
+    opener->setObjectName(QStringLiteral("urlOpener"));
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({url.toString(QUrl::FullyEncoded)});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    connect(opener, &QProcess::finished, this,
+            [opener, failed, started](int code, QProcess::ExitStatus status) {
+                opener->deleteLater();
+                if ((status != QProcess::NormalExit || code != 0) &&
+                    started->elapsed() < kOpenerReportMilliseconds)
+                    failed();
+            });
+    connect(opener, &QProcess::errorOccurred, this, [opener, failed](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        opener->deleteLater();
+        failed();
+    });
+    opener->start();
+}
+
+void NBGlobalActionController::showUnopenedAddress(const QString& address, bool mail) {
+    auto* alert = new QMessageBox(QApplication::activeWindow());
+    alert->setObjectName(QStringLiteral("unopenedAddressAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(QStringLiteral("Numbera"));
+    alert->setText(NBAppResources::toQString(NSLocalizedString(
+        mail ? u"No mail program could be started." : u"The web page could not be opened.")));
+    alert->setInformativeText(
+        NBAppResources::toQString(NSLocalizedString(mail ? u"Write to this address instead:"
+                                                         : u"Open this address in a browser:")) +
+        QStringLiteral("\n") + address);
+    alert->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    QPushButton* copy =
+        alert->addButton(NBMenuTitleWithMnemonic(
+                             NBAppResources::toQString(NSLocalizedString(u"Copy Address")), u'C'),
+                         QMessageBox::ActionRole);
+    copy->setObjectName(QStringLiteral("copyAddress"));
+    QPushButton* ok = alert->addButton(QMessageBox::Ok);
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    // Copying leaves the alert open: the address is on the clipboard and still shown.
+    copy->disconnect();
+    connect(copy, &QPushButton::clicked, alert,
+            [address] { QApplication::clipboard()->setText(address); });
+    if (alert->parentWidget()) alert->setWindowModality(Qt::WindowModal);
+    alert->open();
 }
 
 NBDocumentWindow* NBGlobalActionController::openExampleDocument() {
@@ -92,13 +171,13 @@ NBDocumentWindow* NBGlobalActionController::openExampleDocument() {
 }
 
 void NBGlobalActionController::watchIntroductionMovie() {
-    openURL(NBGlobalActionTexts::introductionMovieURL());
+    openURL(NBGlobalActionTexts::introductionMovieURL(), {});
 }
 
 void NBGlobalActionController::goToWebsite() {
     if (auto address = NBUserDefaultsController::stringForKey("NBURLWebsite");
         address && !address->empty())
-        openURL(NBAppResources::toQString(*address).toStdString());
+        openURL(NBAppResources::toQString(*address).toStdString(), {});
 }
 
 QString NBGlobalActionController::userFullName() {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 
@@ -52,6 +53,10 @@ class NBGlobalActionController : public QObject {
     NBNumeralsWindowController* loadedNumeralsWindow() const;
     void showNumeralsWindow();
     QWidget* aboutPanel() const { return m_aboutPanel; }
+    // How a web or mail address is handed to the desktop; `failed` is called when nothing
+    // opens it. By default the desktop's opener (xdg-open), watched for its failure.
+    using URLOpener = std::function<void(const QUrl& url, const std::function<void()>& failed)>;
+    void setURLOpener(URLOpener opener) { m_urlOpener = std::move(opener); }
 
     // The credits page followed by the thank-you line for the user.
     static QString creditsHTML(const QString& creditsPage, const QString& userName);
@@ -59,6 +64,12 @@ class NBGlobalActionController : public QObject {
     static QString userFullName();
 
   private:
+    // Hands the address to the desktop (xdg-open). When nothing opens it, an alert says so
+    // with the address (`shownAddress`, else the URL itself) to copy.
+    void openURL(const std::string& url, const std::string& shownAddress);
+    void showUnopenedAddress(const QString& address, bool mail);
+    void openWithDesktop(const QUrl& url, const std::function<void()>& failed);
+
     NBDialogsController& m_dialogs;
     NBDocumentManager& m_documents;
     QPointer<QWidget> m_aboutPanel;
@@ -66,6 +77,7 @@ class NBGlobalActionController : public QObject {
     QUndoGroup* m_undoGroup = nullptr;
     std::function<void(QMainWindow*)> m_windowPreparer;
     QPointer<NBNumeralsWindowController> m_numeralsWindowController;
+    URLOpener m_urlOpener;
 };
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "NBInterfaceLocalizer.h"
 #include "NBUserDefaultsController.h"
+#include "NBWindowFocus.h"
 
 namespace {
 
@@ -211,7 +212,13 @@ void NBMenuController::makeActions(const std::vector<Item>& items) {
             action->setEnabled(false);
         } else {
             Handler run = handler->second;
-            connect(action, &QAction::triggered, this, [run] { run(); });
+            const QString name = item.command;
+            connect(action, &QAction::triggered, this, [this, run, name] {
+                if (auto validator = m_validators.find(name);
+                    validator != m_validators.end() && !validator->second())
+                    return;
+                run();
+            });
         }
         if (auto translated = NBInterfaceLocalizer::localizedString(item.title))
             action->setText(menuText(*translated));
@@ -224,6 +231,7 @@ void NBMenuController::fillMenu(QMenu* menu, const std::vector<Item>& items) {
         if (!item.dynamicMenu.isEmpty()) {
             QMenu* child = menu->addMenu(menuText(item.title));
             child->setObjectName(item.dynamicMenu + QStringLiteral("Menu"));
+            child->setProperty("fillsAsItOpens", true);
             if (auto translated = NBInterfaceLocalizer::localizedString(item.title))
                 child->setTitle(menuText(*translated));
             const QString name = item.dynamicMenu;
@@ -248,23 +256,55 @@ void NBMenuController::fillMenu(QMenu* menu, const std::vector<Item>& items) {
 QMenuBar* NBMenuController::installMenuBar(QMainWindow* window) {
     auto* bar = new QMenuBar(window);
     bar->setObjectName(QStringLiteral("mainMenuBar"));
-    QString mnemonics;
-    for (const Menu& description : m_menus) {
+    // A menu opened with Alt takes the focus for the moment: its commands act on what had it.
+    NBFollowFocusAroundMenuBars();
+    const QStringList titles = menuBarTitles();
+    for (size_t index = 0; index < m_menus.size(); ++index) {
+        const Menu& description = m_menus[index];
         QMenu* menu = bar->addMenu(description.title);
         menu->setObjectName(description.name);
-        connect(menu, &QMenu::aboutToShow, this, &NBMenuController::validateMenuItems);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            validateMenuItems();
+            updateSubmenuStates(menu);
+        });
         connect(menu, &QMenu::aboutToHide, this, &NBMenuController::enableDocumentCommands);
         fillMenu(menu, description.items);
-        QString title = description.title;
-        if (auto translated = NBInterfaceLocalizer::localizedString(description.title))
-            title = *translated;
         // Alt and a letter open the menu (and never type the letter into the text).
-        menu->setTitle(titleWithMnemonic(title, &mnemonics));
+        menu->setTitle(titles.at(static_cast<qsizetype>(index)));
         if (description.name == QLatin1String("windowMenu"))
             connect(menu, &QMenu::aboutToShow, this, [this, menu] { listWindows(menu); });
     }
     window->setMenuBar(bar);
     return bar;
+}
+
+QStringList NBMenuController::menuBarTitles() const {
+    QStringList titles;
+    QString taken;
+    for (const Menu& description : m_menus) {
+        QString title = description.title;
+        if (auto translated = NBInterfaceLocalizer::localizedString(description.title))
+            title = *translated;
+        titles << titleWithMnemonic(title, &taken);
+    }
+    return titles;
+}
+
+QString NBMenuController::menuMnemonics() const {
+    QString letters;
+    for (const QString& title : menuBarTitles()) {
+        for (qsizetype i = 0; i + 1 < title.size(); ++i) {
+            if (title.at(i) != QLatin1Char('&')) continue;
+            // "&&" is an ampersand of the title.
+            if (title.at(i + 1) == QLatin1Char('&')) {
+                ++i;
+                continue;
+            }
+            letters += title.at(i + 1).toLower();
+            break;
+        }
+    }
+    return letters;
 }
 
 void NBMenuController::addApplicationShortcuts(QWidget* window) {
@@ -291,6 +331,10 @@ bool NBMenuController::hasDeveloperMenu() const {
     return false;
 }
 
+void NBMenuController::setCommandValidator(const QString& command, Validator validator) {
+    m_validators[command] = std::move(validator);
+}
+
 void NBMenuController::setDocumentCommands(const QStringList& commands, DocumentPerformer perform,
                                            DocumentValidator validate) {
     m_documentCommands = commands;
@@ -310,10 +354,30 @@ void NBMenuController::setDocumentCommands(const QStringList& commands, Document
     }
 }
 
+void NBMenuController::updateSubmenuStates(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        QMenu* submenu = action->menu();
+        // A menu filled as it opens (Open Recent) has nothing to judge by before.
+        if (!submenu || submenu->property("fillsAsItOpens").toBool()) continue;
+        updateSubmenuStates(submenu);
+        bool any = false;
+        for (QAction* item : submenu->actions())
+            any = any || (!item->isSeparator() && item->isEnabled());
+        action->setEnabled(any);
+        if (!any) m_disabledSubmenus.push_back(action);
+    }
+}
+
 void NBMenuController::enableDocumentCommands() {
+    for (const QPointer<QAction>& submenu : m_disabledSubmenus)
+        if (submenu) submenu->setEnabled(true);
+    m_disabledSubmenus.clear();
+    // A disabled action takes no shortcut: outside a menu the validated commands are enabled,
+    // and each is validated when its shortcut fires.
     for (auto& [actionKey, action] : m_actions) {
         const QString command = actionKey.section(QLatin1Char('#'), 0, 0);
-        if (m_documentCommands.contains(command) && !m_handlers.count(command))
+        if ((m_documentCommands.contains(command) && !m_handlers.count(command)) ||
+            m_validators.count(command))
             action->setEnabled(true);
     }
 }
@@ -366,10 +430,11 @@ void NBMenuController::listWindows(QMenu* menu) {
 
 void NBMenuController::validateMenuItems() {
     if (m_menuUpdater) m_menuUpdater();
-    if (!m_validate) return;
     for (auto& [actionKey, action] : m_actions) {
         const QString command = actionKey.section(QLatin1Char('#'), 0, 0);
-        if (m_documentCommands.contains(command) && !m_handlers.count(command))
+        if (auto validator = m_validators.find(command); validator != m_validators.end())
+            action->setEnabled(validator->second());
+        else if (m_validate && m_documentCommands.contains(command) && !m_handlers.count(command))
             action->setEnabled(m_validate(command, action));
     }
 }

@@ -5,8 +5,10 @@
 #ifndef NUMBERA_APP_NB_MENU_CONTROLLER_H
 #define NUMBERA_APP_NB_MENU_CONTROLLER_H
 
+#include <QAction>
 #include <QKeySequence>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -15,7 +17,6 @@
 
 #include "NBControllerLife.h"
 
-class QAction;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -62,6 +63,10 @@ class NBMenuController : public QObject, public NBControllerLife {
     // Runs the handler of an application command; false when it has none.
     bool perform(const QString& command) const;
 
+    // An application command that acts only now and then (Save needs a document the user can
+    // see): validated each time a menu opens, and when its shortcut fires.
+    using Validator = std::function<bool()>;
+    void setCommandValidator(const QString& command, Validator validator);
     // Commands of the active document: performed with the item's tag, and validated (title,
     // state, enabled) each time a menu opens. Their items are disabled until validated.
     using DocumentPerformer = std::function<void(const QString& command, int tag)>;
@@ -83,6 +88,10 @@ class NBMenuController : public QObject, public NBControllerLife {
     // The title with a mnemonic: "&" before its first letter that no title before it in
     // `taken` marks yet; the marked letter is added to `taken`.
     static QString titleWithMnemonic(const QString& title, QString* taken);
+    // The menu bar's titles as shown, localised and each with its mnemonic, in order.
+    QStringList menuBarTitles() const;
+    // The letters Alt opens the menus with, lower case, in the order of menuBarTitles().
+    QString menuMnemonics() const;
 
     void beginLife() override { localizeMainMenuItems(); }
     void endLife() override {}
@@ -91,11 +100,14 @@ class NBMenuController : public QObject, public NBControllerLife {
 
   private:
     void makeActions(const std::vector<Item>& items);
+    // A submenu whose items are all disabled shows disabled itself while its menu is open.
+    void updateSubmenuStates(QMenu* menu);
     void fillMenu(QMenu* menu, const std::vector<Item>& items);
     void listWindows(QMenu* menu);
     static QString key(const QString& command, int tag);
 
     std::map<QString, Handler> m_handlers;
+    std::map<QString, Validator> m_validators;
     std::vector<Menu> m_menus;
     std::map<QString, QAction*> m_actions;
     QStringList m_documentCommands;
@@ -103,6 +115,7 @@ class NBMenuController : public QObject, public NBControllerLife {
     std::map<QString, MenuFiller> m_menuFillers;
     WindowLister m_windowLister;
     std::function<void()> m_menuUpdater;
+    std::vector<QPointer<QAction>> m_disabledSubmenus;
 };
 
 #endif

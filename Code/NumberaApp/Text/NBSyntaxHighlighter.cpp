@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QWidget>
 #include <algorithm>
 
 #include "NBInterfaceHelpers.h"
@@ -44,6 +45,38 @@ std::u16string NBStoredTextOfBlock(const QTextBlock& block) {
 
 NBSyntaxHighlighter::NBSyntaxHighlighter(QTextDocument* document, LineCollection lineCollection)
     : QSyntaxHighlighter(document), m_lineCollection(std::move(lineCollection)) {}
+
+void NBSyntaxHighlighter::setBackgroundSource(QWidget* widget) {
+    if (m_backgroundSource) m_backgroundSource->removeEventFilter(this);
+    m_backgroundSource = widget;
+    if (widget) widget->installEventFilter(this);
+    m_darkBackground = backgroundColor().lightness() < 128;
+}
+
+QColor NBSyntaxHighlighter::backgroundColor() const {
+    return m_backgroundSource ? m_backgroundSource->palette().color(QPalette::Base)
+                              : QColor(Qt::white);
+}
+
+bool NBSyntaxHighlighter::eventFilter(QObject* watched, QEvent* event) {
+    // A desktop theme (or style sheet) reaches the view as a change of its palette.
+    if (watched == m_backgroundSource &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+         event->type() == QEvent::Polish)) {
+        const bool dark = backgroundColor().lightness() < 128;
+        if (dark != m_darkBackground) {
+            m_darkBackground = dark;
+            if (!m_suspended) rehighlight();
+        }
+    }
+    return QSyntaxHighlighter::eventFilter(watched, event);
+}
+
+NBSyntaxFormattingContext NBSyntaxHighlighter::currentContext() const {
+    NBSyntaxFormattingContext context = NBSyntaxFormattingContext::current();
+    context.background = backgroundColor();
+    return context;
+}
 
 QList<QTextLayout::FormatRange> NBSyntaxHighlighter::formatRunsForBlock(
     const QTextBlock& block, const NBSyntaxFormattingContext& context) {
@@ -89,7 +122,7 @@ QList<QTextLayout::FormatRange> NBSyntaxHighlighter::formatRunsForBlock(
 
 void NBSyntaxHighlighter::highlightBlock(const QString&) {
     if (m_suspended) return;
-    const NBSyntaxFormattingContext context = NBSyntaxFormattingContext::current();
+    const NBSyntaxFormattingContext context = currentContext();
     for (const QTextLayout::FormatRange& run : formatRunsForBlock(currentBlock(), context))
         setFormat(run.start, run.length, run.format);
 }
@@ -98,7 +131,7 @@ void NBSyntaxHighlighter::rehighlightBlocks(const std::vector<QTextBlock>& block
     QTextDocument* text = document();
     if (!text || blocks.empty()) return;
     // The settings are read once for the pass, not for each block.
-    const NBSyntaxFormattingContext context = NBSyntaxFormattingContext::current();
+    const NBSyntaxFormattingContext context = currentContext();
     int from = text->characterCount();
     int to = 0;
     for (const QTextBlock& block : blocks) {
@@ -127,9 +160,10 @@ void NBSyntaxHighlighter::formatToken(const NCExpressionToken& token, NSRange,
     const int start = static_cast<int>(destinationRange.location);
     const int length = static_cast<int>(destinationRange.length);
     QTextCharFormat format;
-    format.setForeground(m_context->enableColoring
-                             ? NBSyntaxColorForTokenType(token.type(), token.subType())
-                             : QColor(Qt::black));
+    // Without colouring the text keeps the view's own text colour (light on a dark desktop).
+    if (m_context->enableColoring)
+        format.setForeground(
+            NBSyntaxColorForTokenType(token.type(), token.subType(), m_context->background));
     const bool heading = token.type() == NCExpressionTokenTypeComment &&
                          token.subType() == NCExpressionTokenSubTypeRightwardsTitle;
     const bool label = token.type() == NCExpressionTokenTypeComment &&
@@ -140,7 +174,7 @@ void NBSyntaxHighlighter::formatToken(const NCExpressionToken& token, NSRange,
     if (heading && m_context->enableHeadings &&
         m_blockText.mid(start, length).contains(QLatin1Char('@'))) {
         QTextCharFormat marker = format;
-        marker.setForeground(NBSyntaxHeadingMarkerColor());
+        marker.setForeground(NBSyntaxHeadingMarkerColor(m_context->background));
         marker.setFontWeight(QFont::DemiBold);
         applyFormat(start, 1, marker);
     }

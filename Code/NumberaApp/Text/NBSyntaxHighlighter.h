@@ -5,7 +5,9 @@
 #ifndef NUMBERA_APP_NB_SYNTAX_HIGHLIGHTER_H
 #define NUMBERA_APP_NB_SYNTAX_HIGHLIGHTER_H
 
+#include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QSyntaxHighlighter>
 #include <QTextCharFormat>
 #include <QTextLayout>
@@ -15,6 +17,8 @@
 
 #include "NKLineCollectionSyntaxFormatter.h"
 
+class QWidget;
+
 class NCLineCollection;
 
 // The settings of one formatting pass.
@@ -23,6 +27,8 @@ struct NBSyntaxFormattingContext {
     bool enableLabels = false;
     bool enableHeadings = true;
     QFont defaultFont;
+    // The text area's background: on a dark one the colours are their readable counterparts.
+    QColor background = QColor(Qt::white);
     // The settings as they are now.
     static NBSyntaxFormattingContext current();
 };
@@ -41,11 +47,17 @@ class NBSyntaxHighlighter : public QSyntaxHighlighter,
     // While suspended, text put in is left unformatted: whoever suspends formats it afterwards,
     // all at once.
     void setSuspended(bool suspended) { m_suspended = suspended; }
+    // The widget whose background the text is read on (the text view's viewport): the colours
+    // follow it, and the text is formatted again when it turns from light to dark or back.
+    void setBackgroundSource(QWidget* widget);
 
   protected:
     void highlightBlock(const QString& text) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    NBSyntaxFormattingContext currentContext() const;
+    QColor backgroundColor() const;
     // The runs of the block's formats, or none while its line is not in step.
     QList<QTextLayout::FormatRange> formatRunsForBlock(const QTextBlock& block,
                                                        const NBSyntaxFormattingContext& context);
@@ -70,6 +82,8 @@ class NBSyntaxHighlighter : public QSyntaxHighlighter,
     std::vector<QTextCharFormat> m_distinctFormats;
     const NBSyntaxFormattingContext* m_context = nullptr;
     bool m_suspended = false;
+    QPointer<QWidget> m_backgroundSource;
+    bool m_darkBackground = false;
 };
 
 // The stored text of a block: each token written as the core's reference.

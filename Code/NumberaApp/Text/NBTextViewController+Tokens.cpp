@@ -51,6 +51,7 @@ void NBTextViewController::setupTextAttachmentSupport() {
     // After the edit handler: colouring meets lines already in step with the text.
     m_highlighter =
         new NBSyntaxHighlighter(m_textView->document(), [this] { return m_lineCollection; });
+    m_highlighter->setBackgroundSource(m_textView->viewport());
     m_textView->viewport()->setMouseTracking(true);
     if (auto* settings = dynamic_cast<QtSettings*>(Settings::standard().get())) {
         for (const char* key :

@@ -10,11 +10,11 @@
 #include "NBDocumentWindow.h"
 #include "NBNumberLineController.h"
 #include "NBTextView.h"
+#include "NBTotalsPopupButton.h"
 #include "NBViewController.h"
 
 NBDocumentWindow* FrameTest::openWindow(const QStringList& lines, QSize size) {
     settings().setObject("NBShowWelcomeWindowOnLaunch", false);
-    settings().setObject("NBWantsNewDocumentOnLaunch", false);
     NBAppController& app = launch();
     const QString path = root() + "/frame.numbera";
     writeDocumentFile(path, lines);
@@ -45,6 +45,12 @@ double FrameTest::blockTopInWindow(NBDocumentWindow* window, int line) {
 }
 
 NBViewController& FrameTest::frame(NBDocumentWindow* window) { return *window->viewController(); }
+
+QString FrameTest::settledStatistic(NBDocumentWindow* window) {
+    NBViewController& bar = frame(window);
+    pumpEventsUntil([&] { return !bar.statisticWaitsForAPause(); }, 3000);
+    return bar.statisticsButton()->text();
+}
 
 void FrameTest::settleNumberLine(NBDocumentWindow* window) {
     NBNumberLineController* numbers = frame(window).numberLineController();

@@ -5,6 +5,7 @@
 #define NUMBERA_TESTS_APP_FRAME_TEST_SUPPORT_H
 
 #include <QSize>
+#include <QString>
 #include <QStringList>
 
 #include "AppTestFixture.h"
@@ -23,6 +24,9 @@ class FrameTest : public AppTest {
     static NBViewController& frame(NBDocumentWindow* window);
     // Runs redraws until the line-number column stops changing its width.
     static void settleNumberLine(NBDocumentWindow* window);
+    // The statistics button's title once its statistic is worked out: one that took long
+    // before (a slow machine) is worked out between events.
+    static QString settledStatistic(NBDocumentWindow* window);
 };
 
 #endif

@@ -39,12 +39,12 @@ TEST_F(StatisticsBar, TheTotalCoversTheSelectedLinesAndNamesThem) {
     NBTotalsPopupButton* button = bar.statisticsButton();
     // Nothing selected: the whole document.
     selectLines(window, 3, 3);
-    EXPECT_EQ(button->text(), "Total:  61");
+    EXPECT_EQ(settledStatistic(window), "Total:  61");
     EXPECT_TRUE(bar.statisticsSelectionDetailLabel()->text().isEmpty());
     EXPECT_FALSE(bar.statisticsSelectionDetailLabel()->isVisible());
 
     selectLines(window, 1, 3);
-    EXPECT_EQ(button->text(), "Total:  60");
+    EXPECT_EQ(settledStatistic(window), "Total:  60");
     EXPECT_EQ(button->leftComponent(), "Total");
     EXPECT_EQ(button->rightCompontent(), "60");
     EXPECT_EQ(bar.statisticsSelectionDetailLabel()->text(), " (Lines 2-4)");
@@ -66,7 +66,7 @@ TEST_F(StatisticsBar, ChoosingAStatisticShowsItStoresItAndEditsTheDocument) {
     ASSERT_NE(average, nullptr);
     EXPECT_EQ(average->text(), "Average: 4");
     average->trigger();
-    EXPECT_EQ(bar.statisticsButton()->text(), "Average:  4");
+    EXPECT_EQ(settledStatistic(window), "Average:  4");
     EXPECT_EQ(bar.currentStatistic(), NBStatisticAverage);
     EXPECT_EQ(std::get<int64_t>(*settings().objectForKey(NBChosenStatistic)), 2);
     EXPECT_TRUE(window->isWindowModified());
@@ -80,8 +80,7 @@ TEST_F(StatisticsBar, ChoosingAStatisticShowsItStoresItAndEditsTheDocument) {
     EXPECT_EQ(QApplication::clipboard()->text(), "4");
 
     statisticAction(bar, NBStatisticStandardDeviation)->trigger();
-    EXPECT_EQ(bar.statisticsButton()->text(), "Std. Deviation:  1.63")
-        << bar.statisticsButton()->text().toStdString();
+    EXPECT_EQ(settledStatistic(window), "Std. Deviation:  1.63");
     bar.updateStatisticsMenu();
     EXPECT_EQ(bar.copyStatisticAction()->text(), "Copy Standard Deviation");
 
@@ -107,7 +106,7 @@ TEST_F(StatisticsBar, TheDocumentFileKeepsTheStatisticAndTheAreasShown) {
     ASSERT_NE(reopened, nullptr);
     NBViewController& again = frame(reopened);
     EXPECT_EQ(again.currentStatistic(), NBStatisticAverage);
-    EXPECT_EQ(again.statisticsButton()->text(), "Average:  4");
+    EXPECT_EQ(settledStatistic(reopened), "Average:  4");
     EXPECT_TRUE(again.formattingBarVisible());
     EXPECT_FALSE(again.numberLineVisibile());
 }
@@ -138,12 +137,11 @@ TEST_F(StatisticsBar, TheTotalFollowsEditsOfTheText) {
 TEST_F(StatisticsBar, TheTotalFollowsARefreshOfTheEnvironment) {
     NBDocumentWindow* window = openWindow({"1.5", "2"});
     ASSERT_NE(window, nullptr);
-    NBTotalsPopupButton* button = frame(window).statisticsButton();
-    EXPECT_EQ(button->text(), "Total:  3.5");
+    EXPECT_EQ(settledStatistic(window), "Total:  3.5");
     NBUserDefaultsController::setValueForKey("NBThousandsSeperatorSign", std::u16string(u"."));
     NBUserDefaultsController::setValueForKey("NBDecimalPointSign", std::u16string(u","));
     window->document().refreshForEnvironmentChange();
-    EXPECT_EQ(button->text(), "Total:  3,5");
+    EXPECT_EQ(settledStatistic(window), "Total:  3,5");
     saveScreenshot(window, "frame-statistics-after-new-signs");
 }
 

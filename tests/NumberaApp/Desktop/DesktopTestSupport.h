@@ -236,6 +236,56 @@ class NumberaDesktopTest : public ::testing::Test {
         return screenshot(name, now ? &*now : nullptr);
     }
 
+    // Window ▸ Numbers from the active document, its client area moved to `place`: the
+    // window as it settled there.
+    Desktop::WindowInfo openNumbersWindow(Desktop::App& app, const Desktop::Rect& place) {
+        chooseFromMenu(4, 1);
+        const Desktop::WindowInfo numbers = activeWindowTitled(app, "Numbers");
+        m_x->moveResize(numbers.id, place);
+        Desktop::waitFor(0.8);
+        const auto settled = m_x->window(numbers.id);
+        return settled ? *settled : numbers;
+    }
+    // The Numbers window's category list: its right edge, where the chosen category's
+    // highlight ends, in the window's client coordinates; none when no highlight shows.
+    std::optional<int> categoryListRight(const Desktop::WindowInfo& numbers) {
+        const QImage window = m_x->capture(numbers.client);
+        for (int y = 20; y < 200 && y < window.height(); ++y) {
+            int highlighted = 0, last = 0;
+            for (int x = 0; x < window.width() / 3; ++x) {
+                const QColor c = window.pixelColor(x, y);
+                if (c.blue() > c.red() + 60) {
+                    ++highlighted;
+                    last = x;
+                }
+            }
+            if (highlighted > 40) return last;
+        }
+        return std::nullopt;
+    }
+    // The "+" of the Numbers window's bottom bar, just right of the category list.
+    std::optional<Desktop::Point> numbersAddButton(const Desktop::WindowInfo& numbers) {
+        const auto listRight = categoryListRight(numbers);
+        if (!listRight) return std::nullopt;
+        return numbers.client.at(*listRight + 18, numbers.client.height - 16);
+    }
+    // Where a document's text begins: the first row of coloured glyphs below the menu bar
+    // (it moves down by the toolbar's height); -1 for none.
+    int firstTextRow(const Desktop::WindowInfo& window) {
+        const QImage text =
+            m_x->capture(Desktop::Rect{window.client.x + 30, window.client.y + 26, 120, 100});
+        for (int y = 0; y < text.height(); ++y) {
+            int ink = 0;
+            for (int x = 0; x < text.width(); ++x) {
+                // Syntax colours; frames and the caret are grey.
+                const QColor c = text.pixelColor(x, y);
+                ink += c.hslSaturation() > 100 && c.lightness() < 200;
+            }
+            if (ink >= 3) return y;
+        }
+        return -1;
+    }
+
     Desktop::XSession& x() { return *m_x; }
     Desktop::XInput& input() { return *m_input; }
     Desktop::Home& home() { return m_home; }

@@ -198,7 +198,10 @@ TEST_F(DocumentCommands, ReferenceCommandsInsertTokensToTheLinesTheyName) {
 
 TEST_F(DocumentCommands, InsertSubtotalAddsALineOfTokensToTheSelectedLines) {
     NBDocumentWindow* window = windowWithTypedLines({"1", "2", "3"});
+    // One line has no subtotal: the command would insert nothing.
+    EXPECT_FALSE(enabled(window, "insertSubtotalOfSelectedLines:"));
     selectLines(window, 0, 2);
+    EXPECT_TRUE(enabled(window, "insertSubtotalOfSelectedLines:"));
     EXPECT_FALSE(enabled(window, "insertSubtotalOfSelectedLines:", 0));
     run(window, "insertSubtotalOfSelectedLines:");
     const QStringList text = blockTexts(*window->textView());

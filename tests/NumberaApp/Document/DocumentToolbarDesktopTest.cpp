@@ -17,22 +17,6 @@ class DocumentToolbarDesktop : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // Where the text's first line begins on the screen: the first row of its coloured glyphs
-    // below the menu bar. It moves down by the toolbar's height.
-    int firstTextRow(const WindowInfo& window) {
-        const QImage text = x().capture(Rect{window.client.x + 30, window.client.y + 26, 120, 100});
-        for (int y = 0; y < text.height(); ++y) {
-            int ink = 0;
-            for (int x = 0; x < text.width(); ++x) {
-                // The syntax colours of "5*7"; frames and the caret are grey.
-                const QColor c = text.pixelColor(x, y);
-                ink += c.hslSaturation() > 100 && c.lightness() < 200;
-            }
-            if (ink >= 3) return y;
-        }
-        return -1;
-    }
-
     // Windows of the program besides the document's.
     size_t othersThan(App& app, WindowId window) {
         size_t count = 0;

@@ -2,6 +2,7 @@
 // the keys give one block per line, documents round-trip through their files, a failed save
 // loses nothing, a file that is no document opens no window, and closing asks to save.
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -78,6 +79,18 @@ INSTANTIATE_TEST_SUITE_P(Lines, TypedAnswers,
                                            AnswerCase{"1/0", u"Error: Divide by Zero"},
                                            AnswerCase{"3 m + 2 kg", u"Error: Incompatible Units"},
                                            AnswerCase{"just words", u""}));
+
+// A screen reader names the calculation text and the answers beside it.
+TEST_F(DocumentWindow, ThePanesHaveAccessibleNames) {
+    NBDocumentWindow* window = newWindow();
+    for (const auto& [pane, name] :
+         {std::pair<QWidget*, const char*>{window->textView(), "Calculations"},
+          {window->answerColumn(), "Answers"}}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pane);
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
+    }
+}
 
 TEST_F(DocumentWindow, ReturnMakesANewLineAndEachLineIsEvaluated) {
     NBDocumentWindow* window = newWindow();

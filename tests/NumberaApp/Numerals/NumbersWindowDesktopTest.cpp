@@ -27,29 +27,11 @@ class NumbersWindowDesktop : public NumberaDesktopTest {
         return activeWindowOtherThan(app, documentTitle);
     }
 
-    // The "+" of the bottom bar, at the left of the panel side: just right of the category
-    // list, whose chosen category is highlighted across its width.
-    Point addButton(const WindowInfo& numbers) {
-        const QImage window = x().capture(numbers.client);
-        int listRight = 0;
-        for (int y = 20; y < 90 && !listRight; ++y) {
-            int highlighted = 0, last = 0;
-            for (int x = 0; x < window.width() / 2; ++x) {
-                const QColor c = window.pixelColor(x, y);
-                if (c.blue() > c.red() + 60) {
-                    ++highlighted;
-                    last = x;
-                }
-            }
-            if (highlighted > 40) listRight = last;
-        }
-        EXPECT_GT(listRight, 40) << screenshot("numbers-no-category-list", &numbers);
-        return numbers.client.at(listRight + 18, numbers.client.height - 16);
-    }
-
     // A new variable named and given a value, all from the keyboard once "+" is clicked.
     void addVariable(const WindowInfo& numbers, const std::string& name, const std::string& value) {
-        input().click(addButton(numbers));
+        const auto add = numbersAddButton(numbers);
+        ASSERT_TRUE(add) << screenshot("numbers-no-category-list", &numbers);
+        input().click(*add);
         waitFor(0.6);
         screenshot("numbers-name-open-for-" + name);
         input().type(name + "\n");
@@ -174,6 +156,65 @@ TEST_F(NumbersWindowDesktop, ARightClickOnAnotherRowRemovesItWithTheSelection) {
     EXPECT_EQ(saved.find("<string>first</string>"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("<string>third</string>"), std::string::npos) << saved;
     EXPECT_NE(saved.find("<string>second</string>"), std::string::npos) << saved;
+}
+
+TEST_F(NumbersWindowDesktop, CtrlASelectsEveryRowAndEscapeClosesTheWindow) {
+    const std::string path = home().writeDocument("all.numbera", {"1"});
+    auto app = launch({{path}});
+    const WindowInfo document = activeWindowTitled(*app, "all.numbera");
+    const WindowInfo shown = openNumbersWindow(*app, {630, 40, 640, 440});
+    addVariable(shown, "first", "1");
+    addVariable(shown, "second", "2");
+    // Every row, then Delete: none is left.
+    input().key("ctrl+a");
+    waitFor(0.5);
+    screenshot("numbers-every-row-selected", &shown);
+    input().key("Delete");
+    waitFor(0.5);
+    screenshot("numbers-every-row-deleted", &shown);
+    // Escape closes the window; the document is the user's again.
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil([&] {
+        const auto now = x().window(shown.id);
+        return !now || !now->viewable;
+    })) << "Escape left the Numbers window open: "
+        << app->describe();
+    EXPECT_TRUE(app->waitUntilActive(document.id)) << app->describe();
+    input().key("ctrl+q");
+    ASSERT_TRUE(app->waitForExit(30)) << app->describe();
+    const std::string saved = variablesFile();
+    EXPECT_EQ(saved.find("<string>first</string>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("<string>second</string>"), std::string::npos) << saved;
+}
+
+// Escape in a cell being edited ends the edit and leaves the window; the next Escape closes it.
+TEST_F(NumbersWindowDesktop, EscapeInAnEditedCellEndsTheEditOnly) {
+    const std::string path = home().writeDocument("cell.numbera", {"1"});
+    auto app = launch({{path}});
+    activeWindowTitled(*app, "cell.numbera");
+    const WindowInfo shown = openNumbersWindow(*app, {630, 40, 640, 440});
+    addVariable(shown, "kept", "5");
+    // The value's editor open, a new value typed, then Escape: the old value stays.
+    input().key("F2");
+    waitFor(0.3);
+    input().type("77");
+    input().key("Escape");
+    waitFor(1.0);
+    screenshot("numbers-cell-edit-escaped", &shown);
+    const auto now = x().window(shown.id);
+    EXPECT_TRUE(now && now->viewable)
+        << "Escape in the cell closed the window: " << app->describe();
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil([&] {
+        const auto later = x().window(shown.id);
+        return !later || !later->viewable;
+    })) << "the second Escape left the window open: "
+        << app->describe();
+    input().key("ctrl+q");
+    ASSERT_TRUE(app->waitForExit(30)) << app->describe();
+    const std::string saved = variablesFile();
+    EXPECT_NE(saved.find("<string>kept</string>"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("77"), std::string::npos) << saved;
 }
 
 }  // namespace

@@ -129,6 +129,15 @@ TEST_F(NumeralsWindow, ANewVariableReachesAnOpenDocumentAtOnce) {
         model->index(rowOf(*panel, added), NBVariablesViewController::ValueColumn), "0.2"));
     EXPECT_EQ(nameOf(added), "rate");
     EXPECT_EQ(numerals->undoStack()->undoText(), "Set Variable Value");
+    // The check box: undoing a disabling names the disabling.
+    ASSERT_TRUE(
+        model->setData(model->index(rowOf(*panel, added), NBVariablesViewController::EnabledColumn),
+                       int(Qt::Unchecked), Qt::CheckStateRole));
+    EXPECT_EQ(numerals->undoStack()->undoText(), "Disable Variable");
+    ASSERT_TRUE(
+        model->setData(model->index(rowOf(*panel, added), NBVariablesViewController::EnabledColumn),
+                       int(Qt::Checked), Qt::CheckStateRole));
+    EXPECT_EQ(numerals->undoStack()->undoText(), "Enable Variable");
     ASSERT_TRUE(pumpEventsUntil([&] { return answerTexts(document->document()).value(0) == "20"; }))
         << answerTexts(document->document()).join('|').toStdString();
     // The edited row stays selected where the sort put it.

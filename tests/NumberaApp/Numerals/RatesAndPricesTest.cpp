@@ -31,7 +31,6 @@ class RatesAndPrices : public NumeralsTest {
     // variables with and without an amount of money.
     void launchWithStocksAndVariables() {
         settings().setObject("NBShowWelcomeWindowOnLaunch", false);
-        settings().setObject("NBWantsNewDocumentOnLaunch", false);
         launch();
         EXPECT_TRUE(pumpEventsUntil([this] { return !currencies()->isUpdating(); }));
         currencies()->setAutomaticallyUpdatesValuesFromWeb(false);

@@ -3,6 +3,9 @@
 // service answers from a server of the test's own on 127.0.0.1.
 #include <QColor>
 #include <QImage>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "QuoteServerDesktopTest.h"
 
@@ -16,11 +19,34 @@ class StocksPanelDesktop : public QuoteServerDesktopTest {
   protected:
     void SetUp() override {
         QuoteServerDesktopTest::SetUp();
-        m_server.Get("/d/quotes.csv", [](const httplib::Request&, httplib::Response& reply) {
-            reply.set_content(kQuotes, "text/csv");
+        m_server.Get("/d/quotes.csv", [this](const httplib::Request& request,
+                                             httplib::Response& reply) {
+            const std::string symbols = request.get_param_value("s");
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_asked.push_back(symbols);
+            }
+            // Any other ticker is a company of its own.
+            const size_t start = symbols.find_first_not_of("+ ");
+            const std::string ticker = start == std::string::npos ? "" : symbols.substr(start);
+            if (ticker == "BRK-B")
+                reply.set_content(kQuotes, "text/csv");
+            else
+                reply.set_content("\"" + ticker + "\",\"" + ticker + " Inc.\",10.00\n", "text/csv");
         });
         ASSERT_NO_FATAL_FAILURE(startServing("NBStocksPane", false));
     }
+
+    // Whether a lookup asked the service for the ticker.
+    bool asked(const std::string& ticker) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const std::string& symbols : m_asked)
+            if (symbols.find(ticker) != std::string::npos) return true;
+        return false;
+    }
+
+    std::mutex m_mutex;
+    std::vector<std::string> m_asked;
 
     // Dark pixels in the right half of the bottom bar, where the panel's controls sit.
     int inkOnTheBar(const WindowInfo& numbers) {
@@ -37,30 +63,14 @@ class StocksPanelDesktop : public QuoteServerDesktopTest {
 TEST_F(StocksPanelDesktop, TheFirstStockBringsTheUpdateControlsOntoTheBar) {
     auto app = launch();
     activeWindowTitled(*app, "Untitled");
-    chooseFromMenu(4, 1);  // Window ▸ Numbers
-    const WindowInfo numbers = activeWindowTitled(*app, "Numbers");
-    x().moveResize(numbers.id, {60, 60, 900, 480});
-    waitFor(0.8);
-    const WindowInfo shown = *x().window(numbers.id);
+    const WindowInfo shown = openNumbersWindow(*app, {60, 60, 900, 480});
     const int before = inkOnTheBar(shown);
     screenshot("stocks-panel-empty", &shown);
 
     // "+" at the left of the panel side, just right of the category list.
-    const QImage window = x().capture(shown.client);
-    int listRight = 0;
-    for (int y = 20; y < 200 && !listRight; ++y) {
-        int highlighted = 0, last = 0;
-        for (int x = 0; x < window.width() / 3; ++x) {
-            const QColor c = window.pixelColor(x, y);
-            if (c.blue() > c.red() + 60) {
-                ++highlighted;
-                last = x;
-            }
-        }
-        if (highlighted > 40) listRight = last;
-    }
-    ASSERT_GT(listRight, 40);
-    input().click(shown.client.at(listRight + 18, shown.client.height - 16));
+    const auto add = numbersAddButton(shown);
+    ASSERT_TRUE(add) << screenshot("stocks-no-add-button", &shown);
+    input().click(*add);
     const auto sheet = waitForQuestion(*app);
     ASSERT_TRUE(sheet) << "no sheet: " << app->describe();
     ASSERT_TRUE(app->waitUntilActive(sheet->id)) << app->describe();
@@ -75,6 +85,36 @@ TEST_F(StocksPanelDesktop, TheFirstStockBringsTheUpdateControlsOntoTheBar) {
     EXPECT_TRUE(waitUntil([&] { return inkOnTheBar(shown) > before + 200; }, 20))
         << "the update controls stayed off the bar: " << inkOnTheBar(shown) << " vs " << before;
     screenshot("stocks-panel-first-stock", &shown);
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+TEST_F(StocksPanelDesktop, TheSheetOpenedAgainTakesTheTickerTypedIntoIt) {
+    auto app = launch();
+    activeWindowTitled(*app, "Untitled");
+    const WindowInfo shown = openNumbersWindow(*app, {60, 60, 900, 480});
+    const auto add = numbersAddButton(shown);
+    ASSERT_TRUE(add) << screenshot("stocks-no-add-button", &shown);
+    for (const char* ticker : {"brk-b", "abcd"}) {
+        input().click(*add);
+        const auto sheet = waitForQuestion(*app);
+        ASSERT_TRUE(sheet) << "no sheet: " << app->describe();
+        ASSERT_TRUE(app->waitUntilActive(sheet->id)) << app->describe();
+        waitFor(0.5);
+        // Typed at once, with no click: the ticker field has the focus.
+        input().type(std::string(ticker) + "\n");
+        const std::string upper = ticker == std::string("brk-b") ? "BRK-B" : "ABCD";
+        EXPECT_TRUE(waitUntil([&] { return asked(upper); }, 20))
+            << ticker << " never reached the service: " << app->describe();
+        waitFor(1.0);
+        screenshot(std::string("stocks-sheet-typed-") + ticker);
+        input().key("Return");  // Add the found stock
+        EXPECT_TRUE(waitUntil([&] {
+            for (const WindowInfo& w : app->windows())
+                if (w.hasState("MODAL")) return false;
+            return true;
+        })) << app->describe();
+    }
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }

@@ -112,4 +112,32 @@ TEST_F(PreferencesDesktop, ANewDecimalSignEditsNoDocument) {
     EXPECT_EQ(fileText(untouched), before);
 }
 
+// Escape on an open drop-down list closes the list, and only the next Escape the window.
+TEST_F(PreferencesDesktop, EscapeClosesAnOpenListBeforeTheWindow) {
+    home().setSetting("NBPreferences/currentPaneIdentifier", "NBPrefPaneLanguage");
+    auto app = launch();
+    activeWindowTitled(*app, "Untitled");
+    input().key("ctrl+comma");
+    const WindowInfo preferences = activeWindowTitled(*app, "Language");
+    waitFor(0.8);
+    // The pane's list of languages has the focus; Alt+Down opens it.
+    input().key("alt+Down");
+    ASSERT_TRUE(waitUntil([&] { return !x().popupWindowsOf(app->pid()).empty(); }))
+        << "the list did not open: " << screenshot("preferences-list-not-open", &preferences);
+    screenshot("preferences-language-list-open");
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil([&] { return x().popupWindowsOf(app->pid()).empty(); }))
+        << "the list stayed open";
+    waitFor(0.8);
+    const auto stillThere = x().window(preferences.id);
+    EXPECT_TRUE(stillThere && stillThere->viewable) << "Escape closed the preferences";
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil([&] {
+        const auto now = x().window(preferences.id);
+        return !now || !now->viewable;
+    })) << "the second Escape left the preferences open";
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
-// The developer self-test: twenty documents opened, a toolbar toggled, all closed, then a
-// document's controllers freed with it; and the update command, which only explains where
+// The developer self-test: twenty documents of its own opened, a toolbar of one of them
+// toggled, all of them closed, then a document's controllers freed with it — the user's windows
+// and the application left as they were; and the update command, which only explains where
 // updates come from.
 #include <QAction>
 #include <QMessageBox>
@@ -8,7 +9,9 @@
 
 #include "AppTestFixture.h"
 #include "NBAppTester.h"
+#include "NBDocumentController.h"
 #include "NBDocumentManager.h"
+#include "NBDocumentToolbar.h"
 #include "NBDocumentWindow.h"
 #include "NBMenuController.h"
 #include "NBUpdateController.h"
@@ -24,29 +27,29 @@ class SelfTest : public AppTest {
     }
 };
 
-TEST_F(SelfTest, RunsItsSequenceAndEndsWithItsLogLines) {
+TEST_F(SelfTest, RunsItsSequenceOnItsOwnDocumentsAndLeavesTheUsersAsTheyWere) {
     LogRecorder log;
     NBAppController& app = launch();
     int mostOpen = 0;
-    QObject::connect(&app.documents(), &NBDocumentManager::documentsChanged, [&] {
+    // The connections end with the case, before the application goes in its tear-down.
+    QObject scope;
+    QObject::connect(&app.documents(), &NBDocumentManager::documentsChanged, &scope, [&] {
         mostOpen = std::max<int>(mostOpen, static_cast<int>(app.documents().documents().size()));
     });
+    // The user's document, edited, with a toolbar of its own.
+    QPointer<NBDocumentWindow> users = app.documents().documents().front();
+    users->document().makeDocumentDirty();
+    QPointer<QToolBar> toolbar = users->addToolBar("tools");
+    toolbar->show();
     const int before = static_cast<int>(app.documents().documents().size());
-    // A toolbar on the first window shows that the toggle reaches it.
-    QPointer<QToolBar> toolbar = app.documents().documents().front()->addToolBar("tools");
     auto* tester = new NBAppTester(app.documents());
     tester->setPause([](double) {});
-    // As the menu command does: the application stays while the sequence closes every window,
-    // and its own rule ends it once the sequence has finished.
+    // As the menu command does: the application stays while the sequence closes its windows.
     tester->setKeepRunning(app.keepRunning());
     bool finished = false;
-    bool endedBeforeFinishing = false;
     int ends = 0;
     int leaks = -1;
-    QObject::connect(&app, &NBAppController::lastWindowClosed, [&] {
-        ++ends;
-        endedBeforeFinishing = endedBeforeFinishing || !finished;
-    });
+    QObject::connect(&app, &NBAppController::lastWindowClosed, &scope, [&] { ++ends; });
     // The tester deletes itself once it has finished: its count is read as it finishes.
     QObject::connect(tester, &NBAppTester::finished, [&] {
         finished = true;
@@ -57,11 +60,16 @@ TEST_F(SelfTest, RunsItsSequenceAndEndsWithItsLogLines) {
     ASSERT_TRUE(pumpEventsUntil([&] { return finished; }));
     EXPECT_EQ(leaks, 0);
     ASSERT_TRUE(pumpEventsUntil([&] { return alive.isNull(); }));
-    EXPECT_FALSE(endedBeforeFinishing) << "the application ended while the self-test ran";
-    EXPECT_TRUE(pumpEventsUntil([&] { return ends == 1; })) << "no window is left: it ends";
+    pumpEventsFor(300);
+    EXPECT_EQ(ends, 0) << "the application ended with the self-test";
 
     EXPECT_EQ(mostOpen, before + NBAppTester::kDocumentCount);
-    EXPECT_TRUE(toolbar.isNull());  // its window closed with the others
+    // The user's window is open, still edited, its toolbar as it was.
+    ASSERT_FALSE(users.isNull());
+    EXPECT_TRUE(users->document().isDocumentEdited());
+    ASSERT_FALSE(toolbar.isNull());
+    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_EQ(app.documents().documents(), std::vector<NBDocumentWindow*>{users.data()});
     for (const char* line :
          {"Starting Asynchronous App Tests", "Starting Document Window Lifecycle Tests",
           "Opening Document 0 of 20", "Opening Document 19 of 20", "Finished opening windows",
@@ -70,30 +78,31 @@ TEST_F(SelfTest, RunsItsSequenceAndEndsWithItsLogLines) {
         EXPECT_TRUE(log.contains(line)) << line;
     EXPECT_TRUE(log.contains(std::string(67, '-') + "\n\n"));
     EXPECT_FALSE(log.contains("Opening Document 20 of 20"));
-    // The deallocation test closes its own document too.
-    EXPECT_EQ(app.documents().documents().size(), 0u);
 }
 
-TEST_F(SelfTest, TogglingWithoutADocumentOnlyWarns) {
+TEST_F(SelfTest, TogglingBeforeItOpenedADocumentOnlyWarns) {
     LogRecorder log;
     NBAppController& app = launch();
-    app.documents().closeAllDocuments();
+    NBDocumentWindow* users = app.documents().documents().front();
     NBAppTester tester(app.documents());
     tester.toggleToolbars();
     EXPECT_TRUE(log.contains("WARNING: No document found"));
+    EXPECT_TRUE(users->toolbar()->isHidden());
 }
 
-TEST_F(SelfTest, TheToggleHidesAndShowsTheFirstWindowsToolbar) {
+TEST_F(SelfTest, TheToggleHidesAndShowsTheToolbarOfItsFirstDocument) {
     NBAppController& app = launch();
-    NBDocumentWindow* window = app.documents().documents().front();
-    QToolBar* toolbar = window->addToolBar("tools");
-    toolbar->show();
-    ASSERT_TRUE(toolbar->isVisible());
     NBAppTester tester(app.documents());
+    tester.showDocument();
+    NBDocumentWindow* own = app.documents().documents().back();
+    NBDocumentToolbar* toolbar = own->toolbar();
+    const bool shown = !toolbar->isHidden();
     tester.toggleToolbars();
-    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_EQ(!toolbar->isHidden(), !shown);
     tester.toggleToolbars();
-    EXPECT_TRUE(toolbar->isVisible());
+    EXPECT_EQ(!toolbar->isHidden(), shown);
+    tester.closeAllDocuments();
+    EXPECT_EQ(app.documents().documents().size(), 1u);
 }
 
 TEST_F(SelfTest, TheDeveloperMenuStartsIt) {

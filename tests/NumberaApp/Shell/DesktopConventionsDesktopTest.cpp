@@ -5,6 +5,7 @@
 // every window opening wholly on the screen.
 #include <QColor>
 #include <QImage>
+#include <cmath>
 #include <fstream>
 
 #include "DesktopTestSupport.h"
@@ -248,6 +249,75 @@ TEST_F(DesktopConventions, OnADarkDesktopTheAnswerColumnIsDarkAndItsAnswersLight
     EXPECT_GT(dark, column.width() * column.height() * 3 / 4) << "the answer column is light";
     // The answer's digits, drawn light on it.
     EXPECT_GT(light, 20) << "no light answer in the column";
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// The contrast of two colours as the accessibility guidelines measure it.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(DesktopConventions, OnADarkDesktopEverySyntaxColourIsReadableAndTheCurrentRowShows) {
+    const std::string theme = home().path() + "/dark.qss";
+    std::ofstream(theme) << "QWidget { background-color: #202124; color: #e8eaed; }\n";
+    // One kind of token a line: numbers, a constant, a function, a unit, a comment, a heading,
+    // operators and brackets, a variable.
+    const std::vector<std::string> lines = {"123456",      "pi",           "sqrt(16)",
+                                            "5 km",        "// a comment", "# Heading",
+                                            "(7 + 8) * 2", "x = 3",        "x"};
+    const std::string path = home().writeDocument("colours.numbera", lines);
+    auto app = launch({{"-stylesheet", theme, path}});
+    WindowInfo window = activeWindowTitled(*app, "colours.numbera");
+    x().moveResize(window.id, {60, 40, 760, 600});
+    waitFor(1.0);
+    if (const auto now = x().window(window.id)) window = *now;
+    input().key("ctrl+Home");
+    waitFor(0.5);
+    screenshot("dark-desktop-colours", &window);
+
+    // The text area: the left half of the window below the menu bar, a band of rows.
+    const QImage text = x().capture(Rect{window.client.x + 30, window.client.y + 26,
+                                         window.client.width / 2 - 40, window.client.height - 60});
+    const QColor background = text.pixelColor(text.width() - 4, text.height() - 4);
+    ASSERT_LT(background.lightness(), 60) << "the text area is not dark";
+    // Each run of rows holding ink is a line; its most contrasting pixel is its glyphs' colour.
+    std::vector<double> lineContrasts;
+    double best = 0;
+    bool inLine = false;
+    for (int y = 0; y < text.height(); ++y) {
+        double row = 0;
+        for (int x = 0; x < text.width(); ++x)
+            row = std::max(row, contrast(text.pixelColor(x, y), background));
+        if (row > 1.3) {
+            best = std::max(best, row);
+            inLine = true;
+        } else if (inLine) {
+            lineContrasts.push_back(best);
+            best = 0;
+            inLine = false;
+        }
+    }
+    ASSERT_GE(lineContrasts.size(), lines.size()) << "lines of text found";
+    for (size_t line = 0; line < lines.size(); ++line)
+        EXPECT_GE(lineContrasts[line], 4.5) << lines[line];
+
+    // The answer column's current row (the first line) stands out from the rows below it.
+    const QImage column = x().capture(Rect{window.client.x + window.client.width * 3 / 4,
+                                           window.client.y + 26, 40, window.client.height - 60});
+    const QColor current = column.pixelColor(4, 8);
+    const QColor other = column.pixelColor(4, column.height() - 8);
+    EXPECT_GT(std::abs(current.lightness() - other.lightness()), 8)
+        << "current row " << current.name().toStdString() << ", others "
+        << other.name().toStdString();
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }

@@ -1,6 +1,5 @@
 // The quick-reference window remembers its section; the welcome window's buttons; a missing
 // page is a log line and leaves its window hidden.
-#include <QDesktopServices>
 #include <QFile>
 #include <QPushButton>
 #include <QScrollBar>
@@ -123,14 +122,13 @@ TEST_F(Dialogs, AMissingExampleDocumentIsALogLine) {
 
 TEST_F(Dialogs, MailAndWebCommandsHandTheirAddressesToTheDesktop) {
     URLRecorder recorder;
-    for (const char* scheme : {"mailto", "https"})
-        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
     NBAppController& app = launch();
+    app.globalActions().setURLOpener(
+        [&](const QUrl& url, const std::function<void()>&) { recorder.open(url); });
     app.globalActions().sendFeedback();
     app.globalActions().submitBugReport();
     app.globalActions().goToWebsite();
     app.globalActions().watchIntroductionMovie();
-    for (const char* scheme : {"mailto", "https"}) QDesktopServices::unsetUrlHandler(scheme);
     ASSERT_EQ(recorder.urls.size(), 4);
     EXPECT_TRUE(recorder.urls[0].toString().startsWith("mailto:feedback@numbera.app?"));
     EXPECT_TRUE(

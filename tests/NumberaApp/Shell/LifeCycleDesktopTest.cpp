@@ -334,16 +334,19 @@ TEST_F(LifeCycle, APingTellsARunningEventLoopFromAStalledOne) {
     EXPECT_TRUE(app->waitForExit(20)) << app->describe();
 }
 
-TEST_F(LifeCycle, TheSelfTestRunsToItsLastLineAndTheApplicationEndsAfterIt) {
+TEST_F(LifeCycle, TheSelfTestRunsOnItsOwnDocumentsAndLeavesTheUsersWindowAsItWas) {
     home().setSetting("NBDeveloperMode", "true");
-    auto app = launch();
-    activeWindowTitled(*app, "Untitled");
+    const std::string path = home().writeDocument("mine.numbera", {"12"});
+    auto app = launch({{path}});
+    const WindowInfo mine = activeWindowTitled(*app, "mine.numbera");
+    input().key("ctrl+End");
+    input().type("+1");
+    ASSERT_TRUE(app->waitForTitle("mine.numbera*", 10)) << app->describe();
     chooseFromMenu(5, 0);  // Developer ▸ Run Asynchronous App Tests, its first item
-    ASSERT_TRUE(app->waitForExit(120)) << "the self-test never ended: " << app->describe();
-    EXPECT_EQ(app->process().exitStatus(), 0) << app->describe();
-    const std::string log = app->log();
     const std::string finished = "Asynchronous Test Finished\n" + std::string(67, '-') + "\n\n";
-    ASSERT_NE(log.find(finished), std::string::npos) << log;
+    ASSERT_TRUE(waitUntil([&] { return app->log().find(finished) != std::string::npos; }, 120))
+        << "the self-test never ended: " << app->describe();
+    const std::string log = app->log();
     // In order: the documents opened and closed, the deallocation test, then the end.
     const size_t opened = log.find("Opening Document 19 of 20");
     const size_t closing = log.find("Closing windows");
@@ -353,6 +356,21 @@ TEST_F(LifeCycle, TheSelfTestRunsToItsLastLineAndTheApplicationEndsAfterIt) {
     EXPECT_LT(closing, freed) << log;
     EXPECT_LT(freed, log.find(finished)) << log;
     EXPECT_EQ(log.find("Assertion failure"), std::string::npos) << log;
+
+    // The user's window is the program's only one, edited as before, and takes the keys again;
+    // the program goes on.
+    EXPECT_TRUE(waitUntil([&] {
+        return app->titles() == std::vector<std::string>{"mine.numbera*"};
+    })) << app->describe();
+    waitFor(1.0);
+    EXPECT_TRUE(app->running()) << app->describe();
+    EXPECT_TRUE(app->answersPing()) << app->describe();
+    screenshot("self-test-left-the-users-window");
+    ASSERT_TRUE(activate(*app, mine.id)) << app->describe();
+    input().type("+1");
+    EXPECT_EQ(savedWithCtrlS(*app, path, "mine.numbera"), "12+1+1 = 14\n");
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
 }  // namespace

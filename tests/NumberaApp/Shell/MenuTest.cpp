@@ -1,6 +1,8 @@
 // The menu bar: every command present, the ones not built yet disabled, the Developer menu
 // only in developer mode, text size within 8 to 65 points.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +14,7 @@
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
 #include "NBGlobalActionController.h"
+#include "NBMathKey.h"
 #include "NBMenuController.h"
 #include "NBNumeralsWindowController.h"
 #include "NBTextAttributes.h"
@@ -46,11 +49,6 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
                              "performClose:",
                              "saveDocument:",
                              "saveDocumentAs:",
-                             "undo:",
-                             "redo:",
-                             "cut:",
-                             "copy:",
-                             "paste:",
                              "selectAll:",
                              "terminate:",
                              "makeFontBigger:",
@@ -71,7 +69,6 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
                              "showNumerals:",
                              "showPreferences:",
                              "checkForUpdate:",
-                             "insertSubtotalOfSelectedLines:",
                              "commentLine:",
                              "toggleThousandsSeperator:",
                              "toggleFormattingBarShown:",
@@ -80,11 +77,26 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
                              "showBigAnswer:",
                              "showAnswerPalette:",
                              "toggleWindowToolbarShown:"};
-    const char* disabled[] = {
-        "copyResult:",     "copyUnformattedResult:", "copyExpressionAndResult:",
-        "insertNewToken:", "jumpAnswers:",           "clearLine:",
-        "clearAll:",       "speakAnswer:",           "stopSpeech:"};
-    // As the menus show them when they open on the empty document.
+    // Nothing to undo, cut, copy or paste, and one line has no subtotal: those act on nothing.
+    const char* disabled[] = {"undo:",
+                              "redo:",
+                              "cut:",
+                              "copy:",
+                              "paste:",
+                              "insertSubtotalOfSelectedLines:",
+                              "copyResult:",
+                              "copyUnformattedResult:",
+                              "copyExpressionAndResult:",
+                              "insertNewToken:",
+                              "jumpAnswers:",
+                              "clearLine:",
+                              "clearAll:",
+                              "speakAnswer:",
+                              "stopSpeech:"};
+    // As the menus show them when they open on the empty document, the active window.
+    window->activateWindow();
+    ASSERT_TRUE(pumpEventsUntil([&] { return window->isActiveWindow(); }));
+    QApplication::clipboard()->clear();
     menus.validateMenuItems();
     for (const char* command : enabled) {
         ASSERT_NE(menus.action(command), nullptr) << command;
@@ -118,6 +130,21 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
         menu->adjustSize();
         saveScreenshot(menu, "menu-" + menu->objectName());
     }
+}
+
+// Alt and a menu's letter open the menu: none of the shipped keystroke replacements sits on
+// one of those keys.
+TEST_F(Menus, TheShippedKeystrokeReplacementsLeaveTheMenusLettersFree) {
+    NBAppController& app = launch();
+    const QString letters = app.menuController().menuMnemonics();
+    EXPECT_EQ(letters, "feovwh");
+    NBMathKeyController shipped;
+    shipped.beginLife((root() + "/no-user-file.plist").toStdString(),
+                      (resourcesFolder() + "/Mathkeys.plist").toStdString());
+    ASSERT_FALSE(shipped.keystrokeReplacements().empty());
+    for (const NBMathKey& key : shipped.keystrokeReplacements())
+        EXPECT_EQ(NBMenuOpenedByKeyEvent(key.event(), letters.toStdU16String()), std::nullopt)
+            << QString::fromStdU16String(key.desktopStringValue()).toStdString();
 }
 
 TEST_F(Menus, TheDeveloperMenuExistsOnlyInDeveloperMode) {

@@ -116,6 +116,7 @@ TEST(Registration, TheShippedResourceHoldsEveryKeyWithItsKind) {
         {NBNumberLineVisible, Bool},
         {NBStatisticsBarVisible, Bool},
         {NBFormattingBarVisible, Bool},
+        {NBToolbarVisible, Bool},
         {NBSyntaxColoringEnabled, Bool},
         {NBBoldHeadingsEnabled, Bool},
         {NBBoldLabelsEnabled, Bool},

@@ -222,3 +222,36 @@ TEST(MathKeyText, CombinationsShowWithTheDesktopsNamesWhileTheBitsStay) {
         EXPECT_EQ(key.desktopStringValue(), text);
     }
 }
+
+namespace {
+
+// Alt and a letter opens the menu marked with that letter; any other combination opens none.
+TEST(MathKeyMenus, OnlyAltAndAMenusLetterOpensAMenu) {
+    const std::u16string letters = u"feovwh";
+    const struct {
+        NBKeyEvent event;
+        std::optional<size_t> menu;
+    } rows[] = {
+        {keyEvent(NBEventModifierFlagOption, u"v"), 3},
+        {keyEvent(NBEventModifierFlagOption, u"f"), 0},
+        {keyEvent(NBEventModifierFlagOption, u"h"), 5},
+        // Caps Lock gives the capital: still the menu's key.
+        {keyEvent(NBEventModifierFlagOption | NBEventModifierFlagCapsLock, u"V"), 3},
+        {keyEvent(NBEventModifierFlagOption, u"p"), std::nullopt},
+        {keyEvent(NBEventModifierFlagOption, u"r"), std::nullopt},
+        {keyEvent(NBEventModifierFlagOption | NBEventModifierFlagShift, u"V"), std::nullopt},
+        {keyEvent(NBEventModifierFlagOption | NBEventModifierFlagCommand, u"v"), std::nullopt},
+        {keyEvent(NBEventModifierFlagOption | NBEventModifierFlagControl, u"v"), std::nullopt},
+        {keyEvent(NBEventModifierFlagCommand, u"v"), std::nullopt},
+        {keyEvent(0, u"v"), std::nullopt},
+        {keyEvent(NBEventModifierFlagOption, u"vw"), std::nullopt},
+        {keyEvent(NBEventModifierFlagOption, u""), std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(NBMenuOpenedByKeyEvent(row.event, letters), row.menu)
+            << row.event.modifierFlags << " "
+            << std::string(row.event.charactersIgnoringModifiers.begin(),
+                           row.event.charactersIgnoringModifiers.end());
+}
+
+}  // namespace

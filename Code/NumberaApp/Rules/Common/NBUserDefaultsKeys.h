@@ -23,6 +23,9 @@ inline constexpr char NBSuppressSaveAlert[] = "NBSuppressSaveAlert";
 inline constexpr char NBNumberLineVisible[] = "NBNumberLineVisible";
 inline constexpr char NBStatisticsBarVisible[] = "NBStatisticsBarVisible";
 inline constexpr char NBFormattingBarVisible[] = "NBFormattingBarVisible";
+// Whether the document windows show their toolbar: new windows and the next launch keep the
+// state the user left it in.
+inline constexpr char NBToolbarVisible[] = "NBToolbarVisible";
 inline constexpr char NBSyntaxColoringEnabled[] = "NBSyntaxColoringEnabled";
 inline constexpr char NBBoldHeadingsEnabled[] = "NBBoldHeadingsEnabled";
 inline constexpr char NBBoldLabelsEnabled[] = "NBBoldLabelsEnabled";

@@ -69,6 +69,19 @@ std::u16string NBMathKey::keyStrokeRepresentation(const NBKeyEvent& event) {
     return text + key;
 }
 
+std::optional<size_t> NBMenuOpenedByKeyEvent(const NBKeyEvent& event,
+                                             const std::u16string& mnemonics) {
+    if ((event.modifierFlags & NBMathKeyModifierMask) != NBEventModifierFlagOption ||
+        (event.modifierFlags & NBEventModifierFlagShift) ||
+        event.charactersIgnoringModifiers.size() != 1)
+        return std::nullopt;
+    char16_t key = event.charactersIgnoringModifiers.front();
+    if (key >= u'A' && key <= u'Z') key = static_cast<char16_t>(key - u'A' + u'a');
+    const size_t found = mnemonics.find(key);
+    if (found == std::u16string::npos) return std::nullopt;
+    return found;
+}
+
 std::u16string NBMathKey::desktopKeyStrokeText(const NBKeyEvent& event) {
     std::u16string key = event.charactersIgnoringModifiers;
     if (key.empty()) return {};

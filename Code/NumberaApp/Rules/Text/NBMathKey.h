@@ -70,6 +70,12 @@ class NBMathKey {
     bool m_enabled = true;
 };
 
+// The menu a combination would open instead: Alt (the stored option bit alone) and a letter is
+// the mnemonic of the menu whose title marks that letter. `mnemonics` holds the marked letters
+// in lower case; the answer is the letter's index in it, none when the key opens no menu.
+std::optional<size_t> NBMenuOpenedByKeyEvent(const NBKeyEvent& event,
+                                             const std::u16string& mnemonics);
+
 // The process's keystroke-replacement list, read from "Mathkeys.plist" in the data folder (or
 // the bundled default list) and written back there.
 class NBMathKeyController {

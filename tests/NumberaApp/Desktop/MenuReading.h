@@ -1,0 +1,41 @@
+// An open menu as the user sees it: its items, top to bottom, each enabled (drawn in the text's
+// colour, or highlighted) or disabled (greyed), read from the menu's pixels; separators are
+// left out. Menus are found as the windows that bypass the window manager.
+#ifndef NUMBERA_TESTS_MENU_READING_H
+#define NUMBERA_TESTS_MENU_READING_H
+
+#include <QImage>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "NumberaDesktop.h"
+#include "XInput.h"
+#include "XSession.h"
+
+namespace Desktop {
+
+struct MenuItemRow {
+    Rect area;  // on the screen
+    bool enabled = false;
+    bool highlighted = false;
+};
+
+// The items of a picture of a menu.
+std::vector<MenuItemRow> menuItemRows(const QImage& menu, const Rect& onScreen);
+
+// The topmost menu of the program once one shows, with its picture.
+struct OpenMenu {
+    WindowInfo window;
+    QImage picture;
+    std::vector<MenuItemRow> items;
+    // "1101…": one character per item, 1 enabled, 0 disabled.
+    std::string pattern() const;
+};
+std::optional<OpenMenu> waitForMenu(XSession& x, App& app, size_t atLeast = 1, double seconds = 10);
+// Closes every open menu (Escape, as often as there are menus).
+void closeMenus(XSession& x, XInput& input, App& app);
+
+}  // namespace Desktop
+
+#endif
