@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <utility>
 #include <vector>
 
 #include "NSKeyedArchive.h"
@@ -20,6 +21,9 @@ struct Entry {
     QString draftPath = {};
     // One archive per line (NBLineState), in line order.
     std::vector<NSKeyedArchive> lineStates = {};
+    // Or, as a document hands them over when the application quits: runs of lines that share
+    // one state (the state, how many lines), in line order; a long document has a few.
+    std::vector<std::pair<NSKeyedArchive, qsizetype>> lineStateRuns = {};
     // Stored as "answerPaletteVisible"; absent reads as hidden.
     bool answerPaletteVisible = false;
 };
