@@ -621,8 +621,8 @@ std::vector<NBAppController::RestorableWindow> NBAppController::restorableWindow
                             window->saveGeometry(),
                             window->document().draftPath(),
                             {},
-                            window->document().encodeRestorableLineStateRuns(),
-                            window->document().answerPaletteIsVisible()}});
+                            window->document().answerPaletteIsVisible(),
+                            window->document().encodeRestorableLineStateRuns()}});
     return windows;
 }
 

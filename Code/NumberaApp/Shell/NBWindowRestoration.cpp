@@ -59,9 +59,9 @@ NSKeyedArchive archiveFromJson(const QJsonObject& object) {
 // The lines of the entry as runs of one state each.
 std::vector<std::pair<const NSKeyedArchive*, qint64>> runsOf(const Entry& entry) {
     std::vector<std::pair<const NSKeyedArchive*, qint64>> runs;
+    for (const NSKeyedArchive& state : entry.lineStates) runs.emplace_back(&state, 1);
     for (const auto& [state, count] : entry.lineStateRuns)
         if (count > 0) runs.emplace_back(&state, count);
-    for (const NSKeyedArchive& state : entry.lineStates) runs.emplace_back(&state, 1);
     return runs;
 }
 

@@ -21,11 +21,12 @@ struct Entry {
     QString draftPath = {};
     // One archive per line (NBLineState), in line order.
     std::vector<NSKeyedArchive> lineStates = {};
-    // Or, as a document hands them over when the application quits: runs of lines that share
-    // one state (the state, how many lines), in line order; a long document has a few.
-    std::vector<std::pair<NSKeyedArchive, qsizetype>> lineStateRuns = {};
     // Stored as "answerPaletteVisible"; absent reads as hidden.
     bool answerPaletteVisible = false;
+    // The line states also (after lineStates), as a document hands them over when the application
+    // quits: runs of lines that share one state (the state, how many lines), in line order; a long
+    // document has a few.
+    std::vector<std::pair<NSKeyedArchive, qsizetype>> lineStateRuns = {};
 };
 
 // The most the reader takes: a larger file restores nothing. What is written never exceeds it.
