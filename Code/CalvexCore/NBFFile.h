@@ -275,13 +275,16 @@ constexpr uint64_t kNBFFileReaderMaximumFileSize = 256ull * 1024 * 1024;
 // would take gigabytes; a hundred thousand lines stay well under a gigabyte. No document kept by
 // hand comes near it.
 constexpr uint32_t kNBFFileReaderMaximumLineCount = 100000;
+// The length of an ordinary line of a document, in UTF-16 units: a sum or a note with room to
+// spare. Every document of the most lines at this length opens.
+constexpr size_t kNBFFileOrdinaryLineLength = 200;
 // A document whose lines hold more text to evaluate than this, in UTF-16 units, is refused
 // (NBFFileErrorTooMuchText, found by NCFile); lines too long to be evaluated cost only their
-// text and are not counted. Evaluated text costs up to a kilobyte a character (tokens, parsed
-// forms, answers, its row when shown), so the file size cap alone would let a document of
-// lines each short enough to evaluate take tens of gigabytes. A million characters, hundreds of
-// printed pages of sums, stay within a gigabyte.
-constexpr size_t kNBFFileMaximumEvaluatedTextLength = 1000000;
+// text and are not counted. It lets the most lines each be of ordinary length, so the line cap
+// and this one never disagree about an ordinary document; the file size cap would otherwise let
+// lines each short enough to evaluate (the evaluator's own bound per line) add up without end.
+constexpr size_t kNBFFileMaximumEvaluatedTextLength =
+    size_t{kNBFFileReaderMaximumLineCount} * kNBFFileOrdinaryLineLength;
 
 void NBFFileReaderInit();
 NBFFileReaderRef NBFFileReaderCreate(const char* path);

@@ -132,9 +132,9 @@ void appendLine(std::string& out, const LineRecord& record) {
     out += "\t\t<line>\n";
     if (record.expression) appendElement(out, "\t\t\t", "expression", *record.expression);
     if (record.answer) appendElement(out, "\t\t\t", "answer", *record.answer);
-    if (record.formattingAttributes.empty()) {
-        out += "\t\t\t<formatting></formatting>\n";
-    } else {
+    // A line without formatting of its own carries no formatting element: readers take its
+    // absence as no formatting, and a long document of plain lines stays small.
+    if (!record.formattingAttributes.empty()) {
         out += "\t\t\t<formatting>\n";
         for (const auto& [key, value] : record.formattingAttributes) {
             out += "\t\t\t\t<item>\n";

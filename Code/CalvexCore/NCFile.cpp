@@ -264,18 +264,24 @@ void NCFile::writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNod
     NCTrigonometryMode collectionMode = m_lineCollection ? m_lineCollection->trigonometryMode() : 0;
     NBFFileDictionary attributes;
     attributes.reserve(kFormattingKeyCount);
+    // A key the reader does not find leaves the default it would be set to, so only what
+    // differs is kept: the formatting of a line left as it was takes no room in the file.
+    auto putIfNotDefault = [&attributes](const char* key, int64_t value, int64_t standard) {
+        if (value != standard) putAttribute(attributes, key, value);
+    };
     if (options.isDecimalPlacesSet())
         putAttribute(attributes, "decimal_places", static_cast<int64_t>(options.decimalPlaces()));
-    putAttribute(attributes, "display_base", options.displayBase);
-    putAttribute(attributes, "display_format", options.displayFormat());
-    putAttribute(attributes, "expr_text_align",
-                 expressionOptions ? expressionOptions->textAlignment() : 0);
-    putAttribute(attributes, "sn_exp_granularity",
-                 static_cast<int64_t>(options.scientificNotationExponentGranularity));
-    putAttribute(attributes, "sn_mode", options.scientificNotationMode);
-    putAttribute(attributes, "sn_style", options.scientificNotationStyle);
-    putAttribute(attributes, "thousands_separator", options.thousandsSeparator ? 1 : 0);
-    putAttribute(attributes, "trailing_zeros", options.trailingZeros ? 1 : 0);
+    putIfNotDefault("display_base", options.displayBase, defaults.displayBase);
+    putIfNotDefault("display_format", options.displayFormat(), defaults.displayFormat());
+    putIfNotDefault("expr_text_align", expressionOptions ? expressionOptions->textAlignment() : 0,
+                    NCExpressionFormattingOptions().textAlignment());
+    putIfNotDefault("sn_exp_granularity",
+                    static_cast<int64_t>(options.scientificNotationExponentGranularity),
+                    static_cast<int64_t>(defaults.scientificNotationExponentGranularity));
+    putIfNotDefault("sn_mode", options.scientificNotationMode, defaults.scientificNotationMode);
+    putIfNotDefault("sn_style", options.scientificNotationStyle, defaults.scientificNotationStyle);
+    putIfNotDefault("thousands_separator", options.thousandsSeparator, defaults.thousandsSeparator);
+    putIfNotDefault("trailing_zeros", options.trailingZeros, defaults.trailingZeros);
     if (line.isTrigonometryModeSet() && line.trigonometryMode() != collectionMode)
         putAttribute(attributes, "trig_mode", static_cast<uint32_t>(line.trigonometryMode()));
     const NBFFileDictionary* existing =
@@ -345,45 +351,63 @@ void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNode
     }
 }
 
+NCFileSnapshot::NCFileSnapshot()
+    : m_writer(NBFFileWriterCreate()),
+      m_info(NBFFileInfoNodeCreate()),
+      m_settings(NBFFileSettingsNodeCreate()),
+      m_lines(NBFFileLinesNodeCreate()) {
+    NBFFileWriterSetInfoNode(m_writer, m_info);
+    NBFFileWriterSetSettingsNode(m_writer, m_settings);
+    NBFFileWriterSetLinesNode(m_writer, m_lines);
+}
+
+NCFileSnapshot::~NCFileSnapshot() {
+    NBFFileWriterFree(m_writer);
+    NBFFileInfoNodeFree(m_info);
+    NBFFileSettingsNodeFree(m_settings);
+    NBFFileLinesNodeFree(m_lines);
+}
+
+bool NCFileSnapshot::writeToPath(const std::string& path, std::string* errorMessage) const {
+    if (!m_refusal.empty()) {
+        if (errorMessage) *errorMessage = m_refusal;
+        return false;
+    }
+    return NBFFileWriterWriteFile(m_writer, path.c_str(), nullptr, errorMessage);
+}
+
 bool NCFile::writeToPath(const std::string& path, std::string* errorMessage) {
+    return snapshot()->writeToPath(path, errorMessage);
+}
+
+std::shared_ptr<NCFileSnapshot> NCFile::snapshot() {
+    auto taken = std::make_shared<NCFileSnapshot>();
     // What the reader would refuse is not written. Too many lines are known at once, too much
     // text once the texts are made: both before anything is evaluated.
-    auto refuse = [errorMessage](int32_t error) {
-        if (errorMessage) *errorMessage = NBFFileRefusalReason(error);
-        return false;
+    auto refuse = [&taken](int32_t error) {
+        taken->m_refusal = NBFFileRefusalReason(error);
+        return taken;
     };
     if (m_lineCollection && m_lineCollection->countOfLines() > kNBFFileReaderMaximumLineCount)
         return refuse(NBFFileErrorTooManyLines);
-    struct Nodes {
-        NBFFileWriterRef writer = NBFFileWriterCreate();
-        NBFFileInfoNodeRef info = NBFFileInfoNodeCreate();
-        NBFFileSettingsNodeRef settings = NBFFileSettingsNodeCreate();
-        NBFFileLinesNodeRef lines = NBFFileLinesNodeCreate();
-        ~Nodes() {
-            NBFFileWriterFree(writer);
-            NBFFileInfoNodeFree(info);
-            NBFFileSettingsNodeFree(settings);
-            NBFFileLinesNodeFree(lines);
-        }
-    } nodes;
-    NBFFileLinesNodeRef lines = nodes.lines;
-    NBFFileInfoNodeSetVersion(nodes.info, NBFFileWriterGetWriterVersion());
-    NBFFileSettingsNodeSetMisclaneousDictionary(nodes.settings, nbfMisclaneousDictionary());
+    NBFFileLinesNodeRef lines = taken->m_lines;
+    NBFFileInfoNodeSetVersion(taken->m_info, NBFFileWriterGetWriterVersion());
+    NBFFileSettingsNodeSetMisclaneousDictionary(taken->m_settings, nbfMisclaneousDictionary());
     if (m_lineCollection) {
         // The texts are written in the characters the file names, which a reader accepts.
         const NCSimpleLocale locale =
             NCSimpleLocale::soundOrDefault(m_lineCollection->decimalPlaceCharacter(),
                                            m_lineCollection->thousandsSeparatorCharacter());
-        NBFFileSettingsNodeSetDecimalPointChar(nodes.settings, locale.decimalPointChar);
-        NBFFileSettingsNodeSetThousandsSeparatorChar(nodes.settings, locale.groupingChar);
+        NBFFileSettingsNodeSetDecimalPointChar(taken->m_settings, locale.decimalPointChar);
+        NBFFileSettingsNodeSetThousandsSeparatorChar(taken->m_settings, locale.groupingChar);
         if (const auto& defaults = m_lineCollection->defaultResultFormattingOptions();
             defaults && defaults->isDecimalPlacesSet())
             NBFFileSettingsNodeSetDecimalPlaces(
-                nodes.settings,
+                taken->m_settings,
                 static_cast<uint32_t>(std::min<uint64_t>(defaults->decimalPlaces(), UINT32_MAX)));
         NCTrigonometryMode mode = m_lineCollection->trigonometryMode();
         if (mode != 0)
-            NBFFileSettingsNodeSetTrigonometryMode(nodes.settings, static_cast<uint32_t>(mode));
+            NBFFileSettingsNodeSetTrigonometryMode(taken->m_settings, static_cast<uint32_t>(mode));
         std::vector<std::shared_ptr<NCLine>> all = m_lineCollection->lines();
         lines->lines.reserve(all.size());
         for (uint32_t index = 0; index < all.size(); ++index) {
@@ -415,10 +439,7 @@ bool NCFile::writeToPath(const std::string& path, std::string* errorMessage) {
             if (answer) NBFFileLinesNodeSetAnswerUTF8(lines, index, fileText(*answer));
         }
     }
-    NBFFileWriterSetInfoNode(nodes.writer, nodes.info);
-    NBFFileWriterSetSettingsNode(nodes.writer, nodes.settings);
-    NBFFileWriterSetLinesNode(nodes.writer, lines);
-    return NBFFileWriterWriteFile(nodes.writer, path.c_str(), nullptr, errorMessage);
+    return taken;
 }
 
 std::string NCFile::refusalReason() const {

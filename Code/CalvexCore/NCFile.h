@@ -27,6 +27,30 @@ enum : int32_t {
 // The most text to evaluate a document may hold (NBFFile.h).
 constexpr size_t kNCFileMaximumEvaluatedTextLength = kNBFFileMaximumEvaluatedTextLength;
 
+// A document's records taken at one moment: made where the collection lives, then laid out
+// and written on any thread while the collection goes on changing. A document the reader would
+// refuse is known as soon as the snapshot is made.
+class NCFileSnapshot {
+  public:
+    NCFileSnapshot();
+    ~NCFileSnapshot();
+    NCFileSnapshot(const NCFileSnapshot&) = delete;
+    NCFileSnapshot& operator=(const NCFileSnapshot&) = delete;
+    // Why the document cannot be written ("too many lines (more than 100,000)"); empty when it
+    // can.
+    const std::string& refusal() const { return m_refusal; }
+    // As NCFile's writeToPath; the snapshot is only read, so one may be written more than once.
+    bool writeToPath(const std::string& path, std::string* errorMessage = nullptr) const;
+
+  private:
+    friend class NCFile;
+    NBFFileWriterRef m_writer;
+    NBFFileInfoNodeRef m_info;
+    NBFFileSettingsNodeRef m_settings;
+    NBFFileLinesNodeRef m_lines;
+    std::string m_refusal;
+};
+
 class NCFile {
   public:
     NCFile();
@@ -62,6 +86,9 @@ class NCFile {
     // says why. A document the reader would refuse (too many lines, too much text to evaluate,
     // too large) is not written: whatever is written reads back.
     bool writeToPath(const std::string& path, std::string* errorMessage = nullptr);
+    // The document's records as they are now, for a write that may run later on another
+    // thread (the collection is only read here, on its own thread).
+    std::shared_ptr<NCFileSnapshot> snapshot();
     // Nothing happens when no file exists at the path.
     void readFromPath(const std::string& path);
     // Reads only the document's first lines, this many at most, for a reader that shows no

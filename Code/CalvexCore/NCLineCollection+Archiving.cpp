@@ -27,11 +27,17 @@ std::shared_ptr<NCLineCollection> NCLineCollection::lineCollectionFromPath(
 bool NCLineCollection::archiveToPath(const std::string& path,
                                      const std::map<std::string, NSArchiveValue>& info,
                                      std::string* errorMessage) {
-    // The file holds the collection for the write only; it must not outlive this call.
+    return archiveSnapshot(info)->writeToPath(path, errorMessage);
+}
+
+std::shared_ptr<NCFileSnapshot> NCLineCollection::archiveSnapshot(
+    const std::map<std::string, NSArchiveValue>& info) {
+    // The file holds the collection while the records are taken only; the snapshot holds
+    // none of it.
     std::shared_ptr<NCLineCollection> unowned(this, [](NCLineCollection*) {});
     auto file = NCFile::initWithLineCollection(unowned);
     for (const auto& [key, value] : info) file->setValue(value, key);
-    return file->writeToPath(path, errorMessage);
+    return file->snapshot();
 }
 
 bool NCLineCollection::isEmpty() const {

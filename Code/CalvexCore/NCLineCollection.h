@@ -27,6 +27,7 @@
 
 class NCAnswerSumsTracker;
 class NCLineCollectionVariable;
+class NCFileSnapshot;
 
 // Hears what a change pass did. Every message is optional.
 struct NCLineCollectionDelegate {
@@ -236,6 +237,9 @@ class NCLineCollection {
     // Info values land in the file's misc settings. Atomic; false with the reason on failure.
     bool archiveToPath(const std::string& path, const std::map<std::string, NSArchiveValue>& info,
                        std::string* errorMessage = nullptr);
+    // The file as archiveToPath would write it, taken now, to be written later on any thread.
+    std::shared_ptr<NCFileSnapshot> archiveSnapshot(
+        const std::map<std::string, NSArchiveValue>& info);
     bool isEmpty() const;
     // Of the texts and answers, in order: moving a line or repeating one changes it.
     size_t hash() const;

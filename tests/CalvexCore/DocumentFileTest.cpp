@@ -94,11 +94,15 @@ TEST_F(DocumentFileTest, RoundTripKeepsTextsModesAndEveryFormattingOption) {
     EXPECT_NE(bytes.find("<version>0.6</version>"), std::string::npos);
     EXPECT_NE(bytes.find("<trig_mode>2</trig_mode>"), std::string::npos);
     EXPECT_EQ(occurrences(bytes, "<line>"), std::size(kOptionRows));
+    // Only what differs from the defaults is written: every key on each line but the last,
+    // which keeps every default and carries no formatting at all.
     for (const char* key :
          {"thousands_separator", "trailing_zeros", "sn_mode", "sn_style", "sn_exp_granularity",
           "display_base", "display_format", "expr_text_align"})
-        EXPECT_EQ(occurrences(bytes, std::string("<key>") + key + "</key>"), std::size(kOptionRows))
+        EXPECT_EQ(occurrences(bytes, std::string("<key>") + key + "</key>"),
+                  std::size(kOptionRows) - 1)
             << key;
+    EXPECT_EQ(occurrences(bytes, "<formatting>"), std::size(kOptionRows) - 1);
 
     auto reader = NCFile::initWithContentsOfFileAtPath(path);
     auto read = reader->lineCollection();
@@ -303,7 +307,8 @@ TEST_F(DocumentFileTest, CharactersXMLCannotCarryAreDroppedOthersKept) {
 const char* const kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
 // The whole layout: one tab per level, the three comments, a newline before the second and
-// third, entity escapes in texts, an empty dictionary as a start and end tag pair.
+// third, entity escapes in texts, no formatting element for a line without formatting (and a
+// file that has an empty one, as earlier writers wrote, still reads).
 TEST_F(DocumentFileTest, WriterLaysOutEveryPartOfTheDocument) {
     NBFFileInfoNodeRef info = NBFFileInfoNodeCreate();
     NBFFileSettingsNodeRef settings = NBFFileSettingsNodeCreate();
@@ -364,11 +369,9 @@ TEST_F(DocumentFileTest, WriterLaysOutEveryPartOfTheDocument) {
                                  "\t\t\t</formatting>\n"
                                  "\t\t</line>\n"
                                  "\t\t<line>\n"
-                                 "\t\t\t<formatting></formatting>\n"
                                  "\t\t</line>\n"
                                  "\t\t<line>\n"
                                  "\t\t\t<expression> </expression>\n"
-                                 "\t\t\t<formatting></formatting>\n"
                                  "\t\t</line>\n"
                                  "\t</lines>\n"
                                  "</data>\n";
@@ -393,6 +396,19 @@ TEST_F(DocumentFileTest, WriterLaysOutEveryPartOfTheDocument) {
         NBFFileSettingsNodeGetMisclaneousDictionary(NBFFileReaderGetSettingsNode(reader));
     ASSERT_NE(misc, nullptr);
     EXPECT_EQ(*misc, (NBFFileDictionary{{"blank", "  "}, {"k", "v"}}));
+    NBFFileReaderFree(reader);
+    // As earlier writers wrote it: an empty formatting element on a line without formatting.
+    std::string earlier = document;
+    const std::string bare = "\t\t<line>\n\t\t</line>\n";
+    earlier.replace(earlier.find(bare), bare.size(),
+                    "\t\t<line>\n\t\t\t<formatting></formatting>\n\t\t</line>\n");
+    writeFileBytes(path, earlier);
+    reader = NBFFileReaderCreate(path.c_str());
+    ASSERT_TRUE(NBFFileReaderReadFile(reader, &error)) << error;
+    ASSERT_EQ(NBFFileLinesNodeGetCount(NBFFileReaderGetLinesNode(reader)), 3u);
+    EXPECT_TRUE(
+        NBFFileLinesNodeGetFormattingAttributesDictionary(NBFFileReaderGetLinesNode(reader), 1)
+            ->empty());
     NBFFileReaderFree(reader);
     NBFFileWriterFree(writer);
     NBFFileInfoNodeFree(info);
@@ -492,6 +508,15 @@ TEST_F(DocumentFileTest, MissingOrOutOfRangeKeysKeepTheDefaults) {
         const char* items;
     } rows[] = {
         {""},
+        // Every key at its default, as earlier writers wrote each line.
+        {"<item><key>display_base</key><value>10</value></item>"
+         "<item><key>display_format</key><value>0</value></item>"
+         "<item><key>expr_text_align</key><value>0</value></item>"
+         "<item><key>sn_exp_granularity</key><value>1</value></item>"
+         "<item><key>sn_mode</key><value>2</value></item>"
+         "<item><key>sn_style</key><value>1</value></item>"
+         "<item><key>thousands_separator</key><value>1</value></item>"
+         "<item><key>trailing_zeros</key><value>0</value></item>"},
         {"<item><key>display_base</key><value>99999999999999999999999</value></item>"
          "<item><key>decimal_places</key><value>4000000000</value></item>"
          "<item><key>sn_mode</key><value>-7</value></item>"

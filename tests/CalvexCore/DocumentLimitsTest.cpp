@@ -78,9 +78,24 @@ TEST_F(DocumentLimits, WhateverIsWrittenAtTheLimitsReadsBack) {
         cases.push_back(std::move(most));
     }
     {
+        // An ordinary document at its largest: the most lines, each a sum and a note of
+        // ordinary length, together the most text to evaluate.
+        Case ordinary{"the most lines of ordinary length, the most text to evaluate", {}};
+        for (uint32_t i = 0; i < kNBFFileReaderMaximumLineCount; ++i) {
+            std::u16string line = text(std::to_string(i) + " + 1 // ");
+            line.resize(kNBFFileOrdinaryLineLength, u'x');
+            ordinary.lines.push_back(std::move(line));
+        }
+        cases.push_back(std::move(ordinary));
+    }
+    {
         const size_t longest = NCLineEvaluator::maximumEvaluatedLineLength();
         Case longLines{"the longest lines, the most text to evaluate", {}};
-        longLines.lines.assign(kNBFFileMaximumEvaluatedTextLength / longest, sumOfLength(longest));
+        // A sum at the evaluator's bound, the rest notes of the same length: the same text to
+        // evaluate at a fraction of the work.
+        longLines.lines.assign(kNBFFileMaximumEvaluatedTextLength / longest,
+                               text("// ") + std::u16string(longest - 3, u'x'));
+        longLines.lines.front() = sumOfLength(longest);
         // Too long to evaluate: only its text is kept, and only the file's size bounds it.
         longLines.lines.push_back(std::u16string(24 * 1024 * 1024, u'7'));
         cases.push_back(std::move(longLines));
@@ -137,7 +152,7 @@ TEST_F(DocumentLimits, WhatTheReaderWouldRefuseIsNotWritten) {
          "too many lines (more than 100,000)"},
         {"one character of text more",
          {{kNBFFileMaximumEvaluatedTextLength / longest, longest}, {1, 1}},
-         "too much text to evaluate (more than 1,000,000 characters)"},
+         "too much text to evaluate (more than 20,000,000 characters)"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -178,7 +193,7 @@ TEST_F(DocumentLimits, ARefusedDocumentSaysWhy) {
         {"too many lines", document(kNBFFileReaderMaximumLineCount + 1, "<line/>"),
          "too many lines (more than 100,000)"},
         {"too much text", document(kNBFFileMaximumEvaluatedTextLength / longest + 1, evaluated),
-         "too much text to evaluate (more than 1,000,000 characters)"},
+         "too much text to evaluate (more than 20,000,000 characters)"},
         {"too large", "", "too large to open (more than 256 MB)"},
     };
     NBFErrorLogSetEnabled(false);

@@ -19,6 +19,7 @@
 
 #include "NBFFile.h"
 #include "NCExpression.h"
+#include "NCExpressionFormattingOptions.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
 #include "NCResultFormattingOptions.h"
@@ -323,18 +324,27 @@ TEST(PreviewPrograms, ADocumentOfTooManyLinesIsRefused) {
 }
 
 // Whatever the application writes the previewers read: the most lines a document may hold,
-// each with every formatting key, as the writer writes them; and a damaged file names its line.
+// each of ordinary length with every formatting key, as the writer writes them; and a damaged file
+// names its line.
 TEST(PreviewPrograms, ADocumentAtTheLimitsIsShownAndADamagedOneSaysWhere) {
     Scratch scratch;
     auto collection = std::make_shared<NCLineCollection>();
     for (uint32_t i = 0; i < kNBFFileReaderMaximumLineCount; ++i) {
-        auto line = NCLine::lineWithExpressionString(u"// " + NKUTF16(std::to_string(i)));
+        // Each of ordinary length: together the most text to evaluate.
+        std::u16string text = u"// " + NKUTF16(std::to_string(i)) + u" ";
+        text.resize(kNBFFileOrdinaryLineLength, u'x');
+        auto line = NCLine::lineWithExpressionString(text);
         auto options = std::make_shared<NCResultFormattingOptions>();
         options->setDecimalPlaces(1000);
         options->scientificNotationExponentGranularity = 1000;
         options->displayBase = 36;
         options->scientificNotationStyle = INT32_MIN;
+        options->scientificNotationMode = 0;
+        options->thousandsSeparator = false;
+        options->trailingZeros = true;
+        options->setDisplayFormat(NCDisplayFormatSpacedGroupsOfFour);
         line->setCustomFormattingOptions(options);
+        line->expressionFormattingOptions()->setTextAlignment(INT32_MIN);
         collection->addLine(line);
     }
     std::string reason;

@@ -12,6 +12,7 @@
 
 #include "Diagnostics.h"
 #include "NBInterfaceHelpers.h"
+#include "ThreadPool.h"
 
 namespace {
 
@@ -21,7 +22,34 @@ NBBackgroundWrites* s_shared = nullptr;
 constexpr int kQuittingTries = 3;
 constexpr unsigned long kQuittingPauseMilliseconds = 250;
 
+// One thread: the writes to one file land in the order they were made.
+ThreadPool& writingThread() {
+    static ThreadPool thread(1, "background writes");
+    return thread;
+}
+
 }  // namespace
+
+void NBBackgroundWrites::runOnWritingThread(
+    QObject* context, std::function<std::optional<QString>()> write,
+    std::function<void(const std::optional<QString>&)> done) {
+    QPointer<QObject> receiver = context;
+    writingThread().async([receiver, write = std::move(write), done = std::move(done)] {
+        std::optional<QString> failure = write();
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application) return;
+        // Posted to the application, which outlives every window; the context is looked at
+        // on its own thread only.
+        QMetaObject::invokeMethod(
+            application,
+            [receiver, done, failure] {
+                if (receiver && done) done(failure);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void NBBackgroundWrites::waitForWritingThread() { writingThread().waitUntilIdle(); }
 
 NBBackgroundWrites::NBBackgroundWrites(QObject* parent) : QObject(parent) {
     if (!s_shared) s_shared = this;
@@ -146,6 +174,8 @@ bool NBBackgroundWrites::retryNow() {
 
 bool NBBackgroundWrites::finishBeforeQuitting(bool mayAsk) {
     m_quitting = true;
+    // Nothing is left half-written on the writing thread when the program ends.
+    waitForWritingThread();
     m_retryTimer->stop();
     delete m_alert.data();
     for (int attempt = 0; attempt < kQuittingTries && !m_failures.empty(); ++attempt) {

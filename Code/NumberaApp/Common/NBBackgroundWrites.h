@@ -42,6 +42,15 @@ class NBBackgroundWrites : public QObject {
     // `write` as its retry, a success clears an earlier failure. Answers whether it wrote.
     static bool run(const QString& key, const QString& what, const QString& path,
                     std::function<std::optional<QString>()> write);
+    // Writes on the writing thread, one write after another in the order handed over, so that
+    // a long file never holds up typing: `write` runs there and answers the reason of a failure
+    // (none on success); `done` then runs on this thread with that answer, unless `context` is
+    // gone by then.
+    static void runOnWritingThread(QObject* context, std::function<std::optional<QString>()> write,
+                                   std::function<void(const std::optional<QString>&)> done);
+    // Blocks until every write handed to the writing thread has finished (their `done` runs
+    // later, on this thread): before a write that must not be overtaken by an older one.
+    static void waitForWritingThread();
     // The write succeeded (or is no longer wanted): it is not failing any more.
     void succeeded(const QString& key);
     bool isFailing(const QString& key) const { return m_failures.count(key) > 0; }

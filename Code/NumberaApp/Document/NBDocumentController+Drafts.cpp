@@ -23,11 +23,12 @@ void NBDocumentController::scheduleDraft() {
         m_draftTimer = new QTimer(this);
         m_draftTimer->setSingleShot(true);
         m_draftTimer->setInterval(NBDocumentDrafts::kDraftDelayMilliseconds);
-        connect(m_draftTimer, &QTimer::timeout, this, [this] { writeDraftIfNeeded(); });
+        connect(m_draftTimer, &QTimer::timeout, this, [this] { writeDraftOnWritingThread(); });
         m_draftDeadlineTimer = new QTimer(this);
         m_draftDeadlineTimer->setSingleShot(true);
         m_draftDeadlineTimer->setInterval(NBDocumentDrafts::kDraftLatestMilliseconds);
-        connect(m_draftDeadlineTimer, &QTimer::timeout, this, [this] { writeDraftIfNeeded(); });
+        connect(m_draftDeadlineTimer, &QTimer::timeout, this,
+                [this] { writeDraftOnWritingThread(); });
     }
     // Each change puts the draft off until the changes pause, but never past the latest moment
     // counted from the first change not yet in a draft.
@@ -44,43 +45,68 @@ QString NBDocumentController::draftWriteKey() const {
     return QStringLiteral("draft:%1").arg(reinterpret_cast<quintptr>(this));
 }
 
-bool NBDocumentController::writeDraftIfNeeded() {
+bool NBDocumentController::writeDraftIfNeeded() { return writeDraft(false); }
+
+void NBDocumentController::writeDraftOnWritingThread() { writeDraft(true); }
+
+bool NBDocumentController::writeDraft(bool onWritingThread) {
     stopDraftTimers();
     if (!isDocumentEdited() || isExampleDocument()) {
         discardDraft();
         return true;
     }
     if (m_dataFolder.isEmpty() || !lineCollection()) return true;
-    const QString folder = NBDocumentDrafts::folder(m_dataFolder);
     if (m_draftPath.isEmpty()) m_draftPath = NBDocumentDrafts::newDraftPath(m_dataFolder);
-    std::string message;
-    bool written = false;
+    const uint64_t generation = ++m_draftGeneration;
     if (m_draftPath.isEmpty()) {
-        message = "the folder of the drafts cannot be made";
-    } else {
-        std::map<std::string, NSArchiveValue> info = documentInfoDictionary();
-        info[NBDocumentDrafts::kFilePathKey] = m_fileURL.toStdU16String();
-        info[NBDocumentDrafts::kDisplayNameKey] = m_draftDisplayName.toStdU16String();
-        if (m_diskState.exists)
-            info[NBDocumentDrafts::kFileStateKey] = QStringLiteral("%1:%2:%3:%4:%5")
-                                                        .arg(m_diskState.device)
-                                                        .arg(m_diskState.inode)
-                                                        .arg(m_diskState.size)
-                                                        .arg(m_diskState.modifiedSeconds)
-                                                        .arg(m_diskState.modifiedNanoseconds)
-                                                        .toStdU16String();
-        written = lineCollection()->archiveToPath(QFile::encodeName(m_draftPath).toStdString(),
-                                                  info, &message);
+        draftWriteEnded(generation, QStringLiteral("the folder of the drafts cannot be made"));
+        return false;
     }
+    std::map<std::string, NSArchiveValue> info = documentInfoDictionary();
+    info[NBDocumentDrafts::kFilePathKey] = m_fileURL.toStdU16String();
+    info[NBDocumentDrafts::kDisplayNameKey] = m_draftDisplayName.toStdU16String();
+    if (m_diskState.exists)
+        info[NBDocumentDrafts::kFileStateKey] = QStringLiteral("%1:%2:%3:%4:%5")
+                                                    .arg(m_diskState.device)
+                                                    .arg(m_diskState.inode)
+                                                    .arg(m_diskState.size)
+                                                    .arg(m_diskState.modifiedSeconds)
+                                                    .arg(m_diskState.modifiedNanoseconds)
+                                                    .toStdU16String();
+    // The document as it is now; laying it out and writing it need not hold up the typing.
+    std::shared_ptr<NCFileSnapshot> snapshot = lineCollection()->archiveSnapshot(info);
+    const std::string path = QFile::encodeName(m_draftPath).toStdString();
+    auto write = [snapshot, path]() -> std::optional<QString> {
+        std::string message;
+        if (snapshot->writeToPath(path, &message)) return std::nullopt;
+        return QString::fromStdString(message);
+    };
+    if (onWritingThread) {
+        NBBackgroundWrites::runOnWritingThread(
+            this, write, [this, generation](const std::optional<QString>& failure) {
+                draftWriteEnded(generation, failure);
+            });
+        return true;
+    }
+    // A draft still being written must not land over this newer one.
+    NBBackgroundWrites::waitForWritingThread();
+    return draftWriteEnded(generation, write());
+}
+
+bool NBDocumentController::draftWriteEnded(uint64_t generation,
+                                           const std::optional<QString>& failure) {
+    // A later draft, or the draft's removal, has overtaken this write.
+    if (generation != m_draftGeneration) return true;
     NBBackgroundWrites* writes = NBBackgroundWrites::shared();
-    if (written) {
+    if (!failure) {
         m_draftWritten = true;
         if (writes) writes->succeeded(draftWriteKey());
         return true;
     }
-    const QString path = m_draftPath.isEmpty() ? folder : m_draftPath;
+    const QString path =
+        m_draftPath.isEmpty() ? NBDocumentDrafts::folder(m_dataFolder) : m_draftPath;
     Diagnostics::error("Warning: the draft " + path.toStdString() +
-                       " could not be written: " + message);
+                       " could not be written: " + failure->toStdString());
     // Tried again until it is written, or no longer wanted; the unsaved work stays in the
     // window meanwhile.
     if (writes) {
@@ -89,14 +115,16 @@ bool NBDocumentController::writeDraftIfNeeded() {
         QPointer<NBDocumentController> self = this;
         writes->failed(draftWriteKey(),
                        tr("the draft of “%1”").arg(name.isEmpty() ? tr("Untitled") : name), path,
-                       QString::fromStdString(message),
-                       [self] { return !self || self->writeDraftIfNeeded(); });
+                       *failure, [self] { return !self || self->writeDraftIfNeeded(); });
     }
     return false;
 }
 
 void NBDocumentController::discardDraft() {
     stopDraftTimers();
+    // A draft being written lands before it is removed, and its end is not heard of.
+    ++m_draftGeneration;
+    NBBackgroundWrites::waitForWritingThread();
     if (NBBackgroundWrites* writes = NBBackgroundWrites::shared())
         writes->succeeded(draftWriteKey());
     if (!m_draftPath.isEmpty() && QFileInfo::exists(m_draftPath) && !QFile::remove(m_draftPath))
@@ -151,6 +179,36 @@ std::vector<NSKeyedArchive> NBDocumentController::encodeRestorableLineStates() c
         states.push_back(std::move(archive));
     }
     return states;
+}
+
+std::vector<std::pair<NSKeyedArchive, qsizetype>>
+NBDocumentController::encodeRestorableLineStateRuns() const {
+    std::vector<std::pair<NSKeyedArchive, qsizetype>> runs;
+    if (!lineCollection()) return runs;
+    // What a line's state is made of: lines that share the same formatting options and the
+    // same alignment and mode have the same state, which is made once for their run.
+    struct Source {
+        const NCResultFormattingOptions* options = nullptr;
+        int32_t alignment = 0;
+        int64_t mode = -1;
+        bool operator==(const Source&) const = default;
+    };
+    std::optional<Source> previous;
+    for (const std::shared_ptr<NCLine>& line : lineCollection()->lines()) {
+        const auto& expressionOptions = line->expressionFormattingOptions();
+        const Source source{line->customFormattingOptions().get(),
+                            expressionOptions ? expressionOptions->textAlignment() : 0,
+                            static_cast<int64_t>(line->trigonometryMode())};
+        if (previous && *previous == source) {
+            ++runs.back().second;
+            continue;
+        }
+        previous = source;
+        NSKeyedArchive archive;
+        NBLineState::initFromLine(line.get()).encodeWithCoder(archive);
+        runs.emplace_back(std::move(archive), 1);
+    }
+    return runs;
 }
 
 void NBDocumentController::restoreLineStates(const std::vector<NSKeyedArchive>& states) {

@@ -14,6 +14,7 @@
 #include <QVariantMap>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,9 @@ class NBDocumentController : public QObject,
     // Window restoration: one NBLineState archive per line, and applying them back (states
     // beyond the document's lines are ignored).
     std::vector<NSKeyedArchive> encodeRestorableLineStates() const;
+    // The same as runs of lines that share one state (the state, how many lines): the lines
+    // of a long document mostly share their formatting, so few states are made.
+    std::vector<std::pair<NSKeyedArchive, qsizetype>> encodeRestorableLineStateRuns() const;
     void restoreLineStates(const std::vector<NSKeyedArchive>& states);
 
     // Export and printing (NBDocumentController+Export.cpp). A fresh helper for every use,
@@ -309,6 +313,11 @@ class NBDocumentController : public QObject,
     void checkFileOnDisk();
     // The draft's write among the writes the user did not ask for (NBBackgroundWrites).
     QString draftWriteKey() const;
+    // The draft's write, waited for here or handed to the writing thread (NBBackgroundWrites);
+    // its end, success or the reason of a failure, goes to draftWriteEnded.
+    void writeDraftOnWritingThread();
+    bool writeDraft(bool onWritingThread);
+    bool draftWriteEnded(uint64_t generation, const std::optional<QString>& failure);
     NBTextViewMetrics* metrics() const;
     uint64_t textLineCount() const;
     enum class NamedLinesUpdate { None, Evaluated, AnswersChanged };
@@ -334,6 +343,8 @@ class NBDocumentController : public QObject,
     QFileSystemWatcher* m_fileWatcher = nullptr;  // a child, made on first use
     bool m_changeDone = false;
     bool m_draftWritten = false;
+    // Counts the draft's writes and removals: the end of an overtaken write is not heard of.
+    uint64_t m_draftGeneration = 0;
     bool m_expressionUpdateQueued = false;
     std::map<std::string, NSArchiveValue> m_viewInfo;
     bool m_olderFormat = false;

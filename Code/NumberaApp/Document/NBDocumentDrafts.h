@@ -17,11 +17,11 @@ inline constexpr const char* kDisplayNameKey = "NBDraftDisplayName";
 // nanoseconds" of its status), so that a change another program made meanwhile is still
 // noticed after a restart.
 inline constexpr const char* kFileStateKey = "NBDraftFileState";
-// The draft is written once the changes pause this long: writing a long document takes longer
-// than a keystroke may, so it is not done between keys...
+// The draft is written once the changes pause this long...
 inline constexpr int kDraftDelayMilliseconds = 1000;
-// ...unless they go on without a pause: then at the latest this long after the first change.
-inline constexpr int kDraftLatestMilliseconds = 10000;
+// ...unless they go on without a pause: then at the latest this long after the first change
+// (the file is written on the writing thread; only taking the lines' records waits here).
+inline constexpr int kDraftLatestMilliseconds = 2000;
 
 QString folder(const QString& dataFolder);
 // A new, unused draft path in the folder (created when missing); empty when it cannot be made.

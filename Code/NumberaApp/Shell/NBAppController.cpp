@@ -627,11 +627,13 @@ void NBAppController::environmentControllerDidLoadEnvironment(NBEnvironmentContr
 std::vector<NBAppController::RestorableWindow> NBAppController::restorableWindows() const {
     std::vector<RestorableWindow> windows;
     for (NBDocumentWindow* window : m_documents->documents())
-        windows.push_back(
-            {window,
-             {window->filePath(), window->saveGeometry(), window->document().draftPath(),
-              window->document().encodeRestorableLineStates(),
-              window->document().answerPaletteIsVisible()}});
+        windows.push_back({window,
+                           {window->filePath(),
+                            window->saveGeometry(),
+                            window->document().draftPath(),
+                            {},
+                            window->document().answerPaletteIsVisible(),
+                            window->document().encodeRestorableLineStateRuns()}});
     return windows;
 }
 

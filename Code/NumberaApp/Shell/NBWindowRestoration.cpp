@@ -56,22 +56,39 @@ NSKeyedArchive archiveFromJson(const QJsonObject& object) {
 
 // The lines of a document mostly share a few states: each state is kept once, as the keys in
 // which it differs from the first, and the lines as runs of one state ([state, count, ...]).
-void putLineStates(QJsonObject& document, const std::vector<NSKeyedArchive>& states) {
+// The lines of the entry as runs of one state each.
+std::vector<std::pair<const NSKeyedArchive*, qint64>> runsOf(const Entry& entry) {
+    std::vector<std::pair<const NSKeyedArchive*, qint64>> runs;
+    for (const NSKeyedArchive& state : entry.lineStates) runs.emplace_back(&state, 1);
+    for (const auto& [state, count] : entry.lineStateRuns)
+        if (count > 0) runs.emplace_back(&state, count);
+    return runs;
+}
+
+qint64 lineCount(const Entry& entry) {
+    qint64 lines = 0;
+    for (const auto& [state, count] : runsOf(entry)) lines += count;
+    return lines;
+}
+
+void putLineStates(QJsonObject& document, const Entry& entry) {
     std::vector<const NSKeyedArchive*> kinds;
     std::map<std::map<std::string, NSArchiveValue>, size_t> kindOf;
-    QJsonArray runs;
-    for (const NSKeyedArchive& state : states) {
-        const auto [known, added] = kindOf.try_emplace(state.values(), kinds.size());
-        const size_t kind = known->second;
-        if (added) kinds.push_back(&state);
-        const qsizetype last = runs.size() - 2;
-        if (last >= 0 && runs[last].toInteger() == static_cast<qint64>(kind)) {
-            runs[last + 1] = runs[last + 1].toInteger() + 1;
+    // Laid out as numbers first: a JSON array changed in place costs more than it should.
+    std::vector<qint64> numbers;
+    for (const auto& [state, count] : runsOf(entry)) {
+        const auto [known, added] = kindOf.try_emplace(state->values(), kinds.size());
+        const auto kind = static_cast<qint64>(known->second);
+        if (added) kinds.push_back(state);
+        if (numbers.size() >= 2 && numbers[numbers.size() - 2] == kind) {
+            numbers.back() += count;
         } else {
-            runs.append(static_cast<qint64>(kind));
-            runs.append(1);
+            numbers.push_back(kind);
+            numbers.push_back(count);
         }
     }
+    QJsonArray runs;
+    for (qint64 number : numbers) runs.append(number);
     QJsonArray kindObjects;
     for (const NSKeyedArchive* kind : kinds) {
         NSKeyedArchive differing;
@@ -122,7 +139,7 @@ QJsonObject documentObject(const Entry& entry, bool withLineStates) {
     document[QStringLiteral("path")] = entry.filePath;
     document[QStringLiteral("geometry")] = QString::fromLatin1(entry.geometry.toBase64());
     if (!entry.draftPath.isEmpty()) document[QStringLiteral("draft")] = entry.draftPath;
-    if (withLineStates) putLineStates(document, entry.lineStates);
+    if (withLineStates) putLineStates(document, entry);
     document[QStringLiteral("answerPaletteVisible")] = entry.answerPaletteVisible;
     return document;
 }
@@ -146,9 +163,8 @@ QByteArray stateFileText(const std::vector<Entry>& entries) {
     constexpr qint64 kFrame = 64;
     std::vector<size_t> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return entries[a].lineStates.size() > entries[b].lineStates.size();
-    });
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return lineCount(entries[a]) > lineCount(entries[b]); });
     for (size_t index : order) {
         if (size + kFrame <= kMaximumStateSize) break;
         Diagnostics::error("The window state keeps no line states of " +

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <utility>
 #include <vector>
 
 #include "NSKeyedArchive.h"
@@ -22,6 +23,10 @@ struct Entry {
     std::vector<NSKeyedArchive> lineStates = {};
     // Stored as "answerPaletteVisible"; absent reads as hidden.
     bool answerPaletteVisible = false;
+    // The line states also (after lineStates), as a document hands them over when the application
+    // quits: runs of lines that share one state (the state, how many lines), in line order; a long
+    // document has a few.
+    std::vector<std::pair<NSKeyedArchive, qsizetype>> lineStateRuns = {};
 };
 
 // The most the reader takes: a larger file restores nothing. What is written never exceeds it.

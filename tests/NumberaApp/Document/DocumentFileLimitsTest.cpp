@@ -15,13 +15,16 @@ namespace {
 
 class DocumentFileLimits : public AppTest {
   protected:
-    // A document of so many lines, each with every formatting key at its widest, as the
-    // application saves it.
-    static std::shared_ptr<NCLineCollection> linesWithEveryFormatting(uint32_t count) {
+    // A document of so many lines, each of ordinary length (together the most text to
+    // evaluate) with every formatting key at its widest, as the application saves it; `extra`
+    // characters more on the last line.
+    static std::shared_ptr<NCLineCollection> linesWithEveryFormatting(uint32_t count,
+                                                                      size_t extra = 0) {
         auto lines = std::make_shared<NCLineCollection>();
         for (uint32_t i = 0; i < count; ++i) {
-            auto line =
-                NCLine::lineWithExpressionString(u"// " + QString::number(i).toStdU16String());
+            std::u16string text = u"// " + QString::number(i).toStdU16String() + u" ";
+            text.resize(kNBFFileOrdinaryLineLength + (i + 1 == count ? extra : 0), u'x');
+            auto line = NCLine::lineWithExpressionString(text);
             auto options = std::make_shared<NCResultFormattingOptions>();
             options->setDecimalPlaces(1000);
             options->scientificNotationExponentGranularity = 1000;
@@ -65,15 +68,30 @@ TEST_F(DocumentFileLimits, ADocumentBeyondTheLimitsIsNotSavedAndSaysWhy) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("the user's file");
     file.close();
-    NBDocumentController document;
-    document.lineCollectionController().setLineCollection(
-        linesWithEveryFormatting(kNBFFileReaderMaximumLineCount + 1));
-    QString error;
-    EXPECT_FALSE(document.saveToURL(path, &error));
-    EXPECT_TRUE(error.contains("too many lines (more than 100,000)")) << error.toStdString();
-    EXPECT_TRUE(error.contains(path)) << error.toStdString();
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "the user's file");
+    struct Row {
+        const char* name;
+        uint32_t lines;
+        size_t extra;
+        const char* reason;
+    } rows[] = {
+        {"one line more", kNBFFileReaderMaximumLineCount + 1, 0,
+         "too many lines (more than 100,000)"},
+        {"one character more", kNBFFileReaderMaximumLineCount, 1,
+         "too much text to evaluate (more than 20,000,000 characters)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        NBDocumentController document;
+        document.lineCollectionController().setLineCollection(
+            linesWithEveryFormatting(row.lines, row.extra));
+        QString error;
+        EXPECT_FALSE(document.saveToURL(path, &error));
+        EXPECT_TRUE(error.contains(row.reason)) << error.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "the user's file");
+        file.close();
+    }
 }
 
 TEST_F(DocumentFileLimits, ARefusedDocumentNamesItsReason) {

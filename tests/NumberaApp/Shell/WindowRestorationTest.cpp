@@ -63,6 +63,33 @@ TEST_F(WindowRestoration, TheLineStatesOfTheLargestDocumentReadBackInLittleSpace
     expectSameStates(entries[0].lineStates, states);
 }
 
+// A document hands its states over as runs of lines sharing one state: the file is the one
+// its states line by line give, whatever the runs (random ones, neighbours of the same state
+// included).
+TEST_F(WindowRestoration, RunsOfStatesWriteWhatTheirLinesWrite) {
+    const QString path = document("runs.numbera");
+    uint32_t seed = 54;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::pair<NSKeyedArchive, qsizetype>> runs;
+        std::vector<NSKeyedArchive> states;
+        for (uint32_t run = 0, count = 1 + next(30); run < count; ++run) {
+            const NSKeyedArchive state = lineState(next(3), next(2));
+            const qsizetype lines = next(5);  // none at all is allowed
+            runs.emplace_back(state, lines);
+            states.insert(states.end(), static_cast<size_t>(lines), state);
+        }
+        NBWindowRestoration::Entry byRuns{path, "geometry"};
+        byRuns.lineStateRuns = runs;
+        EXPECT_EQ(NBWindowRestoration::stateFileText({byRuns}),
+                  NBWindowRestoration::stateFileText({{path, "geometry", {}, states}}));
+    }
+}
+
 // Documents whose lines all differ: what does not fit what the reader accepts is left out,
 // the largest document's states first, and every document still comes back.
 TEST_F(WindowRestoration, WhatIsWrittenNeverExceedsWhatIsRead) {
