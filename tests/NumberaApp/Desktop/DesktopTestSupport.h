@@ -17,12 +17,17 @@
 #include "DesktopServer.h"
 #include "DesktopWaiting.h"
 #include "DocumentAgreement.h"
+#include "MenuReading.h"
 #include "NumberaDesktop.h"
 #include "XInput.h"
 #include "XSession.h"
 
 class NumberaDesktopTest : public ::testing::Test {
   protected:
+    // The Edit menu's items, separators left out: Undo, Redo, Cut, Copy, Paste, Select All,
+    // Find, then Copy Result(s).
+    static constexpr size_t kEditMenuCopyResult = 7;
+
     void SetUp() override {
         Desktop::Server& server = Desktop::Server::shared();
         ASSERT_TRUE(server.ok()) << server.error();
@@ -151,7 +156,18 @@ class NumberaDesktopTest : public ::testing::Test {
             return shown;
         }
         shown.expressionsAndResults = Desktop::copiedLines(lines);
-        shown.results = Desktop::copiedLines(clipboardAfter([&] { chooseFromMenu(1, 7); }));
+        // Edit ▸ Copy Results, clicked where the menu shows it: the keys that walk a menu skip
+        // its disabled items, and which are disabled (Undo, Redo, Cut) depends on the session.
+        shown.results = Desktop::copiedLines(clipboardAfter([&] {
+            m_input->key("alt");
+            m_input->key("Right");
+            m_input->key("Down");
+            const auto edit = Desktop::waitForMenu(*m_x, window.pid);
+            if (edit && edit->items.size() > kEditMenuCopyResult)
+                m_input->click(edit->items[kEditMenuCopyResult].area.center());
+            else
+                m_input->key("Escape");
+        }));
         return shown;
     }
     // Saves the document (Ctrl+S) and answers how the window and the saved file, as the

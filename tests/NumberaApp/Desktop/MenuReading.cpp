@@ -87,11 +87,37 @@ std::string OpenMenu::pattern() const {
     return text;
 }
 
+// The last column of the row unlike the row's own colour (its background, or its highlight).
+int OpenMenu::titleEnd(size_t item) const {
+    if (item >= items.size()) return -1;
+    const Rect& row = items[item].area;
+    const Rect& menuArea = window.client;
+    const int top = row.y - menuArea.y, bottom = top + row.height;
+    // Between the title and the shortcuts: the row's own colour.
+    const QRgb ground = picture.pixel(picture.width() * 62 / 100, top + row.height / 2);
+    int end = -1;
+    for (int x = 4; x < picture.width() * 60 / 100; ++x)
+        for (int y = std::max(top, 0); y < std::min(bottom, picture.height()); ++y) {
+            const QRgb pixel = picture.pixel(x, y);
+            if (std::max({std::abs(qRed(pixel) - qRed(ground)),
+                          std::abs(qGreen(pixel) - qGreen(ground)),
+                          std::abs(qBlue(pixel) - qBlue(ground))}) > 60) {
+                end = x;
+                break;
+            }
+        }
+    return end;
+}
+
 std::optional<OpenMenu> waitForMenu(XSession& x, App& app, size_t atLeast, double seconds) {
+    return waitForMenu(x, app.pid(), atLeast, seconds);
+}
+
+std::optional<OpenMenu> waitForMenu(XSession& x, pid_t program, size_t atLeast, double seconds) {
     std::optional<OpenMenu> found;
     waitUntil(
         [&] {
-            const std::vector<WindowInfo> popups = x.popupWindowsOf(app.pid());
+            const std::vector<WindowInfo> popups = x.popupWindowsOf(program);
             if (popups.size() < atLeast) return false;
             OpenMenu menu;
             menu.window = popups.back();

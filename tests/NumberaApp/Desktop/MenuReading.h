@@ -31,8 +31,13 @@ struct OpenMenu {
     std::vector<MenuItemRow> items;
     // "1101…": one character per item, 1 enabled, 0 disabled.
     std::string pattern() const;
+    // Where the title of the item ends, left of the shortcuts' column (a column on the
+    // picture), or -1 for an item without one: tells a bare "Undo" from a named step.
+    int titleEnd(size_t item) const;
 };
 std::optional<OpenMenu> waitForMenu(XSession& x, App& app, size_t atLeast = 1, double seconds = 10);
+std::optional<OpenMenu> waitForMenu(XSession& x, pid_t program, size_t atLeast = 1,
+                                    double seconds = 10);
 // Closes every open menu (Escape, as often as there are menus).
 void closeMenus(XSession& x, XInput& input, App& app);
 

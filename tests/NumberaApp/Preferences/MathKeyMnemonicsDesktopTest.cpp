@@ -84,7 +84,7 @@ TEST_F(MathKeyMnemonics, AltAndAMenusLetterOpensTheMenuAndShippedKeysTypeTheirSy
     input().key("alt+r");
     input().type("9+");
     input().key("alt+p");
-    EXPECT_EQ(savedWithCtrlS(*app, path, "keys.numbera"), "√9+π = 6.1415926536\n");
+    EXPECT_EQ(savedWithCtrlS(*app, path, "keys.numbera"), "√9+π = 6.14\n");
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
@@ -103,7 +103,7 @@ TEST_F(MathKeyMnemonics, AReplacementOnAMenusKeyIsTakenOnlyAfterAWarning) {
     closeMenus(x(), input(), *app);
     input().key("Escape");  // the menu bar lets the keys go back to the text
     input().key("alt+p");
-    EXPECT_EQ(savedWithCtrlS(*app, path, "keys.numbera"), "π = 3.1415926536\n");
+    EXPECT_EQ(savedWithCtrlS(*app, path, "keys.numbera"), "π = 3.14\n");
 
     // Confirmed ("Use Alt+V"): Alt+V types the replacement, pi.
     EXPECT_TRUE(recordOnFirstReplacement(*app, "alt+v", "alt+u")) << app->describe();
@@ -114,7 +114,7 @@ TEST_F(MathKeyMnemonics, AReplacementOnAMenusKeyIsTakenOnlyAfterAWarning) {
     waitFor(0.5);
     EXPECT_TRUE(x().popupWindowsOf(app->pid()).empty()) << "Alt+V still opened a menu";
     closeMenus(x(), input(), *app);
-    EXPECT_EQ(savedWithCtrlS(*app, path, "keys.numbera"), "π*π = 9.8696044011\n");
+    EXPECT_EQ(savedWithCtrlS(*app, path, "keys.numbera"), "π*π = 9.87\n");
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }

@@ -105,26 +105,6 @@ TEST_F(SmallThings, ALaunchWritesNothingOfItsOwnConfiguration) {
     EXPECT_EQ(app->log().find("NBFSettings:"), std::string::npos) << app->log();
 }
 
-// Where the text of a menu item ends, left of the shortcuts' column: the last column of the row
-// unlike the row's own colour (its background, or its highlight).
-int textEnd(const QImage& menu, const Rect& menuArea, const Rect& row) {
-    const int top = row.y - menuArea.y, bottom = top + row.height;
-    // Between the text and the shortcuts: the row's own colour.
-    const QRgb ground = menu.pixel(menu.width() * 62 / 100, top + row.height / 2);
-    int end = -1;
-    for (int x = 4; x < menu.width() * 60 / 100; ++x)
-        for (int y = std::max(top, 0); y < std::min(bottom, menu.height()); ++y) {
-            const QRgb pixel = menu.pixel(x, y);
-            if (std::max({std::abs(qRed(pixel) - qRed(ground)),
-                          std::abs(qGreen(pixel) - qGreen(ground)),
-                          std::abs(qBlue(pixel) - qBlue(ground))}) > 60) {
-                end = x;
-                break;
-            }
-        }
-    return end;
-}
-
 TEST_F(SmallThings, AfterTypingEditUndoNamesTheTyping) {
     auto app = launch();
     activeWindowTitled(*app, "Untitled");
@@ -138,8 +118,8 @@ TEST_F(SmallThings, AfterTypingEditUndoNamesTheTyping) {
     EXPECT_TRUE(menu->items[0].enabled);
     EXPECT_FALSE(menu->items[1].enabled);
     // "Undo Typing" reaches well past "Redo", a word as long as a bare "Undo".
-    const int undo = textEnd(menu->picture, menu->window.client, menu->items[0].area);
-    const int redo = textEnd(menu->picture, menu->window.client, menu->items[1].area);
+    const int undo = menu->titleEnd(0);
+    const int redo = menu->titleEnd(1);
     ASSERT_GT(redo, 0);
     EXPECT_GT(undo, redo + 30) << "the Undo item reads no longer than Redo";
     closeMenus(x(), input(), *app);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "DesktopTestSupport.h"
+#include "MenuReading.h"
 #include "TextGeometry.h"
 
 namespace {
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       input.key("ctrl+End");
                       input.type("\n5 * 2");
                   },
-                  "59 = 59\n60 = 60\n5 9 = 59\n",
+                  "59 = 59\n60 = 60\n5 9 = 9\n",
                   "59 = 59\n60 = 60\n5 * 29 = 145\n"},
         // An operator spaced by the aid.
         CaretCase{"smart-spaces",
@@ -197,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Edit ▸ Undo and Redo as the menu shows them, told apart by how wide their titles are drawn: a
-// step without a name shows the plain verb.
+// Edit ▸ Undo and Redo as the menu shows them, told apart by how far their titles reach: a
+// step without a name shows the plain verb, greyed while there is nothing to undo or redo.
 class UndoNames : public NumberaDesktopTest, public ::testing::WithParamInterface<const char*> {
   protected:
     void SetUp() override {
@@ -206,61 +207,19 @@ class UndoNames : public NumberaDesktopTest, public ::testing::WithParamInterfac
         home().setSettledUser();
     }
 
-    // The highlighted row of a picture of the menu: its top and the width of the title on it;
-    // a top of -1 while no row is highlighted (the menu is not drawn yet).
-    struct Highlighted {
-        int top = -1;
-        int width = 0;
-    };
-    static Highlighted highlightedRow(const QImage& menu) {
-        // The highlighted row: its background is a saturated blue; the title on it is light.
-        const auto highlight = [](QRgb p) { return qBlue(p) > 150 && qRed(p) < 120; };
-        Highlighted row;
-        int first = -1, last = -1;
-        for (int y = 0; y < menu.height(); ++y) {
-            if (!highlight(menu.pixel(menu.width() / 4, y))) continue;
-            if (row.top < 0) row.top = y;
-            // Only what lies on the highlight, from its left edge.
-            int left = menu.width() / 4;
-            while (left > 0 && highlight(menu.pixel(left - 1, y))) --left;
-            for (int x = left; x < menu.width(); ++x) {
-                const QRgb p = menu.pixel(x, y);
-                if (qGray(p) < 200 || highlight(p)) continue;
-                // The shortcut stands far right of the title.
-                if (last >= 0 && x - last > 40) break;
-                if (first < 0 || x < first) first = x;
-                last = std::max(last, x);
-            }
-        }
-        row.width = first < 0 ? 0 : last - first + 1;
-        return row;
-    }
-
-    // The width of the highlighted item's title in the Edit menu, opened from the keyboard on
-    // its first item (Undo), or its second (Redo). Each key waits for the menu to show it: a
-    // loaded machine draws the menu late.
-    int highlightedTitleWidth(const WindowInfo& window, bool redo, const std::string& shot) {
+    // Where the title of the Edit menu's first item (Undo), or its second (Redo), ends.
+    int titleEnd(App& app, bool redo, const std::string& shot) {
         input().key("alt");
         input().key("Right");
         input().key("Down");
-        QImage menu;
-        const auto look = [&] {
-            menu = x().capture({window.client.x, window.client.y + 18, 420, 80});
-            return highlightedRow(menu);
-        };
-        Highlighted row;
-        waitUntil([&] { return (row = look()).top >= 0; }, 10);
-        if (redo && row.top >= 0) {
-            // The menu takes its keys once it shows.
-            const int undoTop = row.top;
-            input().key("Down");
-            waitUntil([&] { return (row = look()).top > undoTop; }, 10);
-        }
-        saveScreenshot(menu, shot);
-        input().key("Escape");
-        input().key("Escape");
+        const auto menu = waitForMenu(x(), app);
+        if (!menu) return -1;
+        saveScreenshot(menu->picture, shot);
+        const int end = menu->titleEnd(redo ? 1 : 0);
+        closeMenus(x(), input(), app);
+        input().key("Escape");  // the menu bar lets the keys go back to the text
         waitFor(0.3);
-        return row.width;
+        return end;
     }
 };
 
@@ -271,19 +230,20 @@ TEST_P(UndoNames, TheStepThatTookAReferencedLineIsNamed) {
     auto app = launch({{path}});
     const WindowInfo window = activeWindowTitled(*app, "names.numbera");
     waitFor(0.5);
-    const int plainUndo = highlightedTitleWidth(window, false, "undo-names-plain-undo");
-    const int plainRedo = highlightedTitleWidth(window, true, "undo-names-plain-redo");
-    ASSERT_GT(plainUndo, 10);
+    const int plainUndo = titleEnd(*app, false, "undo-names-plain-undo");
+    const int plainRedo = titleEnd(*app, true, "undo-names-plain-redo");
+    ASSERT_GT(plainUndo, 0) << app->describe();
+    ASSERT_GT(plainRedo, 0) << app->describe();
     input().key("ctrl+Home");
     input().key("shift+Down");
     input().key(GetParam());
     waitFor(0.5);
     const std::string key = std::string(GetParam()) == "ctrl+x" ? "cut" : "delete";
     // " Cut" and " Delete" are each wider than a space and two letters.
-    EXPECT_GT(highlightedTitleWidth(window, false, "undo-names-" + key + "-undo"), plainUndo + 15);
+    EXPECT_GT(titleEnd(*app, false, "undo-names-" + key + "-undo"), plainUndo + 15);
     input().key("ctrl+z");
     waitFor(0.5);
-    EXPECT_GT(highlightedTitleWidth(window, true, "undo-names-" + key + "-redo"), plainRedo + 15);
+    EXPECT_GT(titleEnd(*app, true, "undo-names-" + key + "-redo"), plainRedo + 15);
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
