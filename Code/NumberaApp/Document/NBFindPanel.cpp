@@ -203,9 +203,14 @@ int NBFindPanel::replaceAll() {
     QTextCursor found(text->document());
     while (!(found = text->document()->find(wanted, found)).isNull())
         ranges.emplace_back(found.selectionStart(), found.selectionEnd());
-    if (ranges.empty() ||
-        !m_replacer(ranges, m_replaceField->text(), QStringLiteral("Replace All"))) {
+    if (ranges.empty()) {
         m_status->setText(localized(u"Not found"));
+        QApplication::beep();
+        return 0;
+    }
+    // The document refuses while it shows its answers in the text.
+    if (!m_replacer(ranges, m_replaceField->text(), QStringLiteral("Replace All"))) {
+        m_status->clear();
         QApplication::beep();
         return 0;
     }

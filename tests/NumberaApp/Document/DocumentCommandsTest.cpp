@@ -568,6 +568,17 @@ TEST_F(DocumentCommands, ReplaceAllIsOneStepThatTheEditMenuNames) {
     panel.setFindString("x");
     EXPECT_EQ(panel.replaceAll(), 0);
     EXPECT_EQ(lineTexts(document(window)).first(), once);
+    // While the answers are shown in the text, what it shows is no line's text: the document
+    // replaces nothing.
+    run(window, "jumpAnswers:");
+    panel.setFindString("1");
+    text->moveCursor(QTextCursor::Start);
+    ASSERT_TRUE(panel.findNext());
+    EXPECT_EQ(panel.replaceAll(), 0);
+    EXPECT_FALSE(panel.replace());
+    run(window, "jumpAnswers:");
+    EXPECT_EQ(lineTexts(document(window)).first(), once);
+    EXPECT_EQ(blockTexts(*text).first(), once);
 }
 
 // A way to take away the selected text, and the name of its step to undo.
