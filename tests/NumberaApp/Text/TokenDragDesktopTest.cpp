@@ -132,8 +132,8 @@ TEST_P(TokenPlacing, KeepsItsReferenceAndTakesTheOperatorItNeeds) {
 
     // One step back, the document is as it was opened: not edited.
     input().key("ctrl+z");
-    EXPECT_TRUE(titled(*app, name)) << "one undo did not take the whole of it back: "
-                                    << app->describe();
+    EXPECT_TRUE(titled(*app, name))
+        << "one undo did not take the whole of it back: " << app->describe();
     screenshot(std::string("token-placed-undone-") + c.name, &window);
     input().key("ctrl+shift+z");
     waitFor(0.5);
