@@ -215,6 +215,13 @@ class NBDocumentController : public QObject,
     void clearLine();
     void clearAll();
     void commentLine();
+    // The replacement in place of each range of the text (positions of the text view, apart
+    // from each other), as one step to undo with that name: each line's change goes to the
+    // lines as typing into it does, so they are evaluated anew and their answers follow.
+    // False, with nothing changed, while the answers are shown in the text or for a range
+    // outside it.
+    bool replaceText(const std::vector<std::pair<int, int>>& ranges, const QString& replacement,
+                     const QString& stepName);
     void insertPreviousAnswer(int tag);
     // The default operator for the insertion point, when it asks for one, then the text.
     void insertOperatorAndText(const QString& text);

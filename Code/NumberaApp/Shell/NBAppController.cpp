@@ -343,6 +343,7 @@ void NBAppController::setupControllers() {
                  window->document().printDocumentWithSettings({}, true);
          }},
         {"showFindPanel:", [this] { findPanel().showPanel(); }},
+        {"showReplacePanel:", [this] { findPanel().showReplacePanel(); }},
         {"findNext:", [this] { findPanel().findNext(); }},
         {"findPrevious:", [this] { findPanel().findPrevious(); }},
         {"terminate:", [this] { terminate(); }},
@@ -395,7 +396,7 @@ void NBAppController::setupControllers() {
     const auto hasDocument = [documents] { return documents->currentDocument() != nullptr; };
     for (const char* command :
          {"saveDocument:", "saveDocumentAs:", "export:", "saveDocumentAsPDFTo:", "sendToMail:",
-          "printDocument:", "showFindPanel:", "findNext:", "findPrevious:"})
+          "printDocument:", "showFindPanel:", "showReplacePanel:", "findNext:", "findPrevious:"})
         m_menuController->setCommandValidator(QString::fromLatin1(command), hasDocument);
     m_menuController->setCommandValidator(QStringLiteral("revertDocumentToSaved:"), [documents] {
         NBDocumentWindow* window = documents->currentDocument();
@@ -489,10 +490,16 @@ NBPreferencesWindowController& NBAppController::preferencesController() {
 
 NBFindPanel& NBAppController::findPanel() {
     if (!m_findPanel)
-        m_findPanel = new NBFindPanel([documents = m_documents.get()]() -> QTextEdit* {
-            NBDocumentWindow* window = documents->currentDocument();
-            return window ? window->textView() : nullptr;
-        });
+        m_findPanel = new NBFindPanel(
+            [documents = m_documents.get()]() -> QTextEdit* {
+                NBDocumentWindow* window = documents->currentDocument();
+                return window ? window->textView() : nullptr;
+            },
+            [documents = m_documents.get()](const std::vector<std::pair<int, int>>& ranges,
+                                            const QString& replacement, const QString& step) {
+                NBDocumentWindow* window = documents->currentDocument();
+                return window && window->document().replaceText(ranges, replacement, step);
+            });
     return *m_findPanel;
 }
 

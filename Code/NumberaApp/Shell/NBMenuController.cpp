@@ -79,6 +79,8 @@ std::vector<NBMenuController::Menu> NBMenuController::mainMenu(bool developerMod
           command("Select All", "selectAll:", QKeySequence::SelectAll),
           separator(),
           submenu("Find", {command("Find…", "showFindPanel:", QKeySequence::Find),
+                           command("Find and Replace…",
+                                   "showReplacePanel:", QKeySequence(Qt::CTRL | Qt::Key_H)),
                            command("Find Next", "findNext:", QKeySequence(Qt::CTRL | Qt::Key_G)),
                            command("Find Previous", "findPrevious:",
                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G))}),

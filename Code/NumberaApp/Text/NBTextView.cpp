@@ -1,6 +1,7 @@
 #include "NBTextView.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -10,6 +11,7 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "Diagnostics.h"
 #include "NBTextAttributes.h"
@@ -137,25 +139,58 @@ bool NBTextView::event(QEvent* event) {
 
 void NBTextView::mouseMoveEvent(QMouseEvent* event) {
     if (m_delegate) m_delegate->textViewMouseMoved(characterIndexAtPoint(event->pos()));
+    // Past the drag distance Qt starts to drag the selection: the press is no click any more.
+    if (m_pressTaken >= 0 && (event->buttons() & Qt::LeftButton) &&
+        (event->pos() - m_pressTakenAt).manhattanLength() > QApplication::startDragDistance())
+        m_pressTaken = -1;
     QTextEdit::mouseMoveEvent(event);
 }
 
 void NBTextView::mousePressEvent(QMouseEvent* event) {
+    m_pressTaken = -1;
+    m_releaseTaken = false;
+    const int position = characterIndexAtPoint(event->pos());
     if (m_delegate && event->button() == Qt::LeftButton &&
-        m_delegate->textViewMousePress(characterIndexAtPoint(event->pos()), 1)) {
+        m_delegate->textViewMousePress(position, 1)) {
         event->accept();
+        if (event->modifiers() != Qt::NoModifier) {
+            m_releaseTaken = true;
+            return;
+        }
+        // The delegate selected the character alone. Qt drags a selection that is pressed on
+        // once the pointer moves past the drag distance, and puts the caret where the button
+        // comes up if it does not: the press goes on to Qt, and a release without a drag
+        // selects the character again.
+        m_pressTaken = position;
+        m_pressTakenAt = event->pos();
+        QTextEdit::mousePressEvent(event);
         return;
     }
     QTextEdit::mousePressEvent(event);
 }
 
 void NBTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    m_pressTaken = -1;
+    m_releaseTaken = false;
     if (m_delegate && event->button() == Qt::LeftButton &&
         m_delegate->textViewMousePress(characterIndexAtPoint(event->pos()), 2)) {
         event->accept();
+        m_releaseTaken = true;
         return;
     }
     QTextEdit::mouseDoubleClickEvent(event);
+}
+
+void NBTextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && std::exchange(m_releaseTaken, false)) {
+        // Qt saw no press: its release would move the caret away from what the delegate chose.
+        event->accept();
+        return;
+    }
+    const int clicked = event->button() == Qt::LeftButton ? std::exchange(m_pressTaken, -1) : -1;
+    QTextEdit::mouseReleaseEvent(event);
+    if (clicked >= 0 && m_delegate && clicked < document()->characterCount() - 1)
+        m_delegate->textViewMousePress(clicked, 1);
 }
 
 void NBTextView::leaveEvent(QEvent* event) {

@@ -38,7 +38,8 @@ struct NBTextViewDelegate {
     virtual bool textViewLeavesKeyToCompletion(const QKeyEvent&) const { return false; }
     // A key combination the delegate wants before any shortcut of a menu.
     virtual bool textViewClaimsShortcut(const QKeyEvent&) { return false; }
-    // The character under the mouse, -1 for none; a press on it (true: taken).
+    // The character under the mouse, -1 for none; a press on it (true: taken). A single press
+    // taken on a character leaves it selected alone: the view still lets it be dragged away.
     virtual void textViewMouseMoved(int /*position*/) {}
     virtual bool textViewMousePress(int /*position*/, int /*clicks*/) { return false; }
     // What the token at the position shows, as assistive technology reads it.
@@ -115,6 +116,7 @@ class NBTextView : public QTextEdit {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
@@ -132,6 +134,12 @@ class NBTextView : public QTextEdit {
     NBTextViewDelegate* m_delegate = nullptr;
     bool m_textIsBeingEdited = false;
     bool m_dropping = false;
+    // A single press the delegate took (a token selected by it): where it was, while the
+    // pointer has not gone past the drag distance; -1 for none.
+    int m_pressTaken = -1;
+    QPoint m_pressTakenAt;
+    // The press or double click the delegate took whole: its release is the delegate's too.
+    bool m_releaseTaken = false;
     // Whether the view set the text's direction left to right itself.
     bool m_leftToRightForText = false;
 };

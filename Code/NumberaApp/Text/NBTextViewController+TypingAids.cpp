@@ -422,15 +422,20 @@ bool NBTextViewController::smartDelete() {
     return true;
 }
 
-bool NBTextViewController::insertDefaultOperator() {
-    if (!m_textView) return false;
+std::u16string NBTextViewController::defaultOperatorAtSelection() const {
+    if (!m_textView) return {};
     const QTextCursor cursor = m_textView->textCursor();
-    if (cursor.hasSelection() || m_textView->document()->isEmpty()) return false;
+    if (cursor.hasSelection() || m_textView->document()->isEmpty()) return {};
     std::optional<std::u16string> op =
         NKSmartEditingHelper::sharedHelper().defaultOperatorForLocation(
             selectionLocalToCurrentLine().location, currentLineExpression());
-    if (!op || op->empty()) return false;
-    insertText(QString::fromStdU16String(*op));
+    return op.value_or(u"");
+}
+
+bool NBTextViewController::insertDefaultOperator() {
+    const std::u16string op = defaultOperatorAtSelection();
+    if (op.empty()) return false;
+    insertText(QString::fromStdU16String(op));
     return true;
 }
 

@@ -717,12 +717,16 @@ bool NBTextViewController::readTextAttachment(const QByteArray& bytes) {
         if (!string || !string->isString()) return false;
         stored = string->string();
     }
+    insertTokenizedText(withDefaultOperatorBeforeLoneReference(stored));
+    return true;
+}
+
+std::u16string NBTextViewController::withDefaultOperatorBeforeLoneReference(
+    const std::u16string& stored) const {
     const NBTokenizedString tokenized =
         NBTextAttachmentController::tokenizedStringFromExpressionString(stored);
-    if (tokenized.pieces.size() == 1 && tokenized.pieces.front().attachment)
-        insertDefaultOperator();
-    insertTokenizedText(stored);
-    return true;
+    if (tokenized.pieces.size() != 1 || !tokenized.pieces.front().attachment) return stored;
+    return defaultOperatorAtSelection() + stored;
 }
 
 bool NBTextViewController::readLines(const QByteArray& bytes) {
@@ -746,6 +750,9 @@ bool NBTextViewController::readLines(const QByteArray& bytes) {
         if (i) joined += NBLineSeparatorString();
         joined += lines[i]->expressionString().value_or(u"");
     }
+    // A reference copied or dragged alone comes as a line of its own: it takes the operator
+    // it would take from the private token type.
+    if (lines.size() == 1) joined = withDefaultOperatorBeforeLoneReference(joined);
     insertTokenizedText(joined);
     // The lines that now hold the pasted ones take their formatting, once the lines hold them.
     auto takeFormatting = [this, lines = std::move(lines), firstLine, keepsFirstLine] {

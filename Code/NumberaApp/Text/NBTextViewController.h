@@ -237,6 +237,10 @@ class NBTextViewController : public QObject,
     std::optional<NBMacro> macroForString(const std::u16string& typed);
     bool smartDelete();
     bool insertDefaultOperator();
+    // The operator that goes before a reference put at the caret where it would otherwise be
+    // read as a product with what stands before it (after a number, a reference or a
+    // variable); empty where none goes, or over a selection.
+    std::u16string defaultOperatorAtSelection() const;
     void insertSubTotalLineForLines(const NSIndexSet& lines);
     // The range of the bracket matching a ")" the caret just passed; none without one.
     std::optional<NSRange> rangeForMatchingBraceForOldSelectionPoint(NSRange oldSelection);
@@ -320,6 +324,9 @@ class NBTextViewController : public QObject,
     void normalizeTextAround(int position, int length);
     bool readLines(const QByteArray& bytes);
     bool readTextAttachment(const QByteArray& bytes);
+    // A pasted or dropped stored text that is one reference alone gets the default operator in
+    // front of it, as part of the same insertion.
+    std::u16string withDefaultOperatorBeforeLoneReference(const std::u16string& stored) const;
     void applyAlignmentOfLinesToBlocks();
     void keepLayoutsOfOverlongLines();
     // Lines wrap anywhere while the text holds a line too long to evaluate, at their word

@@ -21,6 +21,7 @@
 #include "NBDocumentController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
+#include "NBFindPanel.h"
 #include "NBMenuController.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
@@ -517,6 +518,67 @@ TEST_F(DocumentCommands, TheEditMenuNamesTheStepsOfUndoAndRedo) {
     text->selectAll();
     document(window).textViewController().cut();
     EXPECT_EQ(titles().first, "Undo Cut");
+}
+
+// Replace All of the find panel changes every line holding the text as typing into each does:
+// the lines answer anew, the reference inside a changed line and the line referring to one stay
+// references; the whole is one step, which the Edit menu names, and one undo takes it back.
+TEST_F(DocumentCommands, ReplaceAllIsOneStepThatTheEditMenuNames) {
+    NBDocumentWindow* window = windowWithTypedLines({"5+5", "line1*2", "15", "line1+5"});
+    NBTextView* text = window->textView();
+    NBMenuController& menus = app()->menuController();
+    const auto titles = [&] {
+        menus.validateMenuItems();
+        return std::make_pair(menus.action("undo:")->text(), menus.action("redo:")->text());
+    };
+    text->moveCursor(QTextCursor::End);
+    QCoreApplication::processEvents();
+    const QStringList before = lineTexts(document(window));
+    ASSERT_TRUE(before[1].contains("___rel_line(-1)")) << before.join(" | ").toStdString();
+    ASSERT_EQ(answerTexts(document(window)), QStringList({"10", "20", "15", "15"}));
+    NBFindPanel& panel = app()->findPanel();
+    panel.setFindString("5");
+    panel.setReplaceString("7");
+    EXPECT_EQ(panel.replaceAll(), 4);
+    QCoreApplication::processEvents();
+    QStringList replaced = before;
+    for (QString& line : replaced) line.replace("5", "7");
+    EXPECT_EQ(lineTexts(document(window)), replaced);
+    EXPECT_EQ(blockTexts(*text), replaced);
+    EXPECT_EQ(answerTexts(document(window)), QStringList({"14", "28", "17", "21"}));
+    EXPECT_EQ(titles().first, "Undo Replace All");
+    menus.action("undo:")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lineTexts(document(window)), before);
+    EXPECT_EQ(answerTexts(document(window)), QStringList({"10", "20", "15", "15"}));
+    EXPECT_EQ(titles(), std::make_pair(QString("Undo Typing"), QString("Redo Replace All")));
+
+    // Replace: the found text selected is replaced, then the next is found and selected.
+    text->moveCursor(QTextCursor::Start);
+    EXPECT_TRUE(panel.findNext());
+    EXPECT_TRUE(panel.replace());
+    QCoreApplication::processEvents();
+    QString once = before.first();
+    once[once.indexOf('5')] = '7';
+    EXPECT_EQ(lineTexts(document(window)).first(), once);
+    EXPECT_EQ(text->textCursor().selectionStart(), before.first().lastIndexOf('5'));
+    EXPECT_EQ(text->textCursor().selectedText(), "5");
+    EXPECT_EQ(titles().first, "Undo Replace");
+    // Nothing to find: nothing replaced.
+    panel.setFindString("x");
+    EXPECT_EQ(panel.replaceAll(), 0);
+    EXPECT_EQ(lineTexts(document(window)).first(), once);
+    // While the answers are shown in the text, what it shows is no line's text: the document
+    // replaces nothing.
+    run(window, "jumpAnswers:");
+    panel.setFindString("1");
+    text->moveCursor(QTextCursor::Start);
+    ASSERT_TRUE(panel.findNext());
+    EXPECT_EQ(panel.replaceAll(), 0);
+    EXPECT_FALSE(panel.replace());
+    run(window, "jumpAnswers:");
+    EXPECT_EQ(lineTexts(document(window)).first(), once);
+    EXPECT_EQ(blockTexts(*text).first(), once);
 }
 
 // A way to take away the selected text, and the name of its step to undo.

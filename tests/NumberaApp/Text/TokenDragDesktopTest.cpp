@@ -1,0 +1,216 @@
+// A reference token as a user moves it with the mouse or the clipboard: pressed and dragged past
+// the drag distance it goes where it is dropped, still referring to its line (its answer follows
+// that line), in one step to undo; pressed and let go where it was, it is only selected. Put
+// right after a number, it gets the default operator in front of it, so that it never reads as
+// a product with the number; after an operator, or at a line's start, it comes alone.
+#include <QColor>
+#include <QImage>
+
+#include "DesktopTestSupport.h"
+#include "TextGeometry.h"
+
+namespace {
+
+using namespace Desktop;
+
+class TokenDrag : public NumberaDesktopTest {
+  protected:
+    void SetUp() override {
+        NumberaDesktopTest::SetUp();
+        home().setSettledUser();
+    }
+
+    // The window's rows of lines, at least as many as asked for.
+    std::vector<int> rows(const WindowInfo& window, size_t count) {
+        std::vector<int> found;
+        waitUntil([&] { return (found = lineRowsInView(x(), window)).size() >= count; }, 10);
+        EXPECT_GE(found.size(), count) << screenshot("token-drag-no-rows", &window);
+        found.resize(std::max(found.size(), count), 0);
+        return found;
+    }
+
+    // A point inside the first token drawn on the row: in the first run of its capsule's fill,
+    // plain or highlighted (under the mouse or selected), wider than a stroke. The first word
+    // of the row when no capsule shows.
+    Point tokenOnRow(const WindowInfo& window, int row) {
+        const Rect area = textAreaOf(x(), window);
+        const QImage image = x().capture({area.x, row, area.width, 1});
+        const auto fill = [&](int px) {
+            if (px >= image.width()) return false;
+            const QRgb pixel = image.pixel(px, 0);
+            const auto near = [pixel](int r, int g, int b) {
+                return std::abs(qRed(pixel) - r) <= 12 && std::abs(qGreen(pixel) - g) <= 12 &&
+                       std::abs(qBlue(pixel) - b) <= 12;
+            };
+            return near(214, 225, 246) || near(99, 140, 233);
+        };
+        for (int px = 0; px < image.width(); ++px) {
+            if (!fill(px)) continue;
+            int end = px;
+            while (fill(end)) ++end;
+            if (end - px >= 4) return {area.x + (px + end) / 2, row};
+            px = end;
+        }
+        return firstWordOnRow(x(), window, row);
+    }
+
+    // Presses on the token and drags it there at a hand's pace: past the drag distance in small
+    // steps, then to the place, where the window answers where the drop would go before the
+    // button comes up.
+    void dragToken(Point from, Point to) {
+        input().moveTo(from);
+        waitFor(0.3);
+        input().press();
+        for (int step = 1; step <= 4; ++step) input().moveTo({from.x + 4 * step, from.y});
+        waitFor(0.3);
+        const Point start{from.x + 16, from.y};
+        for (int step = 1; step <= 20; ++step) {
+            input().moveTo(
+                {start.x + (to.x - start.x) * step / 20, start.y + (to.y - start.y) * step / 20});
+            waitFor(0.03);
+        }
+        waitFor(0.4);
+        input().moveTo({to.x + 1, to.y});
+        waitFor(0.4);
+        input().release();
+        waitFor(0.8);
+    }
+
+    bool titled(App& app, const std::string& title) {
+        return app.waitForWindow([&](const WindowInfo& w) { return w.title == title; }, 20)
+            .has_value();
+    }
+
+    void quit(App& app) {
+        input().key("ctrl+q");
+        if (app.waitForWindow([](const WindowInfo& w) { return w.hasState("MODAL"); }, 3))
+            input().key("d");
+        EXPECT_TRUE(app.waitForExit(30)) << app.describe();
+    }
+};
+
+// How the reference reaches its place, and where that is on the third line.
+struct PlacingCase {
+    const char* name;
+    bool drop;            // dragged from the second line; else copied there and pasted
+    const char* target;   // the third line's text before
+    bool atLineStart;     // the reference goes before the line's text, else after it
+    const char* placed;   // the third line as the previewer reads it afterwards
+    const char* follows;  // the same once the first line reads 100
+};
+
+std::ostream& operator<<(std::ostream& out, const PlacingCase& c) { return out << c.name; }
+
+class TokenPlacing : public TokenDrag, public ::testing::WithParamInterface<PlacingCase> {};
+
+// The second line is a reference to the first (120), alone. It goes to the third line by a drop
+// or a paste: the window and the saved file show it there with the operator the case asks for,
+// one undo takes the whole of it back, and the reference still follows the first line.
+TEST_P(TokenPlacing, KeepsItsReferenceAndTakesTheOperatorItNeeds) {
+    const PlacingCase& c = GetParam();
+    const std::string name = std::string("placing-") + c.name + ".numbera";
+    const std::string path = home().writeDocument(name, {"120", "line1", c.target});
+    auto app = launch({{path}});
+    const WindowInfo window = placedWindow(*app, name, {120, 100, 760, 480});
+    const std::vector<int> row = rows(window, 3);
+    const Point target = c.atLineStart ? Point{textLeft(window) + 1, row[2]}
+                                       : Point{textEndOnRow(x(), window, row[2]) + 40, row[2]};
+    if (c.drop) {
+        dragToken(tokenOnRow(window, row[1]), target);
+    } else {
+        input().key("ctrl+Home");
+        input().key("Down");
+        input().key("shift+End");
+        EXPECT_EQ(clipboardAfter([&] { input().key("ctrl+c"); }), "120") << app->describe();
+        input().key("Down");
+        input().key(c.atLineStart ? "Home" : "End");
+        input().key("ctrl+v");
+        waitFor(0.8);
+    }
+    screenshot(std::string("token-placed-") + c.name, &window);
+    EXPECT_TRUE(titled(*app, name + "*")) << app->describe();
+
+    // One step back, the document is as it was opened: not edited.
+    input().key("ctrl+z");
+    EXPECT_TRUE(titled(*app, name))
+        << "one undo did not take the whole of it back: " << app->describe();
+    screenshot(std::string("token-placed-undone-") + c.name, &window);
+    input().key("ctrl+shift+z");
+    waitFor(0.5);
+    const std::string second = c.drop ? "" : "120 = 120";
+    EXPECT_EQ(disagreementWithSavedFile(*app, window, path, name), "");
+    EXPECT_EQ(home().previewText(path), "120 = 120\n" + second + "\n" + c.placed + "\n");
+
+    // The first line changed: the reference reads it.
+    input().key("ctrl+Home");
+    input().key("shift+End");
+    input().type("100");
+    waitFor(0.5);
+    screenshot(std::string("token-placed-follows-") + c.name, &window);
+    EXPECT_EQ(savedWithCtrlS(*app, path, name),
+              std::string("100 = 100\n") + (c.drop ? "" : "100 = 100") + "\n" + c.follows + "\n");
+    quit(*app);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DropAndPaste, TokenPlacing,
+    ::testing::Values(
+        PlacingCase{"DropAfterANumber", true, "9", false, "9+120 = 129", "9+100 = 109"},
+        PlacingCase{"DropAfterAnOperator", true, "2*", false, "2*120 = 240", "2*100 = 200"},
+        PlacingCase{"DropAtLineStart", true, "*2", true, "120*2 = 240", "100*2 = 200"},
+        PlacingCase{"PasteAfterANumber", false, "9", false, "9+120 = 129", "9+100 = 109"},
+        PlacingCase{"PasteAfterAnOperator", false, "2*", false, "2*120 = 240", "2*100 = 200"},
+        PlacingCase{"PasteAtLineStart", false, "*2", true, "120*2 = 240", "100*2 = 200"}),
+    [](const ::testing::TestParamInfo<PlacingCase>& info) { return std::string(info.param.name); });
+
+// Within its own line the token moves from the line's start to its end: the line reads the
+// other way round and answers so, in the window as in the file.
+TEST_F(TokenDrag, ATokenMovedWithinItsLine) {
+    const std::string path = home().writeDocument("within.numbera", {"120", "line1-20*"});
+    auto app = launch({{path}});
+    const WindowInfo window = placedWindow(*app, "within.numbera", {120, 100, 760, 480});
+    const std::vector<int> row = rows(window, 2);
+    dragToken(tokenOnRow(window, row[1]), {textEndOnRow(x(), window, row[1]) + 40, row[1]});
+    screenshot("token-moved-within-line", &window);
+    EXPECT_EQ(disagreementWithSavedFile(*app, window, path, "within.numbera"), "");
+    EXPECT_EQ(home().previewText(path), "120 = 120\n-20*120 = -2,400\n");
+    quit(*app);
+}
+
+// A press on a token let go where it was selects the token alone: Return then opens its
+// editor. A double click opens the editor, which stays open once the button is up. Neither
+// changes the document.
+TEST_F(TokenDrag, APressWithoutMovingIsStillAClickOnTheToken) {
+    const std::string path = home().writeDocument("click.numbera", {"120", "line1"});
+    auto app = launch({{path}});
+    const WindowInfo window = placedWindow(*app, "click.numbera", {120, 100, 760, 480});
+    const std::vector<int> row = rows(window, 2);
+    const Point token = tokenOnRow(window, row[1]);
+    const auto editorShows = [&] {
+        for (const WindowInfo& w : x().visibleWindowsOf(app->pid()))
+            if (w.title == "Token Editor") return true;
+        return false;
+    };
+    input().click(token);
+    waitFor(0.5);
+    screenshot("token-clicked", &window);
+    input().key("Return");
+    EXPECT_TRUE(waitUntil(editorShows, 10))
+        << "Return after a click opened no editor: " << app->describe();
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil([&] { return !editorShows(); }, 10)) << app->describe();
+    ASSERT_TRUE(activate(*app, window.id));
+    input().doubleClick(token);
+    EXPECT_TRUE(waitUntil(editorShows, 10))
+        << "a double click opened no editor: " << app->describe();
+    waitFor(1.0);
+    screenshot("token-double-clicked");
+    EXPECT_TRUE(editorShows()) << "the editor closed once the button came up";
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil([&] { return !editorShows(); }, 10)) << app->describe();
+    EXPECT_TRUE(titled(*app, "click.numbera")) << app->describe();
+    EXPECT_EQ(home().previewText(path), "120 = 120\n120 = 120\n");
+    quit(*app);
+}
+
+}  // namespace
