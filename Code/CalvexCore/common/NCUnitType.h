@@ -5,30 +5,34 @@
 
 #include <cstdint>
 
-typedef uint64_t NCUnitType;
+#include "NBFUnitType.h"
+
+// One type with the foundation's: the core names the same numbers, and adds one type of its
+// own past the foundation's last.
+typedef NBFUnitType NCUnitType;
 enum : NCUnitType {
-    NCUnitTypeNone = 0,   // a plain number
-    NCUnitTypeMixed = 1,  // units that form no single type
-    NCUnitTypeLength = 2,
-    NCUnitTypeMass = 3,
-    NCUnitTypeCurrency = 4,
-    NCUnitTypeTime = 5,
-    NCUnitTypeTemperature = 6,
-    NCUnitTypeComputerStorage = 7,
-    NCUnitTypeForce = 8,
-    NCUnitTypeEnergy = 9,
-    NCUnitTypePower = 10,
-    NCUnitTypePressure = 11,
-    NCUnitTypeFrequency = 12,
-    NCUnitTypeElectricPotential = 13,
-    NCUnitTypeElectricCurrent = 14,
-    NCUnitTypeElectricResistance = 15,
-    NCUnitTypeSpeed = 16,
-    NCUnitTypeAcceleration = 17,
-    NCUnitTypeArea = 18,
-    NCUnitTypeVolume = 19,
-    NCUnitTypeComputerThroughput = 20,
-    NCUnitTypeFuelConsumption = 21,  // has no foundation type
+    NCUnitTypeNone = NBFUnitTypeNone,    // a plain number
+    NCUnitTypeMixed = NBFUnitTypeMixed,  // units that form no single type
+    NCUnitTypeLength = NBFUnitTypeLength,
+    NCUnitTypeMass = NBFUnitTypeMass,
+    NCUnitTypeCurrency = NBFUnitTypeMoney,
+    NCUnitTypeTime = NBFUnitTypeTime,
+    NCUnitTypeTemperature = NBFUnitTypeTemperature,
+    NCUnitTypeComputerStorage = NBFUnitTypeComputerStorage,
+    NCUnitTypeForce = NBFUnitTypeForce,
+    NCUnitTypeEnergy = NBFUnitTypeEnergy,
+    NCUnitTypePower = NBFUnitTypePower,
+    NCUnitTypePressure = NBFUnitTypePressure,
+    NCUnitTypeFrequency = NBFUnitTypeFrequency,
+    NCUnitTypeElectricPotential = NBFUnitTypeVoltage,
+    NCUnitTypeElectricCurrent = NBFUnitTypeCurrent,
+    NCUnitTypeElectricResistance = NBFUnitTypeResistance,
+    NCUnitTypeSpeed = NBFUnitTypeVelocity,
+    NCUnitTypeAcceleration = NBFUnitTypeAcceleration,
+    NCUnitTypeArea = NBFUnitTypeArea,
+    NCUnitTypeVolume = NBFUnitTypeVolume,
+    NCUnitTypeComputerThroughput = NBFUnitTypeComputerThroughput,
+    NCUnitTypeFuelConsumption = NBFUnitTypeCount,  // 21: has no foundation type
 };
 
 typedef int64_t NCUnitNameType;
