@@ -8,6 +8,7 @@
 
 #include "NKCurrenciesManager.h"
 #include "NKUnitsManager.h"
+#include "NKWebUpdater.h"
 #include "NotificationCenter.h"
 #include "ServicesTestSupport.h"
 
@@ -81,7 +82,8 @@ struct CurrenciesFixture {
     explicit CurrenciesFixture(bool bitcoinEnabled = false, bool complete = true) {
         units->loadCurrenciesFromLocalizationFile(sourceDirectory() +
                                                   "/Resources/en.lproj/CurrencyLocalization.plist");
-        manager = NKCurrenciesManager::create(units, time.queue, &center);
+        manager = NKCurrenciesManager::create(units, time.queue, &center,
+                                              std::make_shared<NKWebUpdater>());
         manager->registerDefaultCurrencies(*plistValue(testDefaults(bitcoinEnabled)));
         if (complete) manager->completeLoading();
     }

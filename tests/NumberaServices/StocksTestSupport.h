@@ -6,6 +6,7 @@
 #include "CurrenciesTestSupport.h"
 #include "NKStocksManager.h"
 #include "NKVariablesManager.h"
+#include "NKWebUpdater.h"
 
 struct StocksFixture {
     ManualTime time;
@@ -22,7 +23,8 @@ struct StocksFixture {
         for (const char16_t* code : {u"USD", u"EUR", u"GBP"})
             units->setUnitEnabled(units->unitWithIdentifier(code), true);
         variables = std::make_shared<NKVariablesManager>(list, units->ncUnitManager(), &center);
-        manager = NKStocksManager::create(units, variables, time.queue, &center);
+        manager = NKStocksManager::create(units, variables, time.queue, &center,
+                                          std::make_shared<NKWebUpdater>());
     }
     ~StocksFixture() { manager->stopUpdating(); }
 

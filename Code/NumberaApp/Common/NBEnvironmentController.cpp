@@ -18,6 +18,7 @@
 #include "NKStock.h"
 #include "NKStocksManager.h"
 #include "NKVariablesManager.h"
+#include "NKWebUpdater.h"
 #include "NSUserDefaults+SimpleLocale.h"
 #include "Settings.h"
 
@@ -94,8 +95,9 @@ std::shared_ptr<NCSettings> NBEnvironmentController::loadSettings() {
 
 void NBEnvironmentController::loadEnvironment() {
     loadSettings();
-    // Without the real managers there are no currencies or stocks to load, save or update.
-    NKEnvironment::setDefaultModuleFactory(NKDataManagersFactory());
+    // Without the real managers there are no currencies or stocks to load, save or update;
+    // they bring their rates and prices up to date over the web services.
+    NKEnvironment::setDefaultModuleFactory(NKDataManagersFactory(std::make_shared<NKWebUpdater>()));
     auto builder = NKEnvironmentBuilder::builder();
     builder.setDataSourceDirectoryPath(m_dataFolder);
     builder.setPersistanceInfoDictionary(NKApplicationInfoDictionary());

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "NKWebText.h"
+
 // Currency code → rate text, both UTF-8.
 using NKCurrencyRates = std::map<std::string, std::string>;
 
@@ -64,16 +66,5 @@ class NKBitcoinRateParser final : public NKCurrencyParser {
     std::string description() const override { return "Bitcoin Rate Parser"; }
     static const std::vector<std::string>& supportedCurrencySymbols();
 };
-
-// Shared by the parsers: UTF-8 validity, the length of a text in characters, and machine
-// number text that never follows the process locale.
-namespace NKWebText {
-bool isValidUTF8(const std::string& text);
-size_t characterCount(const std::string& utf8);
-// The whole text as a finite decimal number ("12", "0.5", ".5", "-3"); none otherwise.
-std::optional<double> decimalValue(const std::string& text);
-// "%.16f" of the value, with "." whatever the locale.
-std::string fixed16(double value);
-}  // namespace NKWebText
 
 #endif

@@ -61,16 +61,16 @@ NCTrigonometryMode NCTrigonometryModeFromNBFTrigonometryMode(NBFTrigonometryMode
                                               : NCTrigonometryModeDegrees;
 }
 
-bool NCUnitTypeHasNBFUnitType(NCUnitType type) { return type < NBFUnitTypeCount; }
+bool NCUnitTypeHasNBFUnitType(NCUnitType type) { return type >= 0 && type < NBFUnitTypeCount; }
 
 NBFUnitType NCUnitTypeToNBFUnitType(NCUnitType type) {
     if (NCUnitTypeHasNBFUnitType(type)) return static_cast<NBFUnitType>(type);
-    NC_LOG_UNEXPECTED("Unexpected unit type %llu", static_cast<unsigned long long>(type));
+    NC_LOG_UNEXPECTED("Unexpected unit type %d", type);
     return NBFUnitTypeNone;
 }
 
 NCUnitType NCUnitTypeFromNBFUnitType(NBFUnitType type) {
-    if (type >= 0 && type < NBFUnitTypeCount) return static_cast<NCUnitType>(type);
+    if (NCUnitTypeHasNBFUnitType(type)) return type;
     NC_LOG_UNEXPECTED("Unexpected unit type %d", type);
     return NCUnitTypeNone;
 }

@@ -9,19 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "NKDataUpdater.h"
+
 // Keys of a quote as its dictionary form names them.
 inline constexpr const char* NKStockTickerSymbol = "NKStockTickerSymbol";
 inline constexpr const char* NKStockCompanyName = "NKStockCompanyName";
 inline constexpr const char* NKStockValue = "NKStockValue";
-
-struct NKStockQuote {
-    std::string ticker;  // as the service spells it
-    std::string company;
-    std::string value;  // price as text, "." as decimal point
-    bool operator==(const NKStockQuote&) const = default;
-};
-// Ticker → quote, UTF-8.
-using NKStockQuotes = std::map<std::string, NKStockQuote>;
 
 struct NKYahooStocksParser {
     static constexpr const char* kPath = "/d/quotes.csv?";

@@ -12,8 +12,9 @@
 
 #include "HttpClient.h"
 #include "NKCurrencyParsers.h"
+#include "NKDataUpdater.h"
 
-class NKCurrenciesUpdaterOperation {
+class NKCurrenciesUpdaterOperation final : public NKCurrencyRatesRequest {
   public:
     // The default request time-out of the platform's plain requests.
     static constexpr NSTimeInterval kTimeout = 60;
@@ -23,16 +24,18 @@ class NKCurrenciesUpdaterOperation {
                                  std::shared_ptr<HttpClient> client = nullptr);
 
     // Runs the update on the calling thread; a cancelled operation only finishes.
-    void start();
-    void cancel() { m_cancelled->store(true); }
+    void start() override;
+    void cancel() override { m_cancelled->store(true); }
     bool isCancelled() const { return m_cancelled->load(); }
     bool isExecuting() const { return m_executing.load(); }
     bool isFinished() const { return m_finished.load(); }
-    bool wasSuccessful() const { return m_success.load(); }
+    bool wasSuccessful() const override { return m_success.load(); }
 
     const std::string& label() const { return m_label; }
-    const std::vector<std::string>& supportedCurrencyCodes() const { return m_currencyCodes; }
-    std::optional<std::string> rateForCurrencyCode(const std::string& code) const;
+    const std::vector<std::string>& supportedCurrencyCodes() const override {
+        return m_currencyCodes;
+    }
+    std::optional<std::string> rateForCurrencyCode(const std::string& code) const override;
     const NKCurrencyRates& currencyRates() const { return m_currencyRates; }
 
   private:

@@ -34,20 +34,20 @@ std::optional<int64_t> creatorBuild(const NCPropertyListValue& root) {
 
 std::shared_ptr<NKCurrenciesManager> NKCurrenciesManager::create(
     std::shared_ptr<NKUnitsManager> unitsManager, std::shared_ptr<MainQueue> queue,
-    NotificationCenter* center, std::shared_ptr<HttpClient> client) {
+    NotificationCenter* center, std::shared_ptr<const NKDataUpdater> updater) {
     return std::shared_ptr<NKCurrenciesManager>(new NKCurrenciesManager(
-        std::move(unitsManager), std::move(queue), center, std::move(client)));
+        std::move(unitsManager), std::move(queue), center, std::move(updater)));
 }
 
 NKCurrenciesManager::NKCurrenciesManager(std::shared_ptr<NKUnitsManager> unitsManager,
                                          std::shared_ptr<MainQueue> queue,
                                          NotificationCenter* center,
-                                         std::shared_ptr<HttpClient> client)
+                                         std::shared_ptr<const NKDataUpdater> updater)
     : m_updateCurrenciesQueue(std::make_shared<ThreadPool>(2, "Update Currencies queue")),
       m_unitsManager(std::move(unitsManager)),
       m_queue(queue ? std::move(queue) : MainQueue::shared()),
       m_center(center ? center : &NotificationCenter::defaultCenter()),
-      m_client(client ? std::move(client) : HttpClient::shared()) {}
+      m_updater(std::move(updater)) {}
 
 NKCurrenciesManager::~NKCurrenciesManager() {
     for (const auto& operation : m_runningOperations) operation->cancel();
@@ -329,23 +329,16 @@ void NKCurrenciesManager::startRateUpdate() {
 
     std::vector<std::string> codes;
     for (const auto& code : activeRealWorldCurrencyCodes()) codes.push_back(NKUTF8(code));
-    std::vector<std::shared_ptr<NKCurrenciesUpdaterOperation>> operations;
-    operations.push_back(std::make_shared<NKCurrenciesUpdaterOperation>(
-        std::vector<std::shared_ptr<const NKCurrencyParser>>{
-            std::make_shared<NKYahooCurrenciesParser>(),
-            std::make_shared<NKOrvantixCurrenciesParser>()},
-        codes, "Yahoo Currencies", m_client));
     auto bitcoin = currencyWithCode(kBitcoinCode);
-    if (bitcoin && bitcoin->enabled())
-        operations.push_back(std::make_shared<NKCurrenciesUpdaterOperation>(
-            std::vector<std::shared_ptr<const NKCurrencyParser>>{
-                std::make_shared<NKBitcoinRateParser>()},
-            std::vector<std::string>{"BTC"}, "Bitcoin", m_client));
+    // Without an updater there is nothing to ask, and the update ends as one that failed.
+    std::vector<std::shared_ptr<NKCurrencyRatesRequest>> operations;
+    if (m_updater)
+        operations = m_updater->currencyRatesRequests(codes, bitcoin && bitcoin->enabled());
     performAsynchronousRateUpdateWithOperations(std::move(operations));
 }
 
 void NKCurrenciesManager::performAsynchronousRateUpdateWithOperations(
-    std::vector<std::shared_ptr<NKCurrenciesUpdaterOperation>> operations) {
+    std::vector<std::shared_ptr<NKCurrencyRatesRequest>> operations) {
     m_updating = true;
     m_runningOperations = operations;
     std::weak_ptr<NKCurrenciesManager> weak = weak_from_this();
@@ -368,7 +361,7 @@ void NKCurrenciesManager::performAsynchronousRateUpdateWithOperations(
 }
 
 void NKCurrenciesManager::finishUpdate(
-    const std::vector<std::shared_ptr<NKCurrenciesUpdaterOperation>>& operations) {
+    const std::vector<std::shared_ptr<NKCurrencyRatesRequest>>& operations) {
     m_runningOperations.clear();
     if (m_stopped) {
         m_updating = false;
@@ -411,7 +404,7 @@ void NKCurrenciesManager::finishUpdate(
     post(NKCurrenciesUpdatePartiallyFailed, failedCodes);
 }
 
-void NKCurrenciesManager::updateRatesWithUpdater(const NKCurrenciesUpdaterOperation& operation,
+void NKCurrenciesManager::updateRatesWithUpdater(const NKCurrencyRatesRequest& operation,
                                                  std::vector<std::string>* invalid) {
     const NSTimeInterval now = m_queue->now();
     for (const auto& code : operation.supportedCurrencyCodes()) {

@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "HttpClient.h"
 #include "MainQueue.h"
-#include "NKCurrenciesUpdaterOperation.h"
 #include "NKCurrency.h"
+#include "NKDataUpdater.h"
 #include "NKEnvironmentModules.h"
 #include "NKTimingHelpers.h"
 #include "NotificationCenter.h"
@@ -30,10 +29,12 @@ class NKCurrenciesManager final : public NKCurrenciesManaging,
     // Files written by earlier builds hold the currencies as an array.
     static constexpr int64_t kKeyedFormatBuild = 2738;
 
-    // No queue, centre or client means the shared ones.
+    // No queue or centre means the shared ones. Without an updater the rates are never
+    // fetched: an update asked for fails at once.
     static std::shared_ptr<NKCurrenciesManager> create(
         std::shared_ptr<NKUnitsManager> unitsManager, std::shared_ptr<MainQueue> queue = nullptr,
-        NotificationCenter* center = nullptr, std::shared_ptr<HttpClient> client = nullptr);
+        NotificationCenter* center = nullptr,
+        std::shared_ptr<const NKDataUpdater> updater = nullptr);
     ~NKCurrenciesManager() override;
 
     void registerDefaultCurrencies(const NCPropertyListValue& currencies) override;
@@ -70,13 +71,13 @@ class NKCurrenciesManager final : public NKCurrenciesManaging,
         return m_lastCurrencyUpdateDate;
     }
 
-    // The operations run on the update queue; their rates are applied on the main queue, and
+    // The requests run on the update queue; their rates are applied on the main queue, and
     // the end is announced after that.
     void performAsynchronousRateUpdateWithOperations(
-        std::vector<std::shared_ptr<NKCurrenciesUpdaterOperation>> operations);
-    // Takes the operation's rates; the codes whose rate was missing or not a positive number
+        std::vector<std::shared_ptr<NKCurrencyRatesRequest>> operations);
+    // Takes the request's rates; the codes whose rate was missing or not a positive number
     // are added to `invalid` as "CODE (text)".
-    void updateRatesWithUpdater(const NKCurrenciesUpdaterOperation& operation,
+    void updateRatesWithUpdater(const NKCurrencyRatesRequest& operation,
                                 std::vector<std::string>* invalid = nullptr);
     // The currencies of a file written before the keyed format, keyed by identifier and
     // without their rates; none when the file is not such a file. Disables every registered
@@ -92,8 +93,8 @@ class NKCurrenciesManager final : public NKCurrenciesManaging,
     void startRateUpdate();
     NKCurrenciesManager(std::shared_ptr<NKUnitsManager> unitsManager,
                         std::shared_ptr<MainQueue> queue, NotificationCenter* center,
-                        std::shared_ptr<HttpClient> client);
-    void finishUpdate(const std::vector<std::shared_ptr<NKCurrenciesUpdaterOperation>>& operations);
+                        std::shared_ptr<const NKDataUpdater> updater);
+    void finishUpdate(const std::vector<std::shared_ptr<NKCurrencyRatesRequest>>& operations);
     void observeCurrency(const std::shared_ptr<NKCurrency>& currency);
     void post(const char* name, std::any object);
     static void forceMasterRate(NKCurrency& currency);
@@ -108,12 +109,12 @@ class NKCurrenciesManager final : public NKCurrenciesManaging,
     std::shared_ptr<NKUnitsManager> m_unitsManager;
     std::shared_ptr<MainQueue> m_queue;
     NotificationCenter* m_center;
-    std::shared_ptr<HttpClient> m_client;
+    std::shared_ptr<const NKDataUpdater> m_updater;
     // Set from the request until the end notification, so that a second request in the same
     // turn of the main loop is refused too.
     std::atomic<bool> m_updating{false};
     bool m_stopped = false;
-    std::vector<std::shared_ptr<NKCurrenciesUpdaterOperation>> m_runningOperations;
+    std::vector<std::shared_ptr<NKCurrencyRatesRequest>> m_runningOperations;
     NKPartlyReadFile m_partlyRead;
 };
 

@@ -63,6 +63,21 @@ int32_t scopeOf(const NCEvaluationContext* context) {
                : static_cast<int32_t>(context->variableScopeIndex());
 }
 
+// One of the environment's evaluators, set up with the lists, mode and context of one
+// evaluation; the caller hands it back with returnEvaluator.
+NBFEvaluatorRef preparedEvaluator(const NCEnvironment& environment, NBFUnitCollectionRef units,
+                                  NBFFunctionListRef functions, NBFVariableListRef variables,
+                                  NBFWordOperatorListRef wordOperators, NCTrigonometryMode mode,
+                                  NCEvaluationContext* context) {
+    NBFEvaluatorRef evaluator = environment.acquireEvaluator(units);
+    NBFEvaluatorSetFunctionList(evaluator, functions);
+    NBFEvaluatorSetVariableList(evaluator, variables);
+    NBFEvaluatorSetWordOperatorList(evaluator, wordOperators);
+    NBFEvaluatorSetTrigonometryMode(evaluator, NCTrigonometryModeToNBFTrigonometryMode(mode));
+    NBFEvaluatorSetContextInfo(evaluator, context);
+    return evaluator;
+}
+
 }  // namespace
 
 std::shared_ptr<NCResult> NCEvaluator::evaluateTokenizedExpression(
@@ -119,12 +134,8 @@ std::shared_ptr<NCResult> NCEvaluator::evaluateInMode(const NCSimpleTokenizedExp
     }
     NBFExpressionParserRelease(parser);
 
-    NBFEvaluatorRef evaluator = environment.acquireEvaluator(nbfUnits);
-    NBFEvaluatorSetFunctionList(evaluator, nbfFunctions);
-    NBFEvaluatorSetVariableList(evaluator, nbfVariables);
-    NBFEvaluatorSetWordOperatorList(evaluator, nbfWords);
-    NBFEvaluatorSetTrigonometryMode(evaluator, NCTrigonometryModeToNBFTrigonometryMode(mode));
-    NBFEvaluatorSetContextInfo(evaluator, context);
+    NBFEvaluatorRef evaluator = preparedEvaluator(environment, nbfUnits, nbfFunctions, nbfVariables,
+                                                  nbfWords, mode, context);
     NBFResultRef nbfResult = NBFEvaluatorEvaluateParsedExpressionInScope(evaluator, parsed, scope);
     environment.returnEvaluator(evaluator);
     NBFParsedExpressionRelease(parsed);
@@ -181,19 +192,14 @@ std::shared_ptr<NCResult> NCEvaluator::evaluateTokenizedExpression(NCTokenizedEx
     const NBFExpressionTokenVector& tokens = tokenized->nbfExpressionTokens();
 
     auto units = environment.unitManager();
-    NBFEvaluatorRef evaluator =
-        environment.acquireEvaluator(units ? units->nbfUnitCollection() : nullptr);
     auto functions = environment.functions();
     auto variables = environment.variables();
     auto wordOperators = environment.wordOperators();
-    NBFEvaluatorSetFunctionList(evaluator,
-                                functions ? functions->nbfFunctionList() : builtInFunctions());
-    NBFEvaluatorSetVariableList(evaluator, variables ? variables->nbfVariableList() : nullptr);
-    NBFEvaluatorSetWordOperatorList(evaluator,
-                                    wordOperators ? wordOperators->nbfWordOperatorList() : nullptr);
-    NBFEvaluatorSetTrigonometryMode(evaluator,
-                                    NCTrigonometryModeToNBFTrigonometryMode(m_trigMode.load()));
-    NBFEvaluatorSetContextInfo(evaluator, context);
+    NBFEvaluatorRef evaluator = preparedEvaluator(
+        environment, units ? units->nbfUnitCollection() : nullptr,
+        functions ? functions->nbfFunctionList() : builtInFunctions(),
+        variables ? variables->nbfVariableList() : nullptr,
+        wordOperators ? wordOperators->nbfWordOperatorList() : nullptr, m_trigMode.load(), context);
     const int32_t scope = scopeOf(context);
     NBFResultRef nbfResult = NBFEvaluatorEvaluateExpressionTokensInScope(evaluator, tokens, scope);
     environment.returnEvaluator(evaluator);

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "NCCurrencySymbols.h"
-#include "NKCurrencyParsers.h"
 #include "NKTextHelpers.h"
 #include "NKUserLocale.h"
+#include "NKWebText.h"
 
 namespace {
 

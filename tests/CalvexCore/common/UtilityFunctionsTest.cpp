@@ -66,8 +66,9 @@ TEST(NCUtilityFunctions, EveryFoundationUnitTypeIsItsOwnNumber) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(NCUnitTypeHasNBFUnitType(NCUnitTypeFuelConsumption));
     EXPECT_EQ(NCUnitTypeToNBFUnitType(NCUnitTypeFuelConsumption), 0);
-    EXPECT_EQ(NCUnitTypeFromNBFUnitType(21), 0u);
-    EXPECT_EQ(NCUnitTypeFromNBFUnitType(-3), 0u);
+    EXPECT_EQ(NCUnitTypeFromNBFUnitType(21), NCUnitTypeNone);
+    EXPECT_EQ(NCUnitTypeFromNBFUnitType(-3), NCUnitTypeNone);
+    EXPECT_FALSE(NCUnitTypeHasNBFUnitType(-3));
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Error!"), std::string::npos);
     EXPECT_NE(log.find("NCUtilityFunctions"), std::string::npos);

@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "HttpClient.h"
 #include "MainQueue.h"
+#include "NKDataUpdater.h"
 #include "NKEnvironmentModules.h"
 #include "NKStock.h"
-#include "NKStockParsers.h"
 #include "NKTimingHelpers.h"
-#include "NKWebDataGatherer.h"
 #include "NotificationCenter.h"
 
 class NKUnitsManager;
@@ -23,19 +21,18 @@ class NKVariablesManager;
 
 class NKStocksManager final : public NKStocksManaging,
                               public NKActionTarget,
-                              public NKWebDataGathererDelegate,
+                              public NKStockQuotesRequestDelegate,
                               public std::enable_shared_from_this<NKStocksManager> {
   public:
     static constexpr NSTimeInterval kUpdateInterval = 3600;
-    static constexpr const char* kPrimarySource = "i_stocksUpdateSourcePrimary";
-    static constexpr const char* kSecondarySource = "i_stocksUpdateSourceSecondary";
 
-    // No queue, centre or client means the shared ones.
+    // No queue or centre means the shared ones. Without an updater the prices are never
+    // fetched: a download asked for fails at once.
     static std::shared_ptr<NKStocksManager> create(
         std::shared_ptr<NKUnitsManager> unitsManager,
         std::shared_ptr<NKVariablesManager> variablesManager,
         std::shared_ptr<MainQueue> queue = nullptr, NotificationCenter* center = nullptr,
-        std::shared_ptr<HttpClient> client = nullptr);
+        std::shared_ptr<const NKDataUpdater> updater = nullptr);
     ~NKStocksManager() override;
 
     std::vector<std::shared_ptr<NKStock>> allStocks() const { return m_stocks; }
@@ -66,11 +63,10 @@ class NKStocksManager final : public NKStocksManaging,
     bool stockUpdateInProgress() const override { return m_stockUpdateInProgress; }
     void stopUpdating() override;
 
-    void webDataGathererDidReturnData(NKWebDataGatherer& gatherer, const std::string& data,
-                                      const std::any& userInfo) override;
-    void webDataGathererDidFailWithError(NKWebDataGatherer& gatherer, const NSError& error,
-                                         const std::any& userInfo) override;
-    void webDataGathererDidCancel(NKWebDataGatherer& gatherer) override;
+    void stockQuotesRequestDidReturn(NKStockQuoteSource source,
+                                     const std::optional<NKStockQuotes>& quotes) override;
+    void stockQuotesRequestDidFail(NKStockQuoteSource source, const NSError& error) override;
+    void stockQuotesRequestDidCancel() override;
 
     bool performAction(const std::string& action, const std::shared_ptr<void>& argument) override;
     std::string targetDescription() const override { return "stocks manager"; }
@@ -81,7 +77,7 @@ class NKStocksManager final : public NKStocksManaging,
     NKStocksManager(std::shared_ptr<NKUnitsManager> unitsManager,
                     std::shared_ptr<NKVariablesManager> variablesManager,
                     std::shared_ptr<MainQueue> queue, NotificationCenter* center,
-                    std::shared_ptr<HttpClient> client);
+                    std::shared_ptr<const NKDataUpdater> updater);
     std::shared_ptr<NCVariableList> variableList() const;
     std::shared_ptr<NCUnit> unitForCurrency(const std::optional<std::u16string>& code) const;
     std::shared_ptr<NCVariable> makeVariable(const NKStock& stock) const;
@@ -89,7 +85,7 @@ class NKStocksManager final : public NKStocksManaging,
     std::shared_ptr<NCVariable> listedVariableNamed(const std::u16string& name) const;
     void addVariableOfStock(const std::shared_ptr<NKStock>& stock);
     void removeVariableOfStock(const std::shared_ptr<NKStock>& stock);
-    void requestSource(const char* source);
+    void requestSource(NKStockQuoteSource source);
     void applyPricesFromDictionary(const NKStockQuotes& quotes);
     std::vector<std::string> tickers() const;
     void post(const char* name, std::any object);
@@ -99,14 +95,14 @@ class NKStocksManager final : public NKStocksManaging,
     NCSimpleLocale m_stockLocale = kNCSimpleLocalDefault;
     bool m_automaticallyDownloadsStockPrices = false;
     std::unique_ptr<NKRecurringTimer> m_updateTimer;
-    std::shared_ptr<NKWebDataGatherer> m_dataGatherer;
+    std::shared_ptr<NKStockQuotesRequest> m_quotesRequest;
     bool m_stockUpdateInProgress = false;
     bool m_stopped = false;
     std::shared_ptr<NKUnitsManager> m_unitsManager;
     std::shared_ptr<NKVariablesManager> m_variablesManager;
     std::shared_ptr<MainQueue> m_queue;
     NotificationCenter* m_center;
-    std::shared_ptr<HttpClient> m_client;
+    std::shared_ptr<const NKDataUpdater> m_updater;
     NKPartlyReadFile m_partlyRead;
 };
 

@@ -8,6 +8,7 @@
 #include "NKDataManagers.h"
 #include "NKNotifications.h"
 #include "NKStocksManager.h"
+#include "NKWebUpdater.h"
 #include "WebTestSupport.h"
 
 namespace {
@@ -20,7 +21,7 @@ struct WebEnvironment {
 
     WebEnvironment() {
         environment = fixture.make();
-        environment->setModuleFactory(NKDataManagersFactory());
+        environment->setModuleFactory(NKDataManagersFactory(std::make_shared<NKWebUpdater>()));
     }
     ~WebEnvironment() {
         if (auto currencies = environment->currenciesManager()) currencies->stopUpdating();

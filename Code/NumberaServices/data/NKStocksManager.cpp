@@ -23,36 +23,31 @@ bool sameNameIgnoringCase(const std::u16string& a, const std::u16string& b) {
     return true;
 }
 
-std::string sourceOf(const std::any& userInfo) {
-    const auto* source = std::any_cast<std::string>(&userInfo);
-    return source ? *source : std::string();
-}
-
 }  // namespace
 
 std::shared_ptr<NKStocksManager> NKStocksManager::create(
     std::shared_ptr<NKUnitsManager> unitsManager,
     std::shared_ptr<NKVariablesManager> variablesManager, std::shared_ptr<MainQueue> queue,
-    NotificationCenter* center, std::shared_ptr<HttpClient> client) {
+    NotificationCenter* center, std::shared_ptr<const NKDataUpdater> updater) {
     return std::shared_ptr<NKStocksManager>(
         new NKStocksManager(std::move(unitsManager), std::move(variablesManager), std::move(queue),
-                            center, std::move(client)));
+                            center, std::move(updater)));
 }
 
 NKStocksManager::NKStocksManager(std::shared_ptr<NKUnitsManager> unitsManager,
                                  std::shared_ptr<NKVariablesManager> variablesManager,
                                  std::shared_ptr<MainQueue> queue, NotificationCenter* center,
-                                 std::shared_ptr<HttpClient> client)
+                                 std::shared_ptr<const NKDataUpdater> updater)
     : m_unitsManager(std::move(unitsManager)),
       m_variablesManager(std::move(variablesManager)),
       m_queue(queue ? std::move(queue) : MainQueue::shared()),
       m_center(center ? center : &NotificationCenter::defaultCenter()),
-      m_client(client ? std::move(client) : HttpClient::shared()) {}
+      m_updater(std::move(updater)) {}
 
 NKStocksManager::~NKStocksManager() {
-    if (m_dataGatherer) {
-        m_dataGatherer->setDelegate(nullptr);
-        m_dataGatherer->cancel();
+    if (m_quotesRequest) {
+        m_quotesRequest->setDelegate(nullptr);
+        m_quotesRequest->cancel();
     }
 }
 
@@ -242,7 +237,7 @@ bool NKStocksManager::performAction(const std::string& action, const std::shared
 void NKStocksManager::stopUpdating() {
     m_stopped = true;
     m_updateTimer.reset();
-    if (m_dataGatherer) m_dataGatherer->cancel();
+    if (m_quotesRequest) m_quotesRequest->cancel();
     m_stockUpdateInProgress = false;
 }
 
@@ -260,31 +255,31 @@ void NKStocksManager::downloadLatestStockPrices() {
 
 void NKStocksManager::startPriceDownload() {
     if (m_stocks.empty() || m_stopped) return;
-    if (!m_dataGatherer) {
-        m_dataGatherer = NKWebDataGatherer::create(m_client, m_queue);
-        m_dataGatherer->setDelegate(this);
+    // Without an updater there is nothing to ask, and the download ends as one that failed.
+    if (!m_updater) {
+        m_stockUpdateInProgress = false;
+        post(NKStocksUpdateFailed, {});
+        return;
     }
-    if (m_dataGatherer->dataGatheringInProgress()) {
+    if (!m_quotesRequest) {
+        m_quotesRequest = m_updater->stockQuotesRequest(m_queue);
+        m_quotesRequest->setDelegate(this);
+    }
+    if (m_quotesRequest->inProgress()) {
         NKLogLine("Warning: Can't start to update rates. Update already in progress");
         return;
     }
     m_stockUpdateInProgress = true;
-    requestSource(kPrimarySource);
+    requestSource(NKStockQuoteSource::Primary);
 }
 
-void NKStocksManager::requestSource(const char* source) {
-    const bool primary = std::string(source) == kPrimarySource;
-    const auto url = primary ? NKYahooStocksParser::urlWithTickerSymbols(tickers())
-                             : NKOrvantixStocksParser::urlWithTickerSymbols(tickers());
-    m_dataGatherer->gatherDataFromURL(url, std::string(source));
+void NKStocksManager::requestSource(NKStockQuoteSource source) {
+    m_quotesRequest->requestQuotes(source, tickers());
 }
 
-void NKStocksManager::webDataGathererDidReturnData(NKWebDataGatherer&, const std::string& data,
-                                                   const std::any& userInfo) {
-    const std::string source = sourceOf(userInfo);
-    const bool primary = source == kPrimarySource;
-    const auto quotes = primary ? NKYahooStocksParser::stockKeyValuesFromData(data)
-                                : NKOrvantixStocksParser::stockKeyValuesFromData(data);
+void NKStocksManager::stockQuotesRequestDidReturn(NKStockQuoteSource source,
+                                                  const std::optional<NKStockQuotes>& quotes) {
+    const bool primary = source == NKStockQuoteSource::Primary;
     if (quotes) {
         applyPricesFromDictionary(*quotes);
         m_lastUpdateDate = m_queue->now();
@@ -293,17 +288,16 @@ void NKStocksManager::webDataGathererDidReturnData(NKWebDataGatherer&, const std
         return;
     }
     if (primary) {
-        requestSource(kSecondarySource);
+        requestSource(NKStockQuoteSource::Secondary);
         return;
     }
     m_stockUpdateInProgress = false;
     post(NKStocksUpdateFailed, {});
 }
 
-void NKStocksManager::webDataGathererDidFailWithError(NKWebDataGatherer&, const NSError& error,
-                                                      const std::any& userInfo) {
-    if (sourceOf(userInfo) == kPrimarySource) {
-        requestSource(kSecondarySource);
+void NKStocksManager::stockQuotesRequestDidFail(NKStockQuoteSource source, const NSError& error) {
+    if (source == NKStockQuoteSource::Primary) {
+        requestSource(NKStockQuoteSource::Secondary);
         return;
     }
     NKLogLine("Error Occured: " + NKUTF8(error.localizedDescription));
@@ -311,9 +305,7 @@ void NKStocksManager::webDataGathererDidFailWithError(NKWebDataGatherer&, const 
     post(NKStocksUpdateFailed, error);
 }
 
-void NKStocksManager::webDataGathererDidCancel(NKWebDataGatherer&) {
-    m_stockUpdateInProgress = false;
-}
+void NKStocksManager::stockQuotesRequestDidCancel() { m_stockUpdateInProgress = false; }
 
 void NKStocksManager::applyPricesFromDictionary(const NKStockQuotes& quotes) {
     const NSTimeInterval now = m_queue->now();
