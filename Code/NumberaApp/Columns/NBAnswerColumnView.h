@@ -144,6 +144,8 @@ class NBAnswerColumnView : public QWidget {
     QPointer<QMenu> m_contextMenu;
     QPointF m_pressPosition;
     int64_t m_pressRow = -1;
+    // The row a Shift+click extends the selection from; -1 for none.
+    int64_t m_anchorRow = -1;
 };
 
 #endif
