@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -269,4 +270,21 @@ void NBAnswerColumnView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void NBAnswerColumnView::focusOutEvent(QFocusEvent* event) {
+    // The keys went elsewhere in the window (the text, after an answer was put into it): the
+    // selected rows stop standing for the lines the document's commands act on. A menu opened
+    // on the column, the menu bar and another window leave them as they are.
+    switch (event->reason()) {
+        case Qt::MouseFocusReason:
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::OtherFocusReason:
+            deselectAll();
+            break;
+        default:
+            break;
+    }
+    QWidget::focusOutEvent(event);
 }

@@ -84,6 +84,17 @@ void NBTextView::insertPlainText(const QString& text) {
     ensureCursorVisible();
 }
 
+void NBTextView::takeKeysAfterInsertion() {
+    QTextCursor caret = textCursor();
+    if (caret.hasSelection()) {
+        caret.clearSelection();
+        setTextCursor(caret);
+    }
+    if (QWidget* top = window(); top && !top->isActiveWindow()) top->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+    ensureCursorVisible();
+}
+
 bool NBTextView::holdsRightToLeftLetter(std::u16string_view text) {
     // Unit by unit, as Qt reads a block's direction.
     return std::any_of(text.begin(), text.end(), [](char16_t c) {
@@ -301,6 +312,7 @@ void NBTextView::dropEvent(QDropEvent* event) {
         m_dropping = false;
     }
     if (m_delegate) m_delegate->textViewDropEnded();
+    if (event->isAccepted() && !isReadOnly()) takeKeysAfterInsertion();
 }
 
 void NBTextView::moveDraggedSelection(QDropEvent* event) {

@@ -93,6 +93,10 @@ class NBTextView : public QTextEdit {
     NSRange selectedRange() const;
     // Plain text of the clipboard, with line ends and thin spaces normalised.
     void insertPlainText(const QString& text);
+    // Text put in from elsewhere (a column, a menu, a drop) leaves the keys with the text and
+    // the caret right after what went in, so that typing goes on from there; the window a drop
+    // came into from another becomes the active one.
+    void takeKeysAfterInsertion();
 
     QStringList supportedPasteboardTypes() const;
 
