@@ -174,7 +174,21 @@ void NBTextView::leaveEvent(QEvent* event) {
     QTextEdit::leaveEvent(event);
 }
 
+void NBTextView::placeCaretForMenuAt(const QPoint& point) {
+    // A click on the selection opens the menu for the selection; anywhere else the menu is the
+    // clicked line's, so the caret goes where a left click would have put it.
+    const QTextCursor clicked = cursorForPosition(point);
+    const QTextCursor selection = textCursor();
+    const int at = clicked.position();
+    if (selection.hasSelection()
+            ? at >= selection.selectionStart() && at <= selection.selectionEnd()
+            : at == selection.position())
+        return;
+    setTextCursor(clicked);
+}
+
 void NBTextView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) placeCaretForMenuAt(event->pos());
     // The delegate makes the whole menu: the stock one would undo and paste past it.
     std::unique_ptr<QMenu> menu;
     if (m_delegate) {

@@ -130,6 +130,9 @@ class NBTextView : public QTextEdit {
     // Text dragged inside the view: taken away, then put in where it was dropped, as two edits
     // of the document in one step to undo, so that the lines go as a cut and come as a paste.
     void moveDraggedSelection(QDropEvent* event);
+    // Every item of the context menu acts on what was clicked: a right click off the selection
+    // puts the caret at the point of the viewport first.
+    void placeCaretForMenuAt(const QPoint& point);
     void setLeftToRightForText(bool leftToRight);
 
     std::shared_ptr<NBTextViewMetrics> m_metrics;
