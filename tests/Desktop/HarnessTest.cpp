@@ -1,6 +1,7 @@
 // The harness on plain windows of the test program: what it types arrives character for
 // character with its Shift presses, chords and clicks do what they do for a user, and what it
-// reads back (windows, stacking, selections, pixels, answers to pings) is what the server holds.
+// reads back (windows, stacking, selections, pixels, answers to pings, bells) is what the server
+// holds.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -224,6 +225,18 @@ TEST_F(Harness, APingGoesUnansweredWhileTheEventLoopStalls) {
     QThread::msleep(1500);
     stalled.join();
     EXPECT_EQ(answered, 0);
+}
+
+// The program's beep reaches the server as a bell, counted once for each beep.
+TEST_F(Harness, EachBeepOfTheProgramCountsAsOneBell) {
+    BellCounter bells;
+    ASSERT_TRUE(bells.ok()) << "the X server reports no bells";
+    EXPECT_EQ(bells.count(), 0);
+    QApplication::beep();
+    QApplication::beep();
+    EXPECT_TRUE(waitUntil([&] { return bells.count() >= 2; }, 5));
+    waitFor(0.3);
+    EXPECT_EQ(bells.count(), 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "XSession.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -444,6 +445,38 @@ bool XSession::ping(WindowId window, double seconds) {
                e.xclient.data.l[1] == serial &&
                static_cast<WindowId>(e.xclient.data.l[2]) == window;
     });
+}
+
+BellCounter::BellCounter(const std::string& displayName) {
+    installErrorHandler();
+    m_display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    if (!m_display) return;
+    int opcode = 0, errorBase = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!XkbQueryExtension(m_display, &opcode, &m_eventBase, &errorBase, &major, &minor) ||
+        !XkbSelectEvents(m_display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask)) {
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+        return;
+    }
+    XSync(m_display, False);
+}
+
+BellCounter::~BellCounter() {
+    if (m_display) XCloseDisplay(m_display);
+}
+
+int BellCounter::count() {
+    if (!m_display) return 0;
+    // A round trip: the server has sent every bell rung before it.
+    XSync(m_display, False);
+    while (XPending(m_display)) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+        if (event.type == m_eventBase &&
+            reinterpret_cast<const XkbEvent&>(event).any.xkb_type == XkbBellNotify)
+            ++m_count;
+    }
+    return m_count;
 }
 
 }  // namespace Desktop

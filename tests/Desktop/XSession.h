@@ -1,6 +1,7 @@
 // What a user sees or keeps on the X server, read through a connection of the test's own: the
 // managed windows (titles, stacking, geometry, state, owning process), the clipboard and the
-// primary selection, the screen's pixels, and whether a window's event loop still answers.
+// primary selection, the screen's pixels, whether a window's event loop still answers, and the
+// bells rung.
 #ifndef NUMBERA_TESTS_DESKTOP_X_SESSION_H
 #define NUMBERA_TESTS_DESKTOP_X_SESSION_H
 
@@ -121,6 +122,27 @@ class XSession {
     class Owner;
     std::unique_ptr<Owner> m_owners[2];
     long m_pingSerial = 1;
+};
+
+// Counts the bells rung on the server (a program's beep), as its keyboard extension reports
+// them to each client that asks: what the user hears.
+class BellCounter {
+  public:
+    // Connects to `display`, else to DISPLAY; bells count from now.
+    explicit BellCounter(const std::string& display = {});
+    ~BellCounter();
+    BellCounter(const BellCounter&) = delete;
+    BellCounter& operator=(const BellCounter&) = delete;
+
+    // False when the server reports no bells.
+    bool ok() const { return m_display != nullptr; }
+    // The bells rung since the counter was made, as far as the server has told.
+    int count();
+
+  private:
+    Display* m_display = nullptr;
+    int m_eventBase = 0;
+    int m_count = 0;
 };
 
 }  // namespace Desktop

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,6 +22,7 @@
 
 #include "NBAnswerColumnCell.h"
 #include "NBInterfaceHelpers.h"
+#include "NBRowClickSelection.h"
 #include "NBTextViewRows.h"
 
 QColor NBAnswerColumnView::keyControlColor() { return QColor::fromRgbF(0.914f, 0.934f, 0.982f); }
@@ -138,6 +140,8 @@ void NBAnswerColumnView::selectRowIndexes(const NSIndexSet& rows, bool extendSel
 void NBAnswerColumnView::deselectAll() { setSelection(NSIndexSet()); }
 
 void NBAnswerColumnView::setSelection(NSIndexSet rows) {
+    // With nothing selected no row is left to extend a selection from.
+    if (rows.empty()) m_anchorRow = -1;
     if (rows == m_selectedRows) return;
     m_selectedRows = std::move(rows);
     update();
@@ -208,8 +212,14 @@ void NBAnswerColumnView::mousePressEvent(QMouseEvent* event) {
         deselectAll();
         return;
     }
-    const bool extend = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
-    selectRowIndexes(NSIndexSet(static_cast<uint64_t>(m_pressRow)), extend);
+    if (m_dataSource && !m_dataSource->shouldSelectRows(*this)) return;
+    // Shift selects the rows from the last row clicked without it; Ctrl adds or takes away one.
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const NBRowClickSelection after =
+        NBRowSelectionAfterClick(m_selectedRows, m_anchorRow, static_cast<uint64_t>(m_pressRow),
+                                 modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
+    m_anchorRow = after.anchor;
+    selectRowIndexes(after.rows, false);
 }
 
 QMimeData* NBAnswerColumnView::dragDataForRow(int64_t row, Qt::KeyboardModifiers modifiers) {
@@ -260,4 +270,21 @@ void NBAnswerColumnView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void NBAnswerColumnView::focusOutEvent(QFocusEvent* event) {
+    // The keys went elsewhere in the window (the text, after an answer was put into it): the
+    // selected rows stop standing for the lines the document's commands act on. A menu opened
+    // on the column, the menu bar and another window leave them as they are.
+    switch (event->reason()) {
+        case Qt::MouseFocusReason:
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::OtherFocusReason:
+            deselectAll();
+            break;
+        default:
+            break;
+    }
+    QWidget::focusOutEvent(event);
 }

@@ -133,6 +133,7 @@ class NBAnswerColumnView : public QWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void setSelection(NSIndexSet rows);
@@ -144,6 +145,8 @@ class NBAnswerColumnView : public QWidget {
     QPointer<QMenu> m_contextMenu;
     QPointF m_pressPosition;
     int64_t m_pressRow = -1;
+    // The row a Shift+click extends the selection from; -1 for none.
+    int64_t m_anchorRow = -1;
 };
 
 #endif

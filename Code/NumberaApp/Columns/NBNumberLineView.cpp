@@ -13,6 +13,7 @@
 
 #include "NBInterfaceHelpers.h"
 #include "NBNumberLineCell.h"
+#include "NBRowClickSelection.h"
 #include "NBTextViewRows.h"
 
 QColor NBNumberLineView::keyControlColor() { return QColor::fromRgbF(0.931f, 0.931f, 0.931f); }
@@ -103,17 +104,6 @@ void NBNumberLineView::setSelection(NSIndexSet rows, bool notify, bool isChangin
     if (notify && m_dataSource) m_dataSource->selectionDidChange(*this, isChanging);
 }
 
-namespace {
-
-// The rows from one to the other, both included, whichever comes first.
-NSIndexSet rowsBetween(int64_t anchor, int64_t row) {
-    const uint64_t from = static_cast<uint64_t>(std::min(anchor, row));
-    const uint64_t to = static_cast<uint64_t>(std::max(anchor, row));
-    return NSIndexSet(NSRange{from, to - from + 1});
-}
-
-}  // namespace
-
 void NBNumberLineView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     const int64_t row = rowAtPoint(event->position());
@@ -125,20 +115,11 @@ void NBNumberLineView::mousePressEvent(QMouseEvent* event) {
     }
     m_tracking = true;
     const Qt::KeyboardModifiers modifiers = event->modifiers();
-    if ((modifiers & Qt::ShiftModifier) && m_anchorRow >= 0) {
-        setSelection(rowsBetween(m_anchorRow, row), true, true);
-    } else if (modifiers & Qt::ControlModifier) {
-        NSIndexSet selection = m_selectedRows;
-        if (selection.containsIndex(row))
-            selection.removeIndex(row);
-        else
-            selection.addIndex(row);
-        m_anchorRow = row;
-        setSelection(selection, true, true);
-    } else {
-        m_anchorRow = row;
-        setSelection(NSIndexSet(static_cast<uint64_t>(row)), true, true);
-    }
+    const NBRowClickSelection after =
+        NBRowSelectionAfterClick(m_selectedRows, m_anchorRow, static_cast<uint64_t>(row),
+                                 modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
+    m_anchorRow = after.anchor;
+    setSelection(after.rows, true, true);
     m_selectionAtPress = m_selectedRows;
 }
 
@@ -146,7 +127,8 @@ void NBNumberLineView::mouseMoveEvent(QMouseEvent* event) {
     if (!m_tracking || m_anchorRow < 0) return;
     const int64_t row = rowAtPoint(event->position());
     if (row < 0) return;
-    setSelection(rowsBetween(m_anchorRow, row), true, true);
+    setSelection(NBRowsBetween(static_cast<uint64_t>(m_anchorRow), static_cast<uint64_t>(row)),
+                 true, true);
 }
 
 void NBNumberLineView::mouseReleaseEvent(QMouseEvent* event) {

@@ -86,6 +86,17 @@ void NBTextView::insertPlainText(const QString& text) {
     ensureCursorVisible();
 }
 
+void NBTextView::takeKeysAfterInsertion() {
+    QTextCursor caret = textCursor();
+    if (caret.hasSelection()) {
+        caret.clearSelection();
+        setTextCursor(caret);
+    }
+    if (QWidget* top = window(); top && !top->isActiveWindow()) top->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+    ensureCursorVisible();
+}
+
 bool NBTextView::holdsRightToLeftLetter(std::u16string_view text) {
     // Unit by unit, as Qt reads a block's direction.
     return std::any_of(text.begin(), text.end(), [](char16_t c) {
@@ -198,7 +209,21 @@ void NBTextView::leaveEvent(QEvent* event) {
     QTextEdit::leaveEvent(event);
 }
 
+void NBTextView::placeCaretForMenuAt(const QPoint& point) {
+    // A click on the selection opens the menu for the selection; anywhere else the menu is the
+    // clicked line's, so the caret goes where a left click would have put it.
+    const QTextCursor clicked = cursorForPosition(point);
+    const QTextCursor selection = textCursor();
+    const int at = clicked.position();
+    if (selection.hasSelection()
+            ? at >= selection.selectionStart() && at <= selection.selectionEnd()
+            : at == selection.position())
+        return;
+    setTextCursor(clicked);
+}
+
 void NBTextView::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Mouse) placeCaretForMenuAt(event->pos());
     // The delegate makes the whole menu: the stock one would undo and paste past it.
     std::unique_ptr<QMenu> menu;
     if (m_delegate) {
@@ -336,6 +361,7 @@ void NBTextView::dropEvent(QDropEvent* event) {
         m_dropping = false;
     }
     if (m_delegate) m_delegate->textViewDropEnded();
+    if (event->isAccepted() && !isReadOnly()) takeKeysAfterInsertion();
 }
 
 void NBTextView::moveDraggedSelection(QDropEvent* event) {

@@ -94,6 +94,10 @@ class NBTextView : public QTextEdit {
     NSRange selectedRange() const;
     // Plain text of the clipboard, with line ends and thin spaces normalised.
     void insertPlainText(const QString& text);
+    // Text put in from elsewhere (a column, a menu, a drop) leaves the keys with the text and
+    // the caret right after what went in, so that typing goes on from there; the window a drop
+    // came into from another becomes the active one.
+    void takeKeysAfterInsertion();
 
     QStringList supportedPasteboardTypes() const;
 
@@ -128,6 +132,9 @@ class NBTextView : public QTextEdit {
     // Text dragged inside the view: taken away, then put in where it was dropped, as two edits
     // of the document in one step to undo, so that the lines go as a cut and come as a paste.
     void moveDraggedSelection(QDropEvent* event);
+    // Every item of the context menu acts on what was clicked: a right click off the selection
+    // puts the caret at the point of the viewport first.
+    void placeCaretForMenuAt(const QPoint& point);
     void setLeftToRightForText(bool leftToRight);
 
     std::shared_ptr<NBTextViewMetrics> m_metrics;

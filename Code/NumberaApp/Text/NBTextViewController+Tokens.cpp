@@ -118,12 +118,11 @@ void NBTextViewController::replaceRangeWithTokenizedString(int from, int to,
 
 void NBTextViewController::insertTokenizedText(const std::u16string& stored) {
     if (!m_textView) return;
-    m_textView->setFocus();
     const QTextCursor selection = m_textView->textCursor();
     replaceRangeWithTokenizedString(
         selection.selectionStart(), selection.selectionEnd(),
         NBTextAttachmentController::tokenizedStringFromExpressionString(stored));
-    m_textView->ensureCursorVisible();
+    m_textView->takeKeysAfterInsertion();
 }
 
 void NBTextViewController::insertLineReference(int type, uint64_t onLine, uint64_t referringToLine,
@@ -135,6 +134,7 @@ void NBTextViewController::insertLineReference(int type, uint64_t onLine, uint64
     if (token.empty()) return;
     const QTextCursor selection = m_textView->textCursor();
     replaceRangeWithTokenizedString(selection.selectionStart(), selection.selectionEnd(), token);
+    m_textView->takeKeysAfterInsertion();
 }
 
 void NBTextViewController::tokenizeLineWithTextualLineReferences(int64_t lineIndex) {

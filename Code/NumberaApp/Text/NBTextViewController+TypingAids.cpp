@@ -3,6 +3,7 @@
 // reference to the line above in front of an operator that starts a new line, smart
 // Backspace, the default operator, subtotal lines, the matching-brace flash and keystroke
 // replacements. The kit's smart-editing helper decides; this applies its answers.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -86,10 +87,6 @@ std::optional<std::u16string> NBTextViewController::stringForEvent(const QKeyEve
     return NBMathKeyController::sharedInstance().stringForEvent(NBKeyEventFromKeyEvent(event));
 }
 
-bool NBTextViewController::textViewClaimsShortcut(const QKeyEvent& event) {
-    return stringForEvent(event).has_value();
-}
-
 namespace {
 
 // Shift, Ctrl, Alt and their kin arrive as presses of their own before the key they modify:
@@ -114,11 +111,53 @@ bool isModifierKey(int key) {
     }
 }
 
+// Whether the key would change the text: typed characters, line breaks, deletions, cut,
+// paste, undo and redo. Moving the caret, selecting and copying change nothing.
+bool keyChangesText(const QKeyEvent& event) {
+    for (const QKeySequence::StandardKey edit :
+         {QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
+          QKeySequence::Delete, QKeySequence::Backspace, QKeySequence::DeleteStartOfWord,
+          QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine,
+          QKeySequence::DeleteCompleteLine, QKeySequence::InsertParagraphSeparator,
+          QKeySequence::InsertLineSeparator})
+        if (event.matches(edit)) return true;
+    if (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+    switch (event.key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+            return true;
+        default:
+            break;
+    }
+    const QString text = event.text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
 }  // namespace
 
+bool NBTextViewController::textViewClaimsShortcut(const QKeyEvent& event) {
+    // While the answers are jumped the edits of the menus' shortcuts (paste, cut, undo) come to
+    // the view too, which refuses them.
+    if (m_answersAreJumped && keyChangesText(event)) return true;
+    return stringForEvent(event).has_value();
+}
+
 bool NBTextViewController::textViewKeyPress(QKeyEvent& event) {
-    if (!m_textView || event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo))
-        return false;
+    if (!m_textView) return false;
+    if (m_answersAreJumped) {
+        // The answers shown in place of the text take no edit: a key that would change the
+        // text brings the text back, and is refused with a beep.
+        if (isModifierKey(event.key()) ||
+            (!keyChangesText(event) && !stringForEvent(event).has_value()))
+            return false;
+        jumpAnswers();
+        QApplication::beep();
+        return true;
+    }
+    if (event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo)) return false;
     if (isModifierKey(event.key())) return false;
     if (isCompletionKey(event)) {
         complete();

@@ -508,8 +508,8 @@ void NBTextViewController::updateTextViewFont() {
 
 void NBTextViewController::insertText(const QString& text) {
     if (!m_textView) return;
-    m_textView->setFocus();
     m_textView->insertPlainText(text);
+    m_textView->takeKeysAfterInsertion();
 }
 
 void NBTextViewController::setTextViewTextTo(const QString& text, uint64_t line) {

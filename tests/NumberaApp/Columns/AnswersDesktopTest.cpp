@@ -1,6 +1,7 @@
 // Answers as the user sees and copies them: numbers whose rounding carries into the next power
 // of ten are shown as that power's number (1×10¹⁶, never 10×10¹⁵), in the answer column and in
-// the answers copied from it; lines read from a file and lines typed show the same places.
+// the answers copied from it; lines read from a file and lines typed show the same places; rows
+// are selected as the line numbers are, Shift+click a run of rows and Ctrl+click one row.
 #include "DesktopTestSupport.h"
 
 namespace {
@@ -96,6 +97,43 @@ TEST_F(Answers, CtrlCInTheAnswerColumnCopiesTheSelectedAnswer) {
     input().click(answerRow(window.client, 1));
     EXPECT_EQ(clipboardAfter([&] { input().key("ctrl+c"); }), "0.25")
         << screenshot("answers-ctrl-c", &window);
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// Shift+click selects the rows from the last row clicked without Shift to the one clicked, as
+// the line numbers do; Ctrl+click adds or takes away that one row. The selection after each
+// click is copied with Ctrl+C.
+TEST_F(Answers, ShiftClickSelectsTheRowsBetweenAndCtrlClickOneRow) {
+    const std::string document =
+        home().writeDocument("rows.numbera", {"1", "2", "3", "4", "5", "6"});
+    auto app = launch({{document}});
+    const WindowInfo window = activeWindowTitled(*app, "rows.numbera");
+    ASSERT_NE(window.id, 0u);
+    waitFor(0.5);
+    struct Click {
+        const char* name;
+        size_t line;
+        const char* modifiers;
+        const char* copied;
+    };
+    const std::vector<Click> clicks = {
+        {"a plain click selects its row", 1, "", "2"},
+        {"shift below the anchor", 4, "shift", "2\n3\n4\n5"},
+        {"shift again, above the same anchor", 0, "shift", "1\n2"},
+        {"ctrl adds one row", 3, "ctrl", "1\n2\n4"},
+        {"ctrl takes one row away", 1, "ctrl", "1\n4"},
+        {"shift from the row ctrl clicked last", 5, "shift", "2\n3\n4\n5\n6"},
+        {"a plain click again selects its row alone", 2, "", "3"},
+    };
+    for (const Click& click : clicks) {
+        SCOPED_TRACE(click.name);
+        input().click(answerRow(window.client, click.line), 1, click.modifiers);
+        waitFor(0.3);
+        const std::string shot =
+            screenshot("answers-rows-clicked-" + std::to_string(&click - &clicks[0]), &window);
+        EXPECT_EQ(clipboardAfter([&] { input().key("ctrl+c"); }), click.copied) << shot;
+    }
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }

@@ -263,13 +263,16 @@ TEST_F(DocumentCommands, JumpedAnswersShowReadOnlyAndJumpingBackRestoresEverythi
                                 "clearLine:", "clearAll:", "commentLine:", "alignText:"})
         EXPECT_FALSE(enabled(window, command)) << command;
     EXPECT_FALSE(enabled(window, "insertPreviousAnswer:", 1));
-    QTest::keyClicks(window->textView(), "9");
-    QTest::keyClick(window->textView(), Qt::Key_Backspace);
-    EXPECT_EQ(blockTexts(*window->textView()),
-              QStringList({"2+3 = 5", "x = 4", "x*2 = 8", "note"}));
     saveScreenshot(window, "commands-jumped-document");
 
+    // A key that would edit the answers brings the typed text back, itself going nowhere;
+    // jumped again, so does Backspace.
+    QTest::keyClicks(window->textView(), "9");
+    EXPECT_EQ(window->textView()->document(), typed);
+    EXPECT_EQ(blockTexts(*window->textView()), QStringList({"2+3", "x = 4", "x*2", "note"}));
     run(window, "jumpAnswers:");
+    EXPECT_NE(window->textView()->document(), typed);
+    QTest::keyClick(window->textView(), Qt::Key_Backspace);
     EXPECT_EQ(window->textView()->document(), typed);
     EXPECT_FALSE(window->textView()->isReadOnly());
     EXPECT_EQ(blockTexts(*window->textView()), QStringList({"2+3", "x = 4", "x*2", "note"}));
