@@ -110,7 +110,9 @@ class Application {
         m_settings = std::make_shared<QtSettings>(m_root.path() + "/config/Numbera/Numbera.conf");
         Settings::setStandard(m_settings);
         m_settings->setObject("NBShowWelcomeWindowOnLaunch", false);
-        m_settings->setObject("NBWantsNewDocumentOnLaunch", false);
+        // Without a new document at launch the Open panel would wait for a user; the empty
+        // Untitled document is closed below.
+        m_settings->setObject("NBWantsNewDocumentOnLaunch", true);
         m_controller = std::make_unique<NBAppController>(
             *m_settings, resources, (m_root.path() + "/data/Numbera").toStdString());
         m_controller->launch();
