@@ -86,6 +86,27 @@ class NumberaDesktopTest : public ::testing::Test {
         EXPECT_TRUE(activate(app, window->id)) << app.describe();
         return *window;
     }
+    // Presses at `from` and drags to `to` at a hand's pace: past the drag distance in small
+    // steps, then to the place, where the window answers where the drop would go before the
+    // button comes up.
+    void dragAtAHandsPace(Desktop::Point from, Desktop::Point to) {
+        m_input->moveTo(from);
+        Desktop::waitFor(0.3);
+        m_input->press();
+        for (int step = 1; step <= 4; ++step) m_input->moveTo({from.x + 4 * step, from.y});
+        Desktop::waitFor(0.3);
+        const Desktop::Point start{from.x + 16, from.y};
+        for (int step = 1; step <= 20; ++step) {
+            m_input->moveTo(
+                {start.x + (to.x - start.x) * step / 20, start.y + (to.y - start.y) * step / 20});
+            Desktop::waitFor(0.03);
+        }
+        Desktop::waitFor(0.4);
+        m_input->moveTo({to.x + 1, to.y});
+        Desktop::waitFor(0.4);
+        m_input->release();
+        Desktop::waitFor(0.8);
+    }
     // A menu item chosen from the keyboard: Alt opens the menu bar at its first menu, `across`
     // steps right (left when negative) reach the menu, which opens on its first item, and
     // `down` steps down (up when negative, round from the last item) reach the item.

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <algorithm>
 
+#include "DesktopWaiting.h"
+
 namespace Desktop {
 
 namespace {
@@ -34,6 +36,13 @@ Rect textAreaOf(const XSession& x, const WindowInfo& window) {
 }
 
 int textLeft(const WindowInfo& window) { return window.client.x + 33; }
+
+std::vector<int> lineRowsInView(const XSession& x, const WindowInfo& window, size_t count) {
+    std::vector<int> found;
+    waitUntil([&] { return (found = lineRowsInView(x, window)).size() >= count; }, 10);
+    found.resize(std::max(found.size(), count), 0);
+    return found;
+}
 
 std::vector<int> lineRowsInView(const XSession& x, const WindowInfo& window) {
     const Rect& c = window.client;

@@ -12,6 +12,9 @@ namespace Desktop {
 
 // The screen's y of the middle of each line in view, top to bottom, from the line numbers.
 std::vector<int> lineRowsInView(const XSession& x, const WindowInfo& window);
+// The same once at least `count` rows show, waiting up to ten seconds; where fewer show, the
+// missing rows are 0.
+std::vector<int> lineRowsInView(const XSession& x, const WindowInfo& window, size_t count);
 // The screen's x just right of the last ink of the text on the row (the text's left edge for an
 // empty line).
 int textEndOnRow(const XSession& x, const WindowInfo& window, int row);

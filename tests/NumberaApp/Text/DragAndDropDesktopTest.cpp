@@ -19,32 +19,9 @@ class DragAndDrop : public NumberaDesktopTest {
 
     // The window's rows of lines, at least as many as asked for.
     std::vector<int> rows(const WindowInfo& window, size_t count) {
-        std::vector<int> found;
-        waitUntil([&] { return (found = lineRowsInView(x(), window)).size() >= count; }, 10);
-        EXPECT_GE(found.size(), count) << screenshot("drag-drop-no-rows", &window);
-        found.resize(std::max(found.size(), count), 0);
+        const std::vector<int> found = lineRowsInView(x(), window, count);
+        EXPECT_TRUE(found.empty() || found.back() != 0) << screenshot("drag-drop-no-rows", &window);
         return found;
-    }
-
-    // Presses inside the selection and drags it there at a hand's pace: the drag starts once the
-    // pointer has moved a little, and the window under the pointer takes part in it (answers
-    // where the drop would go) before the button comes up.
-    void dragSelection(Point from, Point to) {
-        input().moveTo(from);
-        input().press();
-        for (int step = 1; step <= 4; ++step) input().moveTo({from.x + 4 * step, from.y});
-        waitFor(0.3);
-        const Point start{from.x + 16, from.y};
-        for (int step = 1; step <= 20; ++step) {
-            input().moveTo(
-                {start.x + (to.x - start.x) * step / 20, start.y + (to.y - start.y) * step / 20});
-            waitFor(0.03);
-        }
-        waitFor(0.4);
-        input().moveTo({to.x + 1, to.y});
-        waitFor(0.4);
-        input().release();
-        waitFor(0.8);
     }
 };
 
@@ -59,7 +36,7 @@ TEST_F(DragAndDrop, AWordMovedInsideTheDocumentIsAnEditOfIt) {
     const Point word = firstWordOnRow(x(), window, row[0]);
     input().doubleClick(word);
     waitFor(0.4);
-    dragSelection(word, {textEndOnRow(x(), window, row[1]) + 40, row[1]});
+    dragAtAHandsPace(word, {textEndOnRow(x(), window, row[1]) + 40, row[1]});
     input().type("5");
     waitFor(0.5);
     screenshot("drag-drop-word-moved", &window);
@@ -89,8 +66,8 @@ TEST_F(DragAndDrop, ALineOthersReferToMovedAwayIsOneStepToUndo) {
     input().key("ctrl+Home");
     input().key("End");
     input().key("shift+Down");
-    dragSelection(firstWordOnRow(x(), window, row[1]),
-                  {textEndOnRow(x(), window, row[3]) + 40, row[3]});
+    dragAtAHandsPace(firstWordOnRow(x(), window, row[1]),
+                     {textEndOnRow(x(), window, row[3]) + 40, row[3]});
     screenshot("drag-drop-line-moved", &window);
     EXPECT_EQ(disagreementWithSavedFile(*app, window, path, "lines.numbera"), "");
     EXPECT_EQ(home().previewText(path), "5 = 5\n\u26A0 * 3\n7 = 7\n2 = 2\n");
@@ -117,7 +94,7 @@ TEST_F(DragAndDrop, AWordMovedBetweenDocumentsLeavesOneAndJoinsTheOther) {
     const Point word = firstWordOnRow(x(), source, from[0]);
     input().doubleClick(word);
     waitFor(0.4);
-    dragSelection(word, {textEndOnRow(x(), target, to[0]) + 40, to[0]});
+    dragAtAHandsPace(word, {textEndOnRow(x(), target, to[0]) + 40, to[0]});
     screenshot("drag-drop-between-documents");
 
     ASSERT_TRUE(activate(*app, target.id));

@@ -22,10 +22,9 @@ class TokenDrag : public NumberaDesktopTest {
 
     // The window's rows of lines, at least as many as asked for.
     std::vector<int> rows(const WindowInfo& window, size_t count) {
-        std::vector<int> found;
-        waitUntil([&] { return (found = lineRowsInView(x(), window)).size() >= count; }, 10);
-        EXPECT_GE(found.size(), count) << screenshot("token-drag-no-rows", &window);
-        found.resize(std::max(found.size(), count), 0);
+        const std::vector<int> found = lineRowsInView(x(), window, count);
+        EXPECT_TRUE(found.empty() || found.back() != 0)
+            << screenshot("token-drag-no-rows", &window);
         return found;
     }
 
@@ -52,28 +51,6 @@ class TokenDrag : public NumberaDesktopTest {
             px = end;
         }
         return firstWordOnRow(x(), window, row);
-    }
-
-    // Presses on the token and drags it there at a hand's pace: past the drag distance in small
-    // steps, then to the place, where the window answers where the drop would go before the
-    // button comes up.
-    void dragToken(Point from, Point to) {
-        input().moveTo(from);
-        waitFor(0.3);
-        input().press();
-        for (int step = 1; step <= 4; ++step) input().moveTo({from.x + 4 * step, from.y});
-        waitFor(0.3);
-        const Point start{from.x + 16, from.y};
-        for (int step = 1; step <= 20; ++step) {
-            input().moveTo(
-                {start.x + (to.x - start.x) * step / 20, start.y + (to.y - start.y) * step / 20});
-            waitFor(0.03);
-        }
-        waitFor(0.4);
-        input().moveTo({to.x + 1, to.y});
-        waitFor(0.4);
-        input().release();
-        waitFor(0.8);
     }
 
     bool titled(App& app, const std::string& title) {
@@ -116,7 +93,7 @@ TEST_P(TokenPlacing, KeepsItsReferenceAndTakesTheOperatorItNeeds) {
     const Point target = c.atLineStart ? Point{textLeft(window) + 1, row[2]}
                                        : Point{textEndOnRow(x(), window, row[2]) + 40, row[2]};
     if (c.drop) {
-        dragToken(tokenOnRow(window, row[1]), target);
+        dragAtAHandsPace(tokenOnRow(window, row[1]), target);
     } else {
         input().key("ctrl+Home");
         input().key("Down");
@@ -170,7 +147,7 @@ TEST_F(TokenDrag, ATokenMovedWithinItsLine) {
     auto app = launch({{path}});
     const WindowInfo window = placedWindow(*app, "within.numbera", {120, 100, 760, 480});
     const std::vector<int> row = rows(window, 2);
-    dragToken(tokenOnRow(window, row[1]), {textEndOnRow(x(), window, row[1]) + 40, row[1]});
+    dragAtAHandsPace(tokenOnRow(window, row[1]), {textEndOnRow(x(), window, row[1]) + 40, row[1]});
     screenshot("token-moved-within-line", &window);
     EXPECT_EQ(disagreementWithSavedFile(*app, window, path, "within.numbera"), "");
     EXPECT_EQ(home().previewText(path), "120 = 120\n-20*120 = -2,400\n");
