@@ -260,6 +260,14 @@ class NumberaDesktopTest : public ::testing::Test {
         while (at > 0 && near(row.pixelColor(at - 1, 0), column)) --at;
         return window.client.x + at;
     }
+    // The window of the document, active, with its answers painted.
+    Desktop::WindowInfo openedWindow(Desktop::App& app, const std::string& title) {
+        const Desktop::WindowInfo window = activeWindowTitled(app, title);
+        Desktop::waitUntil([&] { return answerColumnLeft(window) > 0; }, 20);
+        Desktop::waitFor(0.5);
+        if (const auto now = m_x->window(window.id)) return *now;
+        return window;
+    }
 
     // Saves a picture of the window (or the screen) and answers its path.
     std::string screenshot(const std::string& name, const Desktop::WindowInfo* window = nullptr) {

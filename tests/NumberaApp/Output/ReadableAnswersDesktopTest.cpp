@@ -67,15 +67,6 @@ class ReadableAnswersDesktop : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // The window of the document, active, with its answers painted.
-    WindowInfo openedWindow(App& app, const std::string& title) {
-        const WindowInfo window = activeWindowTitled(app, title);
-        waitUntil([&] { return answerColumnLeft(window) > 0; }, 20);
-        waitFor(0.5);
-        if (const auto now = x().window(window.id)) return *now;
-        return window;
-    }
-
     // The middle of a line's row (lines from 0) in the answer column: rows of the 18-point
     // text are 39 pixels apart below the menu bar.
     static int rowCenterY(const WindowInfo& window, int line) {

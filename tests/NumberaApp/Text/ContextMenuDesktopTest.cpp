@@ -26,15 +26,6 @@ class ContextMenus : public NumberaDesktopTest {
              {{"QT_PLUGIN_PATH", testPluginFolder()}, {"NUMBERA_TEST_SPEECH_LOG", spokenPath()}}});
     }
     std::string spokenPath() { return home().path() + "/spoken.txt"; }
-
-    // The window of the document, active, with its answers painted.
-    WindowInfo openedWindow(App& app, const std::string& title) {
-        const WindowInfo window = activeWindowTitled(app, title);
-        waitUntil([&] { return answerColumnLeft(window) > 0; }, 20);
-        waitFor(0.5);
-        if (const auto now = x().window(window.id)) return *now;
-        return window;
-    }
 };
 
 // Where a menu is opened, the keys that choose its item, and what the item leaves.

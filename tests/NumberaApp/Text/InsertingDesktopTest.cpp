@@ -20,14 +20,6 @@ class Inserting : public NumberaDesktopTest {
         home().setSetting("NBNumberLineVisible", "true");
     }
 
-    // The window of the document, active, with its answers painted.
-    WindowInfo openedWindow(App& app, const std::string& title) {
-        const WindowInfo window = activeWindowTitled(app, title);
-        waitUntil([&] { return answerColumnLeft(window) > 0; }, 20);
-        waitFor(0.5);
-        if (const auto now = x().window(window.id)) return *now;
-        return window;
-    }
     // The middle of each line's row, top to bottom, from the line numbers.
     std::vector<int> rows(const WindowInfo& window) { return lineRowsInView(x(), window); }
     Point answerOf(const WindowInfo& window, int row) {
