@@ -24,7 +24,7 @@ void NCSettings::set() {
     std::lock_guard<std::mutex> lock(s_settingsMutex);
     if (s_current) {
         OX_logErr(true, "VerifyTrue", "![[self class] isSet]", "-[NCSettings set]",
-                  "Code/CalvexCore/NCSettings", __LINE__, "Can only set settings once");
+                  "Code/CalvexCore/common/NCSettings", __LINE__, "Can only set settings once");
         std::abort();
     }
     // The process starts with this configuration: made in one go, it is no change to trace.

@@ -4,9 +4,9 @@
 
 #include "NBFErrorLog.h"
 
-#define NC_LOG_UNEXPECTED(...)                                                                     \
-    OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/NCUtilityFunctions", __LINE__, \
-                        __VA_ARGS__)
+#define NC_LOG_UNEXPECTED(...)                                                                  \
+    OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/common/NCUtilityFunctions", \
+                        __LINE__, __VA_ARGS__)
 
 std::string NCNSStringToCStringUTF8(const std::u16string& string) { return NBFUTF16ToUTF8(string); }
 
@@ -158,7 +158,7 @@ NCResultErrorType NCResultErrorTypeFromNBFEvaluationError(NBFEvaluationError err
     if (error >= 0 && error < 12) return table[error];
     // A line past its processor budget has no answer: an error like any other.
     if (error == NBFEvaluationErrorOverBudget) return NCResultErrorTypeGeneral;
-    OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/NCResult", __LINE__,
+    OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/result/NCResult", __LINE__,
                         "Unexpected error type %d", error);
     return NCResultErrorTypeGeneral;
 }

@@ -33,10 +33,12 @@ std::shared_ptr<NCWordOperator> NCWordOperator::wordOperatorOfType(NCWordOperato
             precedence = 7;
             break;
         default:
-            OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/NCWordOperator",
-                                __LINE__, "Unexpected type %d", static_cast<int>(type));
-            OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/NCWordOperator",
-                                __LINE__, "Unexpected operator type");
+            OX_logErr_bigHeader(false, "Error!", __func__,
+                                "Code/CalvexCore/environment/NCWordOperator", __LINE__,
+                                "Unexpected type %d", static_cast<int>(type));
+            OX_logErr_bigHeader(false, "Error!", __func__,
+                                "Code/CalvexCore/environment/NCWordOperator", __LINE__,
+                                "Unexpected operator type");
             break;
     }
     NBFStringRef wordString = NCNBFStringCreateFromNSString(word);

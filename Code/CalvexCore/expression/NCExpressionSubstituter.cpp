@@ -45,7 +45,7 @@ bool getOperatorReplacement(NCExpressionSubstituterOperatorType type, std::u16st
         OX_logErr_bigHeader(false, "Error!",
                             "BOOL getOperatorReplacement(NCExpressionSubstituterOperatorType, "
                             "NSString **, NSInteger *)",
-                            "Code/CalvexCore/NCExpressionSubstituter", 339,
+                            "Code/CalvexCore/expression/NCExpressionSubstituter", 339,
                             "Unknown operator type %d", static_cast<int>(type));
         return false;
     }

@@ -113,8 +113,8 @@ std::optional<std::u16string> NCExpressionToken::string() const {
     const std::optional<std::u16string>& text = expression->originalString();
     if (!text) return std::nullopt;
     if (NSMaxRange(m_range) > text->size()) {
-        OX_logErr_bigHeader(false, "Warning!", __func__, "Code/CalvexCore/NCExpressionToken",
-                            __LINE__,
+        OX_logErr_bigHeader(false, "Warning!", __func__,
+                            "Code/CalvexCore/expression/NCExpressionToken", __LINE__,
                             "Warning! The expression parser has given this token an incorrect "
                             "range in expression: %s",
                             NBFUTF16ToUTF8(*text).c_str());

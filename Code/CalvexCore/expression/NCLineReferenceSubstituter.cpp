@@ -92,7 +92,7 @@ NCLineReferenceSubstituter::stringByReplacingLineReferencesOfType(
         uint64_t length = attributedString ? attributed.length() : plain.size();
         if (range.location > length || range.length > length - range.location) {
             OX_logErr_bigHeader(false, "Warning!", __func__,
-                                "Code/CalvexCore/NCLineReferenceSubstituter", __LINE__,
+                                "Code/CalvexCore/expression/NCLineReferenceSubstituter", __LINE__,
                                 "WARNING: Bad error trying to replace characters in a string");
             continue;
         }

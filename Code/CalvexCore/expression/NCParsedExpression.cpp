@@ -17,8 +17,9 @@ void NCParsedExpression::forEachToken(const std::function<void(const NCExpressio
 std::shared_ptr<NCExpressionToken> NCParsedExpression::tokenAtLocation(uint64_t location,
                                                                        int locationType) {
     if (locationType != 0 && locationType != 1) {
-        OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/NCParsedExpression",
-                            __LINE__, "Unexpected type %d", locationType);
+        OX_logErr_bigHeader(false, "Error!", __func__,
+                            "Code/CalvexCore/expression/NCParsedExpression", __LINE__,
+                            "Unexpected type %d", locationType);
         locationType = 0;
     }
     const NCExpressionTokenArray& all = tokens();

@@ -468,8 +468,9 @@ void NCFile::readFromPath(const std::string& path) {
             m_fileFormat = NCFileFormatInvalid;
             if (NBFErrorLogEnabled)
                 OX_logErr_bigHeader(false, "Error!", "-[NCFile readFromPath:]",
-                                    "Code/CalvexCore/NCFile", 380, "Error (%d) reading file: '%s'",
-                                    error, NBFFileReaderGetErrorMessageReference(reader));
+                                    "Code/CalvexCore/file/NCFile", 380,
+                                    "Error (%d) reading file: '%s'", error,
+                                    NBFFileReaderGetErrorMessageReference(reader));
         }
         NBFFileReaderFree(reader);
         return;

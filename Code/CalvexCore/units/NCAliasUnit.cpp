@@ -57,8 +57,8 @@ std::shared_ptr<NCBasicUnit> NCAliasUnit::unitWithAliasUnitValue() const {
     std::shared_ptr<NCUnit> target = aliasedUnit();
     auto basic = std::dynamic_pointer_cast<NCBasicUnit>(target);
     if (!basic) {
-        OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/NCAliasUnit", __LINE__,
-                            "Unexpected aliased unit class %s",
+        OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/units/NCAliasUnit",
+                            __LINE__, "Unexpected aliased unit class %s",
                             target ? typeid(*target).name() : "(null)");
         return nullptr;
     }

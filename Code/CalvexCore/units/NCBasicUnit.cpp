@@ -23,8 +23,8 @@ bool NCBasicUnit::makeParts(Parts* parts, const std::optional<std::u16string>& i
                             const NCUnitAliases& aliases,
                             const std::set<std::u16string>& caseSensitiveNames) {
     if (!NCUnitTypeHasNBFUnitType(type)) {
-        OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/NCBasicUnit", __LINE__,
-                            "Unit '%s' of type %d has no foundation type; skipped",
+        OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/units/NCBasicUnit",
+                            __LINE__, "Unit '%s' of type %d has no foundation type; skipped",
                             identifier ? NBFUTF16ToUTF8(*identifier).c_str() : "", type);
         return false;
     }

@@ -9,7 +9,7 @@ namespace {
 NBFUnitStringForm foundationForm(NCUnitNameForm form) {
     if (form == NCUnitNameFormSingular) return NBFUnitStringFormSingular;
     if (form == NCUnitNameFormPlural) return NBFUnitStringFormPlural;
-    OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/NCUnitStringFormatter",
+    OX_logErr_bigHeader(false, "Error!", __func__, "Code/CalvexCore/units/NCUnitStringFormatter",
                         __LINE__, "Unexpected type %d", static_cast<int>(form));
     return 0;
 }
