@@ -158,8 +158,25 @@ void NKLineCollectionController::setExpressionOfLine(NCLine& line, const std::u1
 }
 
 void NKLineCollectionController::noteExpressionChanged(uint64_t index) {
-    if (!m_linesWhoseExpressionsHaveChanged) m_linesWhoseExpressionsHaveChanged.emplace();
-    m_linesWhoseExpressionsHaveChanged->addIndex(index);
+    if (m_lineCollection) noteExpressionChanged(m_lineCollection->lineAtIndex(index));
+}
+
+void NKLineCollectionController::noteExpressionChanged(const std::shared_ptr<NCLine>& line) {
+    // A line noted twice is one index of the set it is answered as.
+    if (line) m_linesWhoseExpressionsChanged.push_back(line);
+}
+
+std::optional<NSIndexSet> NKLineCollectionController::linesWhoseExpressionsHaveChanged() const {
+    if (m_linesWhoseExpressionsChanged.empty() || !m_lineCollection) return std::nullopt;
+    NSIndexSet indexes;
+    for (const std::weak_ptr<NCLine>& noted : m_linesWhoseExpressionsChanged) {
+        const std::shared_ptr<NCLine> line = noted.lock();
+        // A line removed since takes its text away with it.
+        if (line && m_lineCollection->lineAtIndex(line->index()) == line)
+            indexes.addIndex(line->index());
+    }
+    if (indexes.empty()) return std::nullopt;
+    return indexes;
 }
 
 void NKLineCollectionController::updateLineCollectionFromTextAction(const NKTextAction& action) {
@@ -168,7 +185,6 @@ void NKLineCollectionController::updateLineCollectionFromTextAction(const NKText
         return;
     }
     m_linesToRedraw.reset();
-    m_linesWhoseExpressionsHaveChanged.reset();
     if (!action.hasIndexes()) return;
 
     NCLineCollection& collection = *m_lineCollection;
@@ -504,8 +520,7 @@ void NKLineCollectionController::adjustTokensOnLine(uint64_t lineIndex, NSRange 
 }
 
 void NKLineCollectionController::addIndexesToReloadInTextView(const NSIndexSet& indexes) {
-    if (!m_linesWhoseExpressionsHaveChanged) m_linesWhoseExpressionsHaveChanged.emplace();
-    m_linesWhoseExpressionsHaveChanged->addIndexes(indexes);
+    for (uint64_t index : indexes.indexes()) noteExpressionChanged(index);
 }
 
 void NKLineCollectionController::formatLineFromDefaults(NCLine& line) {
@@ -565,7 +580,6 @@ void NKLineCollectionController::cacheLinesNeedingRedrawAndNotifyDelegate(
 void NKLineCollectionController::lineCollectionDidNoticeThatLineReferenceOnLinesShouldShiftBy(
     NCLineCollection*, const std::vector<std::shared_ptr<NCLine>>& lines,
     const std::vector<std::map<std::u16string, int64_t>>& shifts) {
-    NSIndexSet changed = m_linesWhoseExpressionsHaveChanged.value_or(NSIndexSet{});
     for (size_t i = std::min(lines.size(), shifts.size()); i-- > 0;) {
         const std::shared_ptr<NCLine>& line = lines[i];
         if (!line) continue;
@@ -597,9 +611,8 @@ void NKLineCollectionController::lineCollectionDidNoticeThatLineReferenceOnLines
             text.replace(range.location, range.length, *replacement);
         }
         setExpressionOfLine(*line, text);
-        changed.addIndex(line->index());
+        noteExpressionChanged(line);
     }
-    m_linesWhoseExpressionsHaveChanged = changed;
 }
 
 void NKLineCollectionController::printLineCollectionStateIntoUnitTest() {

@@ -60,11 +60,12 @@ class NKLineCollectionController {
     void setLocale(NKLocale locale);
 
     const std::optional<NSIndexSet>& linesToRedraw() const { return m_linesToRedraw; }
-    const std::optional<NSIndexSet>& linesWhoseExpressionsHaveChanged() const {
-        return m_linesWhoseExpressionsHaveChanged;
-    }
+    // Where the lines whose text the controller rewrote stand now; none when no line of the
+    // collection waits for the text view to take its rewritten text.
+    std::optional<NSIndexSet> linesWhoseExpressionsHaveChanged() const;
     void resetLinesToRedrawCache() { m_linesToRedraw.reset(); }
-    void resetLinesWhoseExpressionsChangedCache() { m_linesWhoseExpressionsHaveChanged.reset(); }
+    // The text view took the rewritten lines.
+    void resetLinesWhoseExpressionsChangedCache() { m_linesWhoseExpressionsChanged.clear(); }
     uint64_t countOfLines() const;
 
     void updateLineCollectionFromTextAction(const NKTextAction& action);
@@ -155,11 +156,15 @@ class NKLineCollectionController {
     void rewritePlacedReferences(const PlacedReferenceRewrites& rewrites);
     void setExpressionOfLine(NCLine& line, const std::u16string& text);
     void noteExpressionChanged(uint64_t index);
+    void noteExpressionChanged(const std::shared_ptr<NCLine>& line);
 
     std::shared_ptr<NCLineCollection> m_lineCollection;
     std::unique_ptr<CollectionDelegate> m_collectionDelegate;
     std::optional<NSIndexSet> m_linesToRedraw;
-    std::optional<NSIndexSet> m_linesWhoseExpressionsHaveChanged;
+    // Kept as lines rather than places, and kept until the text view takes them: an edit that
+    // comes before it does (keys delivered together, a step of several actions) moves them,
+    // and a rewrite forgotten leaves the view showing references the lines no longer hold.
+    std::vector<std::weak_ptr<NCLine>> m_linesWhoseExpressionsChanged;
     NKNotifyMode m_notifyMode = NKNotifyModeAutomaticUpdates;
     std::u16string m_unitTestFromTextAction;
     NKLocale m_locale = standardLocale();

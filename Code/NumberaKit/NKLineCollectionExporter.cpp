@@ -404,6 +404,32 @@ std::u16string NKLineCollectionExporter::statisticHTML() {
 
 void NKLineCollectionExporter::appendExpressionHTML(std::u16string& html, NCLine& line,
                                                     std::optional<uint64_t>& charactersLeft) {
+    const size_t lineStart = html.size();
+    appendReadExpressionHTML(html, line, charactersLeft);
+    if (m_resolveLineReferences) markStoredReferences(html, lineStart, line.index());
+}
+
+void NKLineCollectionExporter::markStoredReferences(std::u16string& html, size_t lineStart,
+                                                    uint64_t lineIndex) {
+    constexpr NCLineReferenceType stored =
+        NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute |
+        NCLineReferenceTypeFixedRelative | NCLineReferenceTypeNull;
+    const std::u16string markup = html.substr(lineStart);
+    const NCExpressionTokenArray tokens = NKLineReferenceTokensOfTypeInString(stored, markup);
+    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
+        if (!*token) continue;
+        const NSRange range = (*token)->range();
+        if (range.location + range.length > markup.size()) continue;
+        std::u16string piece;
+        appendTokenHTML(piece, **token,
+                        std::u16string_view(markup).substr(range.location, range.length),
+                        lineIndex);
+        html.replace(lineStart + range.location, range.length, piece);
+    }
+}
+
+void NKLineCollectionExporter::appendReadExpressionHTML(std::u16string& html, NCLine& line,
+                                                        std::optional<uint64_t>& charactersLeft) {
     // Each break is one character, as its space is: the tokens' ranges still hold.
     m_lineText.assign(line.expressionText());
     NCReplaceLineBreaksWithSpaces(m_lineText);
@@ -668,9 +694,10 @@ std::optional<std::u16string> NKLineCollectionExporter::columnatedText(
                 expression = std::move(*plain);
             else
                 expression = NCLineReferenceReplacementText(*resolved);
-        } else if (m_resolveLineReferences) {
-            expression = storedReferencesAsShown(expression, index);
         }
+        // Where the engine stopped reading the line (a bracket closed that was never opened),
+        // the references after that place are still in their stored form.
+        if (m_resolveLineReferences) expression = storedReferencesAsShown(expression, index);
         std::u16string answer;
         if (m_includeAnswers) {
             std::shared_ptr<NCResult> result = line->result();

@@ -121,6 +121,12 @@ class NKLineCollectionExporter {
     // Takes the characters it shows from `charactersLeft` when there is a bound.
     void appendExpressionHTML(std::u16string& html, NCLine& line,
                               std::optional<uint64_t>& charactersLeft);
+    // The markup of the line's tokens as the engine read them.
+    void appendReadExpressionHTML(std::u16string& html, NCLine& line,
+                                  std::optional<uint64_t>& charactersLeft);
+    // The references still in their stored form in the line's markup from `lineStart`, where
+    // the engine stopped reading the line before them, written as their tokens show them.
+    void markStoredReferences(std::u16string& html, size_t lineStart, uint64_t lineIndex);
     // One token of the line with index `lineIndex`; `text` is what the line's text holds under
     // it.
     void appendTokenHTML(std::u16string& html, const NCExpressionToken& token,

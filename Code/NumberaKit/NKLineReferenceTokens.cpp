@@ -1,5 +1,6 @@
 #include "NKLineReferenceTokens.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "NBFString.h"
@@ -7,6 +8,61 @@
 #include "NCLineEvaluator.h"
 #include "NCLineReferenceSubstituter.h"
 #include "NSLocalizedString.h"
+
+namespace {
+
+// The stored references of the kinds in the mask in the text, found by their reserved form
+// "(name(number))" alone, outside the ranges of the tokens already read.
+void addStoredReferencesOutside(NCLineReferenceType mask, const std::u16string& text,
+                                NCExpressionTokenArray& tokens) {
+    static const std::pair<const std::u16string*, NCLineReferenceType> kinds[] = {
+        {&NCExpression::relativeLineReferenceFunctionName(), NCLineReferenceTypeRelative},
+        {&NCExpression::absoluteLineReferenceFunctionName(), NCLineReferenceTypeAbsolute},
+        {&NCExpression::fixedRelativeLineReferenceFunctionName(), NCLineReferenceTypeFixedRelative},
+        {&NCExpression::nullLineReferenceFunctionName(), NCLineReferenceTypeNull}};
+    const auto covered = [&](uint64_t at) {
+        for (const auto& token : tokens)
+            if (token && at >= token->range().location &&
+                at < token->range().location + token->range().length)
+                return true;
+        return false;
+    };
+    NCExpressionTokenArray found;
+    for (size_t at = text.find(u"(___"); at != std::u16string::npos;
+         at = text.find(u"(___", at + 1)) {
+        for (const auto& [name, kind] : kinds) {
+            if (!(mask & kind) || text.compare(at + 1, name->size(), *name) != 0) continue;
+            size_t end = at + 1 + name->size();
+            if (end >= text.size() || text[end] != u'(') continue;
+            ++end;
+            const size_t digits = end;
+            if (end < text.size() && text[end] == u'-') ++end;
+            int64_t number = 0;
+            bool any = false;
+            while (end < text.size() && text[end] >= u'0' && text[end] <= u'9' &&
+                   end - digits < 18) {
+                number = number * 10 + (text[end] - u'0');
+                any = true;
+                ++end;
+            }
+            if (!any || text.compare(end, 2, u"))") != 0) continue;
+            if (text[digits] == u'-') number = -number;
+            const NSRange range{at, end + 2 - at};
+            if (!covered(at))
+                found.push_back(std::make_shared<NCExpressionToken>(
+                    range, range, range, NCExpressionTokenTypeLineReference,
+                    NCExpressionTokenSubTypeLineReference, kind, number));
+            break;
+        }
+    }
+    if (found.empty()) return;
+    tokens.insert(tokens.end(), found.begin(), found.end());
+    std::sort(tokens.begin(), tokens.end(), [](const auto& a, const auto& b) {
+        return (a ? a->range().location : 0) < (b ? b->range().location : 0);
+    });
+}
+
+}  // namespace
 
 NCExpressionTokenArray NKLineReferenceTokensOfTypeInString(NCLineReferenceType mask,
                                                            const std::u16string& text) {
@@ -20,9 +76,15 @@ NCExpressionTokenArray NKLineReferenceTokensOfTypeInString(NCLineReferenceType m
     NCExpressionParser parser(NCLineReferenceSubstituter::parsingEnvironment());
     std::shared_ptr<NCParsedExpression> parsed =
         parser.parseExpression(NCExpression::expressionWithString(text));
-    if (!parsed) return {};
-    return NCExpressionParser::lineReferenceTokensOfType(mask, *parsed)
-        .value_or(NCExpressionTokenArray{});
+    NCExpressionTokenArray tokens =
+        parsed ? NCExpressionParser::lineReferenceTokensOfType(mask, *parsed)
+                     .value_or(NCExpressionTokenArray{})
+               : NCExpressionTokenArray{};
+    // The parse ends where the text stops being an expression (a bracket closed that was
+    // never opened): the references after that place are the line's all the same, shown as
+    // tokens and moved with their lines.
+    if (text.find(u"(___") != std::u16string::npos) addStoredReferencesOutside(mask, text, tokens);
+    return tokens;
 }
 
 NCExpressionTokenArray NKLineReferenceTokensOfType(NCLineReferenceType mask, const NCLine& line) {

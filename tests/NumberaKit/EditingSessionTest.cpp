@@ -70,6 +70,7 @@ struct Session : NKLineCollectionControllerDelegate {
         if (const std::optional<NSIndexSet>& changed =
                 controller.linesWhoseExpressionsHaveChanged())
             for (uint64_t index : changed->indexes()) reloadLine(index);
+        controller.resetLinesWhoseExpressionsChangedCache();
         return actions.front();
     }
 

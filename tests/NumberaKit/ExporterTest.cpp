@@ -417,6 +417,27 @@ TEST(Exporter, ARemovedLinesPillHoldsTheWarningSign) {
     EXPECT_EQ(page.find("___"), std::string::npos) << page;
 }
 
+// Where the engine stops reading a line (a bracket closed that was never opened), the references
+// after that place are written as the document shows them, never in their stored form.
+TEST(Exporter, ReferencesAfterWhereTheLineStopsBeingReadShowAsTokens) {
+    NKLineCollectionExporter exporter(
+        collectionOf({u"5", u"4)2 * " + NCExpression::relativeLineReferenceTokenWithOffset(-1) +
+                                u" + " + NCExpression::nullLineReferenceToken()}));
+    const std::string text =
+        NKUTF8(exporter.columnatedTextWithSeparator(u"|", std::nullopt, false).value_or(u""));
+    const std::string csv = NKUTF8(exporter.CSVText(nullptr, false).value_or(u""));
+    const std::string page =
+        NKUTF8(exporter.HTMLSourceWithStyle(NKLineCollectionExporterHTMLStyle()).value_or(u""));
+    for (const std::string& written : {text, csv, page})
+        EXPECT_EQ(written.find("___"), std::string::npos) << written;
+    EXPECT_NE(text.find("4)2 * 5 + \u26A0|4"), std::string::npos) << text;
+    EXPECT_NE(csv.find("\"4)2 * 5 + \u26A0\""), std::string::npos) << csv;
+    EXPECT_NE(page.find("<span class=\"rel_line_ref\">5</span> + "
+                        "<span class=\"rel_line_ref\">\u26A0</span>"),
+              std::string::npos)
+        << page;
+}
+
 TEST(Exporter, ScientificAnswersRaiseTheExponent) {
     NKLineCollectionExporter exporter(collectionOf({u"1.5*10^20"}));
     const std::string body = NKUTF8(exporter.bodyHTMLWithStyle(nullptr));

@@ -84,6 +84,28 @@ TEST_F(LineCollectionController, RemovedTargetBecomesANullReference) {
     EXPECT_EQ(controller.linesWhoseExpressionsHaveChanged(), NSIndexSet{4});
 }
 
+// The text view takes rewritten lines only after the edit: an edit that comes first must not
+// make the controller forget them, and they are named where they stand after it.
+TEST_F(LineCollectionController, RewrittenLinesWaitForTheViewThroughLaterEdits) {
+    load({u"1", u"2", u"3", u"4", u"5", u"(___rel_line(-2))*2", u"6"});
+    NKTextAction removal;
+    removal.setIndexesToRemove(NSIndexSet{3});
+    controller.updateLineCollectionFromTextAction(removal);
+    ASSERT_EQ(controller.linesWhoseExpressionsHaveChanged(), NSIndexSet{4});
+
+    NKTextAction insertion;
+    insertion.setIndexesToInsert(NSIndexSet{0});
+    controller.updateLineCollectionFromTextAction(insertion);
+    EXPECT_EQ(controller.lineCollection()->lineAtIndex(5)->expressionString(), dead + u"*2");
+    EXPECT_EQ(controller.linesWhoseExpressionsHaveChanged(), NSIndexSet{5});
+
+    // Gone before the view took it: nothing is left to rewrite.
+    NKTextAction second;
+    second.setIndexesToRemove(NSIndexSet{5});
+    controller.updateLineCollectionFromTextAction(second);
+    EXPECT_FALSE(controller.linesWhoseExpressionsHaveChanged().has_value());
+}
+
 TEST_F(LineCollectionController, SeveralRemovedTargetsOnOneLineAllBecomeNull) {
     // Offsets of two digits make tokens one character longer than the null reference: a
     // replacement must not move the other's range.

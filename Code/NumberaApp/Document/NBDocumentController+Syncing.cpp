@@ -2,6 +2,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <set>
 
 #include "Diagnostics.h"
 #include "MainQueue.h"
@@ -35,6 +36,12 @@ NCEvaluationBudget typingEvaluationBudget() {
     budget.passSeconds = 0.004;
     budget.sliceSeconds = 0.008;
     return budget;
+}
+
+// The documents whose rewrite of references waits for the event loop.
+std::set<NBDocumentController*>& queuedExpressionRewrites() {
+    static std::set<NBDocumentController*> documents;
+    return documents;
 }
 
 }  // namespace
@@ -115,15 +122,10 @@ void NBDocumentController::tvcTextDidChange(NBTextViewController* controller) {
         // of the edit's own step to undo unless another edit came between. Undone on its own,
         // the rewrite would leave references to the lines as they stood before the edit.
         m_expressionUpdateQueued = true;
-        const int revision = m_textView ? m_textView->document()->revision() : -1;
+        m_expressionUpdateRevision = m_textView ? m_textView->document()->revision() : -1;
+        queuedExpressionRewrites().insert(this);
         QMetaObject::invokeMethod(
-            this,
-            [this, revision] {
-                m_expressionUpdateQueued = false;
-                if (m_textView)
-                    rewriteChangedExpressions(m_textView->document()->revision() == revision);
-            },
-            Qt::QueuedConnection);
+            this, [this] { rewriteQueuedExpressions(); }, Qt::QueuedConnection);
     }
     if (controller->currentLineNumber() != m_keyLineNumber)
         setKeyLineNumber(controller->currentLineNumber());
@@ -257,6 +259,23 @@ void NBDocumentController::lineCollectionControllerDidFinishPendingEvaluation(
     NKLineCollectionController*, NCLineCollection*) {
     // The statistic kept its value while answers were pending; now it follows them.
     if (m_viewController) m_viewController->answersDidChange();
+}
+
+void NBDocumentController::rewriteQueuedExpressions() {
+    if (!m_expressionUpdateQueued) return;
+    forgetQueuedExpressions();
+    if (m_textView)
+        rewriteChangedExpressions(m_textView->document()->revision() == m_expressionUpdateRevision);
+}
+
+void NBDocumentController::forgetQueuedExpressions() {
+    m_expressionUpdateQueued = false;
+    queuedExpressionRewrites().erase(this);
+}
+
+void NBDocumentController::rewriteQueuedExpressionsBeforeInput() {
+    std::set<NBDocumentController*>& queued = queuedExpressionRewrites();
+    while (!queued.empty()) (*queued.begin())->rewriteQueuedExpressions();
 }
 
 void NBDocumentController::rewriteChangedExpressions(bool joinPreviousEdit) {

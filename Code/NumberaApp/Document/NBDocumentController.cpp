@@ -45,6 +45,7 @@ NBDocumentController::NBDocumentController(QObject* parent) : QObject(parent) {
 }
 
 NBDocumentController::~NBDocumentController() {
+    forgetQueuedExpressions();
     // A draft that could not be written is no longer tried.
     if (NBBackgroundWrites* writes = NBBackgroundWrites::shared())
         writes->succeeded(draftWriteKey());

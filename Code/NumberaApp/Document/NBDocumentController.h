@@ -143,6 +143,10 @@ class NBDocumentController : public QObject,
     // The lines whose expressions the lines' bookkeeping rewrote after an edit, rewritten in the
     // text now (none are left to do afterwards).
     void rewriteChangedExpressions(bool joinPreviousEdit);
+    // The rewrite of the edit that queued one, now: as part of that edit's step when no other
+    // edit came between.
+    void rewriteQueuedExpressions();
+    void forgetQueuedExpressions();
     void makeLineAtIndexHaveExpression(uint64_t index, const std::u16string& expression);
     // Global variables or stocks changed: the lines using them are evaluated again; the
     // document is edited when an answer changed. With the names the variables have and had,
@@ -202,6 +206,10 @@ class NBDocumentController : public QObject,
     // Commands of the menus, the toolbar and the answer column. A tag of -1 means the key
     // lines; any other names a line. Each does nothing while validation disables it.
     static QStringList documentCommands();
+    // Every document's text takes the references its lines' bookkeeping rewrote and the text
+    // does not show yet, before input reaches any window: keys that arrive together must not
+    // edit the old references, nor leave the text showing them.
+    static void rewriteQueuedExpressionsBeforeInput();
     // False for a command that is not the document's or is disabled now.
     bool performCommand(const QString& command, int tag, bool fromToolbar = false);
     // Whether the toolbar's item of the command is enabled now.
@@ -353,6 +361,8 @@ class NBDocumentController : public QObject,
     // Counts the draft's writes and removals: the end of an overtaken write is not heard of.
     uint64_t m_draftGeneration = 0;
     bool m_expressionUpdateQueued = false;
+    // The text's revision when the rewrite was queued.
+    int m_expressionUpdateRevision = -1;
     std::map<std::string, NSArchiveValue> m_viewInfo;
     bool m_olderFormat = false;
     QPointer<NBViewController> m_viewController;

@@ -698,6 +698,18 @@ std::shared_ptr<void> NBAppController::keepRunning() {
 }
 
 bool NBAppController::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Drop:
+            NBDocumentController::rewriteQueuedExpressionsBeforeInput();
+            break;
+        default:
+            break;
+    }
     if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
         scheduleLastWindowCheck();

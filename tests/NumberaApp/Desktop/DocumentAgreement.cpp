@@ -159,12 +159,13 @@ bool sameShownValue(const WrittenNumber& a, const WrittenNumber& b) {
 bool readsAs(const std::string& copied, size_t i, const std::string& file, size_t j,
              size_t lineIndex, const std::vector<std::string>& answers) {
     while (i < copied.size()) {
-        const bool reference =
-            i + 4 < copied.size() &&
-            (i == 0 || !std::isalpha(static_cast<unsigned char>(copied[i - 1]))) &&
-            std::tolower(copied[i]) == 'l' && std::tolower(copied[i + 1]) == 'i' &&
-            std::tolower(copied[i + 2]) == 'n' && std::tolower(copied[i + 3]) == 'e' &&
-            std::isdigit(static_cast<unsigned char>(copied[i + 4]));
+        // The engine reads the reference after a word too ("hoursline3"), so a letter before
+        // it does not rule it out.
+        const bool reference = i + 4 < copied.size() && std::tolower(copied[i]) == 'l' &&
+                               std::tolower(copied[i + 1]) == 'i' &&
+                               std::tolower(copied[i + 2]) == 'n' &&
+                               std::tolower(copied[i + 3]) == 'e' &&
+                               std::isdigit(static_cast<unsigned char>(copied[i + 4]));
         if (reference) {
             size_t end = i + 4;
             while (end < copied.size() && std::isdigit(static_cast<unsigned char>(copied[end])))
@@ -181,13 +182,15 @@ bool readsAs(const std::string& copied, size_t i, const std::string& file, size_
         // A number the window writes in another notation than the file.
         const std::optional<WrittenNumber> shownNumber = writtenNumberAt(copied, i);
         const std::optional<WrittenNumber> keptNumber = writtenNumberAt(file, j);
+        // The file's number may run on into the answer a typed reference after it shows
+        // ("79008.35line7" against "79008.35386"): when the rest does not read alike, the
+        // characters are compared one by one instead.
         if (shownNumber && keptNumber &&
             copied.compare(i, shownNumber->length, file, j, keptNumber->length) != 0 &&
-            sameShownValue(*shownNumber, *keptNumber)) {
-            i += shownNumber->length;
-            j += keptNumber->length;
-            continue;
-        }
+            sameShownValue(*shownNumber, *keptNumber) &&
+            readsAs(copied, i + shownNumber->length, file, j + keptNumber->length, lineIndex,
+                    answers))
+            return true;
         if (j >= file.size() || copied[i] != file[j]) return false;
         ++i;
         ++j;

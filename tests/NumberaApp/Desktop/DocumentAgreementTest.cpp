@@ -71,7 +71,22 @@ INSTANTIATE_TEST_SUITE_P(
                       false},
         AgreementCase{"AnotherNumber", {{"5 = 12,345"}, {"12,345"}}, {{"5", "12,346"}}, false},
         AgreementCase{
-            "TypedReferenceBeyondTheLines", {{"line9 * 2"}, {""}}, {{"Line 9 * 2", ""}}, true}),
+            "TypedReferenceBeyondTheLines", {{"line9 * 2"}, {""}}, {{"Line 9 * 2", ""}}, true},
+        // A number the window rounds, followed by a typed reference whose answer's digits
+        // run on from it in the file.
+        AgreementCase{"TypedReferenceAfterARoundedNumber",
+                      {{"386 = 386", "79008.35line1 = 30,497,223.1"}, {"386", "30,497,223.1"}},
+                      {{"386", "386"}, {"79008.35386", "30,497,223.1"}},
+                      true},
+        // A reference typed right after a word is read as one.
+        AgreementCase{"TypedReferenceAfterAWord",
+                      {{"4 = 4", "2 hoursline1"}, {"4", ""}},
+                      {{"4", "4"}, {"2 hours4", ""}},
+                      true},
+        AgreementCase{"TypedReferenceAfterAWordToAnotherLine",
+                      {{"4 = 4", "2 hoursline1"}, {"4", ""}},
+                      {{"4", "4"}, {"2 hours5", ""}},
+                      false}),
     [](const ::testing::TestParamInfo<AgreementCase>& info) { return info.param.name; });
 
 }  // namespace

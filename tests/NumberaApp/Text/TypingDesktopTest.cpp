@@ -360,3 +360,71 @@ INSTANTIATE_TEST_SUITE_P(Edits, TypingUndo,
                          });
 
 }  // namespace
+
+namespace {
+
+// An edit that moves the lines a reference names, and keys sent right behind it, as a fast
+// typist or a loaded machine delivers them together: the keys edit the references the lines
+// hold, and the window shows what the file keeps.
+struct MovingEdit {
+    std::string name;
+    std::function<void(XInput&)> edit;  // sent with no pause between the keys
+    std::string saved;
+    std::string clipboard = {};  // what another program put on the clipboard first
+};
+
+class TypingBehindAMove : public Typing, public ::testing::WithParamInterface<MovingEdit> {};
+
+TEST_P(TypingBehindAMove, TheWindowShowsTheReferencesTheFileHolds) {
+    const MovingEdit& moving = GetParam();
+    const std::string path =
+        home().writeDocument("moved.numbera", {"10", "20", "30", "line1 + line3"});
+    auto app = launch({{path}});
+    const WindowInfo window = activeWindowTitled(*app, "moved.numbera");
+    if (!moving.clipboard.empty()) x().setSelectionText(Selection::clipboard, moving.clipboard);
+    input().setPause(0);
+    moving.edit(input());
+    input().setPause(6);
+    ASSERT_TRUE(app->waitForTitle("moved.numbera*", 20)) << app->describe();
+    waitFor(0.5);
+    screenshot("typing-behind-a-move-" + moving.name, &window);
+    EXPECT_EQ(disagreementWithSavedFile(*app, window, path, "moved.numbera"), "");
+    EXPECT_EQ(home().previewText(path), moving.saved);
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, TypingBehindAMove,
+    ::testing::Values(MovingEdit{"lines-typed-between",
+                                 [](XInput& input) {
+                                     input.key("ctrl+Home");
+                                     input.key("Down");
+                                     input.type("\n\n7");
+                                 },
+                                 "10 = 10\n\n\n720 = 720\n30 = 30\n10 + 30 = 40\n"},
+                      MovingEdit{"line-taken-between",
+                                 [](XInput& input) {
+                                     input.key("ctrl+Home");
+                                     input.key("Down");
+                                     input.key("shift+Down");
+                                     input.key("BackSpace");
+                                     input.type("5");
+                                 },
+                                 "10 = 10\n530 = 530\n10 + 530 = 540\n"},
+                      MovingEdit{"lines-pasted-between",
+                                 [](XInput& input) {
+                                     input.key("ctrl+Home");
+                                     input.key("Down");
+                                     input.key("ctrl+v");
+                                     input.type("7");
+                                 },
+                                 "10 = 10\n1 = 1\n2 = 2\n720 = 720\n30 = 30\n10 + 30 = 40\n",
+                                 "1\n2\n"}),
+    [](const ::testing::TestParamInfo<MovingEdit>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+}  // namespace
