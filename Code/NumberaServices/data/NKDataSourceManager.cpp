@@ -17,7 +17,9 @@ NKDataSourceManager::NKDataSourceManager(Schedule schedule, LocaleChange localeC
       m_automaticUpdates(m_schedule.automaticAtCreation) {}
 
 void NKDataSourceManager::post(const char* name, std::any object) {
-    m_center->post(name, this, std::move(object));
+    // The sender is the whole manager, whatever base this part sits at, so that an observer of
+    // one manager can name it by its own pointer.
+    m_center->post(name, dynamic_cast<const void*>(this), std::move(object));
 }
 
 bool NKDataSourceManager::performAction(const std::string& action, const std::shared_ptr<void>&) {

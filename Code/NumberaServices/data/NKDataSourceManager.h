@@ -79,7 +79,7 @@ class NKDataSourceManager : public NKActionTarget,
                        std::optional<NSTimeInterval> date, const NKVersionInfo& versionInfo,
                        NSError* error, const std::string& what);
 
-    // Posted with this manager as sender.
+    // Posted with the manager (as its own class) as sender.
     void post(const char* name, std::any object);
     // Notifications carry the manager as its own class.
     template <class Manager>

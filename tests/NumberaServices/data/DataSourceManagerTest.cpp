@@ -17,6 +17,8 @@ struct Managed {
     ManualTime* time = nullptr;
     PostRecorder* recorder = nullptr;
     NKDataSourceManager* manager = nullptr;
+    // The manager as its own class: what observers of one manager name as its sender.
+    const void* sender = nullptr;
     std::function<void(bool)> setAutomatic;
     std::function<void()> askForUpdate, stop;
     // Gives the manager data of its own: changed rates, or two stocks.
@@ -33,7 +35,7 @@ struct Managed {
 Managed currencies() {
     auto f = std::make_shared<CurrenciesFixture>();
     auto* m = f->manager.get();
-    Managed managed{f, &f->time, &f->recorder, m};
+    Managed managed{f, &f->time, &f->recorder, m, m};
     managed.setAutomatic = [m](bool on) { m->setAutomaticallyUpdatesValuesFromWeb(on); };
     managed.askForUpdate = [m] { m->updateRatesFromWeb(); };
     managed.stop = [m] { m->stopUpdating(); };
@@ -61,7 +63,7 @@ Managed currencies() {
 Managed stocks() {
     auto f = std::make_shared<StocksFixture>();
     auto* m = f->manager.get();
-    Managed managed{f, &f->time, &f->recorder, m};
+    Managed managed{f, &f->time, &f->recorder, m, m};
     managed.setAutomatic = [m](bool on) { m->setAutomaticallyDownloadsStockPrices(on); };
     managed.askForUpdate = [m] { m->downloadLatestStockPrices(); };
     managed.stop = [m] { m->stopUpdating(); };
@@ -168,6 +170,11 @@ TEST(DataSources, TheScheduleSendsTheUpdateActionAnIntervalAfterTheLastUpdate) {
         time.advance(2 * kind.interval);
         EXPECT_EQ(begun(), 3u);
         EXPECT_FALSE(m.manager->performAction("refresh", nullptr));
+
+        ASSERT_FALSE(m.recorder->posts.empty());
+        for (const auto& post : m.recorder->posts)
+            if (post.name.rfind("NKVariable", 0) != 0)
+                EXPECT_EQ(post.sender, m.sender) << post.name;
     }
 }
 
