@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <filesystem>
 #include <future>
 
 #include "NKNotifications.h"
@@ -12,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kUpdateAction = "updateRatesFromWeb";
 const std::u16string kBitcoinCode = u"BTC";
 
 // "CreatorBuild" as an integer: stored as a number or as text with leading digits.
@@ -39,22 +36,22 @@ std::shared_ptr<NKCurrenciesManager> NKCurrenciesManager::create(
         std::move(unitsManager), std::move(queue), center, std::move(updater)));
 }
 
+// Unlike the stocks, automatic updates are on from the start (the schedule still waits for the
+// environment to switch it on), and a new locale is taken only when both its characters differ
+// from the current ones, as the currencies have always done: a new thousands separator or
+// decimal point alone leaves them and their panel as they were.
 NKCurrenciesManager::NKCurrenciesManager(std::shared_ptr<NKUnitsManager> unitsManager,
                                          std::shared_ptr<MainQueue> queue,
                                          NotificationCenter* center,
                                          std::shared_ptr<const NKDataUpdater> updater)
-    : m_updateCurrenciesQueue(std::make_shared<ThreadPool>(2, "Update Currencies queue")),
-      m_unitsManager(std::move(unitsManager)),
-      m_queue(queue ? std::move(queue) : MainQueue::shared()),
-      m_center(center ? center : &NotificationCenter::defaultCenter()),
-      m_updater(std::move(updater)) {}
+    : NKDataSourceManager({"updateRatesFromWeb", kUpdateInterval, true},
+                          LocaleChange::BothCharacters, std::move(queue), center,
+                          std::move(updater)),
+      m_updateCurrenciesQueue(std::make_shared<ThreadPool>(2, "Update Currencies queue")),
+      m_unitsManager(std::move(unitsManager)) {}
 
 NKCurrenciesManager::~NKCurrenciesManager() {
     for (const auto& operation : m_runningOperations) operation->cancel();
-}
-
-void NKCurrenciesManager::post(const char* name, std::any object) {
-    m_center->post(name, this, std::move(object));
 }
 
 void NKCurrenciesManager::forceMasterRate(NKCurrency& currency) {
@@ -81,13 +78,13 @@ void NKCurrenciesManager::registerDefaultCurrencies(const NCPropertyListValue& c
         auto currency = std::make_shared<NKCurrency>(*entry);
         if (currency->identifier().empty()) currency->setIdentifier(key);
         if (m_currenciesByIdentifier.count(currency->identifier())) continue;
-        currency->setLocale(m_locale);
+        currency->setLocale(locale());
         forceMasterRate(*currency);
         m_allCurrencies.push_back(currency);
         m_currenciesByIdentifier[currency->identifier()] = currency;
     }
     std::sort(m_allCurrencies.begin(), m_allCurrencies.end(), NKCurrency::compareByCurrency);
-    if (!m_allCurrencies.empty()) m_lastCurrencyUpdateDate = m_allCurrencies.front()->sourceDate();
+    if (!m_allCurrencies.empty()) m_lastUpdateDate = m_allCurrencies.front()->sourceDate();
 }
 
 std::optional<NCPropertyListValue::Dictionary>
@@ -112,18 +109,16 @@ NKCurrenciesManager::validCurrencyDictionaryFromOldDataSource(const NCPropertyLi
 }
 
 bool NKCurrenciesManager::loadCurrenciesFromPath(const std::string& path) {
-    std::error_code ignored;
-    if (!std::filesystem::exists(path, ignored)) {
+    bool missing = false;
+    auto root = readDataFile(path, &missing);
+    if (missing) {
         NKLogLine("could not load currencies, nothing there.");
         return false;
     }
-    std::string reason;
-    auto root = NCPropertyListValue::readFromFile(path, &reason);
-    if (!root || !root->isDictionary()) {
+    if (!root) {
         NKLogLine(
             "Currencies Manager Warning: Cannot load currencies from path. Invalid currency data "
             "store error 1");
-        m_partlyRead.note(path);
         return false;
     }
     NCPropertyListValue::Dictionary entries;
@@ -171,10 +166,8 @@ bool NKCurrenciesManager::loadCurrenciesFromPath(const std::string& path) {
         forceMasterRate(*currency);
     }
     if (!converted) {
-        auto date = root->valueForKey(u"NKDataSourceDate");
-        if (date && date->isDate() && std::isfinite(date->real()) &&
-            (!m_lastCurrencyUpdateDate || *m_lastCurrencyUpdateDate < date->real()))
-            m_lastCurrencyUpdateDate = date->real();
+        const auto date = dataSourceDate(*root);
+        if (date && (!m_lastUpdateDate || *m_lastUpdateDate < *date)) m_lastUpdateDate = date;
     }
     return true;
 }
@@ -200,7 +193,7 @@ void NKCurrenciesManager::completeLoading() {
 }
 
 void NKCurrenciesManager::observeCurrency(const std::shared_ptr<NKCurrency>& currency) {
-    std::weak_ptr<NKCurrenciesManager> weakSelf = weak_from_this();
+    std::weak_ptr<NKCurrenciesManager> weakSelf = sharedAs<NKCurrenciesManager>();
     std::weak_ptr<NKCurrency> weakCurrency = currency;
     currency->setChangeObserver([weakSelf, weakCurrency](NKCurrency&, const std::string& key) {
         auto self = weakSelf.lock();
@@ -219,50 +212,20 @@ void NKCurrenciesManager::observeCurrency(const std::shared_ptr<NKCurrency>& cur
 
 bool NKCurrenciesManager::saveCurrenciesToPath(const std::string& path,
                                                const NKVersionInfo& versionInfo, NSError* error) {
-    namespace plf = PropertyListFile;
-    if (path.empty()) {
-        NKLogLine("Warning: Could not save currencies to file ''");
-        return false;
-    }
-    PlistPtr currencies = plf::dictionary();
+    PlistPtr currencies = PropertyListFile::dictionary();
     for (const auto& currency : m_allCurrencies)
-        plf::set(currencies.get(), NKUTF8(currency->identifier()),
-                 currency->dictionaryRepresentation());
-    PlistPtr root = plf::dictionary();
-    plf::set(root.get(), "NKCurrencies", std::move(currencies));
-    plf::set(root.get(), "NKDataSourceDate",
-             plf::date(m_lastCurrencyUpdateDate.value_or(NKDistantPast)));
-    plf::set(root.get(), NKVersionInfoKey, NKVersionInfoPlist(versionInfo));
-    if (!m_partlyRead.setAsideBeforeWriting(path, error) ||
-        !plf::writeAtomically(path, root.get(), error)) {
-        NKLogLine("Warning: Could not save currencies to file '" + path + "'");
-        return false;
-    }
-    return true;
+        PropertyListFile::set(currencies.get(), NKUTF8(currency->identifier()),
+                              currency->dictionaryRepresentation());
+    // Always dated, unlike the stocks' file: a list never updated reads back as due at once.
+    return writeDataFile(path, "NKCurrencies", std::move(currencies),
+                         m_lastUpdateDate.value_or(NKDistantPast), versionInfo, error,
+                         "currencies");
 }
 
 void NKCurrenciesManager::setLocale(NCSimpleLocale locale) {
-    if (locale.groupingChar == m_locale.groupingChar ||
-        locale.decimalPointChar == m_locale.decimalPointChar)
-        return;
-    m_locale = locale;
+    if (!adoptLocale(locale)) return;
     for (const auto& currency : m_allCurrencies) currency->setLocale(locale);
-    post(NKCurrenciesLocaleChanged, shared_from_this());
-}
-
-void NKCurrenciesManager::setAutomaticallyUpdatesValuesFromWeb(bool automatically) {
-    m_automaticallyUpdatesValuesFromWeb = automatically;
-    m_updateTimer.reset();
-    if (!automatically) return;
-    m_updateTimer = std::make_unique<NKRecurringTimer>(
-        std::weak_ptr<NKActionTarget>(shared_from_this()), kUpdateAction, kUpdateInterval,
-        std::nullopt, m_lastCurrencyUpdateDate, m_queue);
-}
-
-bool NKCurrenciesManager::performAction(const std::string& action, const std::shared_ptr<void>&) {
-    if (action != kUpdateAction) return false;
-    startRateUpdate();
-    return true;
+    post(NKCurrenciesLocaleChanged, sharedAs<NKCurrenciesManager>());
 }
 
 std::vector<std::shared_ptr<NKCurrency>> NKCurrenciesManager::favouriteCurrencies() const {
@@ -308,24 +271,16 @@ bool NKCurrenciesManager::anyCurrencyEnabledIn(const NSNotification& notificatio
 }
 
 void NKCurrenciesManager::stopUpdating() {
-    m_stopped = true;
-    m_updateTimer.reset();
+    stopSchedule();
     for (const auto& operation : m_runningOperations) operation->cancel();
 }
 
-void NKCurrenciesManager::updateRatesFromWeb() {
-    if (m_stopped) return;
-    if (m_updateTimer) m_updateTimer->restartFromNow();
-    startRateUpdate();
-}
-
-void NKCurrenciesManager::startRateUpdate() {
-    if (m_stopped) return;
+void NKCurrenciesManager::startUpdate() {
     if (m_updating.exchange(true)) {
         NKLogLine("Already updating currencies");
         return;
     }
-    post(NKCurrenciesWillBeginUpdateFromWeb, shared_from_this());
+    post(NKCurrenciesWillBeginUpdateFromWeb, sharedAs<NKCurrenciesManager>());
 
     std::vector<std::string> codes;
     for (const auto& code : activeRealWorldCurrencyCodes()) codes.push_back(NKUTF8(code));
@@ -341,7 +296,7 @@ void NKCurrenciesManager::performAsynchronousRateUpdateWithOperations(
     std::vector<std::shared_ptr<NKCurrencyRatesRequest>> operations) {
     m_updating = true;
     m_runningOperations = operations;
-    std::weak_ptr<NKCurrenciesManager> weak = weak_from_this();
+    std::weak_ptr<NKCurrenciesManager> weak = sharedAs<NKCurrenciesManager>();
     ThreadPool::global()->async(
         [weak, operations, updateQueue = m_updateCurrenciesQueue, queue = m_queue] {
             std::vector<std::future<void>> finished;
@@ -363,7 +318,7 @@ void NKCurrenciesManager::performAsynchronousRateUpdateWithOperations(
 void NKCurrenciesManager::finishUpdate(
     const std::vector<std::shared_ptr<NKCurrencyRatesRequest>>& operations) {
     m_runningOperations.clear();
-    if (m_stopped) {
+    if (stopped()) {
         m_updating = false;
         return;
     }
@@ -389,11 +344,11 @@ void NKCurrenciesManager::finishUpdate(
         post(NKCurrenciesUpdateFailed, {});
         return;
     }
-    m_lastCurrencyUpdateDate = m_queue->now();
+    m_lastUpdateDate = m_queue->now();
     // Whatever arrived is used at once, also when part of the update failed.
     updateUnitRatesFromActiveCurrencies();
     if (successes == operations.size()) {
-        post(NKCurrenciesSuccessfullyUpdated, shared_from_this());
+        post(NKCurrenciesSuccessfullyUpdated, sharedAs<NKCurrenciesManager>());
         return;
     }
     std::vector<std::u16string> failedCodes;

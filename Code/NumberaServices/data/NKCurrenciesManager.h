@@ -11,19 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "MainQueue.h"
 #include "NKCurrency.h"
-#include "NKDataUpdater.h"
+#include "NKDataSourceManager.h"
 #include "NKEnvironmentModules.h"
-#include "NKTimingHelpers.h"
-#include "NotificationCenter.h"
 #include "ThreadPool.h"
 
 class NKUnitsManager;
 
-class NKCurrenciesManager final : public NKCurrenciesManaging,
-                                  public NKActionTarget,
-                                  public std::enable_shared_from_this<NKCurrenciesManager> {
+class NKCurrenciesManager final : public NKCurrenciesManaging, public NKDataSourceManager {
   public:
     static constexpr NSTimeInterval kUpdateInterval = 21600;
     // Files written by earlier builds hold the currencies as an array.
@@ -44,14 +39,15 @@ class NKCurrenciesManager final : public NKCurrenciesManaging,
                               NSError* error = nullptr) override;
     std::optional<std::string> partlyReadFile() const override { return m_partlyRead.path(); }
     void setLocale(NCSimpleLocale locale) override;
-    NCSimpleLocale locale() const { return m_locale; }
-    void setAutomaticallyUpdatesValuesFromWeb(bool automatically) override;
-    bool automaticallyUpdatesValuesFromWeb() const { return m_automaticallyUpdatesValuesFromWeb; }
-    const NKRecurringTimer* updateTimer() const { return m_updateTimer.get(); }
+    using NKDataSourceManager::locale;
+    void setAutomaticallyUpdatesValuesFromWeb(bool automatically) override {
+        setAutomaticUpdates(automatically);
+    }
+    bool automaticallyUpdatesValuesFromWeb() const { return automaticUpdates(); }
     // Refused at once, with a log line, while an update runs. An update asked for (at the
     // first launch, or by the user) counts as the automatic schedule's: its next comes one
     // interval later, not at once for rates that were old.
-    void updateRatesFromWeb() override;
+    void updateRatesFromWeb() override { updateAskedFor(); }
     bool isUpdating() const { return m_updating.load(); }
     void updateUnitRatesFromAllCurrencies() override;
     void updateUnitRatesFromActiveCurrencies() override;
@@ -67,9 +63,7 @@ class NKCurrenciesManager final : public NKCurrenciesManaging,
     std::vector<std::u16string> activeRealWorldCurrencyCodes() const;
     std::shared_ptr<NKCurrency> currencyWithCode(const std::u16string& code) const;
     static std::u16string masterCurrencyCode() { return u"USD"; }
-    std::optional<NSTimeInterval> lastCurrencyUpdateDate() const {
-        return m_lastCurrencyUpdateDate;
-    }
+    std::optional<NSTimeInterval> lastCurrencyUpdateDate() const { return m_lastUpdateDate; }
 
     // The requests run on the update queue; their rates are applied on the main queue, and
     // the end is announced after that.
@@ -85,37 +79,25 @@ class NKCurrenciesManager final : public NKCurrenciesManaging,
     std::optional<NCPropertyListValue::Dictionary> validCurrencyDictionaryFromOldDataSource(
         const NCPropertyListValue& root);
 
-    bool performAction(const std::string& action, const std::shared_ptr<void>& argument) override;
     std::string targetDescription() const override { return "currencies manager"; }
 
   private:
-    // The update itself, asked for or on schedule.
-    void startRateUpdate();
+    void startUpdate() override;
     NKCurrenciesManager(std::shared_ptr<NKUnitsManager> unitsManager,
                         std::shared_ptr<MainQueue> queue, NotificationCenter* center,
                         std::shared_ptr<const NKDataUpdater> updater);
     void finishUpdate(const std::vector<std::shared_ptr<NKCurrencyRatesRequest>>& operations);
     void observeCurrency(const std::shared_ptr<NKCurrency>& currency);
-    void post(const char* name, std::any object);
     static void forceMasterRate(NKCurrency& currency);
 
     std::vector<std::shared_ptr<NKCurrency>> m_allCurrencies;
     std::map<std::u16string, std::shared_ptr<NKCurrency>> m_currenciesByIdentifier;
-    NCSimpleLocale m_locale = kNCSimpleLocalDefault;
-    std::optional<NSTimeInterval> m_lastCurrencyUpdateDate;
-    bool m_automaticallyUpdatesValuesFromWeb = true;
-    std::unique_ptr<NKRecurringTimer> m_updateTimer;
     std::shared_ptr<ThreadPool> m_updateCurrenciesQueue;
     std::shared_ptr<NKUnitsManager> m_unitsManager;
-    std::shared_ptr<MainQueue> m_queue;
-    NotificationCenter* m_center;
-    std::shared_ptr<const NKDataUpdater> m_updater;
     // Set from the request until the end notification, so that a second request in the same
     // turn of the main loop is refused too.
     std::atomic<bool> m_updating{false};
-    bool m_stopped = false;
     std::vector<std::shared_ptr<NKCurrencyRatesRequest>> m_runningOperations;
-    NKPartlyReadFile m_partlyRead;
 };
 
 #endif

@@ -1,7 +1,6 @@
 #include "NKStocksManager.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "NKNotifications.h"
 #include "NKTextHelpers.h"
@@ -9,8 +8,6 @@
 #include "NKVariablesManager.h"
 
 namespace {
-
-constexpr const char* kDownloadAction = "downloadLatestStockPrices";
 
 bool sameNameIgnoringCase(const std::u16string& a, const std::u16string& b) {
     if (a.size() != b.size()) return false;
@@ -34,25 +31,23 @@ std::shared_ptr<NKStocksManager> NKStocksManager::create(
                             center, std::move(updater)));
 }
 
+// Automatic downloads wait to be switched on; any change of the locale's characters is taken,
+// since the prices are shown with them.
 NKStocksManager::NKStocksManager(std::shared_ptr<NKUnitsManager> unitsManager,
                                  std::shared_ptr<NKVariablesManager> variablesManager,
                                  std::shared_ptr<MainQueue> queue, NotificationCenter* center,
                                  std::shared_ptr<const NKDataUpdater> updater)
-    : m_unitsManager(std::move(unitsManager)),
-      m_variablesManager(std::move(variablesManager)),
-      m_queue(queue ? std::move(queue) : MainQueue::shared()),
-      m_center(center ? center : &NotificationCenter::defaultCenter()),
-      m_updater(std::move(updater)) {}
+    : NKDataSourceManager({"downloadLatestStockPrices", kUpdateInterval, false},
+                          LocaleChange::EitherCharacter, std::move(queue), center,
+                          std::move(updater)),
+      m_unitsManager(std::move(unitsManager)),
+      m_variablesManager(std::move(variablesManager)) {}
 
 NKStocksManager::~NKStocksManager() {
     if (m_quotesRequest) {
         m_quotesRequest->setDelegate(nullptr);
         m_quotesRequest->cancel();
     }
-}
-
-void NKStocksManager::post(const char* name, std::any object) {
-    m_center->post(name, this, std::move(object));
 }
 
 std::shared_ptr<NCVariableList> NKStocksManager::variableList() const {
@@ -132,7 +127,7 @@ void NKStocksManager::addStocks(const std::vector<std::shared_ptr<NKStock>>& sto
         const bool listed = std::any_of(m_stocks.begin(), m_stocks.end(),
                                         [&](const auto& other) { return *other == *stock; });
         if (listed) continue;
-        stock->setLocale(m_stockLocale);
+        stock->setLocale(locale());
         addVariableOfStock(stock);
         m_stocks.push_back(stock);
         if (m_stocks.size() == 1) m_lastUpdateDate = m_queue->now();
@@ -153,19 +148,16 @@ void NKStocksManager::removeStocks(const std::vector<std::shared_ptr<NKStock>>& 
 }
 
 bool NKStocksManager::loadFromPath(const std::string& path) {
-    std::error_code ignored;
-    if (path.empty() || !std::filesystem::exists(path, ignored)) return false;
-    std::string reason;
-    auto root = NCPropertyListValue::readFromFile(path, &reason);
-    if (!root || !root->isDictionary()) {
+    bool missing = false;
+    auto root = readDataFile(path, &missing);
+    if (missing) return false;
+    // Unlike the currencies, an unreadable file still counts as loaded: it was there.
+    if (!root) {
         NKLogLine("Warning: Stocks file '" + path +
-                  "' could not be read; it is kept and set aside "
-                  "before the next save");
-        m_partlyRead.note(path);
+                  "' could not be read; it is kept and set aside before the next save");
         return true;
     }
-    auto date = root->valueForKey(u"NKDataSourceDate");
-    m_lastUpdateDate = date && date->isDate() ? date->real() : m_queue->now();
+    m_lastUpdateDate = dataSourceDate(*root).value_or(m_queue->now());
     auto list = root->valueForKey(u"NKStocks");
     if (list && !list->isArray()) {
         NKLogLine("Warning: Stocks file '" + path +
@@ -187,7 +179,7 @@ bool NKStocksManager::loadFromPath(const std::string& path) {
                 m_partlyRead.note(path);
                 continue;
             }
-            stock->setLocale(m_stockLocale);
+            stock->setLocale(locale());
             m_stocks.push_back(stock);
         }
     }
@@ -197,46 +189,22 @@ bool NKStocksManager::loadFromPath(const std::string& path) {
 
 bool NKStocksManager::saveToPath(const std::string& path, const NKVersionInfo& versionInfo,
                                  NSError* error) {
-    namespace plf = PropertyListFile;
-    PlistPtr list = plf::array();
-    for (const auto& stock : m_stocks) plf::append(list.get(), stock->dictionaryRepresentation());
-    PlistPtr root = plf::dictionary();
-    plf::set(root.get(), "NKStocks", std::move(list));
-    plf::set(root.get(), NKVersionInfoKey, NKVersionInfoPlist(versionInfo));
-    if (m_lastUpdateDate) plf::set(root.get(), "NKDataSourceDate", plf::date(*m_lastUpdateDate));
-    if (path.empty() || !m_partlyRead.setAsideBeforeWriting(path, error) ||
-        !plf::writeAtomically(path, root.get(), error)) {
-        NKLogLine("Warning: Could not save stocks datasource to file '" + path + "'");
-        return false;
-    }
-    return true;
+    PlistPtr list = PropertyListFile::array();
+    for (const auto& stock : m_stocks)
+        PropertyListFile::append(list.get(), stock->dictionaryRepresentation());
+    // Undated until the first stock is added; loading dates such a file now.
+    return writeDataFile(path, "NKStocks", std::move(list), m_lastUpdateDate, versionInfo, error,
+                         "stocks datasource");
 }
 
 void NKStocksManager::setLocale(NCSimpleLocale locale) {
-    if (locale == m_stockLocale) return;
-    m_stockLocale = locale;
+    if (!adoptLocale(locale)) return;
     for (const auto& stock : m_stocks) stock->setLocale(locale);
-    post(NKStocksLocaleChanged, shared_from_this());
-}
-
-void NKStocksManager::setAutomaticallyDownloadsStockPrices(bool automatically) {
-    m_automaticallyDownloadsStockPrices = automatically;
-    m_updateTimer.reset();
-    if (!automatically) return;
-    m_updateTimer = std::make_unique<NKRecurringTimer>(
-        std::weak_ptr<NKActionTarget>(shared_from_this()), kDownloadAction, kUpdateInterval,
-        std::nullopt, m_lastUpdateDate, m_queue);
-}
-
-bool NKStocksManager::performAction(const std::string& action, const std::shared_ptr<void>&) {
-    if (action != kDownloadAction) return false;
-    startPriceDownload();
-    return true;
+    post(NKStocksLocaleChanged, sharedAs<NKStocksManager>());
 }
 
 void NKStocksManager::stopUpdating() {
-    m_stopped = true;
-    m_updateTimer.reset();
+    stopSchedule();
     if (m_quotesRequest) m_quotesRequest->cancel();
     m_stockUpdateInProgress = false;
 }
@@ -248,13 +216,12 @@ std::vector<std::string> NKStocksManager::tickers() const {
 }
 
 void NKStocksManager::downloadLatestStockPrices() {
-    if (m_stocks.empty() || m_stopped) return;
-    if (m_updateTimer) m_updateTimer->restartFromNow();
-    startPriceDownload();
+    // With no stocks there is nothing to ask for, and the schedule is left as it was.
+    if (!m_stocks.empty()) updateAskedFor();
 }
 
-void NKStocksManager::startPriceDownload() {
-    if (m_stocks.empty() || m_stopped) return;
+void NKStocksManager::startUpdate() {
+    if (m_stocks.empty()) return;
     // Without an updater there is nothing to ask, and the download ends as one that failed.
     if (!m_updater) {
         m_stockUpdateInProgress = false;
@@ -284,7 +251,7 @@ void NKStocksManager::stockQuotesRequestDidReturn(NKStockQuoteSource source,
         applyPricesFromDictionary(*quotes);
         m_lastUpdateDate = m_queue->now();
         m_stockUpdateInProgress = false;
-        post(NKStocksSuccessfulyUpdated, shared_from_this());
+        post(NKStocksSuccessfulyUpdated, sharedAs<NKStocksManager>());
         return;
     }
     if (primary) {

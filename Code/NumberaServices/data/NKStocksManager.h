@@ -9,20 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "MainQueue.h"
-#include "NKDataUpdater.h"
+#include "NKDataSourceManager.h"
 #include "NKEnvironmentModules.h"
 #include "NKStock.h"
-#include "NKTimingHelpers.h"
-#include "NotificationCenter.h"
 
 class NKUnitsManager;
 class NKVariablesManager;
 
 class NKStocksManager final : public NKStocksManaging,
-                              public NKActionTarget,
-                              public NKStockQuotesRequestDelegate,
-                              public std::enable_shared_from_this<NKStocksManager> {
+                              public NKDataSourceManager,
+                              public NKStockQuotesRequestDelegate {
   public:
     static constexpr NSTimeInterval kUpdateInterval = 3600;
 
@@ -52,10 +48,11 @@ class NKStocksManager final : public NKStocksManaging,
                     NSError* error = nullptr) override;
     std::optional<std::string> partlyReadFile() const override { return m_partlyRead.path(); }
     void setLocale(NCSimpleLocale locale) override;
-    NCSimpleLocale stockLocale() const { return m_stockLocale; }
-    void setAutomaticallyDownloadsStockPrices(bool automatically) override;
-    bool automaticallyDownloadsStockPrices() const { return m_automaticallyDownloadsStockPrices; }
-    const NKRecurringTimer* updateTimer() const { return m_updateTimer.get(); }
+    NCSimpleLocale stockLocale() const { return locale(); }
+    void setAutomaticallyDownloadsStockPrices(bool automatically) override {
+        setAutomaticUpdates(automatically);
+    }
+    bool automaticallyDownloadsStockPrices() const { return automaticUpdates(); }
     // An update asked for counts as the automatic schedule's: its next comes one interval
     // later.
     void downloadLatestStockPrices();
@@ -68,12 +65,10 @@ class NKStocksManager final : public NKStocksManaging,
     void stockQuotesRequestDidFail(NKStockQuoteSource source, const NSError& error) override;
     void stockQuotesRequestDidCancel() override;
 
-    bool performAction(const std::string& action, const std::shared_ptr<void>& argument) override;
     std::string targetDescription() const override { return "stocks manager"; }
 
   private:
-    // The update itself, asked for or on schedule.
-    void startPriceDownload();
+    void startUpdate() override;
     NKStocksManager(std::shared_ptr<NKUnitsManager> unitsManager,
                     std::shared_ptr<NKVariablesManager> variablesManager,
                     std::shared_ptr<MainQueue> queue, NotificationCenter* center,
@@ -88,22 +83,12 @@ class NKStocksManager final : public NKStocksManaging,
     void requestSource(NKStockQuoteSource source);
     void applyPricesFromDictionary(const NKStockQuotes& quotes);
     std::vector<std::string> tickers() const;
-    void post(const char* name, std::any object);
 
     std::vector<std::shared_ptr<NKStock>> m_stocks;
-    std::optional<NSTimeInterval> m_lastUpdateDate;
-    NCSimpleLocale m_stockLocale = kNCSimpleLocalDefault;
-    bool m_automaticallyDownloadsStockPrices = false;
-    std::unique_ptr<NKRecurringTimer> m_updateTimer;
     std::shared_ptr<NKStockQuotesRequest> m_quotesRequest;
     bool m_stockUpdateInProgress = false;
-    bool m_stopped = false;
     std::shared_ptr<NKUnitsManager> m_unitsManager;
     std::shared_ptr<NKVariablesManager> m_variablesManager;
-    std::shared_ptr<MainQueue> m_queue;
-    NotificationCenter* m_center;
-    std::shared_ptr<const NKDataUpdater> m_updater;
-    NKPartlyReadFile m_partlyRead;
 };
 
 #endif
