@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string_view>
 
@@ -92,6 +93,26 @@ std::optional<int64_t> integerOf(const std::string& text) {
     auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
     if (error != std::errc()) return std::nullopt;
     return value;
+}
+
+// The decimal places most of the lines have of their own. None when a line has none: read
+// back, it would take the document's instead of following the reader's default.
+std::optional<uint64_t> mostCommonPlaces(const std::vector<std::shared_ptr<NCLine>>& lines) {
+    std::map<uint64_t, uint64_t> counts;
+    for (const std::shared_ptr<NCLine>& line : lines) {
+        if (!line) continue;
+        const std::shared_ptr<NCResultFormattingOptions> options = line->customFormattingOptions();
+        if (!options || !options->isDecimalPlacesSet()) return std::nullopt;
+        ++counts[options->decimalPlaces()];
+    }
+    std::optional<uint64_t> most;
+    uint64_t mostCount = 0;
+    for (const auto& [places, count] : counts)
+        if (count > mostCount) {
+            most = places;
+            mostCount = count;
+        }
+    return most;
 }
 
 std::optional<int64_t> integerAttribute(NBFFileLinesNodeRef lines, uint32_t index,
@@ -256,7 +277,8 @@ void NCFile::readNBFMisclaneousDictionary(const NBFFileDictionary* dictionary) {
 }
 
 void NCFile::writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNodeRef lines,
-                                                   uint32_t index) const {
+                                                   uint32_t index,
+                                                   std::optional<uint64_t> documentPlaces) const {
     std::shared_ptr<NCResultFormattingOptions> custom = line.customFormattingOptions();
     NCResultFormattingOptions defaults;
     const NCResultFormattingOptions& options = custom ? *custom : defaults;
@@ -269,7 +291,7 @@ void NCFile::writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNod
     auto putIfNotDefault = [&attributes](const char* key, int64_t value, int64_t standard) {
         if (value != standard) putAttribute(attributes, key, value);
     };
-    if (options.isDecimalPlacesSet())
+    if (options.isDecimalPlacesSet() && options.decimalPlaces() != documentPlaces)
         putAttribute(attributes, "decimal_places", static_cast<int64_t>(options.decimalPlaces()));
     putIfNotDefault("display_base", options.displayBase, defaults.displayBase);
     putIfNotDefault("display_format", options.displayFormat(), defaults.displayFormat());
@@ -296,7 +318,8 @@ void NCFile::writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNod
 
 void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNodeRef lines,
                                                   uint32_t index,
-                                                  NCResultFormattingOptionsPool& pool) {
+                                                  NCResultFormattingOptionsPool& pool,
+                                                  std::optional<uint64_t> documentPlaces) {
     std::optional<int64_t> values[kFormattingKeyCount];
     if (const NBFFileDictionary* attributes =
             NBFFileLinesNodeGetFormattingAttributesDictionary(lines, index)) {
@@ -323,6 +346,8 @@ void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNode
     }
     if (auto places = in(kDecimalPlaces, 0, kMaximumDecimalPlaces))
         options->setDecimalPlaces(static_cast<uint64_t>(*places));
+    else if (documentPlaces)
+        options->setDecimalPlaces(*documentPlaces);
     if (auto mode = in(kTrigonometryMode, 1, 2))
         line.setTrigonometryMode(static_cast<int32_t>(*mode));
     if (auto flag = in(kThousandsSeparator, 0, 1)) options->thousandsSeparator = *flag != 0;
@@ -400,15 +425,23 @@ std::shared_ptr<NCFileSnapshot> NCFile::snapshot() {
                                            m_lineCollection->thousandsSeparatorCharacter());
         NBFFileSettingsNodeSetDecimalPointChar(taken->m_settings, locale.decimalPointChar);
         NBFFileSettingsNodeSetThousandsSeparatorChar(taken->m_settings, locale.groupingChar);
+        std::vector<std::shared_ptr<NCLine>> all = m_lineCollection->lines();
+        // The document's places are its default's, else those most of its lines have: a line
+        // with them keeps them without writing them.
+        std::optional<uint64_t> documentPlaces;
         if (const auto& defaults = m_lineCollection->defaultResultFormattingOptions();
             defaults && defaults->isDecimalPlacesSet())
-            NBFFileSettingsNodeSetDecimalPlaces(
-                taken->m_settings,
-                static_cast<uint32_t>(std::min<uint64_t>(defaults->decimalPlaces(), UINT32_MAX)));
+            documentPlaces = defaults->decimalPlaces();
+        else
+            documentPlaces = mostCommonPlaces(all);
+        if (documentPlaces && *documentPlaces <= static_cast<uint64_t>(kMaximumDecimalPlaces))
+            NBFFileSettingsNodeSetDecimalPlaces(taken->m_settings,
+                                                static_cast<uint32_t>(*documentPlaces));
+        else
+            documentPlaces.reset();
         NCTrigonometryMode mode = m_lineCollection->trigonometryMode();
         if (mode != 0)
             NBFFileSettingsNodeSetTrigonometryMode(taken->m_settings, static_cast<uint32_t>(mode));
-        std::vector<std::shared_ptr<NCLine>> all = m_lineCollection->lines();
         lines->lines.reserve(all.size());
         for (uint32_t index = 0; index < all.size(); ++index) {
             const std::shared_ptr<NCLine>& line = all[index];
@@ -426,7 +459,7 @@ std::shared_ptr<NCFileSnapshot> NCFile::snapshot() {
             std::optional<std::u16string> expression =
                 line->expression() ? line->expression()->stringInLocale(locale) : std::nullopt;
             if (expression) NBFFileLinesNodeSetExpressionUTF8(lines, index, fileText(*expression));
-            writeLineFormattingAttributesFromLine(*line, lines, index);
+            writeLineFormattingAttributesFromLine(*line, lines, index, documentPlaces);
         }
         if (evaluatedTextLength(lines) > kNBFFileMaximumEvaluatedTextLength)
             return refuse(NBFFileErrorTooMuchText);
@@ -496,6 +529,11 @@ void NCFile::readFromPath(const std::string& path) {
     uint32_t mode = settings ? NBFFileSettingsNodeGetTrigonometryMode(settings) : 0;
     collection->setTrigonometryMode(mode == NCTrigonometryModeRadians ? NCTrigonometryModeRadians
                                                                       : NCTrigonometryModeDegrees);
+    // The document's own places, for the lines that have none written.
+    std::optional<uint64_t> documentPlaces;
+    if (const uint32_t places = settings ? NBFFileSettingsNodeGetDecimalPlaces(settings) : 65535;
+        places <= static_cast<uint32_t>(kMaximumDecimalPlaces))
+        documentPlaces = places;
     NBFFileLinesNodeRef lines = NBFFileReaderGetLinesNode(reader);
     uint32_t count = NBFFileLinesNodeGetCount(lines);
     m_fileLineNumbers.clear();
@@ -525,7 +563,7 @@ void NCFile::readFromPath(const std::string& path) {
         }
         // Given its expression at birth, the line classifies the text once.
         auto line = std::make_shared<NCLine>(NCExpression::create(expressionText, locale));
-        readLineFormattingAttributesIntoLine(*line, lines, i, formattingOptions);
+        readLineFormattingAttributesIntoLine(*line, lines, i, formattingOptions, documentPlaces);
         collection->addLine(line);
         m_fileLineNumbers.push_back(NBFFileLinesNodeGetFileLineNumber(lines, i));
 
@@ -534,6 +572,7 @@ void NCFile::readFromPath(const std::string& path) {
         if (!expected || !*expected) continue;
         auto result = NCResult::resultWithRawResultString(NBFUTF8ToUTF16(**expected));
         std::optional<int64_t> places = integerAttribute(lines, i, "decimal_places");
+        if (!places && documentPlaces) places = static_cast<int64_t>(*documentPlaces);
         result->setRawResultPrecision(places && *places >= 0 ? *places : 50);
         const std::optional<std::string>* unit = NBFFileLinesNodeGetExpectedUnit(lines, i);
         if (unit && *unit) {

@@ -98,13 +98,17 @@ class NCFile {
     // Whether the last read left lines of the document unread, stopping at the limit.
     bool stoppedAtLineLimit() const { return m_stoppedAtLineLimit; }
 
+    // Places equal to the document's own (its "dp") are not written for the line.
     void writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNodeRef linesNode,
-                                               uint32_t index) const;
-    // Keys that are missing, or hold a value out of range, keep the options' defaults. The line
-    // shares the pool's object of the same options.
+                                               uint32_t index,
+                                               std::optional<uint64_t> documentPlaces = {}) const;
+    // Keys that are missing, or hold a value out of range, keep the options' defaults; places
+    // missing are the document's own when it has them. The line shares the pool's object of
+    // the same options.
     static void readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNodeRef linesNode,
                                                      uint32_t index,
-                                                     NCResultFormattingOptionsPool& pool);
+                                                     NCResultFormattingOptionsPool& pool,
+                                                     std::optional<uint64_t> documentPlaces = {});
     std::optional<NBFFileDictionary> nbfMisclaneousDictionary() const;
     void readNBFMisclaneousDictionary(const NBFFileDictionary* dictionary);
 

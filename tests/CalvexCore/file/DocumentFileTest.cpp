@@ -171,6 +171,44 @@ TEST_F(DocumentFileTest, TheDocumentsNumberCharactersAndDecimalPlacesAreWritten)
     }
 }
 
+// The places most lines share are the document's, written once; a line keeps its own places
+// through the file either way, and a line without places of its own reads with the document's.
+TEST_F(DocumentFileTest, PlacesMostLinesShareAreWrittenOnceForTheDocument) {
+    const std::vector<uint64_t> places = {2, 2, 5, 2};
+    auto lines = std::make_shared<NCLineCollection>(std::make_shared<NCEnvironment>());
+    for (uint64_t own : places) {
+        std::shared_ptr<NCLine> line = lineWithText(u"1/3");
+        line->ownCustomFormattingOptions()->setDecimalPlaces(own);
+        lines->addLine(line);
+    }
+    const std::string path = folder.file("places.numbera");
+    std::string error;
+    ASSERT_TRUE(NCFile::initWithLineCollection(lines)->writeToPath(path, &error)) << error;
+    const std::string bytes = readFileBytes(path);
+    EXPECT_NE(bytes.find("<dp>2</dp>"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("decimal_places"), bytes.rfind("decimal_places")) << bytes;
+    const auto read = NCFile::initWithContentsOfFileAtPath(path)->lineCollection();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->countOfLines(), places.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+        const auto options = read->lineAtIndex(i)->customFormattingOptions();
+        ASSERT_TRUE(options && options->isDecimalPlacesSet()) << i;
+        EXPECT_EQ(options->decimalPlaces(), places[i]) << i;
+    }
+
+    const auto other =
+        fileWithText(
+            "<?xml version=\"1.0\"?><data><info><version>0.6</version></info>"
+            "<settings><dp>4</dp></settings><lines>"
+            "<line><expression>1/3</expression></line>"
+            "<line><expression>1/3</expression><formatting><item><key>decimal_places</key>"
+            "<value>1</value></item></formatting></line></lines></data>")
+            ->lineCollection();
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->lineAtIndex(0)->customFormattingOptions()->decimalPlaces(), 4u);
+    EXPECT_EQ(other->lineAtIndex(1)->customFormattingOptions()->decimalPlaces(), 1u);
+}
+
 // A document whose settings name its number characters: its lines are read and answered in
 // them. Characters that cannot make a sound pair read as the default point and comma.
 struct NumberCharactersRow {
