@@ -1,8 +1,8 @@
 // What the writes the user did not ask for cost the typing thread on a 100,000-line document of
 // short lines: a draft written whole where the typing happens, against only its records taken
 // there and the rest done on the writing thread; the size of the document file and of the
-// window state; and a quit with the document open and edited. Prints the figures; it asserts
-// nothing.
+// window state; saves one after another; and a quit with the document open and edited. Prints the
+// figures; it asserts nothing.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +113,20 @@ int main(int argc, char** argv) {
     cursor.movePosition(QTextCursor::EndOfBlock);
     text->setTextCursor(cursor);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1"));
+    QApplication::sendEvent(text, &press);
+    QCoreApplication::processEvents();
+    // Saves as the user makes them, one after another with an edit between: each writes the
+    // file, none reads it back.
+    std::vector<double> saves;
+    for (int round = 0; round < 3; ++round) {
+        QApplication::sendEvent(text, &press);
+        QCoreApplication::processEvents();
+        timer.restart();
+        if (!window->saveDocument()) return 1;
+        saves.push_back(milliseconds(timer));
+    }
+    std::printf("saves of an edited %d-line window: %.1f, %.1f and %.1f ms\n", kLines, saves[0],
+                saves[1], saves[2]);
     QApplication::sendEvent(text, &press);
     QCoreApplication::processEvents();
     timer.restart();

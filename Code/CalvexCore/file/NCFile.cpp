@@ -178,6 +178,17 @@ std::shared_ptr<NCFile> NCFile::initWithLineCollection(
     return file;
 }
 
+std::shared_ptr<NCFile> NCFile::initWithWrittenDocument(
+    const std::string& path, std::shared_ptr<NCLineCollection> lineCollection,
+    std::map<std::string, NSArchiveValue> info) {
+    auto file = std::make_shared<NCFile>();
+    file->m_filePath = path;
+    file->m_lineCollection = std::move(lineCollection);
+    file->m_misclaneousDictionary = std::move(info);
+    file->m_fileFormat = NCFileFormatXML;
+    return file;
+}
+
 std::shared_ptr<NCLineCollection> NCFile::lineCollection() {
     if (!m_lineCollection && !m_filePath.empty()) readFromPath(m_filePath);
     return m_lineCollection;

@@ -58,6 +58,11 @@ class NCFile {
     static std::shared_ptr<NCFile> initWithContentsOfFileAtPath(const std::string& path);
     static std::shared_ptr<NCFile> initWithLineCollection(
         std::shared_ptr<NCLineCollection> lineCollection);
+    // The document file just written at the path from these lines and this info: known as it
+    // is without reading it back, which for a long document costs as much as opening it.
+    static std::shared_ptr<NCFile> initWithWrittenDocument(
+        const std::string& path, std::shared_ptr<NCLineCollection> lineCollection,
+        std::map<std::string, NSArchiveValue> info);
 
     // Reads the file first when none is held; none when missing or unreadable. The lines are
     // read and answered in the document's own decimal point and thousands separator.

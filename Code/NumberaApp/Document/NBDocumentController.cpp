@@ -229,8 +229,8 @@ bool NBDocumentController::saveToURL(const QString& path, QString* error) {
     if (!writeToURL(path, error)) return false;
     m_fileURL = QFileInfo(path).absoluteFilePath();
     noteFileOnDisk();
-    m_representedFile =
-        NCFile::initWithContentsOfFileAtPath(QFile::encodeName(m_fileURL).toStdString());
+    m_representedFile = NCFile::initWithWrittenDocument(QFile::encodeName(m_fileURL).toStdString(),
+                                                        lineCollection(), documentInfoDictionary());
     m_viewStateFile = m_representedFile;
     NBUserDefaultsController::setValueForKey("NBLastSavedFilePath", m_fileURL.toStdU16String());
     updateChangeCount(NBChangeCleared);

@@ -209,6 +209,24 @@ TEST_F(DocumentFileTest, PlacesMostLinesShareAreWrittenOnceForTheDocument) {
     EXPECT_EQ(other->lineAtIndex(1)->customFormattingOptions()->decimalPlaces(), 1u);
 }
 
+// A document the program has just saved is known as it was written: asking for its format,
+// its info or its lines reads nothing back (for a long document, as costly as opening it).
+TEST_F(DocumentFileTest, AFileJustWrittenIsKnownWithoutReadingItBack) {
+    auto lines = std::make_shared<NCLineCollection>(std::make_shared<NCEnvironment>());
+    lines->addLine(lineWithText(u"1 + 2"));
+    const std::string path = folder.file("written.numbera");
+    const std::map<std::string, NSArchiveValue> info = {{"NBNote", std::u16string(u"kept")}};
+    std::string error;
+    ASSERT_TRUE(lines->archiveToPath(path, info, &error)) << error;
+    const auto written = NCFile::initWithWrittenDocument(path, lines, info);
+    // Whatever the disk holds now is not what it answers from.
+    writeFileBytes(path, "not a document");
+    EXPECT_EQ(written->fileFormat(), NCFileFormatXML);
+    EXPECT_EQ(written->stringForKey("NBNote"), u"kept");
+    EXPECT_EQ(written->lineCollection(), lines);
+    EXPECT_NE(NCFile::initWithContentsOfFileAtPath(path)->fileFormat(), NCFileFormatXML);
+}
+
 // A document whose settings name its number characters: its lines are read and answered in
 // them. Characters that cannot make a sound pair read as the default point and comma.
 struct NumberCharactersRow {
