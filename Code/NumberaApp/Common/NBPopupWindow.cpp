@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QWindow>
 #include <cmath>
 
 #include "NotificationCenter.h"
@@ -148,7 +149,7 @@ void NBPopupWindow::showWithAnimation(bool animated) {
         if (animated) {
             attach();
             setWindowOpacity(0);
-            show();
+            showUnminimized();
             m_fade->stop();
             m_fade->setStartValue(0.0);
             m_fade->setEndValue(1.0);
@@ -156,7 +157,7 @@ void NBPopupWindow::showWithAnimation(bool animated) {
         } else {
             m_fade->stop();
             setWindowOpacity(1);
-            show();
+            showUnminimized();
         }
     }
     m_isVisible = true;
@@ -171,7 +172,7 @@ void NBPopupWindow::setSuspended(bool suspended) {
     } else if (m_isVisible) {
         attach();
         setWindowOpacity(1);
-        show();
+        showUnminimized();
     }
 }
 
@@ -188,6 +189,19 @@ void NBPopupWindow::hideWindowWithAnimation(bool animated) {
         hide();
     }
     m_isVisible = false;
+}
+
+void NBPopupWindow::showUnminimized() {
+    // The window manager minimizes a popup together with its mother window. When the popup was
+    // closed meanwhile, it never sees the window restored, and the minimized state stays with
+    // it: shown with that state, the window manager would take it, and its mother window with
+    // it, straight back off the screen.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    else if (QWindow* handle = windowHandle();
+             handle && handle->windowStates() & Qt::WindowMinimized)
+        handle->setWindowStates(handle->windowStates() & ~Qt::WindowMinimized);
+    show();
 }
 
 void NBPopupWindow::fitToHeight(int height) {

@@ -92,6 +92,8 @@ class NBPopupWindow : public QWidget {
   private:
     // From now on it moves with its mother window, at its present offset from it.
     void attach();
+    // Shows the window as an ordinary one, never as a minimized one.
+    void showUnminimized();
     void detach();
 
     NBPopupShapeView* m_shapeView;

@@ -34,6 +34,7 @@ NBAnswerPaletteController::NBAnswerPaletteController(NBAnswerColumnController& o
 NBAnswerPaletteController::~NBAnswerPaletteController() {
     // The owner is gone by now: the palette's last events must not reach the filter.
     if (m_parentWindow) m_parentWindow->removeEventFilter(this);
+    if (m_parentHandle) m_parentHandle->removeEventFilter(this);
     if (m_paletteObject) m_paletteObject->removeEventFilter(this);
     delete m_answerPalette.data();
 }
@@ -45,6 +46,7 @@ void NBAnswerPaletteController::setup() {
     m_answerPalette = new NBAnswerPalette(m_parentWindow);
     m_answerPalette->setMotherWindow(m_parentWindow);
     m_parentWindow->installEventFilter(this);
+    followParentHandle();
     m_paletteObject = m_answerPalette.data();
     m_answerPalette->installEventFilter(this);
     connect(column, &NBAnswerColumnView::selectionDidChange, this,
@@ -431,7 +433,34 @@ void NBAnswerPaletteController::reopenPaletteAfterMinimizing() {
     if (lines->hasLineAtIndex(index)) showAnswerPaletteOnLineIndex(index, false);
 }
 
+void NBAnswerPaletteController::followParentHandle() {
+    QWindow* handle = m_parentWindow ? m_parentWindow->windowHandle() : nullptr;
+    if (handle == m_parentHandle) return;
+    if (m_parentHandle) m_parentHandle->removeEventFilter(this);
+    m_parentHandle = handle;
+    if (m_parentHandle) m_parentHandle->installEventFilter(this);
+}
+
+void NBAnswerPaletteController::parentExposureChanged() {
+    if (!m_parentWindow || !m_parentHandle || !m_parentWindow->isMinimized()) {
+        m_offScreenWhileMinimized = false;
+        return;
+    }
+    if (!m_parentHandle->isExposed()) {
+        m_offScreenWhileMinimized = true;
+        return;
+    }
+    if (!m_offScreenWhileMinimized) return;
+    // A window restored right after it was minimized can come back on the screen without its
+    // state ever changing for us: the window manager's minimized state was already gone when
+    // it was read. The window is the user's again, and its state says so from now on (which
+    // brings its palette back).
+    m_offScreenWhileMinimized = false;
+    m_parentWindow->setWindowState(m_parentWindow->windowState() & ~Qt::WindowMinimized);
+}
+
 bool NBAnswerPaletteController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_parentHandle && event->type() == QEvent::Expose) parentExposureChanged();
     if (watched == m_parentWindow) {
         switch (event->type()) {
             case QEvent::Resize:
@@ -441,7 +470,13 @@ bool NBAnswerPaletteController::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Move:
                 if (paletteIsVisible()) setNeedsPositionUpdate();
                 break;
+            case QEvent::WinIdChange:
+                followParentHandle();
+                break;
             case QEvent::WindowStateChange:
+                followParentHandle();
+                m_offScreenWhileMinimized =
+                    m_parentWindow->isMinimized() && m_parentHandle && !m_parentHandle->isExposed();
                 if (m_parentWindow->isMinimized()) {
                     rememberPaletteWhileMinimized();
                 } else if (m_parentWindow->isFullScreen()) {

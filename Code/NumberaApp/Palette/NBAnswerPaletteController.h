@@ -19,6 +19,7 @@
 class NBAnswerColumnController;
 class NCLine;
 class QTimer;
+class QWindow;
 
 inline constexpr const char* NBAnswerPaletteDidHide = "NBAnswerPaletteDidHide";
 inline constexpr const char* NBAnswerPaletteWasReloaded = "NBAnswerPaletteWasReloaded";
@@ -84,6 +85,9 @@ class NBAnswerPaletteController : public QObject {
     // A minimized window takes its palette away with it, and brings it back when restored.
     void rememberPaletteWhileMinimized();
     void reopenPaletteAfterMinimizing();
+    // Follows the window's native window, whose exposure tells when it is on the screen.
+    void followParentHandle();
+    void parentExposureChanged();
 
     NBAnswerColumnController& m_owner;
     QPointer<NBAnswerPalette> m_answerPalette;
@@ -91,6 +95,9 @@ class NBAnswerPaletteController : public QObject {
     // may no longer be taken for a palette.
     QPointer<QObject> m_paletteObject;
     QPointer<QWidget> m_parentWindow;
+    QPointer<QWindow> m_parentHandle;
+    // The minimized window was seen to leave the screen: seen on it again, it was restored.
+    bool m_offScreenWhileMinimized = false;
     std::shared_ptr<NCLine> m_preferredRepresentedLine;
     std::shared_ptr<NCLine> m_actualRepresentedLine;
     // The line the palette showed when its window was minimized: it shows again once the
