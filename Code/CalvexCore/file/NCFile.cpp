@@ -548,7 +548,11 @@ void NCFile::readFromPath(const std::string& path) {
         }
         m_evalTestExpectedResults.push_back(result);
     }
+    // Under a budget the pass that ends the batch leaves the answers it has no time for
+    // pending; the collection's later edits are evaluated whole again, the pending lines first.
+    if (m_evaluationBudget) collection->setEvaluationBudget(m_evaluationBudget);
     collection->endBatchUpdate();
+    collection->setEvaluationBudget(std::nullopt);
     m_lineCollection = collection;
     NBFFileReaderFree(reader);
 }
