@@ -550,7 +550,8 @@ void NCFile::readFromPath(const std::string& path) {
     }
     // Under a budget the pass that ends the batch leaves the answers it has no time for
     // pending; the collection's later edits are evaluated whole again, the pending lines first.
-    if (m_evaluationBudget) collection->setEvaluationBudget(m_evaluationBudget);
+    if (m_evaluationBudget && count > m_linesEvaluatedWhole)
+        collection->setEvaluationBudget(m_evaluationBudget);
     collection->endBatchUpdate();
     collection->setEvaluationBudget(std::nullopt);
     m_lineCollection = collection;

@@ -402,9 +402,16 @@ TEST_F(PendingEvaluationTest, ADocumentReadUnderABudgetAnswersAtOnceAndFillsInFr
     ASSERT_TRUE(whole);
     ASSERT_FALSE(whole->hasPendingEvaluation());
 
+    // A document no longer than the lines to answer whole is answered before the read returns.
+    const std::shared_ptr<NCFile> shortFile = NCFile::initWithContentsOfFileAtPath(path.string());
+    shortFile->setEvaluationBudget(budget(3, 5), 30);
+    ASSERT_TRUE(shortFile->lineCollection());
+    EXPECT_FALSE(shortFile->lineCollection()->hasPendingEvaluation());
+    EXPECT_EQ(queue->pendingCount(), 0u);
+
     evaluated.clear();
     const std::shared_ptr<NCFile> file = NCFile::initWithContentsOfFileAtPath(path.string());
-    file->setEvaluationBudget(budget(3, 5));
+    file->setEvaluationBudget(budget(3, 5), 29);
     const std::shared_ptr<NCLineCollection> read = file->lineCollection();
     std::filesystem::remove(path);
     ASSERT_TRUE(read);
