@@ -1,7 +1,8 @@
 // Timing of the document window on a long document, in the real application on the offscreen
-// platform: opening a 10,000-line document until its window has painted, and typing into it
-// from each key press until the text and the answer column have repainted, and reloading the
-// answer palette beside a conversion; then typing into a 100,000-line document the same way.
+// platform: opening a 10,000-line document until its window has painted (and until every
+// answer is in), and typing into it from each key press until the text and the answer column
+// have repainted, and reloading the answer palette beside a conversion; then opening and typing
+// into a 100,000-line document the same way.
 // Prints the figures; it asserts nothing.
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -23,7 +25,6 @@
 #include "NBEnvironmentController.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
-#include "NCLine.h"
 #include "NCLineCollection.h"
 #include "NCLineCollectionStatistics.h"
 
@@ -89,27 +90,29 @@ std::pair<std::vector<double>, std::vector<double>> typeIntoMiddle(NBDocumentWin
     return {keys, edits};
 }
 
-}  // namespace
+// Opening a document as the user does, to its painted window, in its stages: the file read
+// (its lines read, parsed and linked; the answers of a long document come later), the window
+// built and the text loaded and synchronised, the first paint; then the time until every
+// answer is in, the event loop running as it would. The last round's window stays open.
+struct Opening {
+    Figures open;
+    double read, build, paint, answers;
+};
 
-int main(int argc, char** argv) {
-    AppBench::Application application(argc, argv);
-
-    // The document file.
-    const QString path = application.path("long.numbera");
-    if (!AppBench::writeDocument(path, kLines, mixedLine)) return 1;
-
-    // Opening, to a painted window, in its stages: the file read and its lines evaluated, the
-    // window built and the text loaded and synchronised, the first paint.
-    std::vector<double> opens, reads, builds, paints;
-    NBDocumentWindow* window = nullptr;
-    for (int round = 0; round < 3; ++round) {
+Opening openDocument(const QString& path, int rounds, NBDocumentWindow*& window) {
+    std::vector<double> opens, reads, builds, paints, answers;
+    for (int round = 0; round < rounds; ++round) {
         if (window) window->closeWithoutAsking();
+        window = nullptr;
         pump();
         QElapsedTimer timer;
         timer.start();
         auto* document = new NBDocumentController;
         QString error;
-        if (!document->readFromURL(path, &error)) return 1;
+        if (!document->readFromURL(path, &error)) {
+            std::fprintf(stderr, "could not open %s: %s\n", qPrintable(path), qPrintable(error));
+            std::exit(1);
+        }
         const double read = timer.nsecsElapsed() / 1e6;
         window = new NBDocumentWindow(document, QString());
         const double built = timer.nsecsElapsed() / 1e6;
@@ -121,13 +124,37 @@ int main(int argc, char** argv) {
         reads.push_back(read);
         builds.push_back(built - read);
         paints.push_back(opens.back() - built);
+        const std::shared_ptr<NCLineCollection> lines = window->document().lineCollection();
+        while (lines->hasPendingEvaluation()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::usleep(200);
+        }
+        answers.push_back(timer.nsecsElapsed() / 1e6);
     }
-    const Figures open = figures(opens);
+    return {figures(opens), figures(reads).median, figures(builds).median, figures(paints).median,
+            figures(answers).median};
+}
+
+void printOpening(int lines, const Opening& opening, int rounds) {
     std::printf(
-        "open %d-line document to a painted window: median %.1f ms, max %.1f ms (%zu runs)"
-        "; read %.1f ms, window and synchronisation %.1f ms, first paint %.1f ms\n",
-        kLines, open.median, open.max, opens.size(), figures(reads).median, figures(builds).median,
-        figures(paints).median);
+        "open %d-line document to a painted window: median %.1f ms, max %.1f ms (%d runs)"
+        "; read %.1f ms, window and synchronisation %.1f ms, first paint %.1f ms; every answer "
+        "in after %.1f ms\n",
+        lines, opening.open.median, opening.open.max, rounds, opening.read, opening.build,
+        opening.paint, opening.answers);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    AppBench::Application application(argc, argv);
+
+    // The document file.
+    const QString path = application.path("long.numbera");
+    if (!AppBench::writeDocument(path, kLines, mixedLine)) return 1;
+
+    NBDocumentWindow* window = nullptr;
+    printOpening(kLines, openDocument(path, 3, window), 3);
 
     // The statistic shown below the text: the total of every line, in runs of sums.
     {
@@ -198,28 +225,14 @@ int main(int argc, char** argv) {
         "lines in the document: %llu\n",
         static_cast<unsigned long long>(window->document().lineCollection()->countOfLines()));
 
-    // The same typing in a document ten times as long. Its file would pass the size any file
-    // is read to: its lines are made in memory, and evaluated as the window synchronises.
+    // The same opening and typing in a document ten times as long, the most lines a file may
+    // hold.
     window->closeWithoutAsking();
+    window = nullptr;
     pump();
-    {
-        auto collection = std::make_shared<NCLineCollection>();
-        collection->beginBatchUpdate();
-        for (int i = 0; i < kLongLines; ++i)
-            collection->addLine(NCLine::lineWithExpressionString(mixedLine(i)));
-        collection->endBatchUpdate();
-        QElapsedTimer timer;
-        timer.start();
-        auto* document = new NBDocumentController;
-        document->lineCollectionController().setLineCollection(collection);
-        window = new NBDocumentWindow(document, QString());
-        window->resize(900, 700);
-        window->show();
-        pump();
-        window->repaint();
-        std::printf("window of a %d-line document to its first paint: %.1f ms\n", kLongLines,
-                    timer.nsecsElapsed() / 1e6);
-    }
+    const QString longPath = application.path("longer.numbera");
+    if (!AppBench::writeDocument(longPath, kLongLines, mixedLine)) return 1;
+    printOpening(kLongLines, openDocument(longPath, 2, window), 2);
     const auto [longKeys, longEdits] = typeIntoMiddle(*window, kLongLines);
     const Figures longKey = figures(longKeys);
     std::printf(

@@ -632,6 +632,18 @@ uint32_t NBFDependencyGraphGetDirectDependents(NBFDependencyGraphRef graph, uint
     return count;
 }
 
+std::vector<uint32_t> NBFDependencyGraphGetDirectDependencies(NBFDependencyGraphRef graph,
+                                                              uint32_t index) {
+    std::vector<uint32_t> indexes;
+    NBFDependencyGraphNodeRef node = graph ? nodeAt(graph, index, false) : nullptr;
+    if (node)
+        node->dependencies.forEach(
+            [&](NBFDependencyGraphNodeRef dependency, NBFDependencyTypeMask) {
+                indexes.push_back(nodeIndex(dependency));
+            });
+    return indexes;
+}
+
 uint32_t NBFDependencyGraphGetCountOfDependenciesCrossingIndex(NBFDependencyGraphRef graph,
                                                                uint32_t index) {
     return graph ? NBFDependencyExtentsGetCountOfDependenciesCrossingIndex(graph->extents, index)

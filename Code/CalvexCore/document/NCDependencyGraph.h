@@ -89,6 +89,9 @@ uint32_t NBFDependencyGraphGetNodeCount(NBFDependencyGraphRef graph);
 uint32_t NBFDependencyGraphGetDirectDependents(NBFDependencyGraphRef graph, uint32_t index,
                                                uint32_t* indexes, NBFDependencyTypeMask* masks,
                                                uint32_t capacity);
+// The lines the line depends on directly, by their indexes (none for a line without a node).
+std::vector<uint32_t> NBFDependencyGraphGetDirectDependencies(NBFDependencyGraphRef graph,
+                                                              uint32_t index);
 uint32_t NBFDependencyGraphGetCountOfDependenciesCrossingIndex(NBFDependencyGraphRef graph,
                                                                uint32_t index);
 // The sources of the records spanning the index, each once, with their edges' masks.

@@ -3,6 +3,9 @@
 // evaluates at least one line, so that the lines always come through. An edit meanwhile plans
 // its lines and the pending ones as one order, so that no line is evaluated before a line it
 // reads, none is missed, and none keeps an answer made of inputs that changed since.
+#include <algorithm>
+#include <unordered_set>
+
 #include "NCLineCollection.h"
 #include "NCLineCollectionVariable.h"
 #include "NCLineEvaluator.h"
@@ -112,6 +115,50 @@ void NCLineCollection::schedulePendingEvaluation() {
         continuePendingEvaluation(m_pending.sliceSeconds);
         if (!alive.expired()) schedulePendingEvaluation();
     });
+}
+
+size_t NCLineCollection::bringPendingLinesForward(const NSIndexSet& indexes) {
+    if (!hasPendingEvaluation() || indexes.empty()) return 0;
+    const uint64_t count = countOfLines();
+    // The asked-for lines still due and, through the graph, the lines still due they read. A
+    // line with a current answer reads no line still due (its answer would not be current), so
+    // the walk stops there.
+    std::unordered_set<const NCLine*> forward;
+    std::vector<uint64_t> toVisit;
+    indexes.enumerateIndexes([&](uint64_t index, bool& stop) {
+        if (index >= count) {
+            stop = true;
+            return;
+        }
+        toVisit.push_back(index);
+    });
+    while (!toVisit.empty()) {
+        const uint64_t index = toVisit.back();
+        toVisit.pop_back();
+        const std::shared_ptr<NCLine> line = lineAtIndex(index);
+        if (!line || !line->isEvaluationPending() || line->isEvaluated() ||
+            !forward.insert(line.get()).second || index > UINT32_MAX)
+            continue;
+        for (uint32_t dependency : NBFDependencyGraphGetDirectDependencies(
+                 dependencyGraph(), static_cast<uint32_t>(index)))
+            toVisit.push_back(dependency);
+    }
+    if (forward.empty()) return 0;
+    // Both groups keep their order: every line still follows the lines it reads, as those of a
+    // line brought forward came forward with it.
+    std::vector<std::shared_ptr<NCLine>> rest;
+    rest.reserve(m_pending.lines.size() - m_pending.next);
+    size_t moved = m_pending.next;
+    for (size_t i = m_pending.next; i < m_pending.lines.size(); ++i) {
+        std::shared_ptr<NCLine>& line = m_pending.lines[i];
+        if (line->owningCollection() == this && forward.count(line.get()))
+            m_pending.lines[moved++] = std::move(line);
+        else
+            rest.push_back(std::move(line));
+    }
+    std::move(rest.begin(), rest.end(),
+              m_pending.lines.begin() + static_cast<std::ptrdiff_t>(moved));
+    return moved - m_pending.next;
 }
 
 bool NCLineCollection::continuePendingEvaluation(NSTimeInterval seconds) {

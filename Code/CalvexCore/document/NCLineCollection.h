@@ -192,6 +192,11 @@ class NCLineCollection {
     // One slice: pending lines in order until the time is spent (at least one line), reported
     // to the delegate as lines updated by themselves. Answers whether any are left.
     bool continuePendingEvaluation(NSTimeInterval seconds);
+    // The pending lines at the indexes, with every pending line they read (directly or through
+    // others), come first in the pending order, each group in the order it had: the lines in
+    // view get their answers before the rest of a long document. The order stays one in which
+    // no line is evaluated before a line it reads. Answers how many lines came forward.
+    size_t bringPendingLinesForward(const NSIndexSet& indexes);
 
     // Locale: the text is read anew in the new characters, or rewritten into them.
     void setLocaleWithDecimalPoint(char16_t decimalPoint, char16_t thousandsSeparator);

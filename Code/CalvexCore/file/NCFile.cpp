@@ -598,7 +598,12 @@ void NCFile::readFromPath(const std::string& path) {
         }
         m_evalTestExpectedResults.push_back(result);
     }
+    // Under a budget the pass that ends the batch leaves the answers it has no time for
+    // pending; the collection's later edits are evaluated whole again, the pending lines first.
+    if (m_evaluationBudget && count > m_linesEvaluatedWhole)
+        collection->setEvaluationBudget(m_evaluationBudget);
     collection->endBatchUpdate();
+    collection->setEvaluationBudget(std::nullopt);
     m_lineCollection = collection;
     NBFFileReaderFree(reader);
 }

@@ -100,6 +100,16 @@ class NCFile {
     // more (set before the file is read). The rest of the file is then neither read nor
     // checked.
     void setLineLimit(uint32_t limit) { m_lineLimit = limit; }
+    // The lines a later read makes are evaluated within this budget (NCLineCollection.h): the
+    // read answers once the lines are read, parsed and linked, with the rest of their answers
+    // due from the budget's queue, a slice at a time. None, the default, answers every line
+    // before the read returns, as a reader that only shows the document needs; so is a
+    // document of no more lines than `linesEvaluatedWhole`.
+    void setEvaluationBudget(std::optional<NCEvaluationBudget> budget,
+                             uint32_t linesEvaluatedWhole = 0) {
+        m_evaluationBudget = std::move(budget);
+        m_linesEvaluatedWhole = linesEvaluatedWhole;
+    }
     // Whether the last read left lines of the document unread, stopping at the limit.
     bool stoppedAtLineLimit() const { return m_stoppedAtLineLimit; }
 
@@ -132,6 +142,8 @@ class NCFile {
     std::vector<uint32_t> m_fileLineNumbers;
     uint32_t m_lineLimit = UINT32_MAX;
     bool m_stoppedAtLineLimit = false;
+    std::optional<NCEvaluationBudget> m_evaluationBudget;
+    uint32_t m_linesEvaluatedWhole = 0;
 };
 
 #endif

@@ -194,11 +194,15 @@ void NBDocumentController::forceSynchronize(bool afterLoading) {
     if (!collection) return;
     // Whether the synchronisation edits the document is not asked after a load: the caller
     // decides. Lines still without an answer get it here, in order, as reading their answers
-    // for that question did: far cheaper than reading them again from the text below.
+    // for that question did: far cheaper than reading them again from the text below. Lines
+    // whose answers are due from the read's evaluation in slices are left to it: the window
+    // shows before they come.
     const size_t hash = afterLoading ? 0 : collection->hash();
     if (afterLoading)
         for (uint64_t index = 0; index < collection->countOfLines(); ++index)
-            if (const std::shared_ptr<NCLine> line = collection->lineAtIndex(index)) line->result();
+            if (const std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
+                line && !line->isEvaluationPending())
+                line->result();
     const bool formattedByLoading = m_textViewController->takeLinesFormattedByLoading();
     if (!m_viewIsSetup)
         Diagnostics::errorf("Warning: %s [Line %d] Firing before view is setup",

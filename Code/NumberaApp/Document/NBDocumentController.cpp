@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 
 #include "Diagnostics.h"
+#include "MainQueue.h"
 #include "NBAnswerPaletteController.h"
 #include "NBAppResources.h"
 #include "NBBackgroundWrites.h"
@@ -91,6 +93,17 @@ QString unopenableReason(const std::string& filePath, const QString& name) {
     return QString();
 }
 
+// The read's own pass, for a document longer than a short one, which is answered whole before
+// its window shows as before (its answers take no time to speak of).
+constexpr uint32_t kLinesEvaluatedWholeOnOpening = 500;
+NCEvaluationBudget openingEvaluationBudget() {
+    NCEvaluationBudget budget;
+    budget.queue = MainQueue::shared();
+    budget.passSeconds = 0.02;
+    budget.sliceSeconds = 0.008;
+    return budget;
+}
+
 }  // namespace
 
 bool NBDocumentController::readFromURL(const QString& path, QString* error) {
@@ -102,6 +115,10 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
     }
     NBFFileRemoveStaleTemporaryFiles(filePath.c_str());
     m_representedFile = NCFile::initWithContentsOfFileAtPath(filePath);
+    // A long document opens at once: its text shows while the answers the read had no time for
+    // come from the event loop, a slice at a time, the lines in view first.
+    m_representedFile->setEvaluationBudget(openingEvaluationBudget(),
+                                           kLinesEvaluatedWholeOnOpening);
     m_viewStateFile = m_representedFile;
     const QString name = QFileInfo(path).fileName();
     switch (m_representedFile->fileFormat()) {
@@ -352,6 +369,8 @@ void NBDocumentController::windowControllerDidLoadNib(NBTextView* textView,
     updateControllersLineCollections();
     if (m_viewStateFile) updateViewPropertiesFromFile(m_viewStateFile.get());
     forceSynchronize(true);
+    // Once the window has its size, the answers still due in view come first.
+    QTimer::singleShot(0, m_textViewController, &NBTextViewController::evaluateLinesInViewFirst);
     // Opening is no change: the synchronisation evaluated what the file held.
     updateChangeCount(NBChangeCleared);
     m_lineCollectionController.setNotifyMode(NKNotifyModeAutomaticUpdates);

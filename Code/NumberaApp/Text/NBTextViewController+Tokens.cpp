@@ -529,8 +529,11 @@ void NBTextViewController::formatReevaluatedLinesInView() {
         if (line && m_linesToFormatInView.erase(line.get())) visible.addIndex(index);
     }
     if (visible.empty()) {
-        std::erase_if(m_linesToFormatInView,
-                      [](const auto& entry) { return entry.second.expired(); });
+        // Lines gone since they were held are let go once they must be there: the lines of a
+        // long document waiting for their colours are not walked at every slice of answers.
+        if (m_linesToFormatInView.size() > m_lineCollection->countOfLines())
+            std::erase_if(m_linesToFormatInView,
+                          [](const auto& entry) { return entry.second.expired(); });
         return;
     }
     formatLines(visible);

@@ -1,6 +1,7 @@
 #include "NBTextViewController.h"
 
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -81,12 +82,36 @@ void NBTextViewController::setTextView(NBTextView* textView) {
     m_generator.setMetrics(textView->metricsInfo());
     m_pasteboardHelper.setMetrics(textView->metricsInfo());
     m_pasteboardHelper.setDelegate(this);
+    // Scrolling, a new size or more of the text laid out show other lines: while answers are
+    // due, those are evaluated first.
+    m_evaluateInViewTimer = new QTimer(this);
+    m_evaluateInViewTimer->setSingleShot(true);
+    m_evaluateInViewTimer->setInterval(0);
+    connect(m_evaluateInViewTimer, &QTimer::timeout, this,
+            &NBTextViewController::evaluateLinesInViewFirst);
+    const auto viewMoved = [this] {
+        if (m_lineCollection && m_lineCollection->hasPendingEvaluation() &&
+            !m_evaluateInViewTimer->isActive())
+            m_evaluateInViewTimer->start();
+    };
+    connect(textView->verticalScrollBar(), &QScrollBar::valueChanged, this, viewMoved);
+    connect(textView->verticalScrollBar(), &QScrollBar::rangeChanged, this, viewMoved);
+}
+
+void NBTextViewController::evaluateLinesInViewFirst() {
+    if (!m_textView || !m_lineCollection || !m_lineCollection->hasPendingEvaluation()) return;
+    const std::pair<uint64_t, uint64_t> view = linesInView();
+    if (view == m_linesInViewEvaluatedFirst || view.second < view.first) return;
+    m_linesInViewEvaluatedFirst = view;
+    m_lineCollection->bringPendingLinesForward(
+        NSIndexSet(NSRange{view.first, view.second - view.first + 1}));
 }
 
 void NBTextViewController::setLineCollection(std::shared_ptr<NCLineCollection> collection) {
     if (collection == m_lineCollection) return;
     m_lineCollection = std::move(collection);
     m_linesToFormatInView.clear();
+    m_linesInViewEvaluatedFirst = {1, 0};
     m_generator.setLineCollection(m_lineCollection);
     m_pasteboardHelper.setLineCollection(m_lineCollection);
     if (m_attachmentController) m_attachmentController->setLineCollection(m_lineCollection);
@@ -186,7 +211,16 @@ void NBTextViewController::loadTextFromLineCollection() {
     cursor.endEditBlock();
     if (m_highlighter) m_highlighter->setSuspended(false);
     keepLayoutsOfOverlongLines();
-    formatLines(NSIndexSet(NSRange{0, static_cast<uint64_t>(document->blockCount())}));
+    // The lines a window shows at first are coloured now; those of a long document further
+    // down as they come into view (where the answers coming in would have them coloured again
+    // anyway): colouring a hundred thousand lines would keep the window from showing for
+    // seconds.
+    constexpr uint64_t kLinesColouredOnLoading = 400;
+    const uint64_t blocks = static_cast<uint64_t>(document->blockCount());
+    const uint64_t colouredNow = std::min(blocks, kLinesColouredOnLoading);
+    formatLines(NSIndexSet(NSRange{0, colouredNow}));
+    if (colouredNow < blocks)
+        redrawReevaluatedLines(NSIndexSet(NSRange{colouredNow, blocks - colouredNow}));
     document->setUndoRedoEnabled(true);
     m_undoActionNames.clear();
     document->setModified(false);

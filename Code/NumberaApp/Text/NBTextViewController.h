@@ -138,6 +138,10 @@ class NBTextViewController : public QObject,
     // True once after the text was loaded, when it is still as loaded: its lines need no
     // formatting again. Forgets the load.
     bool takeLinesFormattedByLoading();
+    // While answers are still due (a long document just opened), the lines in view, and the
+    // lines they read, are evaluated before the rest; asked again as the view scrolls or
+    // changes size.
+    void evaluateLinesInViewFirst();
     // Formatting of lines comes with syntax colouring; redrawing is Qt's own.
     void redrawLinesAtIndexes(const NSIndexSet& lines, bool updateTokenPositions);
     // Lines evaluated again with their text as it was: each is formatted anew, so that its
@@ -391,6 +395,10 @@ class NBTextViewController : public QObject,
     // document is dropped once nothing in view is left to format.
     std::unordered_map<const NCLine*, std::weak_ptr<NCLine>> m_linesToFormatInView;
     QTimer* m_formatInViewTimer = nullptr;
+    // The lines in view last brought forward in the pending evaluation, and the timer that
+    // asks again, once per turn of the event loop, when the view moved.
+    std::pair<uint64_t, uint64_t> m_linesInViewEvaluatedFirst{1, 0};
+    QTimer* m_evaluateInViewTimer = nullptr;
     int m_firstLineInViewHint = 0;
     bool m_undoing = false;
     // Each step of the text's undo stack by the stack's count of steps where it ends: undo

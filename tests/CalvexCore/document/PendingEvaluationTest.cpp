@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "MainQueue.h"
+#include "NCFile.h"
 #include "NCLineCollection.h"
 #include "TestRandom.h"
 #include "UnitsFileTestSupport.h"
@@ -80,6 +81,18 @@ class PendingEvaluationTest : public ::testing::Test {
     void typeInto(uint64_t index, const std::u16string& text) {
         lines->setEvaluationBudget(budget());
         lines->lineAtIndex(index)->setExpressionString(text);
+        lines->setEvaluationBudget(std::nullopt);
+    }
+    // A new collection of the lines, as a document is opened: under a budget of one line, the
+    // first line is evaluated and every other one is pending, without an answer to show.
+    void loadPending(const std::vector<std::u16string>& texts) {
+        lines->setDelegate(nullptr);
+        lines = std::make_shared<NCLineCollection>(sharedRealEnvironment());
+        lines->setDelegate(&reports);
+        lines->beginBatchUpdate();
+        for (const auto& text : texts) lines->addLine(NCLine::lineWithExpressionString(text));
+        lines->setEvaluationBudget(budget(1, 1));
+        lines->endBatchUpdate();
         lines->setEvaluationBudget(std::nullopt);
     }
     std::string shown(uint64_t index) {
@@ -368,6 +381,137 @@ TEST_F(PendingEvaluationTest, RandomEditsInSlicesEndWithTheAnswersOfWholePasses)
                       answerText(whole.lineAtIndex(i)->result()))
                 << "line " << i << " after\n"
                 << log;
+        }
+    }
+}
+
+// A document read under a budget: the read answers once its lines are read and linked, with
+// the answers the pass had no time for pending (and shown as none, never as a wrong one), and
+// the queue brings every one of them, each that of a read evaluated whole.
+TEST_F(PendingEvaluationTest, ADocumentReadUnderABudgetAnswersAtOnceAndFillsInFromTheQueue) {
+    std::vector<std::u16string> texts = chain(30);
+    texts[10] = u"x = " + above() + u" * 2";
+    texts[20] = u"x + " + above();
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("read-budget-" + std::to_string(::getpid()) + ".numbera");
+    load(*lines, texts);
+    std::string error;
+    ASSERT_TRUE(lines->archiveToPath(path.string(), {}, &error)) << error;
+    const std::shared_ptr<NCLineCollection> whole =
+        NCFile::initWithContentsOfFileAtPath(path.string())->lineCollection();
+    ASSERT_TRUE(whole);
+    ASSERT_FALSE(whole->hasPendingEvaluation());
+
+    // A document no longer than the lines to answer whole is answered before the read returns.
+    const std::shared_ptr<NCFile> shortFile = NCFile::initWithContentsOfFileAtPath(path.string());
+    shortFile->setEvaluationBudget(budget(3, 5), 30);
+    ASSERT_TRUE(shortFile->lineCollection());
+    EXPECT_FALSE(shortFile->lineCollection()->hasPendingEvaluation());
+    EXPECT_EQ(queue->pendingCount(), 0u);
+
+    evaluated.clear();
+    const std::shared_ptr<NCFile> file = NCFile::initWithContentsOfFileAtPath(path.string());
+    file->setEvaluationBudget(budget(3, 5), 29);
+    const std::shared_ptr<NCLineCollection> read = file->lineCollection();
+    std::filesystem::remove(path);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->countOfLines(), 30u);
+    // The pass had the time of three lines; the rest wait for the queue.
+    EXPECT_EQ(evaluated.size(), 3u);
+    EXPECT_EQ(read->indexesOfPendingLines().count(), 27u);
+    EXPECT_EQ(queue->pendingCount(), 1u);
+    for (uint64_t i = 0; i < 30; ++i) {
+        const std::shared_ptr<NCLine> line = read->lineAtIndex(i);
+        if (line->isEvaluated()) continue;
+        EXPECT_TRUE(line->isEvaluationPending()) << i;
+        EXPECT_EQ(answerText(line->shownResult()), "(none)") << i;
+    }
+    queue->runPending();
+    EXPECT_FALSE(read->hasPendingEvaluation());
+    EXPECT_EQ(evaluated.size(), 30u);
+    for (uint64_t i = 0; i < 30; ++i)
+        EXPECT_EQ(answerText(read->lineAtIndex(i)->shownResult()),
+                  answerText(whole->lineAtIndex(i)->result()))
+            << i;
+    // Later edits are evaluated whole again.
+    read->lineAtIndex(0)->setExpressionString(u"5");
+    EXPECT_FALSE(read->hasPendingEvaluation());
+    EXPECT_EQ(answerText(read->lineAtIndex(9)->shownResult()), "14");
+}
+
+// The lines in view come first: the pending lines asked for, and those they read through
+// references and variables, are evaluated before the others, and every answer is the one an
+// evaluation in order gives.
+TEST_F(PendingEvaluationTest, LinesBroughtForwardAreEvaluatedFirstWithTheAnswersOfAnOrderedPass) {
+    const std::vector<std::u16string> texts = {u"a = 2", u"5",      above() + u" * a",
+                                               u"7",     u"8",      u"b = " + above(-3) + u" + 1",
+                                               u"9",     u"b * 10", u"11"};
+    const std::shared_ptr<NCLineCollection> whole =
+        std::make_shared<NCLineCollection>(sharedRealEnvironment());
+    load(*whole, texts);
+    loadPending(texts);
+    evaluated.clear();
+    ASSERT_TRUE(lines->hasPendingEvaluation());
+    // Line 7 reads b (line 5), which reads line 2, which reads line 1 and a (line 0, done).
+    EXPECT_EQ(lines->bringPendingLinesForward(NSIndexSet(7)), 4u);
+    lines->continuePendingEvaluation(4);
+    EXPECT_EQ(indexesOf(evaluated), (std::vector<uint64_t>{1, 2, 5, 7}));
+    EXPECT_EQ(shown(7), "110");
+    EXPECT_EQ(shown(8), "(none)");
+    // Nothing pending is asked for: nothing moves.
+    EXPECT_EQ(lines->bringPendingLinesForward(NSIndexSet(7)), 0u);
+    EXPECT_EQ(lines->bringPendingLinesForward(NSIndexSet(40)), 0u);
+    queue->runPending();
+    EXPECT_FALSE(lines->hasPendingEvaluation());
+    for (uint64_t i = 0; i < whole->countOfLines(); ++i)
+        EXPECT_EQ(shown(i), answerText(whole->lineAtIndex(i)->result())) << i;
+}
+
+// Random documents of references and variables opened with every line pending, their lines
+// in view (a window anywhere in the document, moved now and then) brought forward between
+// slices: the lines in view are evaluated within the slice that follows, no line shows an
+// answer that an ordered evaluation would not give, and once done every answer is that one.
+TEST_F(PendingEvaluationTest, RandomDocumentsEvaluatedViewFirstEndWithTheAnswersOfAnOrderedPass) {
+    const uint32_t seed = test_random::seed(20261213);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](uint64_t bound) {
+        return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
+    };
+    for (int round = 0, rounds = test_random::rounds(20); round < rounds; ++round) {
+        std::vector<std::u16string> texts;
+        const uint64_t count = 20 + pick(60);
+        for (uint64_t i = 0; i < count; ++i) texts.push_back(randomText(random));
+        std::string document;
+        for (const auto& text : texts) document += utf8(text) + "\n";
+        SCOPED_TRACE("document:\n" + document);
+        NCLineCollection whole(sharedRealEnvironment());
+        load(whole, texts);
+        loadPending(texts);
+        while (lines->hasPendingEvaluation()) {
+            const uint64_t first = pick(count), last = std::min(count - 1, first + pick(8));
+            const NSIndexSet view(NSRange{first, last - first + 1});
+            const size_t forward = lines->bringPendingLinesForward(view);
+            if (forward) {
+                lines->continuePendingEvaluation(static_cast<double>(forward));
+                for (uint64_t i = first; i <= last; ++i)
+                    ASSERT_TRUE(lines->lineAtIndex(i)->isEvaluated()) << "line " << i;
+            } else {
+                lines->continuePendingEvaluation(1 + pick(3));
+            }
+            for (uint64_t i = 0; i < count; ++i) {
+                const std::shared_ptr<NCLine> line = lines->lineAtIndex(i);
+                if (!line->isEvaluated()) continue;
+                ASSERT_EQ(answerText(line->shownResult()),
+                          answerText(whole.lineAtIndex(i)->result()))
+                    << "line " << i;
+            }
+        }
+        for (uint64_t i = 0; i < count; ++i) {
+            ASSERT_TRUE(lines->lineAtIndex(i)->isEvaluated()) << "line " << i;
+            ASSERT_EQ(answerText(lines->lineAtIndex(i)->shownResult()),
+                      answerText(whole.lineAtIndex(i)->result()))
+                << "line " << i;
         }
     }
 }

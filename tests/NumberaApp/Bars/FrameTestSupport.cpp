@@ -6,12 +6,14 @@
 #include <QTextBlock>
 
 #include "DocumentWindowSupport.h"
+#include "NBDocumentController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
 #include "NBNumberLineController.h"
 #include "NBTextView.h"
 #include "NBTotalsPopupButton.h"
 #include "NBViewController.h"
+#include "NCLineCollection.h"
 
 NBDocumentWindow* FrameTest::openWindow(const QStringList& lines, QSize size) {
     settings().setObject("NBShowWelcomeWindowOnLaunch", false);
@@ -23,6 +25,12 @@ NBDocumentWindow* FrameTest::openWindow(const QStringList& lines, QSize size) {
     window->resize(size);
     window->show();
     pumpEventsFor(30);
+    // A long document opens before its answers are all in: they come from the event loop, and
+    // the statistic follows them.
+    pumpEventsUntil([&] {
+        return !window->document().lineCollection()->hasPendingEvaluation() &&
+               !frame(window).statisticWaitsForAPause();
+    });
     return window;
 }
 

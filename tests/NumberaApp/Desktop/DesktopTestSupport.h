@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -158,8 +159,9 @@ class NumberaDesktopTest : public ::testing::Test {
     // text's menu's Copy Expression & Result and Edit ▸ Copy Results (its eighth item while the
     // text is selected and the clipboard holds text). Both copy only lines with answers: a text
     // without any is copied as it shows (Ctrl+C), and answers nothing. The document's window is
-    // active.
-    Desktop::ShownDocument shownDocument(const Desktop::WindowInfo& window) {
+    // active. A long document's copy is waited for longer.
+    Desktop::ShownDocument shownDocument(const Desktop::WindowInfo& window,
+                                         double copySeconds = 5) {
         Desktop::ShownDocument shown;
         m_input->key("ctrl+a");
         const std::string lines = clipboardAfter(
@@ -168,34 +170,37 @@ class NumberaDesktopTest : public ::testing::Test {
                 Desktop::waitFor(0.4);
                 m_input->key("e");
             },
-            5);
+            copySeconds);
         if (lines.empty()) {
             m_input->key("Escape");
             shown.expressionsAndResults =
-                Desktop::copiedLines(clipboardAfter([&] { m_input->key("ctrl+c"); }, 5));
+                Desktop::copiedLines(clipboardAfter([&] { m_input->key("ctrl+c"); }, copySeconds));
             shown.results.assign(shown.expressionsAndResults.size(), std::string());
             return shown;
         }
         shown.expressionsAndResults = Desktop::copiedLines(lines);
         // Edit ▸ Copy Results, clicked where the menu shows it: the keys that walk a menu skip
         // its disabled items, and which are disabled (Undo, Redo, Cut) depends on the session.
-        shown.results = Desktop::copiedLines(clipboardAfter([&] {
-            m_input->key("alt");
-            m_input->key("Right");
-            m_input->key("Down");
-            const auto edit = Desktop::waitForMenu(*m_x, window.pid);
-            if (edit && edit->items.size() > kEditMenuCopyResult)
-                m_input->click(edit->items[kEditMenuCopyResult].area.center());
-            else
-                m_input->key("Escape");
-        }));
+        shown.results = Desktop::copiedLines(clipboardAfter(
+            [&] {
+                m_input->key("alt");
+                m_input->key("Right");
+                m_input->key("Down");
+                const auto edit = Desktop::waitForMenu(*m_x, window.pid);
+                if (edit && edit->items.size() > kEditMenuCopyResult)
+                    m_input->click(edit->items[kEditMenuCopyResult].area.center());
+                else
+                    m_input->key("Escape");
+            },
+            std::max(20.0, copySeconds)));
         return shown;
     }
     // Saves the document (Ctrl+S) and answers how the window and the saved file, as the
     // previewer reads it, disagree: empty when they agree.
     std::string disagreementWithSavedFile(Desktop::App& app, const Desktop::WindowInfo& window,
-                                          const std::string& path, const std::string& title) {
-        const Desktop::ShownDocument shown = shownDocument(window);
+                                          const std::string& path, const std::string& title,
+                                          double copySeconds = 5) {
+        const Desktop::ShownDocument shown = shownDocument(window, copySeconds);
         m_input->key("ctrl+s");
         if (!app.waitForWindow([&](const Desktop::WindowInfo& w) { return w.title == title; }, 60))
             return "the document was not saved: " + app.describe();

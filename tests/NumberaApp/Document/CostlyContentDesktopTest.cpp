@@ -24,6 +24,20 @@ class CostlyContent : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
+    // Whether the bar shows its statistic, its label written left of the answer column: a long
+    // document opens before its answers are in, the bar showing only its name meanwhile, at
+    // the answer column.
+    bool statisticShown(const WindowInfo& window) {
+        const int left = answerColumnLeft(window);
+        if (left <= 60) return false;
+        // The rows of its text, where the menu is clicked open, left of where the name starts.
+        const QImage bar =
+            x().capture({left - 60, window.client.y + window.client.height - 14, 36, 5});
+        for (int y = 0; y < bar.height(); ++y)
+            for (int x = 0; x < bar.width(); ++x)
+                if (qGray(bar.pixel(x, y)) < 110) return true;
+        return false;
+    }
     // The statistic the bar shows, as its menu's last item copies it.
     std::string copiedStatistic(const WindowInfo& window) {
         const int left = answerColumnLeft(window);
@@ -54,6 +68,8 @@ TEST_F(CostlyContent, TheTotalFollowsEditsOfALongDocument) {
     WindowInfo window = activeWindowTitled(*app, "total.numbera");
     ASSERT_TRUE(waitUntil([&] { return answerColumnLeft(window) > 0; }, 30)) << app->describe();
     secondsUntilResponsive(*app, 20);
+    ASSERT_TRUE(waitUntil([&] { return statisticShown(window); }, 60))
+        << screenshot("costly-no-statistic", &window);
     EXPECT_EQ(copiedStatistic(window), "14378");
 
     // At the end: a new line of 7, a digit added to the line above it (3 becomes 39), a line
