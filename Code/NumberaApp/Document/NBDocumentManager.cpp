@@ -22,7 +22,13 @@ constexpr const char* kRecentDocumentsKey = "NBRecentDocuments";
 
 NBDocumentManager::NBDocumentManager(QObject* parent) : QObject(parent) {}
 
-NBDocumentManager::~NBDocumentManager() { closeAllDocuments(); }
+NBDocumentManager::~NBDocumentManager() {
+    closeAllDocuments();
+    // An alert not shown yet, or shown over no window, belongs to no window that would take
+    // it with it.
+    for (const QPointer<QMessageBox>& pending : m_pendingOpenErrorAlerts) delete pending.data();
+    if (m_openErrorAlert && !m_openErrorAlert->parent()) delete m_openErrorAlert.data();
+}
 
 NBDocumentWindow* NBDocumentManager::newDocument() {
     QString name = NBAppResources::toQString(NSLocalizedString(u"Untitled"));

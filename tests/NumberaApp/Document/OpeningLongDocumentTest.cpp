@@ -97,8 +97,6 @@ class OpeningLongDocument : public AppTest {
 };
 
 TEST_F(OpeningLongDocument, TheLinesInViewAreAnsweredFirstAndNoneShowsAWrongAnswer) {
-    const QStringList whole = wholeAnswers();
-    ASSERT_EQ(whole.size(), kLines);
     NBDocumentWindow* window = open(QStringLiteral("long.numbera"));
     ASSERT_NE(window, nullptr);
     NBDocumentController& document = window->document();
@@ -107,6 +105,10 @@ TEST_F(OpeningLongDocument, TheLinesInViewAreAnsweredFirstAndNoneShowsAWrongAnsw
     ASSERT_EQ(window->textView()->document()->blockCount(), kLines);
     ASSERT_TRUE(lines->hasPendingEvaluation());
     EXPECT_TRUE(lines->lineAtIndex(kLines - 1)->isEvaluationPending());
+    // Worked out once the launch has loaded the environment its units and variables come from.
+    const QStringList whole = wholeAnswers();
+    ASSERT_EQ(whole.size(), kLines);
+    ASSERT_EQ(whole[1], QStringLiteral("3")) << "the whole evaluation had no environment";
     auto noWrongAnswer = [&] {
         const QStringList shown = answerTexts(document);
         if (shown.size() != kLines) return ::testing::AssertionFailure() << shown.size() << " rows";
