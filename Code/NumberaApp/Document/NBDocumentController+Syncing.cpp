@@ -28,16 +28,6 @@ bool lastIndexBelow(const std::optional<NSIndexSet>& set, uint64_t limit) {
     return !set || set->empty() || set->lastIndex() < limit;
 }
 
-// How long a keystroke's pass evaluates before the rest of the lines it makes due follow from
-// the event loop, a slice at a time: typing never waits for a long chain of answers.
-NCEvaluationBudget typingEvaluationBudget() {
-    NCEvaluationBudget budget;
-    budget.queue = MainQueue::shared();
-    budget.passSeconds = 0.004;
-    budget.sliceSeconds = 0.008;
-    return budget;
-}
-
 // The documents whose rewrite of references waits for the event loop.
 std::set<NBDocumentController*>& queuedExpressionRewrites() {
     static std::set<NBDocumentController*> documents;
@@ -45,6 +35,14 @@ std::set<NBDocumentController*>& queuedExpressionRewrites() {
 }
 
 }  // namespace
+
+NCEvaluationBudget NBDocumentController::evaluationBudget(double passSeconds) {
+    NCEvaluationBudget budget;
+    budget.queue = MainQueue::shared();
+    budget.passSeconds = passSeconds;
+    budget.sliceSeconds = 0.008;
+    return budget;
+}
 
 void NBDocumentController::tvcDidFinishProcessingText(NBTextViewController* controller) {
     // Only the keystroke's own passes work within a budget; every other caller of the lines
@@ -55,7 +53,8 @@ void NBDocumentController::tvcDidFinishProcessingText(NBTextViewController* cont
         lineCollection() && lineCollection()->countOfLines() > kLinesEvaluatedWhole
             ? lineCollection()
             : nullptr;
-    if (collection) collection->setEvaluationBudget(typingEvaluationBudget());
+    // A keystroke's pass is short: typing never waits for a long chain of answers.
+    if (collection) collection->setEvaluationBudget(evaluationBudget(0.004));
     struct BudgetEnd {
         std::shared_ptr<NCLineCollection> lines;
         ~BudgetEnd() {

@@ -96,13 +96,6 @@ QString unopenableReason(const std::string& filePath, const QString& name) {
 // The read's own pass, for a document longer than a short one, which is answered whole before
 // its window shows as before (its answers take no time to speak of).
 constexpr uint32_t kLinesEvaluatedWholeOnOpening = 500;
-NCEvaluationBudget openingEvaluationBudget() {
-    NCEvaluationBudget budget;
-    budget.queue = MainQueue::shared();
-    budget.passSeconds = 0.02;
-    budget.sliceSeconds = 0.008;
-    return budget;
-}
 
 }  // namespace
 
@@ -117,8 +110,7 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
     m_representedFile = NCFile::initWithContentsOfFileAtPath(filePath);
     // A long document opens at once: its text shows while the answers the read had no time for
     // come from the event loop, a slice at a time, the lines in view first.
-    m_representedFile->setEvaluationBudget(openingEvaluationBudget(),
-                                           kLinesEvaluatedWholeOnOpening);
+    m_representedFile->setEvaluationBudget(evaluationBudget(0.02), kLinesEvaluatedWholeOnOpening);
     m_viewStateFile = m_representedFile;
     const QString name = QFileInfo(path).fileName();
     switch (m_representedFile->fileFormat()) {

@@ -133,6 +133,9 @@ class NBDocumentController : public QObject,
     // Synchronisation. Right after the text was loaded from the lines (opening, reverting), whose
     // caller then sets the edited state itself, lines the load formatted are not formatted again.
     void forceSynchronize(bool afterLoading = false);
+    // A pass of so many seconds, the lines it leaves evaluated a slice at a time from the
+    // event loop.
+    static NCEvaluationBudget evaluationBudget(double passSeconds);
     void updateKettraViewFromTextActions(std::vector<NKTextAction>& actions);
     bool textActionIsValid(const NKTextAction& action);
     bool textActionIndicatesForceSynchroniseRequired(const NKTextAction& action);
