@@ -151,6 +151,8 @@ bool NBDocumentController::readDraft(const QString& draftPath, QString* error) {
         original.isEmpty()
             ? nullptr
             : NCFile::initWithContentsOfFileAtPath(QFile::encodeName(original).toStdString());
+    // Its first line tells its format: a long document is not read and evaluated whole for it.
+    if (m_representedFile) m_representedFile->setLineLimit(1);
     // The file as the document knew it when the draft was written, where the draft says.
     if (state.size() == 5) {
         DiskState known;
