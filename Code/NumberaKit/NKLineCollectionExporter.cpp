@@ -23,6 +23,12 @@
 
 namespace {
 
+// The kinds of reference a line's text holds in a stored form of their own; a reference typed
+// by line number is the words the user typed.
+constexpr NCLineReferenceType kStoredReferences =
+    NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute | NCLineReferenceTypeFixedRelative |
+    NCLineReferenceTypeNull;
+
 using namespace std::literals;
 
 const std::u16string kNonBreakingSpace = u"&nbsp;";
@@ -411,11 +417,9 @@ void NKLineCollectionExporter::appendExpressionHTML(std::u16string& html, NCLine
 
 void NKLineCollectionExporter::markStoredReferences(std::u16string& html, size_t lineStart,
                                                     uint64_t lineIndex) {
-    constexpr NCLineReferenceType stored =
-        NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute |
-        NCLineReferenceTypeFixedRelative | NCLineReferenceTypeNull;
     const std::u16string markup = html.substr(lineStart);
-    const NCExpressionTokenArray tokens = NKLineReferenceTokensOfTypeInString(stored, markup);
+    const NCExpressionTokenArray tokens =
+        NKLineReferenceTokensOfTypeInString(kStoredReferences, markup);
     for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
         if (!*token) continue;
         const NSRange range = (*token)->range();
@@ -613,10 +617,8 @@ std::u16string NKLineCollectionExporter::storedReferencesAsShown(std::u16string 
                                                                  uint64_t lineIndex) {
     // The references a line holds in its stored form, found in its text: a line the engine
     // cannot read still has them, and the document shows each as its token.
-    constexpr NCLineReferenceType stored =
-        NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute |
-        NCLineReferenceTypeFixedRelative | NCLineReferenceTypeNull;
-    const NCExpressionTokenArray tokens = NKLineReferenceTokensOfTypeInString(stored, text);
+    const NCExpressionTokenArray tokens =
+        NKLineReferenceTokensOfTypeInString(kStoredReferences, text);
     for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
         if (!*token) continue;
         const NSRange range = (*token)->range();

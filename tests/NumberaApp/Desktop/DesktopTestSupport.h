@@ -20,6 +20,7 @@
 #include "DocumentAgreement.h"
 #include "MenuReading.h"
 #include "NumberaDesktop.h"
+#include "TextGeometry.h"
 #include "XInput.h"
 #include "XSession.h"
 
@@ -264,6 +265,12 @@ class NumberaDesktopTest : public ::testing::Test {
         if (!near(column, active) && !near(column, inactive)) return 0;
         while (at > 0 && near(row.pixelColor(at - 1, 0), column)) --at;
         return window.client.x + at;
+    }
+    // The window's rows of lines, at least as many as asked for; a screenshot when none show.
+    std::vector<int> lineRows(const Desktop::WindowInfo& window, size_t count) {
+        const std::vector<int> found = Desktop::lineRowsInView(*m_x, window, count);
+        EXPECT_TRUE(found.empty() || found.back() != 0) << screenshot("no-line-rows", &window);
+        return found;
     }
     // The window of the document, active, with its answers painted.
     Desktop::WindowInfo openedWindow(Desktop::App& app, const std::string& title) {

@@ -16,13 +16,6 @@ class DragAndDrop : public NumberaDesktopTest {
         NumberaDesktopTest::SetUp();
         home().setSettledUser();
     }
-
-    // The window's rows of lines, at least as many as asked for.
-    std::vector<int> rows(const WindowInfo& window, size_t count) {
-        const std::vector<int> found = lineRowsInView(x(), window, count);
-        EXPECT_TRUE(found.empty() || found.back() != 0) << screenshot("drag-drop-no-rows", &window);
-        return found;
-    }
 };
 
 // "10" dragged from the first line to the end of the second: the first line is empty, the second
@@ -32,7 +25,7 @@ TEST_F(DragAndDrop, AWordMovedInsideTheDocumentIsAnEditOfIt) {
     const std::string path = home().writeDocument("drop.numbera", {"10", "3 + "});
     auto app = launch({{path}});
     const WindowInfo window = placedWindow(*app, "drop.numbera", {120, 100, 760, 480});
-    const std::vector<int> row = rows(window, 2);
+    const std::vector<int> row = lineRows(window, 2);
     const Point word = firstWordOnRow(x(), window, row[0]);
     input().doubleClick(word);
     waitFor(0.4);
@@ -62,7 +55,7 @@ TEST_F(DragAndDrop, ALineOthersReferToMovedAwayIsOneStepToUndo) {
     const std::string path = home().writeDocument("lines.numbera", {"5", "2", "line2 * 3", "7"});
     auto app = launch({{path}});
     const WindowInfo window = placedWindow(*app, "lines.numbera", {120, 100, 760, 480});
-    const std::vector<int> row = rows(window, 4);
+    const std::vector<int> row = lineRows(window, 4);
     input().key("ctrl+Home");
     input().key("End");
     input().key("shift+Down");
@@ -90,7 +83,7 @@ TEST_F(DragAndDrop, AWordMovedBetweenDocumentsLeavesOneAndJoinsTheOther) {
     const WindowInfo source = placedWindow(*app, "first.numbera", {20, 60, 600, 420});
     const WindowInfo target = placedWindow(*app, "second.numbera", {660, 60, 600, 420});
     ASSERT_TRUE(activate(*app, source.id));
-    const std::vector<int> from = rows(source, 2), to = rows(target, 1);
+    const std::vector<int> from = lineRows(source, 2), to = lineRows(target, 1);
     const Point word = firstWordOnRow(x(), source, from[0]);
     input().doubleClick(word);
     waitFor(0.4);

@@ -20,14 +20,6 @@ class TokenDrag : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // The window's rows of lines, at least as many as asked for.
-    std::vector<int> rows(const WindowInfo& window, size_t count) {
-        const std::vector<int> found = lineRowsInView(x(), window, count);
-        EXPECT_TRUE(found.empty() || found.back() != 0)
-            << screenshot("token-drag-no-rows", &window);
-        return found;
-    }
-
     // A point inside the first token drawn on the row: in the first run of its capsule's fill,
     // plain or highlighted (under the mouse or selected), wider than a stroke. The first word
     // of the row when no capsule shows.
@@ -89,7 +81,7 @@ TEST_P(TokenPlacing, KeepsItsReferenceAndTakesTheOperatorItNeeds) {
     const std::string path = home().writeDocument(name, {"120", "line1", c.target});
     auto app = launch({{path}});
     const WindowInfo window = placedWindow(*app, name, {120, 100, 760, 480});
-    const std::vector<int> row = rows(window, 3);
+    const std::vector<int> row = lineRows(window, 3);
     const Point target = c.atLineStart ? Point{textLeft(window) + 1, row[2]}
                                        : Point{textEndOnRow(x(), window, row[2]) + 40, row[2]};
     if (c.drop) {
@@ -146,7 +138,7 @@ TEST_F(TokenDrag, ATokenMovedWithinItsLine) {
     const std::string path = home().writeDocument("within.numbera", {"120", "line1-20*"});
     auto app = launch({{path}});
     const WindowInfo window = placedWindow(*app, "within.numbera", {120, 100, 760, 480});
-    const std::vector<int> row = rows(window, 2);
+    const std::vector<int> row = lineRows(window, 2);
     dragAtAHandsPace(tokenOnRow(window, row[1]), {textEndOnRow(x(), window, row[1]) + 40, row[1]});
     screenshot("token-moved-within-line", &window);
     EXPECT_EQ(disagreementWithSavedFile(*app, window, path, "within.numbera"), "");
@@ -161,7 +153,7 @@ TEST_F(TokenDrag, APressWithoutMovingIsStillAClickOnTheToken) {
     const std::string path = home().writeDocument("click.numbera", {"120", "line1"});
     auto app = launch({{path}});
     const WindowInfo window = placedWindow(*app, "click.numbera", {120, 100, 760, 480});
-    const std::vector<int> row = rows(window, 2);
+    const std::vector<int> row = lineRows(window, 2);
     const Point token = tokenOnRow(window, row[1]);
     const auto editorShows = [&] {
         for (const WindowInfo& w : x().visibleWindowsOf(app->pid()))
