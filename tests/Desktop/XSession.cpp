@@ -264,7 +264,8 @@ std::vector<WindowInfo> XSession::popupWindowsOf(pid_t pid) const {
         if (!XGetWindowAttributes(m_display, children[i], &attributes) ||
             !attributes.override_redirect || attributes.map_state != IsViewable)
             continue;
-        if (auto info = window(children[i]); info && info->pid == pid) list.push_back(*info);
+        if (auto info = window(children[i]); info && (pid == 0 || info->pid == pid))
+            list.push_back(*info);
     }
     if (children) XFree(children);
     return list;

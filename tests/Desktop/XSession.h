@@ -73,7 +73,7 @@ class XSession {
     // Those of one process that are mapped, bottom to top.
     std::vector<WindowInfo> visibleWindowsOf(pid_t pid) const;
     // The mapped windows that bypass the manager (open menus, drop-down lists, tool tips) of
-    // one process, bottom to top.
+    // one process (0: of any), bottom to top.
     std::vector<WindowInfo> popupWindowsOf(pid_t pid) const;
     std::optional<WindowInfo> window(WindowId id) const;
     WindowId activeWindow() const;

@@ -44,8 +44,7 @@ TEST_F(Answers, RoundingUpShowsTheNextPowerOfTen) {
     }
     screenshot("answers-rounded-up-selected", &window);
     EXPECT_EQ(clipboardAfter([&] {
-                  input().rightClick(answerRow(client, lines.size() - 1));
-                  waitFor(0.5);
+                  rightClickForMenu(answerRow(client, lines.size() - 1));
                   input().key("Down");
                   input().key("Return");
               }),

@@ -168,12 +168,12 @@ class NumberaDesktopTest : public ::testing::Test {
         const std::string lines = clipboardAfter(
             [&] {
                 m_input->rightClick(window.client.at(150, window.client.height - 80));
-                Desktop::waitFor(0.4);
-                m_input->key("e");
+                // The key goes to the menu only once it shows; before, it would replace the text.
+                if (Desktop::waitForMenu(*m_x, window.pid)) m_input->key("e");
             },
             copySeconds);
         if (lines.empty()) {
-            m_input->key("Escape");
+            Desktop::closeMenus(*m_x, *m_input, window.pid);
             shown.expressionsAndResults =
                 Desktop::copiedLines(clipboardAfter([&] { m_input->key("ctrl+c"); }, copySeconds));
             shown.results.assign(shown.expressionsAndResults.size(), std::string());
@@ -183,18 +183,31 @@ class NumberaDesktopTest : public ::testing::Test {
         // Edit ▸ Copy Results, clicked where the menu shows it: the keys that walk a menu skip
         // its disabled items, and which are disabled (Undo, Redo, Cut) depends on the session.
         shown.results = Desktop::copiedLines(clipboardAfter(
-            [&] {
-                m_input->key("alt");
-                m_input->key("Right");
-                m_input->key("Down");
-                const auto edit = Desktop::waitForMenu(*m_x, window.pid);
-                if (edit && edit->items.size() > kEditMenuCopyResult)
-                    m_input->click(edit->items[kEditMenuCopyResult].area.center());
-                else
-                    m_input->key("Escape");
-            },
-            std::max(20.0, copySeconds)));
+            [&] { clickEditMenuItem(window, kEditMenuCopyResult); }, std::max(20.0, copySeconds)));
         return shown;
+    }
+    // A right click that opens a menu, and the wait until it shows and is drawn: keys sent
+    // before it shows would go to the window under it. False when none opened.
+    bool rightClickForMenu(Desktop::Point at) {
+        m_input->rightClick(at);
+        const bool shown = Desktop::waitUntil([&] { return !m_x->popupWindowsOf(0).empty(); }, 10);
+        Desktop::waitFor(0.3);
+        return shown;
+    }
+    // Clicks the Edit menu's item, where the menu shows it once drawn (the keys that walk a
+    // menu skip its disabled items, and which are disabled depends on the session); no menu
+    // stays open after, so that the next keys reach the window. False when it never showed.
+    bool clickEditMenuItem(const Desktop::WindowInfo& window, size_t item) {
+        m_input->key("alt");
+        m_input->key("Right");
+        m_input->key("Down");
+        const auto edit = Desktop::waitForDrawnMenu(*m_x, window.pid, item + 1);
+        if (edit) {
+            m_input->click(edit->items[item].area.center());
+            Desktop::waitUntil([&] { return m_x->popupWindowsOf(window.pid).empty(); }, 5);
+        }
+        Desktop::closeMenus(*m_x, *m_input, window.pid);
+        return edit.has_value();
     }
     // Saves the document (Ctrl+S) and answers how the window and the saved file, as the
     // previewer reads it, disagree: empty when they agree.
@@ -202,9 +215,13 @@ class NumberaDesktopTest : public ::testing::Test {
                                           const std::string& path, const std::string& title,
                                           double copySeconds = 5) {
         const Desktop::ShownDocument shown = shownDocument(window, copySeconds);
+        if (!Desktop::closeMenus(*m_x, *m_input, app))
+            return "a menu stayed open after copying what the window shows (" +
+                   screenshot("menu-left-open-" + title) + "): " + app.describe();
         m_input->key("ctrl+s");
         if (!app.waitForWindow([&](const Desktop::WindowInfo& w) { return w.title == title; }, 60))
-            return "the document was not saved: " + app.describe();
+            return "the document was not saved (" + screenshot("not-saved-" + title) +
+                   "): " + app.describe();
         const std::string csv = m_home.previewText(path, "csv");
         const auto file = Desktop::fileLinesFromCSV(csv);
         if (!file) return "the previewer read no lines: " + csv;

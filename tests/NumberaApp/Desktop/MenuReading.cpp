@@ -134,11 +134,33 @@ std::optional<OpenMenu> waitForMenu(XSession& x, pid_t program, size_t atLeast, 
     return found;
 }
 
-void closeMenus(XSession& x, XInput& input, App& app) {
-    for (int i = 0; i < 4 && !x.popupWindowsOf(app.pid()).empty(); ++i) {
-        input.key("Escape");
-        waitFor(0.2);
-    }
+std::optional<OpenMenu> waitForDrawnMenu(XSession& x, pid_t program, size_t items, double seconds) {
+    std::optional<OpenMenu> found;
+    waitUntil(
+        [&] {
+            auto menu = waitForMenu(x, program, 1, 1);
+            if (!menu || menu->items.size() < items) return false;
+            waitFor(0.2);
+            const QImage again = x.capture(menu->window.client);
+            if (menuItemRows(again, menu->window.client).size() != menu->items.size()) return false;
+            found = std::move(menu);
+            return true;
+        },
+        seconds);
+    return found;
 }
+
+bool closeMenus(XSession& x, XInput& input, pid_t program) {
+    // A menu closes a moment after its key: each Escape waits until there is one menu fewer.
+    for (int i = 0; i < 4; ++i) {
+        const size_t open = x.popupWindowsOf(program).size();
+        if (open == 0) return true;
+        input.key("Escape");
+        waitUntil([&] { return x.popupWindowsOf(program).size() < open; }, 2);
+    }
+    return x.popupWindowsOf(program).empty();
+}
+
+bool closeMenus(XSession& x, XInput& input, App& app) { return closeMenus(x, input, app.pid()); }
 
 }  // namespace Desktop

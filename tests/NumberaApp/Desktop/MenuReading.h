@@ -38,8 +38,13 @@ struct OpenMenu {
 std::optional<OpenMenu> waitForMenu(XSession& x, App& app, size_t atLeast = 1, double seconds = 10);
 std::optional<OpenMenu> waitForMenu(XSession& x, pid_t program, size_t atLeast = 1,
                                     double seconds = 10);
-// Closes every open menu (Escape, as often as there are menus).
-void closeMenus(XSession& x, XInput& input, App& app);
+// The topmost menu once it is drawn whole: at least `items` items, read the same on two
+// pictures taken apart (a loaded machine can be caught drawing it).
+std::optional<OpenMenu> waitForDrawnMenu(XSession& x, pid_t program, size_t items,
+                                         double seconds = 10);
+// Closes every open menu (Escape, as often as there are menus); false when one stays open.
+bool closeMenus(XSession& x, XInput& input, pid_t program);
+bool closeMenus(XSession& x, XInput& input, App& app);
 
 }  // namespace Desktop
 

@@ -46,16 +46,7 @@ class OpeningLongDocument : public NumberaDesktopTest {
     // Edit ▸ Copy Result of the line with the caret, clicked where the menu shows it (the keys
     // that walk a menu skip its disabled items, which depend on the session); what it copied.
     std::string copiedResultOfCurrentLine(const WindowInfo& window) {
-        return clipboardAfter([&] {
-            input().key("alt");
-            input().key("Right");
-            input().key("Down");
-            const auto edit = waitForMenu(x(), window.pid);
-            if (edit && edit->items.size() > kEditMenuCopyResult)
-                input().click(edit->items[kEditMenuCopyResult].area.center());
-            else
-                input().key("Escape");
-        });
+        return clipboardAfter([&] { clickEditMenuItem(window, kEditMenuCopyResult); });
     }
 };
 

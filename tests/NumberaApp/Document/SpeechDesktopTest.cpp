@@ -34,8 +34,7 @@ TEST_F(Speech, SpeakExpressionAndResultSaysTheLineAndItsAnswer) {
 
     // The second line, then its text's menu; "k" is the item's key.
     input().click(window.client.at(80, 62));
-    input().rightClick(window.client.at(80, 62));
-    waitFor(0.6);
+    rightClickForMenu(window.client.at(80, 62));
     screenshot("speech-text-menu");
     input().key("k");
     EXPECT_TRUE(waitUntil([&] { return !spoken().empty(); }, 10)) << app->describe();
@@ -46,8 +45,7 @@ TEST_F(Speech, SpeakExpressionAndResultSaysTheLineAndItsAnswer) {
     // after the other.
     input().key("ctrl+a");
     std::remove(spokenPath().c_str());
-    input().rightClick(window.client.at(80, 24));
-    waitFor(0.6);
+    rightClickForMenu(window.client.at(80, 24));
     input().key("k");
     EXPECT_TRUE(waitUntil([&] { return !spoken().empty(); }, 10)) << app->describe();
     EXPECT_EQ(spoken(), "2 plus 3 is 5. 10 divided by 4 is 2.5\n");

@@ -142,8 +142,7 @@ TEST_F(NumbersWindowDesktop, ARightClickOnAnotherRowRemovesItWithTheSelection) {
     ASSERT_GT(bandTop, 0) << screenshot("numbers-no-selection", &shown);
     const int rowHeight = bandBottom - bandTop + 1;
     const Point firstRow = shown.client.at(column, bandTop - 2 * rowHeight + rowHeight / 2);
-    input().rightClick(firstRow);
-    waitFor(0.6);
+    rightClickForMenu(firstRow);
     screenshot("numbers-right-click-menu");
     input().key("Down");
     input().key("Return");

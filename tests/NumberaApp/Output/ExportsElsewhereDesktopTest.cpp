@@ -521,8 +521,7 @@ TEST_F(ExportsElsewhere, CopyExpressionAndResultOffersRTFAsCopyDoes) {
     const std::string copied = clipboardAfter([&] {
         input().click({window.client.x + 120, window.client.y + 38 + 39});
         waitFor(0.3);
-        input().rightClick({window.client.x + 120, window.client.y + 38 + 39});
-        waitFor(0.5);
+        rightClickForMenu({window.client.x + 120, window.client.y + 38 + 39});
         input().key("e");
     });
     EXPECT_EQ(copied, "1250 km in miles = 776.7139902967 miles");

@@ -185,8 +185,7 @@ TEST_F(ReadableAnswersDesktop, ExponentsStandRaisedInTheAnswerColumnAndTheBigAns
     // The big answer draws it the same way, white on its dark panel.
     std::vector<WindowId> before;
     for (const WindowInfo& shown : app->windows()) before.push_back(shown.id);
-    input().rightClick(answerRow(window, 0));
-    waitFor(0.5);
+    rightClickForMenu(answerRow(window, 0));
     input().key("Down");  // Big Answer, the menu's first item
     input().key("Return");
     const auto panel = app->waitForWindow(
@@ -221,8 +220,7 @@ TEST_F(ReadableAnswersDesktop, ReferencesAreCopiedAndJumpedAsTheAnswersTheyShow)
     const WindowInfo window = openedWindow(*app, "refs.numbera");
     // The answer column's menu: Copy Expression & Result is its last item.
     EXPECT_EQ(clipboardAfter([&] {
-                  input().rightClick(answerRow(window, 2));
-                  waitFor(0.5);
+                  rightClickForMenu(answerRow(window, 2));
                   input().key("Up");
                   input().key("Return");
               }),

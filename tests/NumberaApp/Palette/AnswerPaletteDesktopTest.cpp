@@ -35,8 +35,7 @@ class AnswerPaletteDesktop : public NumberaDesktopTest {
         const Point row = last ? client.at(client.width - 24, client.height - 22)
                                : client.at(client.width - 24, 20);
         return clipboardAfter([&] {
-            input().rightClick(row);
-            waitFor(0.5);
+            rightClickForMenu(row);
             input().key("Down");
             input().key("Return");
         });
@@ -116,8 +115,7 @@ TEST_F(AnswerPaletteDesktop, ItsMenuIsReadableAndCopiesTheLastRowAFraction) {
     // The lowest row of the table, 8 above the balloon's bottom edge.
     const Point lastRow =
         palette->client.at(palette->client.width - 24, palette->client.height - 22);
-    input().rightClick(lastRow);
-    waitFor(0.8);
+    rightClickForMenu(lastRow);
     screenshot("palette-menu");
     // The menu is drawn with its background, not black: a point inside it, below the first item.
     const QImage menu = x().capture(Rect{lastRow.x + 20, lastRow.y + 30, 40, 12});
@@ -152,8 +150,7 @@ TEST_F(AnswerPaletteDesktop, ItsMixedFractionReadsBackAsTheSameNumber) {
         return shown.client.at(shown.client.width - 24, shown.client.height - 22);
     };
     const std::string copied = clipboardAfter([&] {
-        input().rightClick(lastRow(*palette));
-        waitFor(0.8);
+        rightClickForMenu(lastRow(*palette));
         input().key("Down");
         input().key("Return");
     });

@@ -97,8 +97,7 @@ TEST_F(ContextMenus, EachItemActsOnTheLineClickedNotTheCaretsLine) {
         std::remove(spokenPath().c_str());
         if (item.before) item.before(window, at);
         const auto choose = [&] {
-            input().rightClick(item.where(window, at));
-            waitFor(0.6);
+            rightClickForMenu(item.where(window, at));
             screenshot("menus-open-" + std::to_string(&item - &items[0]));
             for (const char* key : item.keys) input().key(key);
         };

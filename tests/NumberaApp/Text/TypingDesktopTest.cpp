@@ -169,16 +169,14 @@ TEST_F(Typing, TheTextsMenuUndoesAndCopiesThroughTheDocument) {
             input().key("End");
             input().type("*3");
             const Point inText{window().client.x + 150, window().client.y + 120};
-            input().rightClick(inText);
-            waitFor(0.5);
+            rightClickForMenu(inText);
             screenshot("typing-text-menu");
             input().key("u");
             input().type("+1");
             // The third line's expression and answer, from its own menu.
             input().key("Down");
             EXPECT_EQ(clipboardAfter([&] {
-                          input().rightClick(inText);
-                          waitFor(0.5);
+                          rightClickForMenu(inText);
                           input().key("e");
                       }),
                       "3*4 = 12");

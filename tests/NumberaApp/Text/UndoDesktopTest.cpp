@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                       input.key("ctrl+End");
                       const std::vector<int> rows = lineRowsInView(x, window);
                       input.rightClick(firstWordOnRow(x, window, rows.back()));
-                      waitFor(0.5);
+                      waitUntil([&] { return !x.popupWindowsOf(window.pid).empty(); }, 10);
+                      waitFor(0.3);
                       input.key("Down", 3);
                       input.key("Return");
                   },
