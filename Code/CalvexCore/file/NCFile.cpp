@@ -101,7 +101,7 @@ std::optional<uint64_t> mostCommonPlaces(const std::vector<std::shared_ptr<NCLin
     std::map<uint64_t, uint64_t> counts;
     for (const std::shared_ptr<NCLine>& line : lines) {
         if (!line) continue;
-        const std::shared_ptr<NCResultFormattingOptions> options = line->customFormattingOptions();
+        const std::shared_ptr<NCResultFormattingOptions>& options = line->customFormattingOptions();
         if (!options || !options->isDecimalPlacesSet()) return std::nullopt;
         ++counts[options->decimalPlaces()];
     }
@@ -290,13 +290,15 @@ void NCFile::readNBFMisclaneousDictionary(const NBFFileDictionary* dictionary) {
 void NCFile::writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNodeRef lines,
                                                    uint32_t index,
                                                    std::optional<uint64_t> documentPlaces) const {
-    std::shared_ptr<NCResultFormattingOptions> custom = line.customFormattingOptions();
-    NCResultFormattingOptions defaults;
+    // Made once: the snapshot of a long document asks for them once a line.
+    static const NCResultFormattingOptions defaults;
+    static const int64_t defaultAlignment = NCExpressionFormattingOptions().textAlignment();
+    const std::shared_ptr<NCResultFormattingOptions>& custom = line.customFormattingOptions();
     const NCResultFormattingOptions& options = custom ? *custom : defaults;
     const auto& expressionOptions = line.expressionFormattingOptions();
     NCTrigonometryMode collectionMode = m_lineCollection ? m_lineCollection->trigonometryMode() : 0;
+    // Most lines keep no formatting of their own: their dictionary stays without storage.
     NBFFileDictionary attributes;
-    attributes.reserve(kFormattingKeyCount);
     // A key the reader does not find leaves the default it would be set to, so only what
     // differs is kept: the formatting of a line left as it was takes no room in the file.
     auto putIfNotDefault = [&attributes](const char* key, int64_t value, int64_t standard) {
@@ -307,7 +309,7 @@ void NCFile::writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNod
     putIfNotDefault("display_base", options.displayBase, defaults.displayBase);
     putIfNotDefault("display_format", options.displayFormat(), defaults.displayFormat());
     putIfNotDefault("expr_text_align", expressionOptions ? expressionOptions->textAlignment() : 0,
-                    NCExpressionFormattingOptions().textAlignment());
+                    defaultAlignment);
     putIfNotDefault("sn_exp_granularity",
                     static_cast<int64_t>(options.scientificNotationExponentGranularity),
                     static_cast<int64_t>(defaults.scientificNotationExponentGranularity));
@@ -320,7 +322,8 @@ void NCFile::writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNod
     const NBFFileDictionary* existing =
         NBFFileLinesNodeGetFormattingAttributesDictionary(lines, index);
     if (!existing || existing->empty()) {
-        NBFFileLinesNodeSetFormattingAttributesDictionary(lines, index, std::move(attributes));
+        if (!attributes.empty())
+            NBFFileLinesNodeSetFormattingAttributesDictionary(lines, index, std::move(attributes));
         return;
     }
     for (const auto& [key, value] : attributes)
@@ -467,9 +470,15 @@ std::shared_ptr<NCFileSnapshot> NCFile::snapshot() {
                     Diagnostics::errorf("location is %i", static_cast<int>(newline));
                 }
             }
-            std::optional<std::u16string> expression =
-                line->expression() ? line->expression()->stringInLocale(locale) : std::nullopt;
-            if (expression) NBFFileLinesNodeSetExpressionUTF8(lines, index, fileText(*expression));
+            // A text already in the file's characters is written from where it is kept.
+            if (text && *text && line->expression()->locale() == locale) {
+                NBFFileLinesNodeSetExpressionUTF8(lines, index, fileText(**text));
+            } else {
+                std::optional<std::u16string> expression =
+                    line->expression() ? line->expression()->stringInLocale(locale) : std::nullopt;
+                if (expression)
+                    NBFFileLinesNodeSetExpressionUTF8(lines, index, fileText(*expression));
+            }
             writeLineFormattingAttributesFromLine(*line, lines, index, documentPlaces);
         }
         if (evaluatedTextLength(lines) > kNBFFileMaximumEvaluatedTextLength)
