@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -210,18 +211,41 @@ class NumberaDesktopTest : public ::testing::Test {
         return edit.has_value();
     }
     // Saves the document (Ctrl+S) and answers how the window and the saved file, as the
-    // previewer reads it, disagree: empty when they agree.
+    // previewer reads it, disagree: empty when they agree. A save that does not come is tried
+    // once more after a click on the window's title bar, as a user would bring it forward: on
+    // a loaded machine the keys of a window just made active by the manager have been seen to
+    // miss it. The retry is said on the output, with a picture of the screen when it missed.
     std::string disagreementWithSavedFile(Desktop::App& app, const Desktop::WindowInfo& window,
                                           const std::string& path, const std::string& title,
                                           double copySeconds = 5) {
-        const Desktop::ShownDocument shown = shownDocument(window, copySeconds);
-        if (!Desktop::closeMenus(*m_x, *m_input, app))
-            return "a menu stayed open after copying what the window shows (" +
-                   screenshot("menu-left-open-" + title) + "): " + app.describe();
-        m_input->key("ctrl+s");
-        if (!app.waitForWindow([&](const Desktop::WindowInfo& w) { return w.title == title; }, 60))
-            return "the document was not saved (" + screenshot("not-saved-" + title) +
-                   "): " + app.describe();
+        const auto saved = [&](double seconds) {
+            return app
+                .waitForWindow([&](const Desktop::WindowInfo& w) { return w.title == title; },
+                               seconds)
+                .has_value();
+        };
+        std::string missed;
+        Desktop::ShownDocument shown;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (attempt > 0) {
+                missed = screenshot("not-saved-" + title);
+                std::cout << "Ctrl+S did not save " << title << " (" << missed
+                          << "); the window is clicked forward and the check made again: "
+                          << app.describe() << std::endl;
+                m_input->click(window.client.at(window.client.width / 2, -10));
+                Desktop::waitUntil([&] { return m_x->activeWindow() == window.id; }, 5);
+                Desktop::waitFor(0.5);
+            }
+            shown = shownDocument(window, copySeconds);
+            if (!Desktop::closeMenus(*m_x, *m_input, app))
+                return "a menu stayed open after copying what the window shows (" +
+                       screenshot("menu-left-open-" + title) + "): " + app.describe();
+            m_input->key("ctrl+s");
+            if (saved(attempt == 0 ? 30 : 60)) break;
+            if (attempt == 1)
+                return "the document was not saved, twice (" + missed + ", " +
+                       screenshot("not-saved-again-" + title) + "): " + app.describe();
+        }
         const std::string csv = m_home.previewText(path, "csv");
         const auto file = Desktop::fileLinesFromCSV(csv);
         if (!file) return "the previewer read no lines: " + csv;
