@@ -100,12 +100,7 @@ class WriteFailures : public NumberaDesktopTest,
     // The alert or question that shows on the program, saved as a picture.
     void waitUntilTold(App& app, const std::string& what) {
         // Not a panel or question answered on the way, while it closes.
-        const auto alert = app.waitForWindow(
-            [&](const WindowInfo& w) {
-                return (w.type == "DIALOG" || w.hasState("MODAL")) &&
-                       std::find(m_answered.begin(), m_answered.end(), w.id) == m_answered.end();
-            },
-            60);
+        const auto alert = newDialog(app, 60);
         ASSERT_TRUE(alert) << "the user was not told: " << app.describe();
         ASSERT_NO_FATAL_FAILURE(inFront(alert->id));
         waitFor(0.5);
@@ -142,8 +137,7 @@ class WriteFailures : public NumberaDesktopTest,
         m_app = launchTroubled({budget()});
         activeWindowTitled(*m_app, "budget.numbera");
         chooseFromMenu(0, -5);
-        const auto sheet = m_app->waitForWindow(
-            [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
+        const auto sheet = newDialog(*m_app, 20);
         ASSERT_TRUE(sheet) << m_app->describe();
         ASSERT_NO_FATAL_FAILURE(inFront(sheet->id));
         m_answered.push_back(sheet->id);
@@ -182,11 +176,7 @@ class WriteFailures : public NumberaDesktopTest,
         activeWindowTitled(*m_app, "budget.numbera");
         input().key("ctrl+p");
         // The print panel, not the small window that stands while the page is made.
-        const auto panel = m_app->waitForWindow(
-            [](const WindowInfo& w) {
-                return (w.type == "DIALOG" || w.hasState("MODAL")) && w.client.width > 300;
-            },
-            30);
+        const auto panel = newDialog(*m_app, 30, 300);
         ASSERT_TRUE(panel) << m_app->describe();
         ASSERT_NO_FATAL_FAILURE(inFront(panel->id));
         m_answered.push_back(panel->id);
@@ -199,11 +189,7 @@ class WriteFailures : public NumberaDesktopTest,
         screenshotOf("write-failure-" + m_caseName + "-panel", panel->id);
         // Print, by its mnemonic: a Return would go to the field's completion.
         input().key("alt+p");
-        const auto asked = m_app->waitForWindow(
-            [&](const WindowInfo& w) {
-                return w.id != panel->id && (w.type == "DIALOG" || w.hasState("MODAL"));
-            },
-            20);
+        const auto asked = newDialog(*m_app, 20);
         ASSERT_TRUE(asked) << m_app->describe();
         ASSERT_NO_FATAL_FAILURE(inFront(asked->id));
         waitFor(0.3);
@@ -285,8 +271,7 @@ class WriteFailures : public NumberaDesktopTest,
 
     // Types the path into the file panel and, when the file is there, confirms replacing it.
     void typeIntoPanel(const std::string& path, bool replaces) {
-        const auto panel = m_app->waitForWindow(
-            [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
+        const auto panel = newDialog(*m_app, 20);
         ASSERT_TRUE(panel) << m_app->describe();
         ASSERT_NO_FATAL_FAILURE(inFront(panel->id));
         m_answered.push_back(panel->id);
@@ -294,16 +279,24 @@ class WriteFailures : public NumberaDesktopTest,
         typePathIntoPanel(path);
         if (!replaces) return;
         // "… already exists. Do you want to replace it?": Yes.
-        const auto question = m_app->waitForWindow(
-            [&](const WindowInfo& w) {
-                return w.id != panel->id && (w.type == "DIALOG" || w.hasState("MODAL"));
-            },
-            20);
+        const auto question = newDialog(*m_app, 20);
         ASSERT_TRUE(question) << "no question about replacing: " << m_app->describe();
         ASSERT_NO_FATAL_FAILURE(inFront(question->id));
         m_answered.push_back(question->id);
         waitFor(0.3);
         input().type("y");
+    }
+
+    // A panel, sheet, alert or question that shows on the program, not one answered on the
+    // way (which may still be going away on a loaded machine).
+    std::optional<WindowInfo> newDialog(App& app, double seconds, int minimumWidth = 0) {
+        return app.waitForWindow(
+            [&](const WindowInfo& w) {
+                return (w.type == "DIALOG" || w.hasState("MODAL")) && w.viewable &&
+                       w.client.width > minimumWidth &&
+                       std::find(m_answered.begin(), m_answered.end(), w.id) == m_answered.end();
+            },
+            seconds);
     }
 
     // A user clicks a window that shows without the focus (a panel closing just before may
