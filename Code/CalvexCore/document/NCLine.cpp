@@ -58,14 +58,24 @@ bool mayHoldLineReferences(const NCSimpleTokenizedExpression& tokens) {
                   NCExpression::absoluteLineReferenceByLineNumberFunctionName().size(),
                   NCExpression::fixedRelativeLineReferenceFunctionName().size(),
                   NCExpression::nullLineReferenceFunctionName().size()});
+    // The names compared in place: every word of every line of a document is looked at.
+    static const std::u16string* const names[] = {
+        &NCExpression::relativeLineReferenceFunctionName(),
+        &NCExpression::absoluteLineReferenceFunctionName(),
+        &NCExpression::absoluteLineReferenceByLineNumberFunctionName(),
+        &NCExpression::fixedRelativeLineReferenceFunctionName(),
+        &NCExpression::nullLineReferenceFunctionName()};
     const std::u16string_view text = tokens.scannedText();
     bool found = false;
     tokens.enumerateTokensWithBlock([&](const NCSimpleToken& token, bool* stop) {
         const NSRange range = token.lowLevelRange;
         if (range.length < shortest || range.location >= text.size()) return;
-        const std::u16string name(text.substr(range.location, range.length));
-        if (NCExpression::lineReferenceTypeForFunctionName(name) != NCLineReferenceTypeNone)
-            *stop = found = true;
+        const std::u16string_view name = text.substr(range.location, range.length);
+        for (const std::u16string* known : names)
+            if (name == *known) {
+                *stop = found = true;
+                return;
+            }
     });
     if (found || !text.empty()) return found;
     // Tokens made without their text: read each token's own.
@@ -114,7 +124,9 @@ NCLine::NCLine(std::shared_ptr<NCExpression> expression,
 }
 
 NCLine::NCLine(std::shared_ptr<NCExpression> expression)
-    : NCLine(expression, classify(expression)) {}
+    : NCLine(expression, classify(expression)) {
+    noteWhetherReferencesMayBeHeld();
+}
 
 NCLine::~NCLine() {
     if (m_expression && m_expression->line() == this) m_expression->setLine(nullptr);
@@ -179,6 +191,14 @@ void NCLine::expressionDidChange() {
     m_directLineReferences.reset();
     m_mayHoldLineReferences.reset();
     m_lineExpression = lineTypeForExpression(m_expression);
+    noteWhetherReferencesMayBeHeld();
+}
+
+void NCLine::noteWhetherReferencesMayBeHeld() {
+    // Looked for while the tokens just made are at hand: the change pass asks it of every line
+    // of a document being read, long after its tokens were made.
+    std::shared_ptr<NCSimpleTokenizedExpression> plain = simpleTokenizedExpression();
+    m_mayHoldLineReferences = !plain || mayHoldLineReferences(*plain);
 }
 
 void NCLine::setLocale(NCSimpleLocale locale) {

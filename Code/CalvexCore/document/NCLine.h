@@ -201,6 +201,8 @@ class NCLine {
     void answerDidChange();
     std::shared_ptr<NCParsedExpression> parsedExpressionForReferences();
     std::optional<NCIndexSet> lineReferenceIndexes(NCLineReferenceType mask);
+    // Whether the plain tokens of the current line expression name a line reference function.
+    void noteWhetherReferencesMayBeHeld();
     void catchUpIndex() const;
     // Tells the holding collection that the stored text changed.
     void textDidChange();

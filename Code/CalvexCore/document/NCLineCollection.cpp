@@ -129,14 +129,19 @@ uint64_t NCLineCollection::indexOfLine(const NCLine* line) const {
 }
 
 bool NCLineCollection::containsLine(NCLine& line) const {
-    const std::u16string& identifier = line.uniqueIdentifier();
-    std::lock_guard<std::mutex> lock(mutex);
-    return m_lineIDSet.count(identifier) != 0;
+    // An identifier is one line's for its life: holding the line is holding its identifier.
+    return holdsLineAtIndex(line, line.index());
 }
 
 std::shared_ptr<NCLine> NCLineCollection::lineWithIdentifier(
     const std::u16string& identifier) const {
     std::lock_guard<std::mutex> lock(mutex);
+    if (!m_linesByIdentifierKept) {
+        m_linesByIdentifier.reserve(m_lines.size());
+        for (const std::shared_ptr<NCLine>& line : m_lines)
+            m_linesByIdentifier.emplace(line->uniqueIdentifier(), line);
+        m_linesByIdentifierKept = true;
+    }
     auto found = m_linesByIdentifier.find(identifier);
     return found == m_linesByIdentifier.end() ? nullptr : found->second;
 }
@@ -309,13 +314,11 @@ void NCLineCollection::addLine(std::shared_ptr<NCLine> line) {
     const uint64_t index = countOfLines();
     prepareLine(*line, index);
     registerPreChange(NCLineCollectionChangeTypeInsertion, static_cast<int64_t>(index));
-    const std::u16string& identifier = line->uniqueIdentifier();
     {
         std::lock_guard<std::mutex> lock(mutex);
         m_lines.push_back(line);
         m_textLengths.push_back(textLengthOf(*line));
-        m_lineIDSet.insert(identifier);
-        m_linesByIdentifier[identifier] = line;
+        if (m_linesByIdentifierKept) m_linesByIdentifier[line->uniqueIdentifier()] = line;
     }
     noteWrittenReferences(*line);
     if (m_answerSums) m_answerSums->lineCame(*line);
@@ -340,14 +343,12 @@ void NCLineCollection::insertLine(std::shared_ptr<NCLine> line, uint64_t index) 
         m_indexShiftLog.shift(index, NCIndexShiftLog::kToTheEnd, 1);
     }
     prepareLine(*line, index);
-    const std::u16string& identifier = line->uniqueIdentifier();
     {
         std::lock_guard<std::mutex> lock(mutex);
         m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(index), line);
         m_textLengths.insert(m_textLengths.begin() + static_cast<std::ptrdiff_t>(index),
                              textLengthOf(*line));
-        m_lineIDSet.insert(identifier);
-        m_linesByIdentifier[identifier] = line;
+        if (m_linesByIdentifierKept) m_linesByIdentifier[line->uniqueIdentifier()] = line;
         settleLineIndexesLocked();
     }
     noteWrittenReferences(*line);
@@ -368,9 +369,7 @@ void NCLineCollection::removeLineAtIndex(uint64_t index) {
         removed->index();  // caught up before the lines after it move
         m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(index));
         m_textLengths.erase(m_textLengths.begin() + static_cast<std::ptrdiff_t>(index));
-        const std::u16string& identifier = removed->uniqueIdentifier();
-        m_linesByIdentifier.erase(identifier);
-        m_lineIDSet.erase(identifier);
+        if (m_linesByIdentifierKept) m_linesByIdentifier.erase(removed->uniqueIdentifier());
         m_indexShiftLog.shift(index + 1, NCIndexShiftLog::kToTheEnd, -1);
         settleLineIndexesLocked();
     }
@@ -397,7 +396,6 @@ void NCLineCollection::removeAllLines() {
         std::lock_guard<std::mutex> lock(mutex);
         removed.swap(m_lines);
         m_textLengths.clear();
-        m_lineIDSet.clear();
         m_linesByIdentifier.clear();
     }
     if (std::shared_ptr<NCVariableList> list = variables()) list->removeAllVariables();

@@ -363,8 +363,10 @@ class NCLineCollection {
     // The word for "line" the placed references were looked for with; read again for every
     // line when the word changed.
     mutable std::optional<std::u16string> m_lineReferenceWord;
-    std::set<std::u16string> m_lineIDSet;
-    std::unordered_map<std::u16string, std::shared_ptr<NCLine>> m_linesByIdentifier;
+    // The lines by identifier, made on the first request and kept from then on: a long document
+    // is read without an identifier made for each of its lines, which few are ever asked for.
+    mutable std::unordered_map<std::u16string, std::shared_ptr<NCLine>> m_linesByIdentifier;
+    mutable bool m_linesByIdentifierKept = false;
     bool m_batchUpdating = false;
     bool m_enableChangeProcessing = true;
     bool m_processing = false;

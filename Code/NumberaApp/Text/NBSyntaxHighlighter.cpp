@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 #include "NBInterfaceHelpers.h"
 #include "NBTextAttachment.h"
@@ -51,6 +52,24 @@ void NBSyntaxHighlighter::setBackgroundSource(QWidget* widget) {
     m_backgroundSource = widget;
     if (widget) widget->installEventFilter(this);
     m_darkBackground = backgroundColor().lightness() < 128;
+}
+
+void NBSyntaxHighlighter::setSuspended(bool suspended) {
+    if (suspended == m_suspended) return;
+    m_suspended = suspended;
+    QTextDocument* text = document();
+    if (!text) return;
+    // Qt's own handler of an edit walks every block it added, reading its text and comparing
+    // its formats, even when there is nothing to format: a hundred thousand lines put in at
+    // once would cost a noticeable part of opening them. It is not called while suspended.
+    // The connection is Qt's own, made by name; it is made again the same way, and only when it
+    // was there to take away.
+    if (suspended)
+        m_editHandlerTakenAway = disconnect(text, SIGNAL(contentsChange(int, int, int)), this,
+                                            SLOT(_q_reformatBlocks(int, int, int)));
+    else if (std::exchange(m_editHandlerTakenAway, false))
+        connect(text, SIGNAL(contentsChange(int, int, int)), this,
+                SLOT(_q_reformatBlocks(int, int, int)));
 }
 
 QColor NBSyntaxHighlighter::backgroundColor() const {

@@ -44,9 +44,9 @@ class NBSyntaxHighlighter : public QSyntaxHighlighter,
     // Formats many lines with one relayout of the range they span. Rehighlighting block by
     // block relayouts every later block each time: a whole long document would take minutes.
     void rehighlightBlocks(const std::vector<QTextBlock>& blocks);
-    // While suspended, text put in is left unformatted: whoever suspends formats it afterwards,
-    // all at once.
-    void setSuspended(bool suspended) { m_suspended = suspended; }
+    // While suspended, text put in is left unformatted, its blocks not even visited: whoever
+    // suspends formats it afterwards, all at once.
+    void setSuspended(bool suspended);
     // The widget whose background the text is read on (the text view's viewport): the colours
     // follow it, and the text is formatted again when it turns from light to dark or back.
     void setBackgroundSource(QWidget* widget);
@@ -82,6 +82,8 @@ class NBSyntaxHighlighter : public QSyntaxHighlighter,
     std::vector<QTextCharFormat> m_distinctFormats;
     const NBSyntaxFormattingContext* m_context = nullptr;
     bool m_suspended = false;
+    // Whether Qt's handler of edits was disconnected for the suspension.
+    bool m_editHandlerTakenAway = false;
     QPointer<QWidget> m_backgroundSource;
     bool m_darkBackground = false;
 };

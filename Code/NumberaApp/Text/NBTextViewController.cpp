@@ -164,14 +164,17 @@ void NBTextViewController::loadTextFromLineCollection() {
             // One line is one block: the text gets a space; the next synchronisation stores it.
             std::replace(shown.begin(), shown.end(), u'\n', u' ');
         }
-        const std::optional<std::u16string> typed =
-            line && line->expression() ? line->expression()->originalString() : std::nullopt;
-        if (shown.empty() && typed && !typed->empty()) {
-            // A line whose stored form comes out empty still shows what the user typed.
-            Diagnostics::error(
-                "Can only have a zero length attr string if the original string as also zero "
-                "length. Otherwise something really screwed up.");
-            shown = *typed;
+        // A line whose stored form comes out empty still shows what the user typed (read only
+        // then: a copy of every line's text is no small part of opening a long document).
+        if (shown.empty()) {
+            const std::optional<std::u16string> typed =
+                line && line->expression() ? line->expression()->originalString() : std::nullopt;
+            if (typed && !typed->empty()) {
+                Diagnostics::error(
+                    "Can only have a zero length attr string if the original string as also zero "
+                    "length. Otherwise something really screwed up.");
+                shown = *typed;
+            }
         }
         if (NCLineEvaluator::isOverlongText(shown)) overlong = true;
         // Plain text runs on across lines as one piece: the text goes in with few insertions.
