@@ -3,7 +3,7 @@
 // clipboards, text dragged and dropped inside a document and into the other, whole lines cut and
 // deleted, reference tokens edited, the answer palette shown and hidden, undo and redo after
 // every kind of edit. A session fails on any sanitizer report in the program's output, on a
-// crash, on an event loop that answers no ping within 2 seconds, and, at its checkpoints, on any
+// crash, on an event loop that answers no ping within 5 seconds, and, at its checkpoints, on any
 // difference between what a window shows (the lines as Copy Expressions & Results gives them and
 // their answers as Copy Results gives them) and what the previewer reads from the file the
 // window saved. Its failure names the seed, the event and the events that led to it.
@@ -60,6 +60,11 @@ std::optional<std::string> sanitizerReport(const std::string& log) {
 }
 
 constexpr uint64_t kEventsPerText = 250;
+// Past this the event loop counts as stalled. The slowest answers are 0.1–0.2 s; a paste from
+// another program waits for that program (the harness, which a machine running every case at
+// once can keep from the processor for a second or two), and the freezes this guards against
+// lasted many seconds.
+constexpr double kStalledSeconds = 5;
 
 const std::vector<std::string> kStartingLines = {"1",
                                                  "2",
@@ -231,7 +236,7 @@ class RandomSession : public NumberaDesktopTest {
             remember(event, ++eventsSent);
             const auto sent = std::chrono::steady_clock::now();
             const WindowId window = documents[random.current()].window.id;
-            const bool answers = app->running() && x().ping(window, 2.0);
+            const bool answers = app->running() && x().ping(window, kStalledSeconds);
             const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - sent);
             if (latency > slowest) {
@@ -254,7 +259,8 @@ class RandomSession : public NumberaDesktopTest {
                 const bool recovered = x().ping(window, 60);
                 const auto more = std::chrono::duration_cast<std::chrono::milliseconds>(
                     std::chrono::steady_clock::now() - stalled);
-                FAIL() << "the program's event loop answered no ping within 2 s ("
+                FAIL() << "the program's event loop answered no ping within " << kStalledSeconds
+                       << " s ("
                        << (recovered ? "it answered " + std::to_string(more.count()) + " ms later"
                                      : std::string("nor in the next minute"))
                        << "): " << history(seed, index + 1) << "its threads when it stalled:\n"
