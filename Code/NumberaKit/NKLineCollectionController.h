@@ -1,9 +1,8 @@
 // Keeps a document's line collection in step with the calculation text: applies the text
-// actions of each edit (lines appended, inserted, removed, and given the new text each action
-// carries for them),
-// rewrites line references (relative, absolute and by line number) whose target moved, turns
-// references to removed lines into null references, and reports which lines to redraw and
-// which lines' text it rewrote.
+// actions of each edit (lines appended, inserted, removed, and given the text each action
+// carries for them), rewrites line references (relative, absolute and by line number) whose
+// target moved, turns references to removed lines into null references, and reports which
+// lines to redraw and which lines' text it rewrote.
 #ifndef NUMBERA_KIT_NK_LINE_COLLECTION_CONTROLLER_H
 #define NUMBERA_KIT_NK_LINE_COLLECTION_CONTROLLER_H
 
