@@ -74,6 +74,12 @@ struct Document : NKLineCollectionControllerDelegate {
         std::optional<NKTextAction> action = generator.textActionForRange(range, replacement);
         source.replaceCharactersInRange(range, replacement);
         metrics->resetAllCachesOnAndAfterLineIndex(line);
+        if (action->indexesToReevaluate()) {
+            std::vector<std::u16string> texts;
+            for (uint64_t index : action->indexesToReevaluate()->indexes())
+                texts.push_back(metrics->stringForLineAtIndex(index, false).value_or(u""));
+            action->setExpressionsOfLinesToReevaluate(std::move(texts));
+        }
         controller.updateLineCollectionFromTextAction(*action);
         if (const std::optional<NSIndexSet>& changed =
                 controller.linesWhoseExpressionsHaveChanged())
@@ -103,9 +109,6 @@ struct Document : NKLineCollectionControllerDelegate {
                source.string() == documentText(lines, declarations);
     }
 
-    std::u16string expressionForLineAtIndex(uint64_t index) override {
-        return metrics->stringForLineAtIndex(index, false).value_or(u"");
-    }
     NKLocale defaultLocale() override { return standardLocale(); }
     NCTrigonometryMode defaultTrigonometryMode() override { return NCTrigonometryModeDegrees; }
     int32_t defaultTextAlignment() override { return 0; }

@@ -204,7 +204,8 @@ void NKLineCollectionController::updateLineCollectionFromTextAction(const NKText
         removeLinesAtIndexes(*action.indexesToRemove());
     }
     if (action.indexesToReevaluate())
-        reevaluateLinesAtIndexes(*action.indexesToReevaluate(), false);
+        reevaluateLinesAtIndexes(*action.indexesToReevaluate(),
+                                 action.expressionsOfLinesToReevaluate(), false);
     const PlacedReferenceRewrites placedRewrites =
         planPlacedReferenceRewrites(action, placedBefore);
     if (const std::optional<NKLineReferenceAdjustment>& adjust = action.lineReferencesToAdjust()) {
@@ -324,14 +325,20 @@ void NKLineCollectionController::removeLinesAtIndexes(const NSIndexSet& indexes)
     }
 }
 
-void NKLineCollectionController::reevaluateLinesAtIndexes(const NSIndexSet& indexes,
-                                                          bool batchMode) {
+void NKLineCollectionController::reevaluateLinesAtIndexes(
+    const NSIndexSet& indexes, const std::vector<std::u16string>& expressions, bool batchMode) {
     if (!m_lineCollection) return;
     if (batchMode) m_lineCollection->beginBatchUpdate();
+    size_t ordinal = 0;
     for (uint64_t index : indexes.indexes()) {
         // Each missing line before this one is appended first, so the index is reached.
         while (m_lineCollection->countOfLines() <= index) addLinesAtIndexes(NSIndexSet{0}, true);
-        std::u16string text = m_delegate ? m_delegate->expressionForLineAtIndex(index) : u"";
+        if (ordinal >= expressions.size()) {
+            NKLog("Warning! No text was given for line %lu to re-evaluate",
+                  static_cast<unsigned long>(index));
+            continue;
+        }
+        const std::u16string& text = expressions[ordinal++];
         if (text.find(u'\n') != std::u16string::npos)
             NKLog("Warning! A line with a \\n character is being set on the line collection");
         if (std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index))

@@ -1,8 +1,8 @@
 // Keeps a document's line collection in step with the calculation text: applies the text
-// actions of each edit (lines appended, inserted, removed and re-read from the document),
-// rewrites line references (relative, absolute and by line number) whose target moved, turns
-// references to removed lines into null references, and reports which lines to redraw and
-// which lines' text it rewrote.
+// actions of each edit (lines appended, inserted, removed, and given the text each action
+// carries for them), rewrites line references (relative, absolute and by line number) whose
+// target moved, turns references to removed lines into null references, and reports which
+// lines to redraw and which lines' text it rewrote.
 #ifndef NUMBERA_KIT_NK_LINE_COLLECTION_CONTROLLER_H
 #define NUMBERA_KIT_NK_LINE_COLLECTION_CONTROLLER_H
 
@@ -74,7 +74,13 @@ class NKLineCollectionController {
     void addLinesAtIndexes(const NSIndexSet& indexes, bool withFormattingOfPreviousLine);
     void insertLinesAtIndexes(const NSIndexSet& indexes, bool withFormattingOfPreviousLine);
     void removeLinesAtIndexes(const NSIndexSet& indexes);
-    void reevaluateLinesAtIndexes(const NSIndexSet& indexes, bool batchMode = true);
+    // Each line gets its text from `expressions`, given in the order of the indexes (as the
+    // text view holds it: references in their stored form, no line break); setting it is what
+    // makes the collection read and evaluate the line again. A line without a text in it keeps
+    // its own.
+    void reevaluateLinesAtIndexes(const NSIndexSet& indexes,
+                                  const std::vector<std::u16string>& expressions,
+                                  bool batchMode = true);
 
     // The ranges of the line's relative references to the referred line, last first.
     std::vector<NSRange> rangesOfTokensOnLine(uint64_t lineIndex, uint64_t referredLineIndex);

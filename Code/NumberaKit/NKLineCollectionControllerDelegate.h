@@ -1,6 +1,6 @@
-// What the line collection controller asks of the document: the text of a line as the text
-// view holds it (line references in their stored form, no line break) and the defaults new
-// lines are formatted with; and what it tells the document.
+// What the line collection controller asks of the document: the defaults new lines are
+// formatted with; and what it tells the document. A line's text is never asked for: every
+// edit brings the text of the lines it changes with it.
 #ifndef NUMBERA_KIT_NK_LINE_COLLECTION_CONTROLLER_DELEGATE_H
 #define NUMBERA_KIT_NK_LINE_COLLECTION_CONTROLLER_DELEGATE_H
 
@@ -20,7 +20,6 @@ class NKLineCollectionControllerDelegate {
   public:
     virtual ~NKLineCollectionControllerDelegate() = default;
 
-    virtual std::u16string expressionForLineAtIndex(uint64_t index) = 0;
     virtual NKLocale defaultLocale() = 0;
     virtual NCTrigonometryMode defaultTrigonometryMode() = 0;
     virtual int32_t defaultTextAlignment() = 0;

@@ -11,6 +11,7 @@ void NKTextAction::resetAllIndexSets() {
     m_indexesToInsert.reset();
     m_indexesToRemove.reset();
     m_indexesToReevaluate.reset();
+    m_expressionsOfLinesToReevaluate.clear();
     m_lineReferencesToAdjust.reset();
     m_stringOfTextAction.reset();
     m_textActionType = NKTextActionNone;

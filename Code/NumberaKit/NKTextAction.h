@@ -80,6 +80,16 @@ class NKTextAction {
     void setLineReferencesToAdjust(std::optional<NKLineReferenceAdjustment> adjustment) {
         m_lineReferencesToAdjust = adjustment;
     }
+    // The stored text of each line of indexesToReevaluate as the edit left it (line references
+    // in their stored form, no line break), in the set's order. The text view gives them once it
+    // has made the edit: it alone holds the references' stored form, and it has the text then.
+    // The controller sets them on the lines without asking anyone for them.
+    const std::vector<std::u16string>& expressionsOfLinesToReevaluate() const {
+        return m_expressionsOfLinesToReevaluate;
+    }
+    void setExpressionsOfLinesToReevaluate(std::vector<std::u16string> expressions) {
+        m_expressionsOfLinesToReevaluate = std::move(expressions);
+    }
     // The replacement ("" for a pure deletion); none after resetAllIndexSets.
     const std::optional<std::u16string>& stringOfTextAction() const { return m_stringOfTextAction; }
     void setStringOfTextAction(std::optional<std::u16string> string) {
@@ -90,7 +100,7 @@ class NKTextAction {
     NSRange affectedRange() const { return m_affectedRange; }
     void setAffectedRange(NSRange range) { m_affectedRange = range; }
 
-    // Valid again, every set, the adjustment and the string absent, type none.
+    // Valid again, every set, the adjustment, the lines' texts and the string absent, type none.
     void resetAllIndexSets();
     void invalidate() { m_isValid = false; }
 
@@ -114,6 +124,7 @@ class NKTextAction {
     std::optional<NSIndexSet> m_indexesToInsert;
     std::optional<NSIndexSet> m_indexesToRemove;
     std::optional<NSIndexSet> m_indexesToReevaluate;
+    std::vector<std::u16string> m_expressionsOfLinesToReevaluate;
     std::optional<NKLineReferenceAdjustment> m_lineReferencesToAdjust;
     std::optional<std::u16string> m_stringOfTextAction;
     NKTextActionType m_textActionType = NKTextActionAddedSingleCharacter;

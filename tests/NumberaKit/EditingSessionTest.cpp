@@ -48,14 +48,23 @@ struct Session : NKLineCollectionControllerDelegate {
         rig.generator.setLineCollection(collection);
     }
 
-    std::u16string expressionForLineAtIndex(uint64_t index) override {
-        return rig.metrics->stringForLineAtIndex(index, false).value_or(u"");
-    }
     NKLocale defaultLocale() override { return standardLocale(); }
     NCTrigonometryMode defaultTrigonometryMode() override { return NCTrigonometryModeDegrees; }
     int32_t defaultTextAlignment() override { return 0; }
     std::shared_ptr<NCResultFormattingOptions> defaultFormattingOptions() override {
         return std::make_shared<NCResultFormattingOptions>();
+    }
+
+    // The text view's part once it has made the edit: each action takes the text of the lines
+    // it re-reads (the plain text holds references in their stored form).
+    void giveLineTexts(std::vector<NKTextAction>& actions) {
+        for (NKTextAction& action : actions) {
+            if (!action.indexesToReevaluate()) continue;
+            std::vector<std::u16string> texts;
+            for (uint64_t index : action.indexesToReevaluate()->indexes())
+                texts.push_back(rig.metrics->stringForLineAtIndex(index, false).value_or(u""));
+            action.setExpressionsOfLinesToReevaluate(std::move(texts));
+        }
     }
 
     // One edit: classified against the text before it, made, then applied to the lines; the
@@ -66,6 +75,7 @@ struct Session : NKLineCollectionControllerDelegate {
             rig.generator.textActionsForRanges({range}, {replacement});
         rig.text.replaceCharactersInRange(range, replacement);
         rig.metrics->resetAllCaches();
+        giveLineTexts(actions);
         controller.updateLineCollectionFromTextAction(actions.front());
         if (const std::optional<NSIndexSet>& changed =
                 controller.linesWhoseExpressionsHaveChanged())
@@ -567,6 +577,7 @@ TEST_F(EditingSession, InconsistentEditsAreSurvived) {
         std::vector<NKTextAction> actions =
             session.rig.generator.textActionsForRanges({range}, {pieces[pick(7)]});
         ASSERT_EQ(actions.size(), 1u);
+        session.giveLineTexts(actions);
         session.controller.updateLineCollectionFromTextAction(actions.front());
         if (NKTextSyncHelper::isForceSynchronizeRequiredForTextAction(
                 actions.front(), session.controller, *session.rig.metrics, &session.rig.text)) {

@@ -8,16 +8,11 @@
 #include "NKTextSyncHelper.h"
 
 namespace {
-// The document: reads lines from the rig's text and records what it is told.
+// The document: gives the defaults and records what it is told.
 struct Document : NKLineCollectionControllerDelegate {
-    explicit Document(EditingRig* rig = nullptr) : rig(rig) {}
-    EditingRig* rig;
     int loads = 0;
     std::vector<NSIndexSet> reevaluated;
 
-    std::u16string expressionForLineAtIndex(uint64_t index) override {
-        return rig ? rig->metrics->stringForLineAtIndex(index, false).value_or(u"") : u"";
-    }
     NKLocale defaultLocale() override { return standardLocale(); }
     NCTrigonometryMode defaultTrigonometryMode() override { return NCTrigonometryModeRadians; }
     int32_t defaultTextAlignment() override { return 2; }
@@ -68,10 +63,34 @@ class LineCollectionController : public testing::Test {
     }
 
     EditingRig rig;
-    Document document{&rig};
+    Document document;
     NKLineCollectionController controller;
 };
 }  // namespace
+
+// The action brings the text of the lines it re-reads: the controller asks no one for them,
+// reaches a line beyond the collection by appending lines, and leaves a line it was given no
+// text for as it was.
+TEST_F(LineCollectionController, ReevaluatedLinesTakeTheTextsTheActionCarries) {
+    load({u"1", u"2", u"3"});
+    NKTextAction action;
+    action.setTextActionType(NKTextActionManyLinesAddedToEnd);
+    action.setIndexesToReevaluate(NSIndexSet{0, 4});
+    action.setExpressionsOfLinesToReevaluate({u"5", rel(-4) + u"*2"});
+    controller.updateLineCollectionFromTextAction(action);
+    EXPECT_EQ(linesOf(*controller.lineCollection()),
+              (std::vector<std::u16string>{u"5", u"2", u"3", u"", rel(-4) + u"*2"}));
+    EXPECT_EQ(controller.lineCollection()->lineAtIndex(4)->formattedResult(), u"10");
+
+    NKTextAction fewerTexts;
+    fewerTexts.setIndexesToReevaluate(NSIndexSet{1, 2});
+    fewerTexts.setExpressionsOfLinesToReevaluate({u"7"});
+    LogCapture log;
+    controller.updateLineCollectionFromTextAction(fewerTexts);
+    EXPECT_TRUE(log.contains("Warning! No text was given for line 2 to re-evaluate"));
+    EXPECT_EQ(linesOf(*controller.lineCollection()),
+              (std::vector<std::u16string>{u"5", u"7", u"3", u"", rel(-4) + u"*2"}));
+}
 
 TEST_F(LineCollectionController, RemovedTargetBecomesANullReference) {
     load({u"1", u"2", u"3", u"4", u"5", u"(___rel_line(-2))*2"});

@@ -62,6 +62,8 @@ TEST(TextAction, InvalidateThenReset) {
     action.setIndexesToAdd(NSIndexSet{1});
     action.setStringOfTextAction(u"x");
     action.setLineReferencesToAdjust(NKLineReferenceAdjustment{1, {0, 2}, 1, std::nullopt});
+    action.setIndexesToReevaluate(NSIndexSet{0});
+    action.setExpressionsOfLinesToReevaluate({u"1+x"});
     action.invalidate();
     EXPECT_FALSE(action.isValid());
     EXPECT_TRUE(action.hasIndexes());
@@ -71,6 +73,7 @@ TEST(TextAction, InvalidateThenReset) {
     EXPECT_FALSE(action.hasIndexes());
     EXPECT_FALSE(action.stringOfTextAction().has_value());
     EXPECT_FALSE(action.lineReferencesToAdjust().has_value());
+    EXPECT_TRUE(action.expressionsOfLinesToReevaluate().empty());
 }
 
 TEST(TextAction, DescriptionListsTheSets) {

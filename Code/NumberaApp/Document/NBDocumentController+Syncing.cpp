@@ -221,13 +221,20 @@ void NBDocumentController::forceSynchronize(bool afterLoading) {
     // evaluated line whose text is unchanged would get the same answer. Re-reading every line
     // would evaluate a document just opened a second time.
     NSIndexSet stale;
+    std::vector<std::u16string> staleTexts;
+    NBTextViewMetrics* textMetrics = metrics();
     for (uint64_t index = 0; index < lines; ++index) {
         const std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
+        std::u16string text =
+            textMetrics ? textMetrics->stringForLineAtIndex(index, false, true).value_or(u"")
+                        : std::u16string();
         if (!line || (!line->isEvaluated() && !line->isEvaluationPending()) ||
-            line->expressionText() != expressionForLineAtIndex(index))
+            line->expressionText() != text) {
             stale.addIndex(index);
+            staleTexts.push_back(std::move(text));
+        }
     }
-    if (!stale.empty()) m_lineCollectionController.reevaluateLinesAtIndexes(stale);
+    if (!stale.empty()) m_lineCollectionController.reevaluateLinesAtIndexes(stale, staleTexts);
     m_lineCollectionController.setNotifyMode(
         mode == NKNotifyModeSilent && m_viewIsSetup ? NKNotifyModeAutomaticUpdates : mode);
     m_answerColumnController->numberOfCellsHasChanged();

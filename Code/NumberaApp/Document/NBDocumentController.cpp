@@ -456,12 +456,6 @@ void NBDocumentController::tvcFormattingDidChange(NBTextViewController*) {
 
 // Line collection controller delegate
 
-std::u16string NBDocumentController::expressionForLineAtIndex(uint64_t index) {
-    NBTextViewMetrics* lines = metrics();
-    if (!lines) return {};
-    return lines->stringForLineAtIndex(index, false, true).value_or(u"");
-}
-
 NKLocale NBDocumentController::defaultLocale() { return simpleLocale(); }
 
 NCTrigonometryMode NBDocumentController::defaultTrigonometryMode() {

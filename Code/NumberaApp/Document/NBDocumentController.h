@@ -170,7 +170,6 @@ class NBDocumentController : public QObject,
     void setLinesNeedRedraw(const NSIndexSet& lines) override;
 
     // NKLineCollectionControllerDelegate
-    std::u16string expressionForLineAtIndex(uint64_t index) override;
     NKLocale defaultLocale() override;
     NCTrigonometryMode defaultTrigonometryMode() override;
     int32_t defaultTextAlignment() override;

@@ -409,6 +409,11 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     m_lastTextActions = m_generator.textActionsForRanges({range}, {replacement});
     mirror.replaceCharactersInRange(range, replacement);
     metrics.resetAllCachesOnAndAfterLineIndex(firstLine == NSUIntegerMax ? 0 : firstLine);
+    // Each action takes the text of the lines it re-reads now that the edit is made: only the
+    // editor's formats hold the references' stored form, so the lines can ask no one else.
+    for (NKTextAction& action : m_lastTextActions)
+        if (const std::optional<NSIndexSet>& lines = action.indexesToReevaluate())
+            action.setExpressionsOfLinesToReevaluate(metrics.storedStringsOfLinesAtIndexes(*lines));
     if (m_delegate) m_delegate->tvcDidFinishProcessingText(this);
     textDidChange();
     m_textView->setTextIsBeingEdited(false);

@@ -70,6 +70,15 @@ std::optional<std::u16string> NBTextViewMetrics::stringForLineAtIndex(uint64_t i
     return stored;
 }
 
+std::vector<std::u16string> NBTextViewMetrics::storedStringsOfLinesAtIndexes(
+    const NSIndexSet& indexes) {
+    std::vector<std::u16string> strings;
+    strings.reserve(indexes.count());
+    for (uint64_t index : indexes.indexes())
+        strings.push_back(stringForLineAtIndex(index, false, true).value_or(u""));
+    return strings;
+}
+
 std::u16string NBTextViewMetrics::currentLineString() {
     return NKTextViewMetrics::stringForLineAtIndex(indexOfCurrentLine(), false).value_or(u"");
 }

@@ -43,6 +43,9 @@ class NBTextViewMetrics : public NKTextViewMetrics {
 
     std::optional<std::u16string> stringForLineAtIndex(uint64_t index, bool includeEndOfLine,
                                                        bool substituteTokens);
+    // The lines' texts as the line collection keeps them (tokens in their stored form, no line
+    // break), in the order of the indexes; "" for a line beyond the text.
+    std::vector<std::u16string> storedStringsOfLinesAtIndexes(const NSIndexSet& indexes);
     std::u16string currentLineString();
     NSRange rangeOfAllText();
     NSIndexSet linesInCurrentSelection();

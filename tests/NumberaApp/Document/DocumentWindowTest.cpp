@@ -537,6 +537,51 @@ TEST_F(DocumentWindow, AReferenceFollowsItsLineAndTheTextShowsTheRewrite) {
     EXPECT_EQ(answerTexts(window->document()), answerTexts(fresh.document()));
 }
 
+// The text view shows references as tokens; every edit brings the lines the stored text of the
+// lines it changed, references included, whatever the edit: the lines read as the text does,
+// and answer as the same text read afresh.
+TEST_F(DocumentWindow, EditsNextToTokensGiveTheLinesTheirStoredText) {
+    const QString path = root() + "/tokens.numbera";
+    writeDocumentFile(path, {"10", "(___rel_line(-1))*2", "(___abs_line(0))+1"});
+    newWindow();
+    NBDocumentWindow* window = app()->documents().openDocument(path);
+    ASSERT_NE(window, nullptr);
+    struct Edit {
+        const char* what;
+        int line, column;  // where the caret goes, in the text view's characters
+        QString typed;     // "\n" is Return
+        const char* lineAfter;
+        int lineIndexAfter;
+    };
+    const Edit edits[] = {
+        {"typed after a token", 1, 3, "+1", "(___rel_line(-1))*2+1", 1},
+        {"typed before a token", 2, 0, "3*", "3*(___abs_line(0))+1", 2},
+        {"a line inserted above a token's line", 1, 0, "\n", "(___rel_line(-2))*2+1", 2},
+        {"a line split before an absolute token", 3, 2, "\n", "(___abs_line(0))+1", 4},
+        {"typed before a relative token", 2, 0, "5+", "5+(___rel_line(-2))*2+1", 2},
+        {"a line split before a relative token", 2, 2, "\n", "(___rel_line(-3))*2+1", 3},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        const QTextBlock block = window->textView()->document()->findBlockByNumber(edit.line);
+        ASSERT_TRUE(block.isValid());
+        window->textView()->setSelectedRange(
+            {static_cast<uint64_t>(block.position() + edit.column), 0});
+        const QStringList pieces = edit.typed.split('\n');
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (i > 0) key(window, Qt::Key_Return);
+            if (!pieces[i].isEmpty()) type(window, pieces[i]);
+        }
+        pumpEventsFor(20);
+        const QStringList shown = blockTexts(*window->textView());
+        EXPECT_EQ(lineTexts(window->document()), shown);
+        ASSERT_GT(shown.size(), edit.lineIndexAfter);
+        EXPECT_EQ(shown[edit.lineIndexAfter], edit.lineAfter);
+        FreshDocument fresh(shown);
+        EXPECT_EQ(answerTexts(window->document()), answerTexts(fresh.document()));
+    }
+}
+
 }  // namespace
 
 namespace {
