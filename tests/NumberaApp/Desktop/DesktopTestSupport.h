@@ -187,6 +187,14 @@ class NumberaDesktopTest : public ::testing::Test {
             [&] { clickEditMenuItem(window, kEditMenuCopyResult); }, std::max(20.0, copySeconds)));
         return shown;
     }
+    // The token editor once it shows and has the keys: keys sent while it is only showing
+    // would go to the text under it. Empty when it never showed.
+    std::optional<Desktop::WindowInfo> waitForTokenEditor(Desktop::App& app, double seconds = 10) {
+        const auto editor = app.waitForWindow(
+            [](const Desktop::WindowInfo& w) { return w.title == "Token Editor"; }, seconds);
+        if (editor) app.waitUntilActive(editor->id, seconds);
+        return editor;
+    }
     // A right click that opens a menu, and the wait until it shows and is drawn: keys sent
     // before it shows would go to the window under it. False when none opened.
     bool rightClickForMenu(Desktop::Point at) {

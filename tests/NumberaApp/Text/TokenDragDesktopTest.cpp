@@ -164,14 +164,13 @@ TEST_F(TokenDrag, APressWithoutMovingIsStillAClickOnTheToken) {
     waitFor(0.5);
     screenshot("token-clicked", &window);
     input().key("Return");
-    EXPECT_TRUE(waitUntil(editorShows, 10))
+    EXPECT_TRUE(waitForTokenEditor(*app))
         << "Return after a click opened no editor: " << app->describe();
     input().key("Escape");
     EXPECT_TRUE(waitUntil([&] { return !editorShows(); }, 10)) << app->describe();
     ASSERT_TRUE(activate(*app, window.id));
     input().doubleClick(token);
-    EXPECT_TRUE(waitUntil(editorShows, 10))
-        << "a double click opened no editor: " << app->describe();
+    EXPECT_TRUE(waitForTokenEditor(*app)) << "a double click opened no editor: " << app->describe();
     waitFor(1.0);
     screenshot("token-double-clicked");
     EXPECT_TRUE(editorShows()) << "the editor closed once the button came up";

@@ -46,8 +46,7 @@ TEST_F(TokenEditor, OpensOnTheScreenShapedAroundItsPointer) {
     const std::string selectedShot = screenshot("token-selected", &window);
     // Return on a selected token opens its editor.
     input().key("Return");
-    const auto editor =
-        app->waitForWindow([](const WindowInfo& w) { return w.title == "Token Editor"; }, 10);
+    const auto editor = waitForTokenEditor(*app);
     ASSERT_TRUE(editor) << app->describe();
     waitFor(0.5);
     const std::string shot = screenshot("token-editor-at-left-edge");
