@@ -25,6 +25,16 @@
 #include "XInput.h"
 #include "XSession.h"
 
+// The name of a table's case in the test's name: its own name, dashes made underscores.
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    }
+};
+
 class NumberaDesktopTest : public ::testing::Test {
   protected:
     // The Edit menu's items, separators left out: Undo, Redo, Cut, Copy, Paste, Select All,
@@ -199,9 +209,7 @@ class NumberaDesktopTest : public ::testing::Test {
     // before it shows would go to the window under it. False when none opened.
     bool rightClickForMenu(Desktop::Point at) {
         m_input->rightClick(at);
-        const bool shown = Desktop::waitUntil([&] { return !m_x->popupWindowsOf(0).empty(); }, 10);
-        Desktop::waitFor(0.3);
-        return shown;
+        return Desktop::waitForMenu(*m_x, 0).has_value();
     }
     // Clicks the Edit menu's item, where the menu shows it once drawn (the keys that walk a
     // menu skip its disabled items, and which are disabled depends on the session); no menu

@@ -24,7 +24,7 @@ struct MenuItemRow {
 // The items of a picture of a menu.
 std::vector<MenuItemRow> menuItemRows(const QImage& menu, const Rect& onScreen);
 
-// The topmost menu of the program once one shows, with its picture.
+// The topmost menu of the program (0: of any) once one shows, with its picture.
 struct OpenMenu {
     WindowInfo window;
     QImage picture;

@@ -419,10 +419,6 @@ INSTANTIATE_TEST_SUITE_P(
                                  },
                                  "10 = 10\n1 = 1\n2 = 2\n720 = 720\n30 = 30\n10 + 30 = 40\n",
                                  "1\n2\n"}),
-    [](const ::testing::TestParamInfo<MovingEdit>& info) {
-        std::string name = info.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    CaseName());
 
 }  // namespace

@@ -182,18 +182,13 @@ INSTANTIATE_TEST_SUITE_P(
                       input.key("ctrl+End");
                       const std::vector<int> rows = lineRowsInView(x, window);
                       input.rightClick(firstWordOnRow(x, window, rows.back()));
-                      waitUntil([&] { return !x.popupWindowsOf(window.pid).empty(); }, 10);
-                      waitFor(0.3);
+                      waitForMenu(x, window.pid);
                       input.key("Down", 3);
                       input.key("Return");
                   },
                   "590 = 590\n19 + 60 = 69\n",
                   "590 = 590\n19 + 60 = 69\n"}),
-    [](const ::testing::TestParamInfo<CaretCase>& info) {
-        std::string name = info.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+    CaseName());
 
 }  // namespace
 
