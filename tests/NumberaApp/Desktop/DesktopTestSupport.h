@@ -123,10 +123,24 @@ class NumberaDesktopTest : public ::testing::Test {
     // A menu item chosen from the keyboard: Alt opens the menu bar at its first menu, `across`
     // steps right (left when negative) reach the menu, which opens on its first item, and
     // `down` steps down (up when negative, round from the last item) reach the item.
+    // The walk down waits until the menu shows: an Alt that the menu bar misses (a window
+    // just made active can take its focus events between Alt's press and release) sends the
+    // keys after it to the text, where a Return would edit it. Those first keys only move the
+    // caret, so a menu that does not show is opened again.
     void chooseFromMenu(int across, int down) {
-        m_input->key("alt");
-        if (across) m_input->key(across > 0 ? "Right" : "Left", std::abs(across));
-        m_input->key("Down");
+        bool shown = false;
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            if (attempt > 0) {
+                std::cout << "the menu bar missed its keys; opening the menu again" << std::endl;
+                Desktop::closeMenus(*m_x, *m_input, 0);
+            }
+            const size_t before = m_x->popupWindowsOf(0).size();
+            m_input->key("alt");
+            if (across) m_input->key(across > 0 ? "Right" : "Left", std::abs(across));
+            m_input->key("Down");
+            shown = Desktop::waitForMenu(*m_x, 0, before + 1, 10).has_value();
+        }
+        EXPECT_TRUE(shown) << "the menu never opened: " << screenshot("menu-never-opened");
         if (down) m_input->key(down > 0 ? "Down" : "Up", std::abs(down));
         m_input->key("Return");
     }
