@@ -55,7 +55,8 @@ std::string screenshotFolder() {
 std::string saveScreenshot(const QImage& image, const std::string& name) {
     const QString folder = QString::fromStdString(screenshotFolder());
     QDir().mkpath(folder);
-    const QString path = folder + "/" + QString::fromStdString(name) + ".png";
+    // A name made from a typed path keeps the picture in the folder.
+    const QString path = folder + "/" + QString::fromStdString(name).replace('/', '-') + ".png";
     if (image.isNull() || !image.save(path, "PNG")) return {};
     return path.toStdString();
 }

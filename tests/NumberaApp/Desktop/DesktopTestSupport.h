@@ -120,27 +120,32 @@ class NumberaDesktopTest : public ::testing::Test {
         m_input->release();
         Desktop::waitFor(0.8);
     }
-    // A menu item chosen from the keyboard: Alt opens the menu bar at its first menu, `across`
-    // steps right (left when negative) reach the menu, which opens on its first item, and
-    // `down` steps down (up when negative, round from the last item) reach the item.
-    // The walk down waits until the menu shows: an Alt that the menu bar misses (a window
-    // just made active can take its focus events between Alt's press and release) sends the
-    // keys after it to the text, where a Return would edit it. Those first keys only move the
-    // caret, so a menu that does not show is opened again.
-    void chooseFromMenu(int across, int down) {
-        bool shown = false;
-        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+    // A menu of the menu bar opened from the keyboard, once it shows drawn with at least
+    // `items` items: Alt opens the bar at its first menu, `across` steps right (left when
+    // negative) reach the menu, and Down opens it on its first item. An Alt that the bar
+    // misses (a window just made active can take focus events between Alt's press and
+    // release) sends the keys after it to the text; those only move the caret, so a menu
+    // that does not show is opened again. Empty when it never showed.
+    std::optional<Desktop::OpenMenu> openMenuFromKeyboard(int across, size_t items = 1,
+                                                          pid_t program = 0) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
             if (attempt > 0) {
                 std::cout << "the menu bar missed its keys; opening the menu again" << std::endl;
-                Desktop::closeMenus(*m_x, *m_input, 0);
+                Desktop::closeMenus(*m_x, *m_input, program);
             }
-            const size_t before = m_x->popupWindowsOf(0).size();
             m_input->key("alt");
             if (across) m_input->key(across > 0 ? "Right" : "Left", std::abs(across));
             m_input->key("Down");
-            shown = Desktop::waitForMenu(*m_x, 0, before + 1, 10).has_value();
+            if (auto menu = Desktop::waitForDrawnMenu(*m_x, program, items, 10)) return menu;
         }
-        EXPECT_TRUE(shown) << "the menu never opened: " << screenshot("menu-never-opened");
+        return std::nullopt;
+    }
+    // A menu item chosen from the keyboard: the menu `across` steps along the bar (as
+    // `openMenuFromKeyboard`), then `down` steps down (up when negative, round from the last
+    // item) reach the item.
+    void chooseFromMenu(int across, int down) {
+        EXPECT_TRUE(openMenuFromKeyboard(across))
+            << "the menu never opened: " << screenshot("menu-never-opened");
         if (down) m_input->key(down > 0 ? "Down" : "Up", std::abs(down));
         m_input->key("Return");
     }
@@ -229,10 +234,7 @@ class NumberaDesktopTest : public ::testing::Test {
     // menu skip its disabled items, and which are disabled depends on the session); no menu
     // stays open after, so that the next keys reach the window. False when it never showed.
     bool clickEditMenuItem(const Desktop::WindowInfo& window, size_t item) {
-        m_input->key("alt");
-        m_input->key("Right");
-        m_input->key("Down");
-        const auto edit = Desktop::waitForDrawnMenu(*m_x, window.pid, item + 1);
+        const auto edit = openMenuFromKeyboard(1, item + 1, window.pid);
         if (edit) {
             m_input->click(edit->items[item].area.center());
             Desktop::waitUntil([&] { return m_x->popupWindowsOf(window.pid).empty(); }, 5);
@@ -286,12 +288,28 @@ class NumberaDesktopTest : public ::testing::Test {
     // name is cleared first: a path typed over the selection can lose its leading "/" on a
     // loaded machine and land below the panel's folder.
     void typePathIntoPanel(const std::string& path) {
+        const Desktop::WindowId panel = m_x->activeWindow();
         m_input->key("ctrl+a");
         m_input->key("BackSpace");
         Desktop::waitFor(0.3);
         m_input->type(path);
         Desktop::waitFor(0.5);
-        m_input->key("Return");
+        confirmPanel(panel);
+    }
+    // Return in the panel, until the panel is gone or another window (a question, an alert)
+    // has the keys. The name field's completer can show late on a loaded machine and take the
+    // Return for itself: the panel then stays with the completed name, as it would for a user,
+    // who presses Return again.
+    void confirmPanel(Desktop::WindowId panel) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) {
+                std::cout << "the file panel stayed after Return; Return again ("
+                          << screenshot("file-panel-stayed") << ")" << std::endl;
+                Desktop::closeMenus(*m_x, *m_input, 0);
+            }
+            m_input->key("Return");
+            if (Desktop::waitUntil([&] { return m_x->activeWindow() != panel; }, 10)) return;
+        }
     }
 
     // Types the path into the file panel that opens on the program, once the panel has the

@@ -99,10 +99,7 @@ TEST_F(NumbersWindowDesktop, AVariableAddedNamedSetAndUndoneShowsInTheStatistics
     screenshot("numbers-statistic-after-undo", &document);
 
     // The Edit menu names what it undoes; opened (not chosen from) for the reviewer.
-    input().key("alt");
-    input().key("Right");
-    input().key("Down");
-    waitFor(0.5);
+    EXPECT_TRUE(openMenuFromKeyboard(1)) << app->describe();
     screenshot("numbers-edit-menu-undo-title");
     input().key("Escape");
     input().key("Escape");

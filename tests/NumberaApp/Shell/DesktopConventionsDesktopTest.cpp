@@ -113,8 +113,7 @@ TEST_F(DesktopConventions, FilesReplaceAnUntouchedUntitledAndTheMenusListDocumen
     input().key("ctrl+w");
     EXPECT_TRUE(waitUntil([&] { return !showsTitle(*app, "first.numbera"); })) << app->describe();
     ASSERT_TRUE(activate(*app, untitled.id));
-    input().key("alt");
-    input().key("Down");
+    ASSERT_TRUE(openMenuFromKeyboard(0)) << app->describe();
     input().key("Down", 2);
     input().key("Right");
     waitFor(0.5);

@@ -27,11 +27,7 @@ class FileDialogs : public NumberaDesktopTest {
         ASSERT_TRUE(app.waitUntilActive(dialog->id)) << app.describe();
         waitFor(1.0);
         screenshot("file-dialog-" + name);
-        input().key("ctrl+a");
-        input().key("BackSpace");
-        input().type(name);
-        waitFor(0.5);
-        input().key("Return");
+        typePathIntoPanel(name);
     }
 };
 

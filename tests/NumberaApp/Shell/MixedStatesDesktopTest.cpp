@@ -19,9 +19,7 @@ class MixedStates : public NumberaDesktopTest {
 
     // Format ▸ Base, opened from the keyboard; `down` more steps choose an item of it.
     void openBaseMenu() {
-        input().key("alt");
-        input().key("Right", 2);
-        input().key("Down");
+        ASSERT_TRUE(openMenuFromKeyboard(2)) << "Format never opened";
         input().key("Down", 5);
         input().key("Right");
         waitFor(0.6);

@@ -205,10 +205,7 @@ class UndoNames : public NumberaDesktopTest, public ::testing::WithParamInterfac
 
     // Where the title of the Edit menu's first item (Undo), or its second (Redo), ends.
     int titleEnd(App& app, bool redo, const std::string& shot) {
-        input().key("alt");
-        input().key("Right");
-        input().key("Down");
-        const auto menu = waitForMenu(x(), app);
+        const auto menu = openMenuFromKeyboard(1, 2, app.pid());
         if (!menu) return -1;
         saveScreenshot(menu->picture, shot);
         const int end = menu->titleEnd(redo ? 1 : 0);
