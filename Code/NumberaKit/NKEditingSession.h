@@ -38,7 +38,8 @@ class NKEditingSessionTextView {
 struct NKEditChanges {
     // The edit's actions as they were classified, given their lines' texts and applied.
     std::vector<NKTextAction> textActions;
-    // The generator could not classify the edit: nothing changed, and nothing is to be shown.
+    // The edit could not be classified, or its action did not fit the lines and was dropped:
+    // nothing is to be shown, and the next edit's check finds lines that went astray.
     bool isNone = false;
     // The lines no longer follow the text: every line is to be read from it again.
     bool needsFullSynchronization = false;
