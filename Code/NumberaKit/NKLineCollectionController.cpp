@@ -186,6 +186,13 @@ void NKLineCollectionController::updateLineCollectionFromTextAction(const NKText
     }
     m_linesToRedraw.reset();
     if (!action.hasIndexes()) return;
+    // The lines the action's own pass evaluates are told with the edit's changes (linesToRedraw),
+    // not as a pass of their own.
+    m_applyingTextAction = true;
+    struct Applying {
+        bool& flag;
+        ~Applying() { flag = false; }
+    } applying{m_applyingTextAction};
 
     NCLineCollection& collection = *m_lineCollection;
     std::vector<std::pair<std::shared_ptr<NCLine>, uint64_t>> placesBefore;
@@ -579,6 +586,7 @@ void NKLineCollectionController::lineCollectionDidAutomaticallyUpdateLinesAtInde
 void NKLineCollectionController::cacheLinesNeedingRedrawAndNotifyDelegate(
     const NSIndexSet& indexes) {
     m_linesToRedraw = indexes;
+    if (m_applyingTextAction) return;
     if (m_delegate && m_delegate->respondsToDidReevaluateLines())
         m_delegate->lineCollectionControllerLineCollectionDidReevaluateLines(
             this, m_lineCollection.get(), *m_linesToRedraw);

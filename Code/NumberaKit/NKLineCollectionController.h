@@ -68,6 +68,8 @@ class NKLineCollectionController {
     void resetLinesWhoseExpressionsChangedCache() { m_linesWhoseExpressionsChanged.clear(); }
     uint64_t countOfLines() const;
 
+    // The lines evaluated by the action's own pass are kept in linesToRedraw for the edit's
+    // changes; the delegate hears only of later passes.
     void updateLineCollectionFromTextAction(const NKTextAction& action);
 
     // The index values of the set are not used: one line is appended per index.
@@ -172,6 +174,7 @@ class NKLineCollectionController {
     // and a rewrite forgotten leaves the view showing references the lines no longer hold.
     std::vector<std::weak_ptr<NCLine>> m_linesWhoseExpressionsChanged;
     NKNotifyMode m_notifyMode = NKNotifyModeAutomaticUpdates;
+    bool m_applyingTextAction = false;
     std::u16string m_unitTestFromTextAction;
     NKLocale m_locale = standardLocale();
     NKLineCollectionControllerDelegate* m_delegate = nullptr;

@@ -12,6 +12,7 @@
 #include "NCExpression.h"
 #include "NCLineCollection.h"
 #include "NCUtilityFunctions.h"
+#include "NKEditingSession.h"
 #include "NKLineCollectionController.h"
 #include "NKLineReferenceTokens.h"
 #include "NKTextHelpers.h"
@@ -33,11 +34,14 @@ std::string utf8(const std::u16string& text) {
     return out;
 }
 
-// The text view, the document and its controllers.
-struct Session : NKLineCollectionControllerDelegate {
+// The text view (a plain text, references in their stored form), the document's lines with
+// their controller, and the editing session between them, wired as the document window wires
+// them.
+struct Session : NKLineCollectionControllerDelegate, NKEditingSessionTextView {
     EditingRig rig;
     std::shared_ptr<NCLineCollection> collection = std::make_shared<NCLineCollection>();
     NKLineCollectionController controller;
+    NKEditingSession editing;
 
     explicit Session(const std::u16string& text) {
         rig.setText(text, {0, 0});
@@ -45,7 +49,10 @@ struct Session : NKLineCollectionControllerDelegate {
             collection->addLine(NCLine::lineWithExpressionString(line));
         controller.setDelegate(this);
         controller.setLineCollection(collection);
-        rig.generator.setLineCollection(collection);
+        editing.setMetrics(rig.metrics);
+        editing.setTextView(this);
+        editing.setLineCollection(collection);
+        editing.setLineCollectionController(&controller);
     }
 
     NKLocale defaultLocale() override { return standardLocale(); }
@@ -55,33 +62,24 @@ struct Session : NKLineCollectionControllerDelegate {
         return std::make_shared<NCResultFormattingOptions>();
     }
 
-    // The text view's part once it has made the edit: each action takes the text of the lines
-    // it re-reads (the plain text holds references in their stored form).
-    void giveLineTexts(std::vector<NKTextAction>& actions) {
-        for (NKTextAction& action : actions) {
-            if (!action.indexesToReevaluate()) continue;
-            std::vector<std::u16string> texts;
-            for (uint64_t index : action.indexesToReevaluate()->indexes())
-                texts.push_back(rig.metrics->stringForLineAtIndex(index, false).value_or(u""));
-            action.setExpressionsOfLinesToReevaluate(std::move(texts));
-        }
+    void replaceCharactersInRange(NSRange range, const std::u16string& replacement) override {
+        rig.text.replaceCharactersInRange(range, replacement);
+    }
+    std::vector<std::u16string> storedStringsOfLinesAtIndexes(const NSIndexSet& indexes) override {
+        std::vector<std::u16string> texts;
+        for (uint64_t index : indexes.indexes())
+            texts.push_back(rig.metrics->stringForLineAtIndex(index, false).value_or(u""));
+        return texts;
     }
 
-    // One edit: classified against the text before it, made, then applied to the lines; the
-    // lines whose text the controller rewrote are reloaded into the text view.
-    NKTextAction edit(NSRange selection, NSRange range, const std::u16string& replacement) {
+    // One edit made with the selection the user had; the text view then reloads the lines
+    // whose references the lines rewrote.
+    NKEditChanges edit(NSRange selection, NSRange range, const std::u16string& replacement) {
         rig.text.setSelectedRange(selection);
-        std::vector<NKTextAction> actions =
-            rig.generator.textActionsForRanges({range}, {replacement});
-        rig.text.replaceCharactersInRange(range, replacement);
-        rig.metrics->resetAllCaches();
-        giveLineTexts(actions);
-        controller.updateLineCollectionFromTextAction(actions.front());
-        if (const std::optional<NSIndexSet>& changed =
-                controller.linesWhoseExpressionsHaveChanged())
-            for (uint64_t index : changed->indexes()) reloadLine(index);
-        controller.resetLinesWhoseExpressionsChangedCache();
-        return actions.front();
+        NKEditChanges changes = editing.edit(range, replacement);
+        if (const std::optional<NSIndexSet> rewritten = editing.takeRewrittenLines())
+            for (uint64_t index : rewritten->indexes()) reloadLine(index);
+        return changes;
     }
 
     void reloadLine(uint64_t index) {
@@ -169,12 +167,122 @@ TEST_F(EditingSession, WorkedExamples) {
     for (const Example& example : examples) {
         SCOPED_TRACE(example.what);
         Session session(example.text);
-        NKTextAction action = session.edit(example.selection, example.range, example.replacement);
+        NKEditChanges changes = session.edit(example.selection, example.range, example.replacement);
+        ASSERT_EQ(changes.textActions.size(), 1u);
+        const NKTextAction& action = changes.textActions.front();
+        EXPECT_FALSE(changes.needsFullSynchronization);
         EXPECT_EQ(session.collectionLines(), example.lines);
         EXPECT_EQ(session.rig.metrics->lineStrings(), example.lines);
         EXPECT_FALSE(NKTextSyncHelper::isForceSynchronizeRequiredForTextAction(
             action, session.controller, *session.rig.metrics, &session.rig.text));
     }
+}
+
+// One edit is told once, with what it changed: the lines that came or went, the lines to
+// draw again (those it touched and those evaluated again because they read one), the lines
+// that took pasted text, and the lines whose references were rewritten, which the text view
+// takes once.
+TEST_F(EditingSession, OneEditIsToldOnceWithWhatItChanged) {
+    struct Row {
+        const char* what;
+        std::u16string text;
+        NSRange range;
+        std::u16string replacement;
+        bool linesCameOrWent;
+        std::vector<uint64_t> drawn;        // among the lines to draw, added or inserted
+        std::vector<uint64_t> reevaluated;  // among the lines evaluated again
+        bool pasted;
+        std::vector<uint64_t> rewritten;
+        std::vector<std::u16string> answers;
+    };
+    const Row rows[] = {
+        {"a digit typed",
+         u"5\n" + rel(-1) + u"*2",
+         {1, 0},
+         u"1",
+         false,
+         {0, 1},
+         {1},
+         false,
+         {},
+         {u"51", u"102"}},
+        {"a line added at the end",
+         u"5\n6",
+         {3, 0},
+         u"\n",
+         true,
+         {2},
+         {},
+         false,
+         {},
+         {u"5", u"6", u""}},
+        {"lines pasted",
+         u"1\n2",
+         {1, 0},
+         u"0\n3\n4",
+         true,
+         {0, 1, 2},
+         {},
+         true,
+         {},
+         {u"10", u"3", u"4", u"2"}},
+        {"a referenced line removed",
+         u"1\n2\n3\n" + rel(-1) + u"+" + rel(-3),
+         {2, 2},
+         u"",
+         true,
+         {},
+         {},
+         false,
+         {2},
+         {u"1", u"3", u"4"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Session session(row.text);
+        session.rig.text.setSelectedRange(NSRange{NSMaxRange(row.range), 0});
+        const NKEditChanges changes = session.editing.edit(row.range, row.replacement);
+        EXPECT_FALSE(changes.isNone);
+        EXPECT_FALSE(changes.needsFullSynchronization);
+        EXPECT_FALSE(changes.droppedRewrittenLines);
+        EXPECT_EQ(changes.linesCameOrWent, row.linesCameOrWent);
+        NSIndexSet drawn = changes.linesToRedraw;
+        drawn.addIndexes(changes.linesAdded);
+        drawn.addIndexes(changes.linesInserted);
+        for (uint64_t line : row.drawn) EXPECT_TRUE(drawn.containsIndex(line)) << line;
+        for (uint64_t line : row.reevaluated) {
+            ASSERT_TRUE(changes.reevaluatedLines.has_value());
+            EXPECT_TRUE(changes.reevaluatedLines->containsIndex(line));
+            EXPECT_TRUE(changes.linesToRedraw.containsIndex(line));
+        }
+        EXPECT_EQ(!changes.pastedLines.empty(), row.pasted);
+        EXPECT_EQ(changes.rewrittenLines.indexes(), row.rewritten);
+        // The rewritten lines are handed over once.
+        const std::optional<NSIndexSet> taken = session.editing.takeRewrittenLines();
+        EXPECT_EQ(taken ? taken->indexes() : std::vector<uint64_t>(), row.rewritten);
+        EXPECT_FALSE(session.editing.takeRewrittenLines().has_value());
+        std::vector<std::u16string> answers;
+        for (uint64_t i = 0; i < session.collection->countOfLines(); ++i)
+            answers.push_back(session.collection->lineAtIndex(i)->formattedResult().value_or(u""));
+        EXPECT_EQ(answers, row.answers);
+    }
+}
+
+// An undo brings back text that holds its references as they were: what the lines rewrote is
+// dropped, and the edit says so, for the lines to be read again at the undo's end. A change
+// the road cannot describe asks for every line to be read again.
+TEST_F(EditingSession, UndoDropsRewrittenReferencesAndAsksForASynchronisation) {
+    Session session(u"1\n2\n3\n" + rel(-1) + u"+" + rel(-3));
+    session.rig.text.setSelectedRange({4, 0});
+    const NKEditChanges undone = session.editing.edit({2, 2}, u"", true);
+    EXPECT_TRUE(undone.droppedRewrittenLines);
+    EXPECT_TRUE(undone.rewrittenLines.empty());
+    EXPECT_FALSE(session.editing.takeRewrittenLines().has_value());
+
+    const NKEditChanges whole = session.editing.fullSynchronization();
+    EXPECT_TRUE(whole.needsFullSynchronization);
+    ASSERT_EQ(whole.textActions.size(), 1u);
+    EXPECT_FALSE(whole.textActions.front().isValid());
 }
 
 // What the user sees: absolute references and references typed as "line" and a number keep
@@ -492,7 +600,9 @@ TEST_P(RandomEditing, RandomEditsKeepLinesAndReferencesInStep) {
         }
         size_t pasted = NKLineReferenceTokensOfTypeInString(kTrackedKinds, replacement).size();
 
-        NKTextAction action = session.edit(selection, range, replacement);
+        NKEditChanges changes = session.edit(selection, range, replacement);
+        ASSERT_EQ(changes.textActions.size(), 1u);
+        const NKTextAction& action = changes.textActions.front();
         ++typesSeen[std::clamp(action.textActionType(), 0, 19)];
 
         ASSERT_EQ(session.collectionLines(), session.rig.metrics->lineStrings())
@@ -500,6 +610,7 @@ TEST_P(RandomEditing, RandomEditsKeepLinesAndReferencesInStep) {
             << utf8(action.description());
         ASSERT_FALSE(NKTextSyncHelper::isForceSynchronizeRequiredForTextAction(
             action, session.controller, *session.rig.metrics, &session.rig.text));
+        ASSERT_FALSE(changes.needsFullSynchronization);
 
         // Every surviving reference points at the line it pointed at, or is dead with it.
         std::vector<TrackedReference> now = referencesOf(session);
@@ -574,13 +685,13 @@ TEST_F(EditingSession, InconsistentEditsAreSurvived) {
         NSRange selection =
             pick(5) == 0 ? NSRange{NSNotFound, 0} : NSRange{pick(length + 3), pick(3)};
         session.rig.text.setSelectedRange(selection);
-        std::vector<NKTextAction> actions =
-            session.rig.generator.textActionsForRanges({range}, {pieces[pick(7)]});
-        ASSERT_EQ(actions.size(), 1u);
-        session.giveLineTexts(actions);
-        session.controller.updateLineCollectionFromTextAction(actions.front());
-        if (NKTextSyncHelper::isForceSynchronizeRequiredForTextAction(
-                actions.front(), session.controller, *session.rig.metrics, &session.rig.text)) {
+        NKEditChanges changes = session.editing.edit(range, pieces[pick(7)]);
+        ASSERT_EQ(changes.textActions.size(), 1u);
+        // An action the lines could not take was dropped: the rule finds the lines astray.
+        if (changes.needsFullSynchronization ||
+            NKTextSyncHelper::isForceSynchronizeRequiredForTextAction(
+                changes.textActions.front(), session.controller, *session.rig.metrics,
+                &session.rig.text)) {
             ++resynchronised;
             session.collection->removeAllLines();
             for (const std::u16string& line : session.rig.metrics->lineStrings())

@@ -302,6 +302,22 @@ TEST_F(LineCollectionController, TheCollectionsPassesReachTheDocument) {
     EXPECT_EQ(controller.linesToRedraw(), NSIndexSet{1});
     EXPECT_EQ(collection->lineAtIndex(1)->formattedResult(), u"10");
 
+    // The pass of an edit is told with the edit: the lines it evaluated are kept for it, and
+    // the document hears of no pass of its own.
+    document.reevaluated.clear();
+    NKTextAction action;
+    action.setIndexesToReevaluate(NSIndexSet{0});
+    action.setIndexesToRedraw(NSIndexSet{0});
+    action.setExpressionsOfLinesToReevaluate({u"6"});
+    controller.updateLineCollectionFromTextAction(action);
+    EXPECT_TRUE(document.reevaluated.empty());
+    EXPECT_EQ(controller.linesToRedraw(), NSIndexSet{1});
+    EXPECT_EQ(collection->lineAtIndex(1)->formattedResult(), u"12");
+    // Passes after it reach the document again.
+    collection->lineAtIndex(0)->setExpressionString(u"4");
+    ASSERT_EQ(document.reevaluated.size(), 1u);
+    EXPECT_EQ(collection->lineAtIndex(1)->formattedResult(), u"8");
+
     // A collection handed over no longer reports to this controller.
     controller.setLineCollection(collectionOf({u"2"}));
     EXPECT_EQ(collection->delegate(), nullptr);

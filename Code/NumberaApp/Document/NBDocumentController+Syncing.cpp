@@ -1,4 +1,5 @@
-// The edit road and the full synchronisation of the document with its text.
+// What an edit changed, shown in the text and the answers, and the full synchronisation of
+// the document with its text.
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,18 +16,8 @@
 #include "NCLineCollection.h"
 #include "NCResult.h"
 #include "NKNameFinder.h"
-#include "NKTextSyncHelper.h"
 
 namespace {
-
-std::string utf8(const std::u16string& text) {
-    return QString::fromStdU16String(text).toStdString();
-}
-
-// An empty set names no line: there is nothing in it to check.
-bool lastIndexBelow(const std::optional<NSIndexSet>& set, uint64_t limit) {
-    return !set || set->empty() || set->lastIndex() < limit;
-}
 
 // The documents whose rewrite of references waits for the event loop.
 std::set<NBDocumentController*>& queuedExpressionRewrites() {
@@ -44,79 +35,15 @@ NCEvaluationBudget NBDocumentController::evaluationBudget(double passSeconds) {
     return budget;
 }
 
-void NBDocumentController::tvcDidFinishProcessingText(NBTextViewController* controller) {
-    // Only the keystroke's own passes work within a budget; every other caller of the lines
-    // has them evaluated whole, the pending ones first. A short document is evaluated whole as
-    // before: its passes never keep a keystroke waiting.
-    constexpr uint64_t kLinesEvaluatedWhole = 500;
-    const std::shared_ptr<NCLineCollection> collection =
-        lineCollection() && lineCollection()->countOfLines() > kLinesEvaluatedWhole
-            ? lineCollection()
-            : nullptr;
-    // A keystroke's pass is short: typing never waits for a long chain of answers.
-    if (collection) collection->setEvaluationBudget(evaluationBudget(0.004));
-    struct BudgetEnd {
-        std::shared_ptr<NCLineCollection> lines;
-        ~BudgetEnd() {
-            if (lines) lines->setEvaluationBudget(std::nullopt);
-        }
-    } budgetEnd{collection};
-    for (NKTextAction& action : controller->lastTextActions()) {
-        if (!action.hasIndexes()) continue;
-        if (!textActionIsValid(action)) {
-            Diagnostics::error(
-                "Warning. Text Action is NOT valid. Text action is as follows:" +
-                utf8(controller->textActionGenerator().unitTestFromTextAction(action)));
-            action.resetAllIndexSets();
-            action.invalidate();
-        } else {
-            m_lineCollectionController.updateLineCollectionFromTextAction(action);
-        }
-    }
-    if (!controller->isUndoing()) return;
-    // The text undone to already holds its references as they were: references the lines
-    // moved by themselves no longer match it, and the text is not rewritten from them.
-    const auto& rewritten = m_lineCollectionController.linesWhoseExpressionsHaveChanged();
-    if (rewritten && !rewritten->empty()) {
-        m_lineCollectionController.resetLinesWhoseExpressionsChangedCache();
-        controller->undoNeedsSynchronizing();
-    }
-}
-
-bool NBDocumentController::textActionIsValid(const NKTextAction& action) {
-    const uint64_t lines = textLineCount();
-    const uint64_t count = m_lineCollectionController.countOfLines();
-    if (const auto& remove = action.indexesToRemove(); remove && !remove->empty()) {
-        if (remove->lastIndex() >= count) return false;
-        if (count < remove->count() || count - remove->count() != lines) return false;
-    }
-    if (const auto& add = action.indexesToAdd(); add && !add->empty()) {
-        if (lines == 0 || add->lastIndex() < lines - 1 || add->lastIndex() >= lines) return false;
-    }
-    return lastIndexBelow(action.indexesToInsert(), lines) &&
-           lastIndexBelow(action.indexesToRedraw(), lines) &&
-           lastIndexBelow(action.indexesToReevaluate(), lines);
-}
-
-bool NBDocumentController::textActionIndicatesForceSynchroniseRequired(const NKTextAction& action) {
-    if (!action.isValid()) return true;
-    NBTextViewMetrics* lines = metrics();
-    if (!lines) return true;
-    // A redraw set that names no line asks for nothing of the collection.
-    if (action.indexesToRedraw() && action.indexesToRedraw()->empty()) {
-        NKTextAction withoutRedraw = action;
-        withoutRedraw.setIndexesToRedraw(std::nullopt);
-        return NKTextSyncHelper::isForceSynchronizeRequiredForTextAction(
-            withoutRedraw, m_lineCollectionController, *lines, &lines->mirror());
-    }
-    return NKTextSyncHelper::isForceSynchronizeRequiredForTextAction(
-        action, m_lineCollectionController, *lines, &lines->mirror());
-}
-
-void NBDocumentController::tvcTextDidChange(NBTextViewController* controller) {
-    updateKettraViewFromTextActions(controller->lastTextActions());
-    if (const auto& changed = m_lineCollectionController.linesWhoseExpressionsHaveChanged();
-        changed && !changed->empty() && !m_expressionUpdateQueued) {
+void NBDocumentController::tvcTextDidChange(NBTextViewController* controller,
+                                            const NKEditChanges& changes) {
+    updateKettraViewFromEdit(changes);
+    // A full synchronisation may have moved references of its own.
+    const std::optional<NSIndexSet> rewritten =
+        changes.needsFullSynchronization
+            ? m_lineCollectionController.linesWhoseExpressionsHaveChanged()
+            : changes.rewrittenLines;
+    if (rewritten && !rewritten->empty() && !m_expressionUpdateQueued) {
         // The text cannot change while Qt reports a change of it: the rewrite follows, as part
         // of the edit's own step to undo unless another edit came between. Undone on its own,
         // the rewrite would leave references to the lines as they stood before the edit.
@@ -136,36 +63,20 @@ void NBDocumentController::tvcTextDidChange(NBTextViewController* controller) {
             static_cast<uint64_t>(m_keyLineNumber), true);
 }
 
-void NBDocumentController::updateKettraViewFromTextActions(std::vector<NKTextAction>& actions) {
-    NSIndexSet add, remove, insert, redraw;
-    bool anyCountChange = false;
-    for (NKTextAction& action : actions) {
-        m_textViewController->printUnitTestOfLastTextAction();
-        const bool required = textActionIndicatesForceSynchroniseRequired(action);
-        action.invalidate();
-        if (required) {
-            forceSynchronize();
-            m_lineCollectionController.resetLinesToRedrawCache();
-            return;
-        }
-        if (!action.hasIndexes()) continue;
-        if (action.indexesToAdd()) add.addIndexes(*action.indexesToAdd());
-        if (action.indexesToRemove()) remove.addIndexes(*action.indexesToRemove());
-        if (action.indexesToInsert()) insert.addIndexes(*action.indexesToInsert());
-        if (action.indexesToRedraw()) redraw.addIndexes(*action.indexesToRedraw());
-        anyCountChange = anyCountChange || action.willCauseLineCountToChange();
-        action.resetAllIndexSets();
-        action.invalidate();
+void NBDocumentController::updateKettraViewFromEdit(const NKEditChanges& changes) {
+    m_textViewController->printUnitTestOfLastTextAction();
+    if (changes.needsFullSynchronization) {
+        forceSynchronize();
+        m_lineCollectionController.resetLinesToRedrawCache();
+        return;
     }
-    if (const auto& lines = m_lineCollectionController.linesToRedraw()) redraw.addIndexes(*lines);
-    const bool linesCameOrWent =
-        anyCountChange || !add.empty() || !insert.empty() || !remove.empty();
+    const bool linesCameOrWent = changes.linesCameOrWent;
     if (linesCameOrWent) m_answerColumnController->numberOfCellsHasChanged();
     // The rows' heights come from the text's layout, which takes in an edit only after Qt
     // has reported it: the cells are redrawn once it has.
-    m_cellsToRedraw.addIndexes(redraw);
-    m_cellsToRedraw.addIndexes(add);
-    m_cellsToRedraw.addIndexes(insert);
+    m_cellsToRedraw.addIndexes(changes.linesToRedraw);
+    m_cellsToRedraw.addIndexes(changes.linesAdded);
+    m_cellsToRedraw.addIndexes(changes.linesInserted);
     if (!m_cellRedrawQueued) {
         m_cellRedrawQueued = true;
         QMetaObject::invokeMethod(
@@ -178,14 +89,13 @@ void NBDocumentController::updateKettraViewFromTextActions(std::vector<NKTextAct
             },
             Qt::QueuedConnection);
     }
-    if (const auto& lines = m_lineCollectionController.linesToRedraw()) {
+    if (const std::optional<NSIndexSet>& lines = changes.reevaluatedLines) {
         // Lines that came or went move references by number: every token is measured anew.
         if (linesCameOrWent)
             m_textViewController->redrawLinesAtIndexes(*lines, true);
         else
             m_textViewController->redrawReevaluatedLines(*lines);
     }
-    m_lineCollectionController.resetLinesToRedrawCache();
 }
 
 void NBDocumentController::forceSynchronize(bool afterLoading) {
@@ -289,11 +199,10 @@ void NBDocumentController::rewriteQueuedExpressionsBeforeInput() {
 }
 
 void NBDocumentController::rewriteChangedExpressions(bool joinPreviousEdit) {
-    const auto& lines = m_lineCollectionController.linesWhoseExpressionsHaveChanged();
-    if (!lines || lines->empty() || !m_textView) return;
-    const NSIndexSet copy = *lines;
-    m_lineCollectionController.resetLinesWhoseExpressionsChangedCache();
-    updateTextViewForChangedExpressions(copy, joinPreviousEdit);
+    if (!m_textView) return;
+    if (const std::optional<NSIndexSet> lines =
+            m_textViewController->editingSession().takeRewrittenLines())
+        updateTextViewForChangedExpressions(*lines, joinPreviousEdit);
 }
 
 void NBDocumentController::tvcTextEditContinues(NBTextViewController*) {

@@ -42,6 +42,16 @@ NBDocumentController::NBDocumentController(QObject* parent) : QObject(parent) {
     m_answerColumnController->setDocumentController(this);
     m_textViewController = new NBTextViewController(this);
     m_textViewController->setDelegate(this);
+    // Only the keystroke's own passes work within a budget; every other caller of the lines
+    // has them evaluated whole, the pending ones first. A short document is evaluated whole as
+    // before: its passes never keep a keystroke waiting.
+    constexpr uint64_t kLinesEvaluatedWhole = 500;
+    NKEditingSession& session = m_textViewController->editingSession();
+    session.setLineCollectionController(&m_lineCollectionController);
+    // A keystroke's pass is short: typing never waits for a long chain of answers.
+    NCEvaluationBudget keystroke = evaluationBudget(0.004);
+    keystroke.queue = nullptr;
+    session.setEvaluationBudget(keystroke, kLinesEvaluatedWhole);
     m_lineCollectionController.setDelegate(this);
     m_keyLineNumbers = NSIndexSet(0);
 }
@@ -391,7 +401,7 @@ void NBDocumentController::updateControllersLineCollections() {
 void NBDocumentController::checkAllIsWell() const {
     const std::shared_ptr<NCLineCollection>& collection = lineCollection();
     if (m_textViewController->lineCollection() != collection ||
-        m_textViewController->textActionGenerator().lineCollection() != collection ||
+        m_textViewController->editingSession().lineCollection() != collection ||
         m_answerColumnController->lineCollection() != collection)
         Diagnostics::error("Error! The document's controllers hold different line collections");
 }

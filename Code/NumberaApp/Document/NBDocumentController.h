@@ -136,9 +136,8 @@ class NBDocumentController : public QObject,
     // A pass of so many seconds, the lines it leaves evaluated a slice at a time from the
     // event loop.
     static NCEvaluationBudget evaluationBudget(double passSeconds);
-    void updateKettraViewFromTextActions(std::vector<NKTextAction>& actions);
-    bool textActionIsValid(const NKTextAction& action);
-    bool textActionIndicatesForceSynchroniseRequired(const NKTextAction& action);
+    // The answers and the text show what an edit changed.
+    void updateKettraViewFromEdit(const NKEditChanges& changes);
     // The lines' text rewritten from the expressions the lines' bookkeeping changed, as one
     // edit; with the flag, as part of the step to undo of the edit before.
     void updateTextViewForChangedExpressions(const NSIndexSet& lines,
@@ -188,8 +187,7 @@ class NBDocumentController : public QObject,
     void tvcLineNumberDidChange(NBTextViewController*, int64_t previous, int64_t current) override;
     void tvcSelectedLinesDidChange(NBTextViewController*, const NSIndexSet&,
                                    const NSIndexSet&) override;
-    void tvcDidFinishProcessingText(NBTextViewController*) override;
-    void tvcTextDidChange(NBTextViewController*) override;
+    void tvcTextDidChange(NBTextViewController*, const NKEditChanges& changes) override;
     void tvcFormattingDidChange(NBTextViewController*) override;
     void tvcTextEditContinues(NBTextViewController*) override;
 

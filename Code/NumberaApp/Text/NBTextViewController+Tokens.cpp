@@ -225,10 +225,7 @@ void NBTextViewController::tokenWasAltered(int position) {
     const uint64_t line =
         static_cast<uint64_t>(m_textView->document()->findBlock(position).blockNumber());
     // The text is unchanged but the line's stored text is not: the document reads it again.
-    NKTextAction action;
-    action.invalidate();
-    m_lastTextActions = {action};
-    textDidChange();
+    textDidChange(m_editingSession.fullSynchronization());
     if (m_delegate) m_delegate->tvcTokenWasAlteredOnLine(this, line);
     redrawAllTokens();
 }

@@ -79,7 +79,8 @@ void NBTextViewController::setTextView(NBTextView* textView) {
     setupMacros();
     if (auto* settings = dynamic_cast<QtSettings*>(Settings::standard().get()))
         settings->observe(QStringLiteral("NBDefaultFont"), this, [this] { updateTextViewFont(); });
-    m_generator.setMetrics(textView->metricsInfo());
+    m_editingSession.setMetrics(textView->metricsInfo());
+    m_editingSession.setTextView(textView->metricsInfo().get());
     m_pasteboardHelper.setMetrics(textView->metricsInfo());
     m_pasteboardHelper.setDelegate(this);
     // Scrolling, a new size or more of the text laid out show other lines: while answers are
@@ -112,7 +113,7 @@ void NBTextViewController::setLineCollection(std::shared_ptr<NCLineCollection> c
     m_lineCollection = std::move(collection);
     m_linesToFormatInView.clear();
     m_linesInViewEvaluatedFirst = {1, 0};
-    m_generator.setLineCollection(m_lineCollection);
+    m_editingSession.setLineCollection(m_lineCollection);
     m_pasteboardHelper.setLineCollection(m_lineCollection);
     if (m_attachmentController) m_attachmentController->setLineCollection(m_lineCollection);
     loadTextFromLineCollection();
@@ -405,17 +406,11 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     }
 
     m_textView->setTextIsBeingEdited(true);
+    // Qt has moved the selection already: the edit is classified as made over its range.
     mirror.setSelectedRange(range);
-    m_lastTextActions = m_generator.textActionsForRanges({range}, {replacement});
-    mirror.replaceCharactersInRange(range, replacement);
-    metrics.resetAllCachesOnAndAfterLineIndex(firstLine == NSUIntegerMax ? 0 : firstLine);
-    // Each action takes the text of the lines it re-reads now that the edit is made: only the
-    // editor's formats hold the references' stored form, so the lines can ask no one else.
-    for (NKTextAction& action : m_lastTextActions)
-        if (const std::optional<NSIndexSet>& lines = action.indexesToReevaluate())
-            action.setExpressionsOfLinesToReevaluate(metrics.storedStringsOfLinesAtIndexes(*lines));
-    if (m_delegate) m_delegate->tvcDidFinishProcessingText(this);
-    textDidChange();
+    const NKEditChanges changes = m_editingSession.edit(range, replacement, m_undoing);
+    if (changes.droppedRewrittenLines) undoNeedsSynchronizing();
+    textDidChange(changes);
     m_textView->setTextIsBeingEdited(false);
     // Undo brings back text that was normalised when it was typed.
     if (needsNormalizing && !m_undoing) {
@@ -426,21 +421,12 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     }
 }
 
-void NBTextViewController::textDidChange() {
-    NSIndexSet pasted;
-    for (const NKTextAction& action : m_lastTextActions) {
-        if (action.textActionType() == NKTextActionNone) return;
-        const NKTextActionType type = action.textActionType();
-        if ((type == NKTextActionAddedMultipleCharacters ||
-             type == NKTextActionManyLinesAddedToEnd ||
-             type == NKTextActionManyLinesInsertedSomewhere ||
-             type == NKTextActionPastedManyLinesOverSelection) &&
-            action.indexesToRedraw())
-            pasted.addIndexes(*action.indexesToRedraw());
-    }
+void NBTextViewController::textDidChange(const NKEditChanges& changes) {
+    if (changes.isNone) return;
     NotificationCenter::defaultCenter().post(NBTextDidChange, this);
-    if (m_delegate) m_delegate->tvcTextDidChange(this);
-    if (!pasted.empty() && !m_undoing) {
+    if (m_delegate) m_delegate->tvcTextDidChange(this, changes);
+    if (!changes.pastedLines.empty() && !m_undoing) {
+        const NSIndexSet pasted = changes.pastedLines;
         // The text cannot change while Qt reports a change of it: tokens follow, as part of
         // the same step to undo unless another edit came between.
         const int revision = m_textView->document()->revision();
@@ -566,8 +552,8 @@ void NBTextViewController::setTextViewTextTo(const QString& text, uint64_t line)
 
 void NBTextViewController::printUnitTestOfLastTextAction() {
     if (!std::getenv("NUMBERA_PRINT_TEXT_ACTIONS")) return;
-    for (const NKTextAction& action : m_lastTextActions)
-        Diagnostics::error(utf8(m_generator.unitTestFromTextAction(action)));
+    for (const std::u16string& transcript : m_editingSession.transcriptsOfLastEdit())
+        Diagnostics::error(utf8(transcript));
 }
 
 // Undo and redo
@@ -646,12 +632,8 @@ void NBTextViewController::finishUndo() {
     // one could not (a change of a token without a change of character, or lines whose
     // references the lines' own bookkeeping rewrote apart from the text), an invalid action
     // makes the document rebuild the lines from the text, still as part of the undo.
-    if (m_undoChangedText && m_undoNeedsSynchronizing) {
-        NKTextAction action;
-        action.invalidate();
-        m_lastTextActions = {action};
-        textDidChange();
-    }
+    if (m_undoChangedText && m_undoNeedsSynchronizing)
+        textDidChange(m_editingSession.fullSynchronization());
     m_undoing = false;
     selectionDidChange();
     // The caret stands at the change undone or redone, and the user sees it there.

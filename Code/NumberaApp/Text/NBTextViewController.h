@@ -1,9 +1,10 @@
 // The delegate of the calculation text view. Every change of the text reaches it after Qt made
-// it, as QTextDocument::contentsChange(position, removed, added); it classifies the change
-// against the mirror of the text before the edit (the kit's text action generator), brings the
-// mirror level, and hands the actions to its own delegate, the document, which applies them to
-// the line collection. It also loads the text from the lines, keeps the current and selected
-// lines, and exchanges lines and text with the clipboard in its two private types.
+// it, as QTextDocument::contentsChange(position, removed, added); it hands the change to the
+// kit's editing session, which classifies it against the mirror of the text before the edit,
+// brings the mirror level and applies it to the line collection, and tells its own delegate,
+// the document, once what the edit changed. It also loads the text from the lines, keeps the
+// current and selected lines, and exchanges lines and text with the clipboard in its two private
+// types.
 #ifndef NUMBERA_APP_NB_TEXT_VIEW_CONTROLLER_H
 #define NUMBERA_APP_NB_TEXT_VIEW_CONTROLLER_H
 
@@ -26,9 +27,8 @@
 #include "NBTokenEditorController.h"
 
 #include "NBTextView.h"
+#include "NKEditingSession.h"
 #include "NKPasteboardHelper.h"
-#include "NKTextAction.h"
-#include "NKTextActionGenerator.h"
 #include "NSAttributedString.h"
 #include "NSIndexSet.h"
 #include "NotificationCenter.h"
@@ -57,8 +57,8 @@ struct NBTextViewControllerDelegate {
     virtual void tvcSelectedLinesDidChange(NBTextViewController*, const NSIndexSet& /*old*/,
                                            const NSIndexSet& /*new*/) {}
     virtual void tvcTextSelectionDidChange(NBTextViewController*) {}
-    virtual void tvcDidFinishProcessingText(NBTextViewController*) {}
-    virtual void tvcTextDidChange(NBTextViewController*) {}
+    // Once per edit, after the lines took it: what it changed.
+    virtual void tvcTextDidChange(NBTextViewController*, const NKEditChanges&) {}
     virtual void tvcFormattingDidChange(NBTextViewController*) {}
     // Lines whose formatting came from the clipboard.
     virtual void setLinesNeedRedraw(const NSIndexSet&) {}
@@ -118,9 +118,10 @@ class NBTextViewController : public QObject,
     void setLineCollection(std::shared_ptr<NCLineCollection> collection);
     const std::shared_ptr<NCLineCollection>& lineCollection() const { return m_lineCollection; }
     void setDelegate(NBTextViewControllerDelegate* delegate) { m_delegate = delegate; }
-    NKTextActionGenerator& textActionGenerator() { return m_generator; }
-    // The actions of the edit being handled; the document invalidates and clears them.
-    std::vector<NKTextAction>& lastTextActions() { return m_lastTextActions; }
+    // The road every edit of the text takes to the lines; the document gives it the
+    // controller of its lines.
+    NKEditingSession& editingSession() { return m_editingSession; }
+    NKTextActionGenerator& textActionGenerator() { return m_editingSession.textActionGenerator(); }
 
     int64_t currentLineNumber() const { return m_currentLineNumber; }
     const NSIndexSet& selectedLineNumbers() const { return m_selectedLineNumbers; }
@@ -315,7 +316,7 @@ class NBTextViewController : public QObject,
 
   private:
     void contentsChange(int position, int removed, int added);
-    void textDidChange();
+    void textDidChange(const NKEditChanges& changes);
     void finishUndo();
     bool isCompletionKey(const QKeyEvent& event) const;
     NSRange partialWordRangeAtCaret() const;
@@ -377,9 +378,8 @@ class NBTextViewController : public QObject,
     NBTextView* m_textView = nullptr;
     std::shared_ptr<NCLineCollection> m_lineCollection;
     NBTextViewControllerDelegate* m_delegate = nullptr;
-    NKTextActionGenerator m_generator;
+    NKEditingSession m_editingSession;
     NKPasteboardHelper m_pasteboardHelper;
-    std::vector<NKTextAction> m_lastTextActions;
     int64_t m_currentLineNumber = -1;
     NSIndexSet m_selectedLineNumbers;
     bool m_loading = false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "NKEditingSession.h"
 #include "NKTextViewMetrics.h"
 #include "NKTextViewMetricsTextView.h"
 #include "NSIndexSet.h"
@@ -33,7 +34,7 @@ class NBTextViewMirror : public NKTextViewMetricsTextView {
     NSRange m_selection{0, 0};
 };
 
-class NBTextViewMetrics : public NKTextViewMetrics {
+class NBTextViewMetrics : public NKTextViewMetrics, public NKEditingSessionTextView {
   public:
     // The editor is not owned; it must outlive the metrics.
     explicit NBTextViewMetrics(QTextEdit* textView);
@@ -45,7 +46,11 @@ class NBTextViewMetrics : public NKTextViewMetrics {
                                                        bool substituteTokens);
     // The lines' texts as the line collection keeps them (tokens in their stored form, no line
     // break), in the order of the indexes; "" for a line beyond the text.
-    std::vector<std::u16string> storedStringsOfLinesAtIndexes(const NSIndexSet& indexes);
+    std::vector<std::u16string> storedStringsOfLinesAtIndexes(const NSIndexSet& indexes) override;
+    // The mirror takes an edit the editor made.
+    void replaceCharactersInRange(NSRange range, const std::u16string& replacement) override {
+        m_mirror->replaceCharactersInRange(range, replacement);
+    }
     std::u16string currentLineString();
     NSRange rangeOfAllText();
     NSIndexSet linesInCurrentSelection();

@@ -349,10 +349,10 @@ TEST_F(DocumentWindow, AnActionRemovingTheLineAtTheCountIsNotValid) {
     window->textView()->metricsInfo()->resetAllCaches();
     NKTextAction atCount;
     atCount.setIndexesToRemove(NSIndexSet(2));
-    EXPECT_FALSE(document.textActionIsValid(atCount));
+    EXPECT_FALSE(document.textViewController().editingSession().isApplicable(atCount));
     NKTextAction last;
     last.setIndexesToRemove(NSIndexSet(1));
-    EXPECT_TRUE(document.textActionIsValid(last));
+    EXPECT_TRUE(document.textViewController().editingSession().isApplicable(last));
     window->textView()->metricsInfo()->mirror().setString(u"1\n2");
     window->textView()->metricsInfo()->resetAllCaches();
 }

@@ -1,0 +1,185 @@
+#include "NKEditingSession.h"
+
+#include "MainQueue.h"
+#include "NKLog.h"
+#include "NKTextHelpers.h"
+#include "NKTextSyncHelper.h"
+
+namespace {
+
+// An empty set names no line: there is nothing in it to check.
+bool lastIndexBelow(const std::optional<NSIndexSet>& set, uint64_t limit) {
+    return !set || set->empty() || set->lastIndex() < limit;
+}
+
+// Text put in by these actions may hold typed line numbers.
+bool putsInPastedText(NKTextActionType type) {
+    return type == NKTextActionAddedMultipleCharacters || type == NKTextActionManyLinesAddedToEnd ||
+           type == NKTextActionManyLinesInsertedSomewhere ||
+           type == NKTextActionPastedManyLinesOverSelection;
+}
+
+}  // namespace
+
+void NKEditingSession::setMetrics(std::shared_ptr<NKTextViewMetrics> metrics) {
+    m_generator.setMetrics(std::move(metrics));
+}
+
+NKEditChanges NKEditingSession::edit(NSRange range, const std::u16string& replacement,
+                                     bool isUndo) {
+    NKEditChanges changes;
+    const std::shared_ptr<NKTextViewMetrics>& metrics = m_generator.metrics();
+    if (!metrics || !m_textView) {
+        NKLog("Warning: an edit reached an editing session without a text");
+        return fullSynchronization();
+    }
+    // Classified against the text as it stands, then made.
+    const uint64_t firstLine = metrics->indexOfLineAtCharacterIndex(range.location);
+    m_lastTextActions = m_generator.textActionsForRanges({range}, {replacement});
+    m_textView->replaceCharactersInRange(range, replacement);
+    metrics->resetAllCachesOnAndAfterLineIndex(firstLine == NSUIntegerMax ? 0 : firstLine);
+    // Each action takes the text of the lines it re-reads now that the edit is made: the lines
+    // can ask no one else for it.
+    for (NKTextAction& action : m_lastTextActions)
+        if (const std::optional<NSIndexSet>& lines = action.indexesToReevaluate())
+            action.setExpressionsOfLinesToReevaluate(
+                m_textView->storedStringsOfLinesAtIndexes(*lines));
+    apply(m_lastTextActions);
+    changes.textActions = m_lastTextActions;
+
+    if (isUndo && m_controller) {
+        // The text undone to already holds its references as they were: references the lines
+        // moved by themselves no longer match it, and the text is not rewritten from them.
+        const std::optional<NSIndexSet> rewritten =
+            m_controller->linesWhoseExpressionsHaveChanged();
+        if (rewritten && !rewritten->empty()) {
+            m_controller->resetLinesWhoseExpressionsChangedCache();
+            changes.droppedRewrittenLines = true;
+        }
+    }
+
+    // Rewrites of earlier edits that the view has not taken yet are still to be shown.
+    if (m_controller)
+        if (const std::optional<NSIndexSet> rewritten =
+                m_controller->linesWhoseExpressionsHaveChanged())
+            changes.rewrittenLines = *rewritten;
+
+    for (const NKTextAction& action : m_lastTextActions) {
+        if (action.textActionType() == NKTextActionNone) {
+            changes.isNone = true;
+            return changes;
+        }
+        if (putsInPastedText(action.textActionType()) && action.indexesToRedraw())
+            changes.pastedLines.addIndexes(*action.indexesToRedraw());
+    }
+
+    bool anyCountChange = false;
+    for (const NKTextAction& action : m_lastTextActions) {
+        if (requiresFullSynchronization(action)) {
+            changes.needsFullSynchronization = true;
+            if (m_controller) m_controller->resetLinesToRedrawCache();
+            return changes;
+        }
+        if (!action.hasIndexes()) continue;
+        if (action.indexesToAdd()) changes.linesAdded.addIndexes(*action.indexesToAdd());
+        if (action.indexesToRemove()) changes.linesRemoved.addIndexes(*action.indexesToRemove());
+        if (action.indexesToInsert()) changes.linesInserted.addIndexes(*action.indexesToInsert());
+        if (action.indexesToRedraw()) changes.linesToRedraw.addIndexes(*action.indexesToRedraw());
+        anyCountChange = anyCountChange || action.willCauseLineCountToChange();
+    }
+    if (m_controller) {
+        changes.reevaluatedLines = m_controller->linesToRedraw();
+        if (changes.reevaluatedLines) changes.linesToRedraw.addIndexes(*changes.reevaluatedLines);
+        m_controller->resetLinesToRedrawCache();
+    }
+    changes.linesCameOrWent = anyCountChange || !changes.linesAdded.empty() ||
+                              !changes.linesInserted.empty() || !changes.linesRemoved.empty();
+    return changes;
+}
+
+NKEditChanges NKEditingSession::fullSynchronization() {
+    NKTextAction action;
+    action.invalidate();
+    m_lastTextActions = {action};
+    NKEditChanges changes;
+    changes.textActions = m_lastTextActions;
+    changes.needsFullSynchronization = true;
+    if (m_controller) m_controller->resetLinesToRedrawCache();
+    return changes;
+}
+
+std::optional<NSIndexSet> NKEditingSession::takeRewrittenLines() {
+    if (!m_controller) return std::nullopt;
+    std::optional<NSIndexSet> lines = m_controller->linesWhoseExpressionsHaveChanged();
+    m_controller->resetLinesWhoseExpressionsChangedCache();
+    if (lines && lines->empty()) return std::nullopt;
+    return lines;
+}
+
+std::vector<std::u16string> NKEditingSession::transcriptsOfLastEdit() {
+    std::vector<std::u16string> transcripts;
+    for (const NKTextAction& action : m_lastTextActions)
+        transcripts.push_back(m_generator.unitTestFromTextAction(action));
+    return transcripts;
+}
+
+void NKEditingSession::apply(std::vector<NKTextAction>& actions) {
+    if (!m_controller) return;
+    // Only a long document's keystroke works within a budget; a short one is evaluated whole:
+    // its passes never keep a keystroke waiting.
+    const std::shared_ptr<NCLineCollection>& collection = m_controller->lineCollection();
+    const bool budgeted =
+        m_budget && collection && collection->countOfLines() > m_linesEvaluatedWhole;
+    if (budgeted) {
+        NCEvaluationBudget budget = *m_budget;
+        if (!budget.queue) budget.queue = MainQueue::shared();
+        collection->setEvaluationBudget(budget);
+    }
+    struct BudgetEnd {
+        std::shared_ptr<NCLineCollection> lines;
+        ~BudgetEnd() {
+            if (lines) lines->setEvaluationBudget(std::nullopt);
+        }
+    } budgetEnd{budgeted ? collection : nullptr};
+    for (NKTextAction& action : actions) {
+        if (!action.hasIndexes()) continue;
+        if (!isApplicable(action)) {
+            const std::u16string transcript = m_generator.unitTestFromTextAction(action);
+            NKLog("Warning. Text Action is NOT valid. Text action is as follows:%s",
+                  NKUTF8(transcript).c_str());
+            action.resetAllIndexSets();
+            action.invalidate();
+        } else {
+            m_controller->updateLineCollectionFromTextAction(action);
+        }
+    }
+}
+
+bool NKEditingSession::isApplicable(const NKTextAction& action) {
+    const uint64_t lines = m_generator.metrics()->countOfLines();
+    const uint64_t count = m_controller->countOfLines();
+    if (const auto& remove = action.indexesToRemove(); remove && !remove->empty()) {
+        if (remove->lastIndex() >= count) return false;
+        if (count < remove->count() || count - remove->count() != lines) return false;
+    }
+    if (const auto& add = action.indexesToAdd(); add && !add->empty()) {
+        if (lines == 0 || add->lastIndex() < lines - 1 || add->lastIndex() >= lines) return false;
+    }
+    return lastIndexBelow(action.indexesToInsert(), lines) &&
+           lastIndexBelow(action.indexesToRedraw(), lines) &&
+           lastIndexBelow(action.indexesToReevaluate(), lines);
+}
+
+bool NKEditingSession::requiresFullSynchronization(const NKTextAction& action) {
+    if (!action.isValid() || !m_controller) return true;
+    NKTextViewMetrics& metrics = *m_generator.metrics();
+    // A redraw set that names no line asks for nothing of the collection.
+    if (action.indexesToRedraw() && action.indexesToRedraw()->empty()) {
+        NKTextAction withoutRedraw = action;
+        withoutRedraw.setIndexesToRedraw(std::nullopt);
+        return NKTextSyncHelper::isForceSynchronizeRequiredForTextAction(
+            withoutRedraw, *m_controller, metrics, metrics.textView());
+    }
+    return NKTextSyncHelper::isForceSynchronizeRequiredForTextAction(action, *m_controller, metrics,
+                                                                     metrics.textView());
+}

@@ -1,0 +1,125 @@
+// The road of one edit of the calculation text through the kit and the lines: the edit is
+// classified against the text as it stood (the text action generator), made in the copy of the
+// text the metrics read, given the text of every line it changes, checked and applied to the
+// line collection (the line collection controller, which rewrites references whose target
+// moved), and summed up once, as what the views are to show. The text view makes the edit
+// itself and tells the session; it shows what the session answers, and reloads the lines whose
+// references the lines rewrote when the session hands them over.
+#ifndef NUMBERA_KIT_NK_EDITING_SESSION_H
+#define NUMBERA_KIT_NK_EDITING_SESSION_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "NCLineCollection.h"
+#include "NKLineCollectionController.h"
+#include "NKTextAction.h"
+#include "NKTextActionGenerator.h"
+#include "NKTextViewMetrics.h"
+#include "NSIndexSet.h"
+
+// What the session needs of the text view besides the metrics.
+class NKEditingSessionTextView {
+  public:
+    virtual ~NKEditingSessionTextView() = default;
+    // The copy of the text the metrics read takes the edit, the caret after its new text.
+    virtual void replaceCharactersInRange(NSRange range, const std::u16string& replacement) = 0;
+    // The lines' texts as the line collection keeps them (references in their stored form, no
+    // line break), in the order of the indexes; "" for a line beyond the text. Only the view
+    // knows the stored form of a reference it shows as a token.
+    virtual std::vector<std::u16string> storedStringsOfLinesAtIndexes(
+        const NSIndexSet& indexes) = 0;
+};
+
+// What one edit changed, as the views are to show it.
+struct NKEditChanges {
+    // The edit's actions as they were classified, given their lines' texts and applied.
+    std::vector<NKTextAction> textActions;
+    // The edit could not be classified, or its action did not fit the lines and was dropped:
+    // nothing is to be shown, and the next edit's check finds lines that went astray.
+    bool isNone = false;
+    // The lines no longer follow the text: every line is to be read from it again.
+    bool needsFullSynchronization = false;
+    // Lines were appended, inserted or removed.
+    bool linesCameOrWent = false;
+    NSIndexSet linesAdded, linesInserted, linesRemoved;
+    // The lines whose text or answer is to be drawn again: those the edit touched, and those
+    // the collection evaluated again because they read a changed one.
+    NSIndexSet linesToRedraw;
+    // Of those, the lines evaluated again; none when the collection evaluated none.
+    std::optional<NSIndexSet> reevaluatedLines;
+    // Lines that took pasted text, whose typed line numbers are to become references.
+    NSIndexSet pastedLines;
+    // Lines whose references the lines rewrote, in this edit or an earlier one, and that the
+    // text view has yet to reload (takeRewrittenLines).
+    NSIndexSet rewrittenLines;
+    // An undo made the edit: the text undone to holds its references as they were, so the
+    // references the lines rewrote were dropped and the lines are to be read again at its end.
+    bool droppedRewrittenLines = false;
+};
+
+class NKEditingSession {
+  public:
+    NKEditingSession() = default;
+    NKEditingSession(const NKEditingSession&) = delete;
+    NKEditingSession& operator=(const NKEditingSession&) = delete;
+
+    // The metrics read the copy of the text that `textView` edits.
+    void setMetrics(std::shared_ptr<NKTextViewMetrics> metrics);
+    const std::shared_ptr<NKTextViewMetrics>& metrics() const { return m_generator.metrics(); }
+    // Not retained.
+    void setTextView(NKEditingSessionTextView* textView) { m_textView = textView; }
+    void setLineCollection(std::shared_ptr<NCLineCollection> collection) {
+        m_generator.setLineCollection(std::move(collection));
+    }
+    const std::shared_ptr<NCLineCollection>& lineCollection() const {
+        return m_generator.lineCollection();
+    }
+    // The document's controller of its lines; not retained.
+    void setLineCollectionController(NKLineCollectionController* controller) {
+        m_controller = controller;
+    }
+    NKLineCollectionController* lineCollectionController() const { return m_controller; }
+    NKTextActionGenerator& textActionGenerator() { return m_generator; }
+    // A document longer than `linesEvaluatedWhole` lines evaluates each edit's own pass within
+    // the budget, the rest in later slices: typing never waits for a long chain of answers. A
+    // budget without a queue takes the main queue of each edit's moment.
+    void setEvaluationBudget(std::optional<NCEvaluationBudget> budget,
+                             uint64_t linesEvaluatedWhole) {
+        m_budget = std::move(budget);
+        m_linesEvaluatedWhole = linesEvaluatedWhole;
+    }
+
+    // One edit: the range of the text replaced by the replacement, told before the copy of the
+    // text holds it (its selection as the view had it). `isUndo` tells an edit made by undo or
+    // redo.
+    NKEditChanges edit(NSRange range, const std::u16string& replacement, bool isUndo = false);
+    // A change the edit road cannot describe (a token changed in place, an undo the lines no
+    // longer follow): every line is to be read again.
+    NKEditChanges fullSynchronization();
+    // The lines whose references the lines rewrote and the text view has not reloaded yet,
+    // where they stand now; the view takes them to reload them.
+    std::optional<NSIndexSet> takeRewrittenLines();
+    // The actions of the last edit, for diagnosing the generator: a replay transcript of each.
+    std::vector<std::u16string> transcriptsOfLastEdit();
+
+    // The action names no line beyond the text or the lines, and its removals leave as many
+    // lines as the text has. One that is not is dropped, and the lines wait for the next check.
+    bool isApplicable(const NKTextAction& action);
+
+  private:
+    bool requiresFullSynchronization(const NKTextAction& action);
+    void apply(std::vector<NKTextAction>& actions);
+
+    NKTextActionGenerator m_generator;
+    NKEditingSessionTextView* m_textView = nullptr;
+    NKLineCollectionController* m_controller = nullptr;
+    std::optional<NCEvaluationBudget> m_budget;
+    uint64_t m_linesEvaluatedWhole = 0;
+    std::vector<NKTextAction> m_lastTextActions;
+};
+
+#endif
