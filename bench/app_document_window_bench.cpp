@@ -3,7 +3,8 @@
 // answer is in), and typing into it from each key press until the text and the answer column
 // have repainted, and reloading the answer palette beside a conversion; then opening and typing
 // into a 100,000-line document the same way.
-// Prints the figures; it asserts nothing.
+// Prints the figures; it asserts nothing. `--opening-only` times only the two openings
+// (`--rounds=N` of each), as a profile of the opening wants.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -99,7 +101,8 @@ struct Opening {
     double read, build, paint, answers;
 };
 
-Opening openDocument(const QString& path, int rounds, NBDocumentWindow*& window) {
+Opening openDocument(const QString& path, int rounds, NBDocumentWindow*& window,
+                     bool waitForAnswers = true) {
     std::vector<double> opens, reads, builds, paints, answers;
     for (int round = 0; round < rounds; ++round) {
         if (window) window->closeWithoutAsking();
@@ -125,7 +128,7 @@ Opening openDocument(const QString& path, int rounds, NBDocumentWindow*& window)
         builds.push_back(built - read);
         paints.push_back(opens.back() - built);
         const std::shared_ptr<NCLineCollection> lines = window->document().lineCollection();
-        while (lines->hasPendingEvaluation()) {
+        while (waitForAnswers && lines->hasPendingEvaluation()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             QThread::usleep(200);
         }
@@ -135,19 +138,43 @@ Opening openDocument(const QString& path, int rounds, NBDocumentWindow*& window)
             figures(answers).median};
 }
 
-void printOpening(int lines, const Opening& opening, int rounds) {
+void printOpening(int lines, const Opening& opening, int rounds, bool answers = true) {
     std::printf(
         "open %d-line document to a painted window: median %.1f ms, max %.1f ms (%d runs)"
-        "; read %.1f ms, window and synchronisation %.1f ms, first paint %.1f ms; every answer "
-        "in after %.1f ms\n",
+        "; read %.1f ms, window and synchronisation %.1f ms, first paint %.1f ms",
         lines, opening.open.median, opening.open.max, rounds, opening.read, opening.build,
-        opening.paint, opening.answers);
+        opening.paint);
+    if (answers)
+        std::printf("; every answer in after %.1f ms\n", opening.answers);
+    else
+        std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool openingOnly = false;
+    int openingRounds = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--opening-only") == 0)
+            openingOnly = true;
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            openingRounds = std::max(1, std::atoi(argv[i] + 9));
+    }
     AppBench::Application application(argc, argv);
+    // Only the openings, without waiting for the answers that come after the first paint.
+    if (openingOnly) {
+        const QString shortPath = application.path("long.numbera");
+        const QString longPath = application.path("longer.numbera");
+        if (!AppBench::writeDocument(shortPath, kLines, mixedLine)) return 1;
+        if (!AppBench::writeDocument(longPath, kLongLines, mixedLine)) return 1;
+        const int rounds = openingRounds ? openingRounds : 3;
+        NBDocumentWindow* window = nullptr;
+        printOpening(kLines, openDocument(shortPath, rounds, window, false), rounds, false);
+        printOpening(kLongLines, openDocument(longPath, rounds, window, false), rounds, false);
+        window->closeWithoutAsking();
+        return 0;
+    }
 
     // The document file.
     const QString path = application.path("long.numbera");

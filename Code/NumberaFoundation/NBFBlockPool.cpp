@@ -142,7 +142,12 @@ void* poolAllocate(std::size_t size) {
         t_lists.count(bytes);
     }
     if (FreeBlock* block = t_lists.lists[index]) {
-        t_lists.lists[index] = block->next;
+        FreeBlock* next = block->next;
+        t_lists.lists[index] = next;
+        // A list holds blocks given back long ago, scattered and out of the cache: the next
+        // block is fetched now, while the caller fills this one, so that the next allocation
+        // does not wait for memory to learn the block after it.
+        if (next) __builtin_prefetch(next, 1);
         return block;
     }
     return refill(index);

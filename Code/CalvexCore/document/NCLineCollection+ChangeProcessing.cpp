@@ -48,8 +48,9 @@ void NCLineCollection::setPreEvaluationBlock(std::function<void(NCLine&)> block)
 void NCLineCollection::parseAllLines() {
     std::shared_ptr<NCEnvironment> environment = this->environment();
     std::optional<NCLineExpressionParser> parser;
-    for (const auto& line : lines()) {
-        if (line->isParsed() || !line->lineExpression()) continue;
+    // Parsing adds and removes no line.
+    for (NCLine* line : unretainedLines()) {
+        if (!line || line->isParsed() || !line->lineExpression()) continue;
         if (!parser) parser.emplace(environment ? environment : NCEnvironment::current());
         parser->parseLineExpression(*line->lineExpression());
     }
@@ -67,7 +68,8 @@ void NCLineCollection::parseLinesAtIndexes(const NSIndexSet& indexes) {
 }
 
 void NCLineCollection::unparseAllLines() {
-    for (const auto& line : lines()) line->unparse();
+    for (NCLine* line : unretainedLines())
+        if (line) line->unparse();
 }
 
 std::shared_ptr<NCLineCollectionVariable> NCLineCollection::declaredVariableOf(

@@ -151,6 +151,14 @@ std::vector<std::shared_ptr<NCLine>> NCLineCollection::lines() const {
     return m_lines;
 }
 
+std::vector<NCLine*> NCLineCollection::unretainedLines() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<NCLine*> lines;
+    lines.reserve(m_lines.size());
+    for (const std::shared_ptr<NCLine>& line : m_lines) lines.push_back(line.get());
+    return lines;
+}
+
 // Editing
 
 void NCLineCollection::prepareLine(NCLine& line, uint64_t index) {

@@ -96,6 +96,10 @@ class NCLineCollection {
     bool containsLine(NCLine& line) const;
     std::shared_ptr<NCLine> lineWithIdentifier(const std::u16string& identifier) const;
     std::vector<std::shared_ptr<NCLine>> lines() const;
+    // The lines, not retained: for a pass over every line that adds and removes none while it
+    // runs. Over a long document, retaining each line (a count changed atomically in memory
+    // long out of the cache, one line after the other) costs more than such a pass's own work.
+    std::vector<NCLine*> unretainedLines() const;
 
     // Editing; each edit is processed at once unless a batch is open.
     void addLine(std::shared_ptr<NCLine> line);

@@ -107,11 +107,10 @@ void NBDocumentController::forceSynchronize(bool afterLoading) {
     // whose answers are due from the read's evaluation in slices are left to it: the window
     // shows before they come.
     const size_t hash = afterLoading ? 0 : collection->hash();
+    // Neither pass below adds or removes a line: the lines need not be retained one by one.
     if (afterLoading)
-        for (uint64_t index = 0; index < collection->countOfLines(); ++index)
-            if (const std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
-                line && !line->isEvaluationPending())
-                line->result();
+        for (NCLine* line : collection->unretainedLines())
+            if (line && !line->isEvaluationPending() && !line->hasResult()) line->result();
     const bool formattedByLoading = m_textViewController->takeLinesFormattedByLoading();
     if (!m_viewIsSetup)
         Diagnostics::errorf("Warning: %s [Line %d] Firing before view is setup",
@@ -133,8 +132,9 @@ void NBDocumentController::forceSynchronize(bool afterLoading) {
     NSIndexSet stale;
     std::vector<std::u16string> staleTexts;
     NBTextViewMetrics* textMetrics = metrics();
+    const std::vector<NCLine*> unretained = collection->unretainedLines();
     for (uint64_t index = 0; index < lines; ++index) {
-        const std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
+        NCLine* line = index < unretained.size() ? unretained[index] : nullptr;
         std::u16string text =
             textMetrics ? textMetrics->stringForLineAtIndex(index, false, true).value_or(u"")
                         : std::u16string();

@@ -141,9 +141,11 @@ void NBTextViewController::loadTextFromLineCollection() {
     const uint64_t count = m_lineCollection->countOfLines();
     bool batch = false;
     bool overlong = false;
+    // Loading adds and removes no line: the lines need not be retained one by one.
+    const std::vector<NCLine*> lines = m_lineCollection->unretainedLines();
     for (uint64_t index = 0; index < count; ++index) {
-        std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
-        std::u16string shown = line ? line->expressionString().value_or(u"") : std::u16string();
+        NCLine* line = index < lines.size() ? lines[index] : nullptr;
+        std::u16string shown(line ? line->expressionText() : std::u16string_view());
         // Line numbers the file holds as typed words are references from the start, as if
         // the caret had left their lines.
         const std::optional<NCIndexSet> absolute =
