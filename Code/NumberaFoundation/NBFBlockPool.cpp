@@ -30,7 +30,10 @@ struct Shared {
     std::mutex mutex;
     std::vector<void*> chunks;
     std::size_t reserved = 0;
-    std::array<FreeBlock*, kClasses> orphans{};
+    // Per class, the lists that ended threads left, each whole: a thread's end hands over its
+    // lists without walking them, which for a long document's millions of blocks took most of
+    // a second at quit.
+    std::array<std::vector<FreeBlock*>, kClasses> orphans;
     // The running threads' lists, for their counts of bytes in use; what ended threads left
     // in use.
     std::vector<const ThreadLists*> threads;
@@ -82,10 +85,9 @@ struct ThreadEnd {
         all.threads.erase(std::find(all.threads.begin(), all.threads.end(), &t_lists));
         all.inUseByEndedThreads += t_lists.inUse.load(std::memory_order_relaxed);
         for (std::size_t i = 0; i < kClasses; ++i) {
-            while (FreeBlock* block = t_lists.lists[i]) {
-                t_lists.lists[i] = block->next;
-                push(all.orphans[i], block);
-            }
+            if (!t_lists.lists[i]) continue;
+            all.orphans[i].push_back(t_lists.lists[i]);
+            t_lists.lists[i] = nullptr;
         }
         t_lists.ended = true;
     }
@@ -114,10 +116,19 @@ void* refill(std::size_t index) {
     if (void* block = carve(index)) return block;
     Shared& all = shared();
     std::lock_guard<std::mutex> lock(all.mutex);
-    if (FreeBlock* block = all.orphans[index]) {
-        // A running thread takes every orphan of the class at once.
-        all.orphans[index] = t_lists.ended ? block->next : nullptr;
-        if (!t_lists.ended) t_lists.lists[index] = block->next;
+    if (std::vector<FreeBlock*>& lists = all.orphans[index]; !lists.empty()) {
+        FreeBlock* block = lists.back();
+        if (t_lists.ended) {
+            // An ended thread takes one block at a time, under the lock.
+            if (block->next)
+                lists.back() = block->next;
+            else
+                lists.pop_back();
+        } else {
+            // A running thread takes a whole list.
+            lists.pop_back();
+            t_lists.lists[index] = block->next;
+        }
         return block;
     }
     t_lists.chunk = static_cast<char*>(::operator new(kChunkBytes));
@@ -166,7 +177,9 @@ void poolDeallocate(void* block, std::size_t size) {
         Shared& all = shared();
         std::lock_guard<std::mutex> lock(all.mutex);
         all.inUseByEndedThreads -= bytes;
-        push(all.orphans[index], block);
+        std::vector<FreeBlock*>& lists = all.orphans[index];
+        if (lists.empty()) lists.push_back(nullptr);
+        push(lists.back(), block);
         return;
     }
     t_lists.count(-bytes);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -92,6 +93,28 @@ TEST(BlockPoolTest, AnEndedThreadsBlocksServeTheNext) {
         for (void* block : blocks) NBF::poolDeallocate(block, 208);
     }).join();
     // The second thread may start a chunk of its own for a first block, no more.
+    EXPECT_LE(NBF::poolReservedBytes(), reserved + 64 * 1024);
+}
+
+// Threads that end at once each leave a list of their own; every list serves later threads
+// before the pool takes more memory.
+TEST(BlockPoolTest, TheBlocksOfSeveralEndedThreadsAllServe) {
+    std::barrier allocated(2);
+    auto fillAndEnd = [&allocated] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 20000; ++i) blocks.push_back(NBF::poolAllocate(176));
+        allocated.arrive_and_wait();
+        for (void* block : blocks) NBF::poolDeallocate(block, 176);
+    };
+    std::thread first(fillAndEnd), second(fillAndEnd);
+    first.join();
+    second.join();
+    const size_t reserved = NBF::poolReservedBytes();
+    std::thread([] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 40000; ++i) blocks.push_back(NBF::poolAllocate(176));
+        for (void* block : blocks) NBF::poolDeallocate(block, 176);
+    }).join();
     EXPECT_LE(NBF::poolReservedBytes(), reserved + 64 * 1024);
 }
 
