@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
     NumberaPreview::silenceDiagnostics();
-    if (argc != 2) {
+    // An option is never taken for the file to write: "--help" would become a document.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: numbera-sample FILE\n");
         return 2;
     }

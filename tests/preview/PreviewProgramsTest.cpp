@@ -36,6 +36,7 @@ namespace {
 
 const std::string kPreview = NUMBERA_PREVIEW_PROGRAM;
 const std::string kThumbnailer = NUMBERA_THUMBNAILER_PROGRAM;
+const std::string kSample = NUMBERA_SAMPLE_PROGRAM;
 
 // Documents are written in this process with the engine the programs use.
 class PreviewTestEnvironment : public ::testing::Environment {
@@ -276,6 +277,24 @@ TEST(PreviewPrograms, AnythingButADocumentFailsWithOneLineAndNoOutput) {
     }
     EXPECT_EQ(fs::directory_iterator(scratch.file("folder.numbera")), fs::directory_iterator())
         << "no temporary file left behind";
+}
+
+// The sample writer takes a file to write, never an option: "--help" once became a document
+// of that name. What it writes the previewer reads.
+TEST(PreviewPrograms, TheSampleIsWrittenToAFileAndAnOptionIsNotOne) {
+    Scratch scratch;
+    for (const std::string option : {"--help", "-h"}) {
+        const ProgramRun run = runProgram(kSample, {option}, scratch.environment());
+        EXPECT_EQ(run.exitStatus, 2) << option;
+        EXPECT_NE(run.err.find("usage: numbera-sample FILE"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(option)) << option;
+    }
+    const std::string sample = scratch.file("sample.numbera");
+    ASSERT_EQ(runProgram(kSample, {sample}, scratch.environment()).exitStatus, 0);
+    const ProgramRun shown =
+        runProgram(kPreview, {"--format", "text", sample}, scratch.environment());
+    EXPECT_EQ(shown.exitStatus, 0) << shown.err;
+    EXPECT_FALSE(shown.out.empty());
 }
 
 const char* const kDocumentStart =
