@@ -31,8 +31,8 @@ struct Shared {
     std::vector<void*> chunks;
     std::size_t reserved = 0;
     // Per class, the lists that ended threads left, each whole: a thread's end hands over its
-    // lists without walking them, which for a long document's millions of blocks took most of
-    // a second at quit.
+    // lists without walking them, which after a long document took tens of milliseconds of
+    // quitting.
     std::array<std::vector<FreeBlock*>, kClasses> orphans;
     // The running threads' lists, for their counts of bytes in use; what ended threads left
     // in use.

@@ -7,6 +7,7 @@
 #include <barrier>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -80,18 +81,19 @@ TEST(BlockPoolTest, BlocksCrossThreads) {
     }
 }
 
+// Takes `count` blocks of `size` bytes on the calling thread and gives them back; `between`
+// runs while the thread holds them.
+void takeAndGiveBack(int count, size_t size, const std::function<void()>& between = {}) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < count; ++i) blocks.push_back(NBF::poolAllocate(size));
+    if (between) between();
+    for (void* block : blocks) NBF::poolDeallocate(block, size);
+}
+
 TEST(BlockPoolTest, AnEndedThreadsBlocksServeTheNext) {
-    std::thread([] {
-        std::vector<void*> blocks;
-        for (int i = 0; i < 20000; ++i) blocks.push_back(NBF::poolAllocate(208));
-        for (void* block : blocks) NBF::poolDeallocate(block, 208);
-    }).join();
+    std::thread([] { takeAndGiveBack(20000, 208); }).join();
     const size_t reserved = NBF::poolReservedBytes();
-    std::thread([] {
-        std::vector<void*> blocks;
-        for (int i = 0; i < 20000; ++i) blocks.push_back(NBF::poolAllocate(208));
-        for (void* block : blocks) NBF::poolDeallocate(block, 208);
-    }).join();
+    std::thread([] { takeAndGiveBack(20000, 208); }).join();
     // The second thread may start a chunk of its own for a first block, no more.
     EXPECT_LE(NBF::poolReservedBytes(), reserved + 64 * 1024);
 }
@@ -100,21 +102,14 @@ TEST(BlockPoolTest, AnEndedThreadsBlocksServeTheNext) {
 // before the pool takes more memory.
 TEST(BlockPoolTest, TheBlocksOfSeveralEndedThreadsAllServe) {
     std::barrier allocated(2);
-    auto fillAndEnd = [&allocated] {
-        std::vector<void*> blocks;
-        for (int i = 0; i < 20000; ++i) blocks.push_back(NBF::poolAllocate(176));
-        allocated.arrive_and_wait();
-        for (void* block : blocks) NBF::poolDeallocate(block, 176);
+    auto holdTogether = [&allocated] {
+        takeAndGiveBack(20000, 176, [&allocated] { allocated.arrive_and_wait(); });
     };
-    std::thread first(fillAndEnd), second(fillAndEnd);
+    std::thread first(holdTogether), second(holdTogether);
     first.join();
     second.join();
     const size_t reserved = NBF::poolReservedBytes();
-    std::thread([] {
-        std::vector<void*> blocks;
-        for (int i = 0; i < 40000; ++i) blocks.push_back(NBF::poolAllocate(176));
-        for (void* block : blocks) NBF::poolDeallocate(block, 176);
-    }).join();
+    std::thread([] { takeAndGiveBack(40000, 176); }).join();
     EXPECT_LE(NBF::poolReservedBytes(), reserved + 64 * 1024);
 }
 

@@ -58,24 +58,15 @@ bool mayHoldLineReferences(const NCSimpleTokenizedExpression& tokens) {
                   NCExpression::absoluteLineReferenceByLineNumberFunctionName().size(),
                   NCExpression::fixedRelativeLineReferenceFunctionName().size(),
                   NCExpression::nullLineReferenceFunctionName().size()});
-    // The names compared in place: every word of every line of a document is looked at.
-    static const std::u16string* const names[] = {
-        &NCExpression::relativeLineReferenceFunctionName(),
-        &NCExpression::absoluteLineReferenceFunctionName(),
-        &NCExpression::absoluteLineReferenceByLineNumberFunctionName(),
-        &NCExpression::fixedRelativeLineReferenceFunctionName(),
-        &NCExpression::nullLineReferenceFunctionName()};
     const std::u16string_view text = tokens.scannedText();
     bool found = false;
     tokens.enumerateTokensWithBlock([&](const NCSimpleToken& token, bool* stop) {
         const NSRange range = token.lowLevelRange;
         if (range.length < shortest || range.location >= text.size()) return;
+        // Compared in place: every word of every line of a document is looked at.
         const std::u16string_view name = text.substr(range.location, range.length);
-        for (const std::u16string* known : names)
-            if (name == *known) {
-                *stop = found = true;
-                return;
-            }
+        if (NCExpression::lineReferenceTypeForFunctionName(name) != NCLineReferenceTypeNone)
+            *stop = found = true;
     });
     if (found || !text.empty()) return found;
     // Tokens made without their text: read each token's own.

@@ -66,7 +66,7 @@ std::u16string NCExpression::nullLineReferenceToken() {
     return storedForm(nullLineReferenceFunctionName(), u"0");
 }
 
-NCLineReferenceType NCExpression::lineReferenceTypeForFunctionName(const std::u16string& name) {
+NCLineReferenceType NCExpression::lineReferenceTypeForFunctionName(std::u16string_view name) {
     if (name == relativeLineReferenceFunctionName()) return NCLineReferenceTypeRelative;
     if (name == absoluteLineReferenceFunctionName()) return NCLineReferenceTypeAbsolute;
     if (name == absoluteLineReferenceByLineNumberFunctionName())

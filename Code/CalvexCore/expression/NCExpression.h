@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "NBFExpression.h"
 #include "NCExpressionMappings.h"
@@ -85,7 +86,7 @@ class NCExpression : public std::enable_shared_from_this<NCExpression> {
     static std::u16string fixedRelativeLineReferenceTokenWithOffset(int64_t offset);
     static std::u16string nullLineReferenceToken();
     // The kind a reserved function name stands for; 0 for any other name.
-    static NCLineReferenceType lineReferenceTypeForFunctionName(const std::u16string& name);
+    static NCLineReferenceType lineReferenceTypeForFunctionName(std::u16string_view name);
 
   private:
     NCExpression(std::optional<std::u16string> string, NCSimpleLocale locale,
