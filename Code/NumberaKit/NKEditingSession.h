@@ -69,7 +69,6 @@ class NKEditingSession {
 
     // The metrics read the copy of the text that `textView` edits.
     void setMetrics(std::shared_ptr<NKTextViewMetrics> metrics);
-    const std::shared_ptr<NKTextViewMetrics>& metrics() const { return m_generator.metrics(); }
     // Not retained.
     void setTextView(NKEditingSessionTextView* textView) { m_textView = textView; }
     void setLineCollection(std::shared_ptr<NCLineCollection> collection) {
@@ -82,8 +81,6 @@ class NKEditingSession {
     void setLineCollectionController(NKLineCollectionController* controller) {
         m_controller = controller;
     }
-    NKLineCollectionController* lineCollectionController() const { return m_controller; }
-    NKTextActionGenerator& textActionGenerator() { return m_generator; }
     // A document longer than `linesEvaluatedWhole` lines evaluates each edit's own pass within
     // the budget, the rest in later slices: typing never waits for a long chain of answers. A
     // budget without a queue takes the main queue of each edit's moment.

@@ -121,7 +121,6 @@ class NBTextViewController : public QObject,
     // The road every edit of the text takes to the lines; the document gives it the
     // controller of its lines.
     NKEditingSession& editingSession() { return m_editingSession; }
-    NKTextActionGenerator& textActionGenerator() { return m_editingSession.textActionGenerator(); }
 
     int64_t currentLineNumber() const { return m_currentLineNumber; }
     const NSIndexSet& selectedLineNumbers() const { return m_selectedLineNumbers; }

@@ -197,9 +197,9 @@ class NumberaDesktopTest : public ::testing::Test {
         m_input->key("ctrl+a");
         const std::string lines = clipboardAfter(
             [&] {
-                m_input->rightClick(window.client.at(150, window.client.height - 80));
                 // The key goes to the menu only once it shows; before, it would replace the text.
-                if (Desktop::waitForMenu(*m_x, window.pid)) m_input->key("e");
+                if (rightClickForMenu(window.client.at(150, window.client.height - 80)))
+                    m_input->key("e");
             },
             copySeconds);
         if (lines.empty()) {
