@@ -1,8 +1,8 @@
 // Timing of the document window on a long document, in the real application on the offscreen
 // platform: opening a 10,000-line document until its window has painted (and until every
-// answer is in), and typing into it from each key press until the text and the answer column
-// have repainted, and reloading the answer palette beside a conversion; then opening and typing
-// into a 100,000-line document the same way.
+// answer is in); typing into it, from each key press to the window's first paint after it (and
+// the deferred work after that paint); reloading the answer palette beside a conversion; then
+// opening and typing into a 100,000-line document the same way.
 // Prints the figures; it asserts nothing. `--opening-only` times only the two openings
 // (`--rounds=N` of each), as a profile of the opening wants.
 #include <QDir>
@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -52,10 +53,43 @@ Figures figures(std::vector<double> samples) {
     return {samples[samples.size() / 2], samples[samples.size() * 95 / 100], samples.back()};
 }
 
-// Typing at the end of the middle line: each key to the repainted text and answers. The times
-// of the keys, and of the edits alone.
-std::pair<std::vector<double>, std::vector<double>> typeIntoMiddle(NBDocumentWindow& window,
-                                                                   int lines) {
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(std::initializer_list<QWidget*> widgets) {
+        for (QWidget* widget : widgets) widget->installEventFilter(this);
+    }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// From an input event already delivered to the window's first paint after it, as the event loop
+// runs next: the follow-ups the edit posted, then the paint they asked for (Qt posts it behind
+// them). A window that asked for no paint is painted here, so that no key goes untimed. What
+// runs on timers after the paint is timed apart by the caller: a key that comes during it waits.
+void untilPainted(NBDocumentWindow& window, PaintCounter& counter) {
+    const int before = counter.paints;
+    // Events posted while posted events are sent wait for the next round.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    if (counter.paints == before) {
+        window.textView()->viewport()->repaint();
+        window.answerColumn()->repaint();
+    }
+}
+
+struct Typing {
+    std::vector<double> keys, edits, deferred;
+};
+
+// Typing at the end of the middle line: each key to the first paint of the window, the edit
+// alone, and the deferred work that ran after the paint before the event loop was idle.
+Typing typeIntoMiddle(NBDocumentWindow& window, int lines) {
     NBTextView* text = window.textView();
     const QTextBlock middle = text->document()->findBlockByNumber(lines / 2 + 1);
     QTextCursor cursor(middle);
@@ -70,7 +104,8 @@ std::pair<std::vector<double>, std::vector<double>> typeIntoMiddle(NBDocumentWin
         pump();
         QThread::msleep(5);
     }
-    std::vector<double> keys, edits;
+    PaintCounter counter{text->viewport(), window.answerColumn()};
+    Typing typing;
     const QString typed = QStringLiteral("+12*3");
     for (int i = 0; i < kKeystrokes; ++i) {
         const bool erase = i % 2 == 1;
@@ -83,13 +118,26 @@ std::pair<std::vector<double>, std::vector<double>> typeIntoMiddle(NBDocumentWin
         timer.start();
         QApplication::sendEvent(text, &press);
         QApplication::sendEvent(text, &release);
-        edits.push_back(timer.nsecsElapsed() / 1e6);
+        typing.edits.push_back(timer.nsecsElapsed() / 1e6);
+        untilPainted(window, counter);
+        typing.keys.push_back(timer.nsecsElapsed() / 1e6);
+        QElapsedTimer after;
+        after.start();
         pump();
-        text->viewport()->repaint();
-        window.answerColumn()->repaint();
-        keys.push_back(timer.nsecsElapsed() / 1e6);
+        typing.deferred.push_back(after.nsecsElapsed() / 1e6);
     }
-    return {keys, edits};
+    return typing;
+}
+
+void printTyping(int lines, const Typing& typing) {
+    const Figures key = figures(typing.keys);
+    const Figures deferred = figures(typing.deferred);
+    std::printf(
+        "keystroke to repaint in a %d-line document: median %.2f ms, p95 %.2f ms, max "
+        "%.2f ms (%d keys); the edit itself %.2f ms; the work after the paint median %.2f ms, "
+        "max %.2f ms\n",
+        lines, key.median, key.p95, key.max, kKeystrokes, figures(typing.edits).median,
+        deferred.median, deferred.max);
 }
 
 // Opening a document as the user does, to its painted window, in its stages: the file read
@@ -222,15 +270,11 @@ int main(int argc, char** argv) {
         kLines, reload.median, reload.max, reloads.size(), palette.dataSource().size());
     palette.closeAnswerPaletteWithAnimation(false);
 
-    const auto [keys, edits] = typeIntoMiddle(*window, kLines);
-    const Figures key = figures(keys);
-    std::printf(
-        "keystroke to repaint in a %d-line document: median %.2f ms, p95 %.2f ms, max "
-        "%.2f ms (%d keys); the edit itself %.2f ms\n",
-        kLines, key.median, key.p95, key.max, kKeystrokes, figures(edits).median);
+    printTyping(kLines, typeIntoMiddle(*window, kLines));
     NBTextView* text = window->textView();
     // Undo and redo rebuild the lines from the text: each is timed to its repaint.
     std::vector<double> undos;
+    PaintCounter counter{text->viewport(), window->answerColumn()};
     for (int i = 0; i < 20; ++i) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("7"));
         QApplication::sendEvent(text, &press);
@@ -238,10 +282,9 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         window->document().textViewController().undo();
-        pump();
-        text->viewport()->repaint();
-        window->answerColumn()->repaint();
+        untilPainted(*window, counter);
         undos.push_back(timer.nsecsElapsed() / 1e6);
+        pump();
     }
     const Figures undo = figures(undos);
     std::printf(
@@ -260,12 +303,6 @@ int main(int argc, char** argv) {
     const QString longPath = application.path("longer.numbera");
     if (!AppBench::writeDocument(longPath, kLongLines, mixedLine)) return 1;
     printOpening(kLongLines, openDocument(longPath, 2, window), 2);
-    const auto [longKeys, longEdits] = typeIntoMiddle(*window, kLongLines);
-    const Figures longKey = figures(longKeys);
-    std::printf(
-        "keystroke to repaint in a %d-line document: median %.2f ms, p95 %.2f ms, max "
-        "%.2f ms (%d keys); the edit itself %.2f ms\n",
-        kLongLines, longKey.median, longKey.p95, longKey.max, kKeystrokes,
-        figures(longEdits).median);
+    printTyping(kLongLines, typeIntoMiddle(*window, kLongLines));
     return 0;
 }
