@@ -111,7 +111,8 @@ void NBDocumentController::forceSynchronize(bool afterLoading) {
     if (afterLoading)
         for (NCLine* line : collection->unretainedLines())
             if (line && !line->isEvaluationPending() && !line->hasResult()) line->result();
-    const bool formattedByLoading = m_textViewController->takeLinesFormattedByLoading();
+    const std::optional<NSIndexSet> loaded = m_textViewController->takeLoadedText();
+    const bool formattedByLoading = loaded.has_value();
     if (!m_viewIsSetup)
         Diagnostics::errorf("Warning: %s [Line %d] Firing before view is setup",
                             "-[NBDocumentController(Syncing) forceSynchronize]", 149);
@@ -129,17 +130,21 @@ void NBDocumentController::forceSynchronize(bool afterLoading) {
     // again: the collection re-evaluates the lines depending on those by itself, and an
     // evaluated line whose text is unchanged would get the same answer. Re-reading every line
     // would evaluate a document just opened a second time.
+    // Just after a load that put the lines in, the text of a line it put in as stored is that
+    // line's: reading a hundred thousand texts back to compare them is no small part of opening.
+    const bool onlyLoadedOtherwise = afterLoading && loaded && count == lines;
     NSIndexSet stale;
     std::vector<std::u16string> staleTexts;
     NBTextViewMetrics* textMetrics = metrics();
     const std::vector<NCLine*> unretained = collection->unretainedLines();
     for (uint64_t index = 0; index < lines; ++index) {
         NCLine* line = index < unretained.size() ? unretained[index] : nullptr;
+        const bool unanswered = !line || (!line->isEvaluated() && !line->isEvaluationPending());
+        if (onlyLoadedOtherwise && !unanswered && !loaded->containsIndex(index)) continue;
         std::u16string text =
             textMetrics ? textMetrics->stringForLineAtIndex(index, false, true).value_or(u"")
                         : std::u16string();
-        if (!line || (!line->isEvaluated() && !line->isEvaluationPending()) ||
-            line->expressionText() != text) {
+        if (unanswered || line->expressionText() != text) {
             stale.addIndex(index);
             staleTexts.push_back(std::move(text));
         }

@@ -39,6 +39,25 @@ std::string utf8(const std::u16string& text) {
     return QString::fromStdU16String(text).toStdString();
 }
 
+// Characters a line's text may hold that the editor's text keeps otherwise, or not at all:
+// breaks of lines and blocks, the character standing for a token, the editor's own marks of
+// frames, other control characters, and half a surrogate pair.
+bool holdsCharactersTheTextStoresOtherwise(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if ((c < 0x20 && c != u'\t') || c == kLineSeparator || c == kParagraphSeparator ||
+            c == NBAttachmentCharacter || c == 0xFDD0 || c == 0xFDD1)
+            return true;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return true;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 NBTextViewController::NBTextViewController(QObject* parent) : QObject(parent) {
@@ -138,6 +157,7 @@ void NBTextViewController::loadTextFromLineCollection() {
     if (!m_textView) return;
     std::u16string text;
     NBTokenizedString tokenized;
+    NSIndexSet loadedOtherwise;
     const uint64_t count = m_lineCollection->countOfLines();
     bool batch = false;
     bool overlong = false;
@@ -179,6 +199,9 @@ void NBTextViewController::loadTextFromLineCollection() {
                 shown = *typed;
             }
         }
+        if (shown != (line ? line->expressionText() : std::u16string_view()) ||
+            holdsCharactersTheTextStoresOtherwise(shown))
+            loadedOtherwise.addIndex(index);
         if (NCLineEvaluator::isOverlongText(shown)) overlong = true;
         // Plain text runs on across lines as one piece: the text goes in with few insertions.
         const auto append = [&tokenized](NBTokenizedString::Piece piece) {
@@ -239,12 +262,16 @@ void NBTextViewController::loadTextFromLineCollection() {
     m_textView->setTextIsBeingEdited(false);
     m_loading = false;
     m_loadedRevision = document->revision();
+    m_linesLoadedOtherwise = std::move(loadedOtherwise);
     selectionDidChange();
 }
 
-bool NBTextViewController::takeLinesFormattedByLoading() {
+std::optional<NSIndexSet> NBTextViewController::takeLoadedText() {
     const int loaded = std::exchange(m_loadedRevision, -1);
-    return m_textView && loaded >= 0 && loaded == m_textView->document()->revision();
+    NSIndexSet otherwise = std::exchange(m_linesLoadedOtherwise, NSIndexSet());
+    if (!m_textView || loaded < 0 || loaded != m_textView->document()->revision())
+        return std::nullopt;
+    return otherwise;
 }
 
 void NBTextViewController::keepLayoutsOfOverlongLines() {

@@ -135,9 +135,11 @@ class NBTextViewController : public QObject,
 
     // The lines' text put in the view, every line formatted.
     void loadTextFromLineCollection();
-    // True once after the text was loaded, when it is still as loaded: its lines need no
-    // formatting again. Forgets the load.
-    bool takeLinesFormattedByLoading();
+    // Once after the text was loaded, when it is still as loaded (its lines need no formatting
+    // again): the lines the load could not put in as the document holds them (texts changed
+    // on the way in, or holding characters the text stores otherwise); every other line reads
+    // back as its line's text. None when the text changed since, or was taken. Forgets the load.
+    std::optional<NSIndexSet> takeLoadedText();
     // While answers are still due (a long document just opened), the lines in view, and the
     // lines they read, are evaluated before the rest; asked again as the view scrolls or
     // changes size.
@@ -382,8 +384,10 @@ class NBTextViewController : public QObject,
     int64_t m_currentLineNumber = -1;
     NSIndexSet m_selectedLineNumbers;
     bool m_loading = false;
-    // The text's revision when it was last loaded; -1 once taken.
+    // The text's revision when it was last loaded, -1 once taken; and the lines it put in
+    // otherwise than as stored.
     int m_loadedRevision = -1;
+    NSIndexSet m_linesLoadedOtherwise;
     bool m_inContentsChange = false;
     int m_tokenLayoutDepth = 0;
     bool m_deferredRedrawQueued = false;
