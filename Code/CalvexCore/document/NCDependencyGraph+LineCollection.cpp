@@ -38,10 +38,21 @@ bool NCLineCollection::mayUseAnyOf(NCLine& line,
     if (!evaluable) return true;
     const std::optional<std::u16string>& text = evaluable->stringForEvaluation();
     if (!text) return true;
-    const std::optional<std::u16string> folded = asciiFolded(*text);
-    if (!folded) return true;
-    for (const std::u16string& name : *names)
-        if (folded->find(name) != std::u16string::npos) return true;
+    // Compared in place, each letter lowered as it is read: asked of every line of a document
+    // whenever its variables change, a lowered copy of each text cost a copy per line.
+    const std::u16string_view view(*text);
+    if (std::any_of(view.begin(), view.end(), [](char16_t c) { return c >= 0x80; })) return true;
+    const auto lowered = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+    };
+    for (const std::u16string& name : *names) {
+        if (name.size() > view.size()) continue;
+        for (size_t at = 0; at + name.size() <= view.size(); ++at) {
+            size_t matched = 0;
+            while (matched < name.size() && lowered(view[at + matched]) == name[matched]) ++matched;
+            if (matched == name.size()) return true;
+        }
+    }
     return false;
 }
 
