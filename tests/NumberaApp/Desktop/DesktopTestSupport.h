@@ -284,29 +284,29 @@ class NumberaDesktopTest : public ::testing::Test {
         return Desktop::disagreement(shown, *file);
     }
 
-    // Types a whole path into the file panel that has the focus and confirms it. The proposed
-    // name is cleared first: a path typed over the selection can lose its leading "/" on a
-    // loaded machine and land below the panel's folder.
+    // Types a whole path into the file panel that has the focus and confirms it with Return,
+    // until the panel is gone or another window (a question, an alert) has the keys. The
+    // proposed name is cleared first: a path typed over the selection can lose its leading "/"
+    // on a loaded machine and land below the panel's folder. On a loaded machine the name
+    // field's completer can show its list late and take the Return for a row of it, a folder:
+    // the panel goes into that folder and clears the name. A user types the name again, and so
+    // does this. No Escape is sent: one meant for a list that has gone meanwhile closes the
+    // panel. The pointer waits in the screen's corner, so that no row comes up under it.
     void typePathIntoPanel(const std::string& path) {
         const Desktop::WindowId panel = m_x->activeWindow();
-        m_input->key("ctrl+a");
-        m_input->key("BackSpace");
-        Desktop::waitFor(0.3);
-        m_input->type(path);
-        Desktop::waitFor(0.5);
-        confirmPanel(panel);
-    }
-    // Return in the panel, until the panel is gone or another window (a question, an alert)
-    // has the keys. The name field's completer can show late on a loaded machine and take the
-    // Return for itself: the panel then stays with the completed name, as it would for a user,
-    // who presses Return again.
-    void confirmPanel(Desktop::WindowId panel) {
+        m_input->moveTo({0, 0});
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (attempt > 0) {
-                std::cout << "the file panel stayed after Return; Return again ("
+                // Keys meant for the panel must not reach the window behind it.
+                if (m_x->activeWindow() != panel) return;
+                std::cout << "the file panel stayed after Return; the path typed again ("
                           << screenshot("file-panel-stayed") << ")" << std::endl;
-                Desktop::closeMenus(*m_x, *m_input, 0);
             }
+            m_input->key("ctrl+a");
+            m_input->key("BackSpace");
+            Desktop::waitFor(0.3);
+            m_input->type(path);
+            Desktop::waitFor(0.5);
             m_input->key("Return");
             if (Desktop::waitUntil([&] { return m_x->activeWindow() != panel; }, 10)) return;
         }
