@@ -93,6 +93,35 @@ inline void repaint(NBDocumentWindow& window) {
     window.answerColumn()->repaint();
 }
 
+// Counts the paints of a window's text and answers.
+class PaintCounter : public QObject {
+  public:
+    explicit PaintCounter(NBDocumentWindow& window) {
+        window.textView()->viewport()->installEventFilter(this);
+        window.answerColumn()->installEventFilter(this);
+    }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// From an input event already delivered to the window's first paint after it, as the event loop
+// runs next: the follow-ups the edit posted, then the paint they asked for (Qt posts it behind
+// them). A window that asked for no paint is painted here, so that no key goes untimed. What
+// runs on timers after the paint is for the caller to time apart: a key that comes during it
+// waits for it.
+inline void untilPainted(NBDocumentWindow& window, PaintCounter& counter) {
+    const int before = counter.paints;
+    // Events posted while posted events are sent wait for the next round.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    if (counter.paints == before) repaint(window);
+}
+
 // The application launched with its environment loaded and no window open; its settings and
 // data folders lie in a temporary home that goes with it.
 class Application {

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
 
     // A digit typed after the head's "1", then erased, in turns; the last line follows.
     std::vector<double> keys, caughtUp;
+    AppBench::PaintCounter counter(*window);
     double longestTurn = 0, longestTurnProcessor = 0;
     int stale = 0;
     for (int i = 0; i < kKeystrokes; ++i) {
@@ -93,9 +94,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         QApplication::sendEvent(text, &press);
-        QCoreApplication::sendPostedEvents();
-        text->viewport()->repaint();
-        window->answerColumn()->repaint();
+        AppBench::untilPainted(*window, counter);
         keys.push_back(timer.nsecsElapsed() / 1e6);
         // Until the last line shows the new answer; an answer shown as current that is
         // neither the new one nor none would be stale.

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -38,6 +37,8 @@ constexpr int kLongLines = 100000;
 constexpr int kKeystrokes = 300;
 
 using AppBench::mixedLine;
+using AppBench::PaintCounter;
+using AppBench::untilPainted;
 
 void pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -51,36 +52,6 @@ struct Figures {
 Figures figures(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     return {samples[samples.size() / 2], samples[samples.size() * 95 / 100], samples.back()};
-}
-
-// Counts the paints of the widgets it watches.
-class PaintCounter : public QObject {
-  public:
-    explicit PaintCounter(std::initializer_list<QWidget*> widgets) {
-        for (QWidget* widget : widgets) widget->installEventFilter(this);
-    }
-    int paints = 0;
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-// From an input event already delivered to the window's first paint after it, as the event loop
-// runs next: the follow-ups the edit posted, then the paint they asked for (Qt posts it behind
-// them). A window that asked for no paint is painted here, so that no key goes untimed. What
-// runs on timers after the paint is timed apart by the caller: a key that comes during it waits.
-void untilPainted(NBDocumentWindow& window, PaintCounter& counter) {
-    const int before = counter.paints;
-    // Events posted while posted events are sent wait for the next round.
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents();
-    if (counter.paints == before) {
-        window.textView()->viewport()->repaint();
-        window.answerColumn()->repaint();
-    }
 }
 
 struct Typing {
@@ -104,7 +75,7 @@ Typing typeIntoMiddle(NBDocumentWindow& window, int lines) {
         pump();
         QThread::msleep(5);
     }
-    PaintCounter counter{text->viewport(), window.answerColumn()};
+    PaintCounter counter(window);
     Typing typing;
     const QString typed = QStringLiteral("+12*3");
     for (int i = 0; i < kKeystrokes; ++i) {
@@ -274,7 +245,7 @@ int main(int argc, char** argv) {
     NBTextView* text = window->textView();
     // Undo and redo rebuild the lines from the text: each is timed to its repaint.
     std::vector<double> undos;
-    PaintCounter counter{text->viewport(), window->answerColumn()};
+    PaintCounter counter(*window);
     for (int i = 0; i < 20; ++i) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("7"));
         QApplication::sendEvent(text, &press);
