@@ -387,26 +387,23 @@ bool isInRequiredUnits(NBFUnitFractionRef fraction, NBFEvalMetadataRef metadata)
     });
 }
 
-// Whether units of an amount of money cancel one another in base types (EUR · kW · h / J).
-// Shown in that shape, the amount would keep units that come to no quantity (1.8 EUR kW h/J)
-// instead of the money they make.
-bool moneyUnitsCancel(NBFExpressionNodeEvaluatorRef evaluator, NBFUnitFractionRef fraction) {
-    if (!evaluator->simplifier || NBFUnitFractionGetUnitDegree(fraction, NBFUnitTypeMoney) < 1)
-        return false;
-    std::map<NBFUnitType, int32_t> signs;
-    const NBF::UnitTypeFraction types(fraction);
-    for (const auto& [type, degree] : types.components()) {
-        if (degree == 0) continue;
-        NBF::UnitTypeFraction expanded =
-            evaluator->simplifier->simplify(NBF::UnitTypeFraction(type, degree));
-        for (const auto& [baseType, baseDegree] : expanded.components()) {
-            if (baseDegree == 0) continue;
-            const int32_t sign = baseDegree > 0 ? 1 : -1;
-            auto [entry, added] = signs.emplace(baseType, sign);
-            if (!added && entry->second != sign) return true;
-        }
-    }
-    return false;
+// Units an answer shows that the expression did not write (the ampere of kWh / V, the hour
+// inside a kWh) are written as the expression's own units were: A h, or ampere hours.
+void writeAsTheExpression(NBFUnitFractionRef presented, NBFUnitFractionRef evaluated,
+                          NBFEvalMetadataRef metadata) {
+    const NBFUnitNameFormatMap& formats = NBFEvalMetadataGetUnitNameFormatMap(metadata);
+    auto formatOf = [&](NBFUnit* unit) {
+        const char* identifier = NBFUnitGetIdentifier(unit);
+        auto found = identifier ? formats.find(identifier) : formats.end();
+        return found == formats.end() ? NBFUnitFormatTypeNone : found->second;
+    };
+    NBFUnitFormatType written = NBFUnitFormatTypeNone;
+    for (NBFUnit* unit : NBFUnitFractionGetUnits(evaluated))
+        if ((written = formatOf(unit)) != NBFUnitFormatTypeNone) break;
+    if (written == NBFUnitFormatTypeNone) return;
+    for (NBFUnit* unit : NBFUnitFractionGetUnits(presented))
+        if (NBFUnitGetIdentifier(unit) && formatOf(unit) == NBFUnitFormatTypeNone)
+            NBFEvalMetadataAppendUnitNameFormatMapping(metadata, unit, written);
 }
 
 // Whether the fraction's first unit was written by its name (kilowatts rather than kW).
@@ -438,14 +435,31 @@ NBFValueRef presentedRootValue(NBFExpressionNodeEvaluatorRef evaluator, NBFValue
     const bool asRequired = isInRequiredUnits(fraction, metadata);
     FractionRef presented =
         asRequired ? FractionRef::retainOf(fraction) : simplifiedFraction(evaluator, fraction);
-    if (evaluator->factorizer && !asRequired && !keepsItsShape(presented.get(), metadata)) {
-        NBFUnitFractionRef undecomposed = NBFUnitFractionFactorizerCreateElectricalUnitFraction(
-            evaluator->factorizer, fraction, metadata);
-        if (!undecomposed) {
-            // The shapes offered besides the simplified ones: the expression's own, unless
-            // they are an amount of money whose units cancel.
-            NBFUnitFractionRef shapes =
-                moneyUnitsCancel(evaluator, fraction) ? presented.get() : fraction;
+    if (evaluator->factorizer && !asRequired) {
+        const bool keeps = keepsItsShape(presented.get(), metadata);
+        // An answer of units that cancel may be a single unit once simplified (V / ohm, J / N):
+        // it is shown by the rules below all the same.
+        const bool severalUnits = NBFUnitFractionCountNumeratorUnits(fraction) +
+                                      NBFUnitFractionCountDenominatorUnits(fraction) >
+                                  1;
+        NBFUnitFractionRef undecomposed = nullptr;
+        if (!keeps || severalUnits)
+            undecomposed = NBFUnitFractionFactorizerCreateElectricalUnitFraction(
+                evaluator->factorizer, fraction, metadata);
+        // Units of one kind above and below the line cancel: kWh / kW is a time.
+        if (!undecomposed && severalUnits) {
+            undecomposed = NBFUnitFractionFactorizerCreateReducedFraction(evaluator->factorizer,
+                                                                          fraction, metadata);
+            if (undecomposed) writeAsTheExpression(undecomposed, fraction, metadata);
+        }
+        if (!undecomposed && !keeps) {
+            // The shapes offered besides the simplified ones: the expression's own, unless they
+            // are an amount of money whose units cancel, which would keep units that come to no
+            // quantity (EUR kWh/km) instead of the money they make.
+            const bool moneyCancels =
+                NBFUnitFractionGetUnitDegree(fraction, NBFUnitTypeMoney) >= 1 &&
+                NBFUnitFractionFactorizerUnitsCancel(evaluator->factorizer, fraction);
+            NBFUnitFractionRef shapes = moneyCancels ? presented.get() : fraction;
             undecomposed = NBFUnitFractionFactorizerUndecompose(
                 evaluator->factorizer, presented.get(),
                 NBFEvalMetadataGetPreferredUnitsMap(metadata),
