@@ -399,8 +399,8 @@ TEST_F(UnitFractionFactorizerTest, CandidatesThatNoUnitCanExpressAreSkipped) {
 }
 
 // Units of one kind above and below the line cancel, and the answer is shown in what they
-// leave when that has each base type once; a product, or a rest with a power of a base type,
-// keeps its shape (null).
+// leave when that has each base type once; a product, a rate of a quantity that shares no kind
+// with it, or a rest with a power of a base type keeps its shape (null).
 TEST_F(UnitFractionFactorizerTest, UnitsThatCancelAreShownInWhatTheyLeave) {
     struct Case {
         UnitPowers evaluated;
@@ -414,8 +414,12 @@ TEST_F(UnitFractionFactorizerTest, UnitsThatCancelAreShownInWhatTheyLeave) {
         {{{"metre", 3}, {"litre", -1}, {"hour", 1}}, true, "hour"},
         {{{"joule", 1}, {"newton", -1}}, true, "metre"},
         {{{"hectare", 1}, {"metre", -2}, {"hour", 1}}, true, "hour"},
-        {{{"joule", 1}, {"kilometre", -1}}, true, "(null)"},  // a force
-        {{{"watt", 1}, {"metre", -2}}, true, "(null)"},       // kilograms per cubic second
+        {{{"joule", 1}, {"second", -1}}, true, "watt"},
+        {{{"newton", 1}, {"metre", 1}, {"second", -1}}, true, "watt"},
+        {{{"joule", 1}, {"newton", -1}}, true, "metre"},
+        {{{"litre", 1}, {"kilometre", -1}}, true, "(null)"},  // an area
+        {{{"joule", 1}, {"kilometre", -1}}, false, "(null)"},
+        {{{"watt", 1}, {"metre", -2}}, false, "(null)"},
         {{{"newton", 1}, {"metre", 1}}, false, "(null)"},
         {{{"volt", 1}, {"ampere", 1}}, false, "(null)"},
         {{{"metre", 1}, {"hour", -1}}, false, "(null)"},
@@ -430,6 +434,52 @@ TEST_F(UnitFractionFactorizerTest, UnitsThatCancelAreShownInWhatTheyLeave) {
         EXPECT_EQ(describeUnits(shown.get()), c.shown);
     }
     NBFEvalMetadataRelease(metadata);
+}
+
+// A unit whose name is two units' names written together (Wh: W and h) counts as their
+// product: over the watt it leaves the hour, over the hour the watt. What it takes apart into
+// follows the collection: without the hour, the watt hour over the watt is in seconds.
+TEST_F(UnitFractionFactorizerTest, AUnitNamedAsAProductTakesApartIntoItsUnits) {
+    NBFUnitRef basic = NBFUnitCreate(NBFUnitTypeEnergy, "3600", "watt-hour");
+    NBF::UnitContainer::NameMap names;
+    for (const auto& [nameType, text] :
+         {std::pair<NBFUnitNameType, const char*>{NBFUnitNameTypeSingular, "watt hour"},
+          {NBFUnitNameTypeVeryShort, "Wh"}}) {
+        NBFStringRef name = NBFStringCreateWithUTF8(text);
+        NBFUnitSetName(basic, name, nameType);
+        NBFStringRelease(name);
+        names[nameType] = text;
+    }
+    NBFUnitContainerRef wattHour = NBFUnitContainerCreate("watt-hour", names, {});
+    NBFUnitFractionBuilderRef builder = NBFUnitFractionBuilderCreateWithBasicUnit(basic);
+    NBFUnitContainerSetUnitFraction(wattHour, NBFUnitFractionBuilderGetUnitFraction(builder));
+    NBFUnitFractionBuilderRelease(builder);
+    NBFUnitCollectionAddUnit(catalogue.collection(), wattHour);
+    NBFEvalMetadataRef metadata = NBFEvalMetadataCreate();
+    auto reduced = [&](NBFUnitRef over) {
+        NBFUnitFractionBuilderRef quotient = NBFUnitFractionBuilderCreate();
+        quotient->addUnit(basic, 1)->addUnit(over, -1);
+        UnitFractionHolder shown(NBFUnitFractionFactorizerCreateReducedFraction(
+            experimental, NBFUnitFractionBuilderGetUnitFraction(quotient), metadata));
+        const bool same =
+            shown && decimalNearlyEquals(NBFUnitFractionGetMultiplier(shown.get()),
+                                         NBFUnitFractionGetMultiplier(
+                                             NBFUnitFractionBuilderGetUnitFraction(quotient)));
+        NBFUnitFractionBuilderRelease(quotient);
+        return same ? describeUnits(shown.get())
+                    : "(not the quantity) " + describeUnits(shown.get());
+    };
+    EXPECT_EQ(reduced(catalogue.basic("watt")), "hour");
+    EXPECT_EQ(reduced(catalogue.basic("kilowatt")), "hour");
+    EXPECT_EQ(reduced(catalogue.basic("hour")), "watt");
+    NBFUnitCollectionRemoveUnit(catalogue.collection(), catalogue["hour"]);
+    EXPECT_EQ(reduced(catalogue.basic("watt")), "second");
+    NBFUnitCollectionAddUnit(catalogue.collection(), catalogue["hour"]);
+    EXPECT_EQ(reduced(catalogue.basic("watt")), "hour");
+    NBFEvalMetadataRelease(metadata);
+    NBFUnitCollectionRemoveUnit(catalogue.collection(), wattHour);
+    NBFUnitContainerRelease(wattHour);
+    NBFUnitRelease(basic);
 }
 
 // Over random quotients and products of the catalogue's units, in both tables: a reduced answer

@@ -387,6 +387,28 @@ bool isInRequiredUnits(NBFUnitFractionRef fraction, NBFEvalMetadataRef metadata)
     });
 }
 
+// Whether units of an amount of money cancel one another in base types (EUR · kW · h / J).
+// Shown in that shape, the amount would keep units that come to no quantity (1.8 EUR kW h/J)
+// instead of the money they make.
+bool moneyUnitsCancel(NBFExpressionNodeEvaluatorRef evaluator, NBFUnitFractionRef fraction) {
+    if (!evaluator->simplifier || NBFUnitFractionGetUnitDegree(fraction, NBFUnitTypeMoney) < 1)
+        return false;
+    std::map<NBFUnitType, int32_t> signs;
+    const NBF::UnitTypeFraction types(fraction);
+    for (const auto& [type, degree] : types.components()) {
+        if (degree == 0) continue;
+        NBF::UnitTypeFraction expanded =
+            evaluator->simplifier->simplify(NBF::UnitTypeFraction(type, degree));
+        for (const auto& [baseType, baseDegree] : expanded.components()) {
+            if (baseDegree == 0) continue;
+            const int32_t sign = baseDegree > 0 ? 1 : -1;
+            auto [entry, added] = signs.emplace(baseType, sign);
+            if (!added && entry->second != sign) return true;
+        }
+    }
+    return false;
+}
+
 // Units an answer shows that the expression did not write (the ampere of kWh / V, the hour
 // inside a kWh) are written as the expression's own units were: A h, or ampere hours.
 void writeAsTheExpression(NBFUnitFractionRef presented, NBFUnitFractionRef evaluated,
@@ -453,13 +475,10 @@ NBFValueRef presentedRootValue(NBFExpressionNodeEvaluatorRef evaluator, NBFValue
             if (undecomposed) writeAsTheExpression(undecomposed, fraction, metadata);
         }
         if (!undecomposed && !keeps) {
-            // The shapes offered besides the simplified ones: the expression's own, unless they
-            // are an amount of money whose units cancel, which would keep units that come to no
-            // quantity (EUR kWh/km) instead of the money they make.
-            const bool moneyCancels =
-                NBFUnitFractionGetUnitDegree(fraction, NBFUnitTypeMoney) >= 1 &&
-                NBFUnitFractionFactorizerUnitsCancel(evaluator->factorizer, fraction);
-            NBFUnitFractionRef shapes = moneyCancels ? presented.get() : fraction;
+            // The shapes offered besides the simplified ones: the expression's own, unless
+            // they are an amount of money whose units cancel.
+            NBFUnitFractionRef shapes =
+                moneyUnitsCancel(evaluator, fraction) ? presented.get() : fraction;
             undecomposed = NBFUnitFractionFactorizerUndecompose(
                 evaluator->factorizer, presented.get(),
                 NBFEvalMetadataGetPreferredUnitsMap(metadata),

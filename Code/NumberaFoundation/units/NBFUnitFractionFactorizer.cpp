@@ -20,23 +20,25 @@ struct NBFUnitFractionFactorizer : NBF::Object<NBFUnitFractionFactorizer> {
           collection(NBFUnitCollectionRetain(collection)),
           accumulator(NBFMAPMAccumulatorCreate(100)),
           standardTypes(NBF::UnitFractionSimplifier::create(
-              nullptr, NBF::UnitTypeFactorings::standardInstance())),
-          baseTypes(NBF::UnitFractionSimplifier::create(nullptr, factorings)) {}
+              nullptr, NBF::UnitTypeFactorings::standardInstance())) {}
     ~NBFUnitFractionFactorizer() override {
         NBFUnitCollectionRelease(collection);
         NBFMAPMAccumulatorRelease(accumulator);
         NBFUnitFractionSimplifierRelease(standardTypes);
-        NBFUnitFractionSimplifierRelease(baseTypes);
     }
 
     NBF::Ref<NBF::UnitTypeFactorings> const factorings;
     NBFUnitCollectionRef const collection;
     NBFMAPMAccumulatorRef const accumulator;
     // The standard table's simplification of type fractions, which keeps voltage and
-    // resistance and brings power to them.
+    // resistance and brings power to them: the kinds engineers take quantities apart into
+    // (energy is power times time, power volts times amperes), and never into masses.
     NBF::UnitFractionSimplifier* const standardTypes;
-    // The factorings' own simplification of type fractions into their base types.
-    NBF::UnitFractionSimplifier* const baseTypes;
+    // The units each unit's name takes apart into (both null for none), as found while the
+    // collection and the units' factors stood as they were when these were found.
+    std::map<NBFUnit*, std::pair<NBFUnit*, NBFUnit*>> namedFactors;
+    uint64_t namedFactorsCollectionChanges = 0;
+    uint64_t namedFactorsFactorGeneration = 0;
 };
 
 namespace {
@@ -329,7 +331,7 @@ bool NBFUnitFractionFactorizerUnitsCancel(NBFUnitFractionFactorizerRef factorize
         if (degree == 0) continue;
         std::map<NBFUnitType, int>& side = degree > 0 ? above : below;
         const NBF::UnitTypeFraction kind =
-            factorizer->baseTypes->simplify(NBF::UnitTypeFraction(type, 1));
+            factorizer->standardTypes->simplify(NBF::UnitTypeFraction(type, 1));
         for (const auto& [baseType, baseDegree] : kind.components())
             if (baseDegree != 0) side[baseType] |= baseDegree > 0 ? 1 : 2;
     }
@@ -360,11 +362,12 @@ std::string trimmed(const std::string& text) {
 // The two units whose names, written together, are the unit's name, when their product is the
 // unit in kind and in scale: the kilowatt and the hour of the kWh, the foot and the pound-force
 // of the ft lbf. Both null for a unit its name does not take apart.
-std::pair<NBFUnit*, NBFUnit*> namedFactors(NBFUnitFractionFactorizerRef factorizer, NBFUnit* unit) {
+std::pair<NBFUnit*, NBFUnit*> findNamedFactors(NBFUnitFractionFactorizerRef factorizer,
+                                               NBFUnit* unit) {
     M_APM factor = NBFUnitGetBaseFactorMAPMReference(unit);
     if (!factor) return {};
     auto baseKey = [&](const NBF::UnitTypeFraction& types) {
-        return factorizer->baseTypes->simplify(types).stringRepresentation();
+        return factorizer->standardTypes->simplify(types).stringRepresentation();
     };
     const std::string key = baseKey(NBF::UnitTypeFraction(NBFUnitGetType(unit), 1));
     auto makeTheUnit = [&](NBFUnit* a, NBFUnit* b) {
@@ -400,38 +403,64 @@ std::pair<NBFUnit*, NBFUnit*> namedFactors(NBFUnitFractionFactorizerRef factoriz
     return {};
 }
 
+// The named factors of the unit, found once for each unit while the collection and the units'
+// factors stay as they are.
+std::pair<NBFUnit*, NBFUnit*> namedFactors(NBFUnitFractionFactorizerRef factorizer, NBFUnit* unit) {
+    const uint64_t changes = NBFUnitCollectionGetChangeCount(factorizer->collection);
+    const uint64_t generation = NBFUnitGetFactorGeneration();
+    if (changes != factorizer->namedFactorsCollectionChanges ||
+        generation != factorizer->namedFactorsFactorGeneration) {
+        factorizer->namedFactors.clear();
+        factorizer->namedFactorsCollectionChanges = changes;
+        factorizer->namedFactorsFactorGeneration = generation;
+    }
+    auto found = factorizer->namedFactors.find(unit);
+    if (found == factorizer->namedFactors.end())
+        found = factorizer->namedFactors.emplace(unit, findNamedFactors(factorizer, unit)).first;
+    return found->second;
+}
+
 // The fraction with each unit its name takes apart written as those two units (kWh as kW h),
-// denoting the same quantity, and the units that took the place of others by their types.
-// Null when no unit of the fraction takes apart. `met` tells whether units of one type then
-// meet above and below the line and cancel (kW h / kW).
-NBFUnitFractionRef createWithNamedFactors(NBFUnitFractionFactorizerRef factorizer,
-                                          NBFUnitFractionRef fraction, NBFEvalUnitsMap* factors,
-                                          bool* met) {
-    auto builder = NBF::Ref<NBF::UnitFractionBuilder>::adopt(
-        NBF::UnitFractionBuilder::create(factorizer->accumulator));
-    bool takenApart = false;
+// denoting the same quantity, when units of one type then meet above and below the line and
+// cancel (kW h / kW); null otherwise. The units that took the place of others are added to
+// `factors` by their types either way.
+NBFUnitFractionRef createWithMeetingFactors(NBFUnitFractionFactorizerRef factorizer,
+                                            NBFUnitFractionRef fraction, NBFEvalUnitsMap* factors) {
+    const NBFUnitDegreeMap degrees = NBFUnitFractionGetUnitDegrees(fraction);
+    NBF::UnitTypeFraction written;
     int32_t added = 0;
-    for (const auto& [unit, degree] : NBFUnitFractionGetUnitDegrees(fraction)) {
+    std::map<NBFUnit*, std::pair<NBFUnit*, NBFUnit*>> takenApart;
+    for (const auto& [unit, degree] : degrees) {
         const auto [first, second] = factorizer->factorings->isBaseUnitType(NBFUnitGetType(unit))
                                          ? std::pair<NBFUnit*, NBFUnit*>{}
                                          : namedFactors(factorizer, unit);
         if (first && second) {
-            builder->addUnit(first, degree)->addUnit(second, degree);
+            takenApart.emplace(unit, std::pair{first, second});
             factors->emplace(NBFUnitGetType(first), first);
             factors->emplace(NBFUnitGetType(second), second);
-            takenApart = true;
+            written.degreeOffset(NBFUnitGetType(first), degree);
+            written.degreeOffset(NBFUnitGetType(second), degree);
             added += 2 * std::abs(degree);
         } else {
-            builder->addUnit(unit, degree);
+            written.degreeOffset(NBFUnitGetType(unit), degree);
             added += std::abs(degree);
         }
     }
-    if (!takenApart) return nullptr;
+    int32_t left = 0;
+    for (const auto& [type, degree] : written.components()) left += std::abs(degree);
+    if (takenApart.empty() || left == added) return nullptr;
+    auto builder = NBF::Ref<NBF::UnitFractionBuilder>::adopt(
+        NBF::UnitFractionBuilder::create(factorizer->accumulator));
+    for (const auto& [unit, degree] : degrees) {
+        auto parts = takenApart.find(unit);
+        if (parts == takenApart.end()) {
+            builder->addUnit(unit, degree);
+        } else {
+            builder->addUnit(parts->second.first, degree)->addUnit(parts->second.second, degree);
+        }
+    }
     NBFUnitFractionRef built = builder->getUnitFraction();
     if (!built) return nullptr;
-    *met = NBFUnitFractionGetNumeratorTotalDegree(built) +
-               NBFUnitFractionGetDenominatorTotalDegree(built) <
-           added;
     M_APM factorsMultiplier = NBFUnitFractionGetMultiplier(built);
     NBFMAPMAccumulatorInitialize(factorizer->accumulator, NBFUnitFractionGetMultiplier(fraction));
     NBFMAPMAccumulatorDivideBy(factorizer->accumulator, factorsMultiplier);
@@ -452,58 +481,55 @@ NBFUnitFractionRef NBFUnitFractionFactorizerCreateReducedFraction(
     // A unit named as a product of two (the kWh) counts as those two: written so, units of one
     // type may meet above and below the line (kW h / kW, h / kW h).
     NBFEvalUnitsMap units;
-    bool met = false;
-    NBFUnitFractionRef factored =
-        createWithNamedFactors(factorizer, evaluatedFraction, &units, &met);
+    NBFUnitFractionRef factored = createWithMeetingFactors(factorizer, evaluatedFraction, &units);
+    const bool met = factored != nullptr;
     NBFUnitFractionRef shape = met ? factored : evaluatedFraction;
-    // The units the expression prefers, but for the kinds that cancelled or were taken apart:
-    // preferring them would bring back the shape that reduced (kWh / h).
-    NBFEvalUnitsMap preferred = NBFEvalMetadataGetPreferredUnitsMap(metadata);
-    const NBF::UnitTypeFraction evaluatedTypes(evaluatedFraction), shapeTypes(shape);
-    for (const auto& [type, degree] : evaluatedTypes.components())
-        if (degree != 0 && shapeTypes.degree(type) == 0) preferred.erase(type);
-    for (const auto& [type, unit] : units) preferred.emplace(type, unit);
-    NBFUnitFractionRef left = nullptr;
+    NBFUnitFractionRef shown = nullptr;
     if (NBFUnitFractionFactorizerUnitsCancel(factorizer, shape)) {
-        // Units of one kind cancel in base types: what is left is a quantity of its own only
-        // when each base type is in it once (a time, a charge in ampere hours, money per hour);
-        // a power of one (watts per square metre are kilograms per cubic second, kWh per km a
-        // force) is no quantity the user would know, and the answer keeps its shape.
-        const NBF::UnitTypeFraction reduced =
-            factorizer->baseTypes->simplify(NBF::UnitTypeFraction(shape));
+        // Units of one kind cancel: what is left is a quantity of its own only when each base
+        // type is in it once (a time, a charge in ampere hours, money per hour); a power of
+        // one (litres per kilometre are an area) is no quantity the user would know, and the
+        // answer keeps its shape.
+        NBF::UnitTypeFraction reduced =
+            factorizer->standardTypes->simplify(NBF::UnitTypeFraction(shape));
         const bool eachOnce =
             std::all_of(reduced.components().begin(), reduced.components().end(),
                         [](const auto& entry) { return std::abs(entry.second) <= 1; });
         if (eachOnce) {
-            for (const auto& [type, degree] : shapeTypes.components())
-                if (degree != 0 && reduced.degree(type) == 0) preferred.erase(type);
+            // Volts times amperes are watts (W / m, not V A / m), and watts times a time an
+            // energy where the expression wrote one (kWh km, not kW km h).
+            auto fold = [&reduced](NBFUnitType first, NBFUnitType second, NBFUnitType into) {
+                const int32_t degree = reduced.degree(first);
+                if (degree == 0 || reduced.degree(second) != degree) return;
+                reduced.degreeOffset(first, -degree).degreeOffset(second, -degree);
+                reduced.degreeOffset(into, degree);
+            };
+            fold(NBFUnitTypeVoltage, NBFUnitTypeCurrent, NBFUnitTypePower);
+            if (NBFEvalMetadataGetPreferredUnitOfType(metadata, NBFUnitTypeEnergy))
+                fold(NBFUnitTypePower, NBFUnitTypeTime, NBFUnitTypeEnergy);
             // The units the expression wrote, then those its units are named as a product of
-            // (the hour in kWh / kW), then the fraction's own, then the catalogue's.
+            // (the hour in kWh / kW), then the fraction's own, then the catalogue's. No search
+            // for other shapes follows: it could only lead back to the units that cancelled.
             for (const auto& [type, degree] : reduced.components()) {
                 if (degree == 0) continue;
                 NBFUnit* unit = NBFEvalMetadataGetRequiredUnitOfType(metadata, type);
                 if (!unit) unit = NBFEvalMetadataGetPreferredUnitOfType(metadata, type);
                 if (unit) units[type] = unit;
-                if (units.count(type)) preferred[type] = units[type];
             }
-            left = NBFUnitFractionCreateFromTypeFraction(
+            shown = NBFUnitFractionCreateFromTypeFraction(
                 factorizer->collection, factorizer->accumulator, shape, units, reduced);
         }
     } else if (met) {
-        // The units that met cancelled: the rest is shown as the expression wrote it.
-        const NBF::UnitTypeFraction simplified =
-            factorizer->baseTypes->simplify(NBF::UnitTypeFraction(shape));
-        left = NBFUnitFractionCreateFromTypeFraction(
-            factorizer->collection, factorizer->accumulator, shape, {}, simplified);
-    }
-    NBFUnitFractionRef shown = nullptr;
-    if (left) {
-        // What is left may itself be a kind of its own (per volt ampere is per watt); the
-        // expression's shape before the units cancelled is no longer offered.
-        shown = NBFUnitFractionFactorizerUndecompose(factorizer, left, preferred,
-                                                     NBFEvalMetadataGetRequiredUnitsMap(metadata),
-                                                     met ? shape : left);
-        NBFUnitFractionRelease(left);
+        // The units that met cancelled (kWh / h is kW): the rest is shown as the expression
+        // wrote it, weighed as any answer is but against the units that cancelled, which
+        // would bring back the shape they left.
+        NBFEvalUnitsMap preferred = NBFEvalMetadataGetPreferredUnitsMap(metadata);
+        const NBF::UnitTypeFraction evaluatedTypes(evaluatedFraction), shapeTypes(shape);
+        for (const auto& [type, degree] : evaluatedTypes.components())
+            if (degree != 0 && shapeTypes.degree(type) == 0) preferred.erase(type);
+        for (const auto& [type, unit] : units) preferred.emplace(type, unit);
+        shown = NBFUnitFractionFactorizerUndecompose(
+            factorizer, shape, preferred, NBFEvalMetadataGetRequiredUnitsMap(metadata), shape);
     }
     NBFUnitFractionRelease(factored);
     return shown;

@@ -190,9 +190,14 @@ const Row kRows[] = {
     {{u"100 ft lbf / 20 lbf"}, "5 ft"},
     {{u"5 kWh / 2 h"}, "2.5 kW"},
     {{u"2 h / 4 kWh"}, "0.5 per kW"},
+    {{u"6 kW / 3 kWh"}, "2 per h"},
+    {{u"10 kWh / 100 W"}, "100 h"},
+    {{u"9000 J / 4 s"}, "2,250 W"},
+    {{u"20 N * 3 m/s"}, "60 W"},
     // What does not reduce to each kind once keeps the line's shape: rates per distance, per
     // area and per volume, speeds.
     {{u"15 kWh / 100 km"}, "0.15 kWh/km"},
+    {{u"6 kWh / 3 km/h"}, "2 kWh h/km"},
     {{u"6 L / 100 km"}, "0.06 L/km"},
     {{u"1000 W / 2 m^2"}, "500 W/m^2"},
     {{u"3 kg / 2 m^3"}, "1.5 kg/m^3"},
