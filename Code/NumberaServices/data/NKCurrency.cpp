@@ -6,7 +6,6 @@
 #include "NCCurrencySymbols.h"
 #include "NKTextHelpers.h"
 #include "NKUserLocale.h"
-#include "NKWebText.h"
 
 namespace {
 
@@ -163,14 +162,9 @@ void NKCurrencyRatesToUnitsHelper::updateUnitRatesFromCurrencies(
                       " could not be updated as the rate is 0");
             continue;
         }
-        // Sixteen decimals cannot hold the factor of a rate above 10^16; a zero factor would
-        // break every conversion.
-        if (!(1.0 / rate >= 0.5e-16)) {
-            NKLogLine("Warning: Unit for currency " + NKUTF8(currency->identifier()) +
-                      " could not be updated as the rate is too large");
-            continue;
-        }
-        const std::u16string factor = NKUTF16(NKWebText::fixed16(1.0 / rate));
+        // The factor is the rate itself, kept exact: an amount converts by multiplying or
+        // dividing by the rate the file holds, never by a rounded reciprocal of it.
+        const std::u16string factor = u"1/" + currency->rate();
         if (unit->factor() != factor) unit->setFactor(factor);
     }
 }

@@ -101,7 +101,8 @@ class NKCurrency {
     ChangeObserver m_observer;
 };
 
-// Pushes the currencies' rates into their units: the factor is 1 / rate with sixteen decimals.
+// Pushes the currencies' rates into their units: the factor is the exact ratio "1/rate" (US
+// dollars per unit of the currency), so conversions multiply or divide by the rate itself.
 struct NKCurrencyRatesToUnitsHelper {
     static void updateUnitRatesFromCurrencies(
         const std::vector<std::shared_ptr<NKCurrency>>& currencies);

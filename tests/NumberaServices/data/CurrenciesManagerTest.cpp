@@ -49,7 +49,7 @@ TEST(Currencies, ACurrencyWithoutAUnitIsDisabledAndNeverBorrowsTheDollars) {
     EXPECT_EQ(*usd->mutableUnit()->identifier(), u"USD");
 
     f.manager->updateUnitRatesFromAllCurrencies();
-    EXPECT_EQ(f.factor(u"USD"), std::optional<std::u16string>(u"1.0000000000000000"));
+    EXPECT_EQ(f.factor(u"USD"), std::optional<std::u16string>(u"1/1.00"));
     xts->setEnabled(true);
     EXPECT_FALSE(xts->enabled());
     EXPECT_EQ(f.recorder.count(NKCurrenciesEnabledStateChanged), 0u);
@@ -91,7 +91,9 @@ TEST(Currencies, EnabledCurrenciesPutTheirUnitsIntoTheCollection) {
     EXPECT_EQ(f.manager->favouriteCurrencies().size(), 2u);  // USD and EUR
 }
 
-TEST(Currencies, RatesBecomeUnitFactorsOfSixteenDecimals) {
+// A factor is the rate itself as an exact ratio: an amount converts by multiplying or dividing
+// by the rate the file holds, never by a rounded reciprocal.
+TEST(Currencies, RatesBecomeExactUnitFactors) {
     CapturedLog log;
     CurrenciesFixture f;
     struct Row {
@@ -100,9 +102,9 @@ TEST(Currencies, RatesBecomeUnitFactorsOfSixteenDecimals) {
         std::optional<std::u16string> factor;  // none: the factor stays
     };
     const std::vector<Row> rows = {
-        {u"EUR", u"0.8", u"1.2500000000000000"}, {u"GBP", u"0.5", u"2.0000000000000000"},
-        {u"JPY", u"160", u"0.0062500000000000"}, {u"GBP", u"0", std::nullopt},
-        {u"GBP", u"N/A", std::nullopt},
+        {u"EUR", u"0.9050", u"1/0.9050"}, {u"GBP", u"0.5", u"1/0.5"},
+        {u"JPY", u"160", u"1/160"},       {u"JPY", u"2.5e-5", u"1/2.5e-5"},
+        {u"GBP", u"0", std::nullopt},     {u"GBP", u"N/A", std::nullopt},
     };
     for (const auto& row : rows) {
         auto currency = f.manager->currencyWithCode(row.code);

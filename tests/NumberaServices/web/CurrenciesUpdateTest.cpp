@@ -208,7 +208,7 @@ TEST(CurrenciesUpdate, TheUpdateRoadEndsInOneOfThreeNotifications) {
         EXPECT_EQ(f.manager->lastCurrencyUpdateDate(), anySuccess ? requestedAt : kDefaultsDate);
         // A partial success reaches the units as well.
         if (anySuccess && row.rates.at(u"EUR") == u"0.9123") {
-            EXPECT_EQ(f.factor(u"EUR"), std::optional<std::u16string>(u"1.0961306587745259"));
+            EXPECT_EQ(f.factor(u"EUR"), std::optional<std::u16string>(u"1/0.9123"));
             EXPECT_EQ(f.manager->currencyWithCode(u"EUR")->sourceDate(), requestedAt);
         } else if (!anySuccess) {
             EXPECT_EQ(f.factor(u"EUR"), factorsBefore.at(u"EUR"));
