@@ -5,6 +5,7 @@
 #include "NCResult.h"
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptions.h"
+#include "NKQuotedNumber.h"
 #include "NKTextHelpers.h"
 
 namespace {
@@ -123,7 +124,11 @@ bool NKStock::isUsablePrice(const std::u16string& price) {
             return false;
         }
     }
-    return digit && nonZero;
+    return digit && nonZero && NKQuotedNumber::usableValue(price);
+}
+
+double NKStock::priceValue(const std::u16string& price) {
+    return isUsablePrice(price) ? NKQuotedNumber::usableValue(price).value_or(0) : 0;
 }
 
 std::u16string NKStock::variableUnitCode(const std::u16string& currencyCode) {
