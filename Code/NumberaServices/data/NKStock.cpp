@@ -5,6 +5,7 @@
 #include "NCResult.h"
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptions.h"
+#include "NCResultFormattingOptionsContextualizer.h"
 #include "NKQuotedNumber.h"
 #include "NKTextHelpers.h"
 
@@ -158,7 +159,7 @@ std::u16string NKStock::localizedValue() const {
     options->thousandsSeparator = true;
     options->thousandsSeparatorCharacter = m_locale.groupingChar;
     options->decimalPlaceCharacter = m_locale.decimalPointChar;
-    options->setDecimalPlaces(2);
+    options->setDecimalPlaces(NCCurrencyDecimalPlaces(m_currencyCode.value_or(u"")));
     options->trailingZeros = true;
     return NCResultFormatter::sharedInstance()
         .stringValueForResult(result.get(), options.get())
