@@ -6,10 +6,8 @@
 // document's answers read the same in the previewer after quitting and in the window after the
 // next launch.
 #include <QImage>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "QuoteServerDesktopTest.h"
 
@@ -21,16 +19,8 @@ class BadRatesDesktop : public QuoteServerDesktopTest {
   protected:
     void SetUp() override {
         QuoteServerDesktopTest::SetUp();
-        m_server.Get("/d/quotes.csv", [this](const httplib::Request&, httplib::Response& reply) {
-            ++m_asked;
-            if (!m_answering) {
-                reply.status = 500;
-                return;
-            }
-            reply.set_content(
-                "\"USDEUR=X\",0.5\n\"USDCHF=X\",1e308\n\"USDAUD=X\",0.0000000000000000001\n",
-                "text/csv");
-        });
+        serveRatesWhenAnswering(
+            "\"USDEUR=X\",0.5\n\"USDCHF=X\",1e308\n\"USDAUD=X\",0.0000000000000000001\n");
         m_server.Get("/numbera/data/currencies.php",
                      [](const httplib::Request&, httplib::Response& reply) { reply.status = 500; });
         ASSERT_NO_FATAL_FAILURE(startServing("NBCurrenciesPane", false));
@@ -44,21 +34,6 @@ class BadRatesDesktop : public QuoteServerDesktopTest {
                "<key>AUD</key><dict><key>favourite</key><true/></dict>"
                "</dict></dict></plist>\n";
     }
-
-    // The answer column: the right third of the document's client area, below its toolbar.
-    QImage answers(const WindowInfo& window) {
-        return x().capture(Rect{window.client.x + window.client.width * 2 / 3, window.client.y + 40,
-                                window.client.width / 3 - 4, 80});
-    }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    std::atomic<int> m_asked{0};
-    std::atomic<bool> m_answering{false};
 };
 
 // The dates of the listed currencies: the right part of the table, where an out-of-date
@@ -83,14 +58,9 @@ TEST_F(BadRatesDesktop, ABadRateReplyChangesNoRateNorAnswerAcrossALaunch) {
     std::vector<std::string> updated;
     {
         auto app = launch({{path}});
-        WindowInfo document = activeWindowTitled(*app, "rates.numbera");
-        x().moveResize(document.id, place);
-        waitFor(0.5);
-        if (const auto now = x().window(document.id)) document = *now;
         // The launch's own update, due for the bundled rates' old date, fails.
-        waitUntil([&] { return m_asked > 0; }, 10);
-        waitFor(1.0);
-        const QImage before = answers(document);
+        const WindowInfo document = documentAfterTheLaunchUpdate(*app, "rates.numbera", place);
+        const QImage before = answerColumn(document);
         screenshot("bad-rates-document-before", &document);
 
         const WindowInfo numbers = openNumbersWindow(*app, {620, 40, 650, 460});
@@ -100,7 +70,7 @@ TEST_F(BadRatesDesktop, ABadRateReplyChangesNoRateNorAnswerAcrossALaunch) {
         m_answering = true;
         input().click(numbers.client.at(numbers.client.width - 50, numbers.client.height - 14));
         // The good rate arrives: the euro line's answer changes.
-        EXPECT_TRUE(waitUntil([&] { return answers(document) != before; }, 20))
+        EXPECT_TRUE(waitUntil([&] { return answerColumn(document) != before; }, 20))
             << "no rate arrived: " << app->describe();
         waitFor(1.0);
         // The refused franc and Australian dollar (and the favourites the reply left out) are
@@ -112,16 +82,15 @@ TEST_F(BadRatesDesktop, ABadRateReplyChangesNoRateNorAnswerAcrossALaunch) {
         ASSERT_TRUE(activate(*app, document.id)) << app->describe();
         updated = shownDocument(document).results;
         EXPECT_EQ(updated, (std::vector<std::string>{"1.19 USD", "0.68 USD", "200.00 USD"}));
-        input().key("ctrl+s");
-        EXPECT_TRUE(
-            app->waitForWindow([](const WindowInfo& w) { return w.title == "rates.numbera"; }, 20))
-            << app->describe();
+        // Saved; the previewer reads the rates the program leaves when it quits.
+        EXPECT_NE(savedWithCtrlS(*app, path, "rates.numbera").find("1 CHF in USD = "),
+                  std::string::npos);
         input().key("ctrl+q");
         ASSERT_TRUE(app->waitForExit(30)) << app->describe();
         EXPECT_EQ(app->log().find("rate is too large"), std::string::npos) << app->log();
     }
     // The data file keeps the good old rates and holds neither bad one.
-    const std::string stored = read(home().dataFolder() + "/Currencies.plist");
+    const std::string stored = readFile(home().dataFolder() + "/Currencies.plist");
     EXPECT_NE(stored.find("<string>0.8420</string>"), std::string::npos) << stored;
     EXPECT_NE(stored.find("<string>1.470</string>"), std::string::npos) << stored;
     EXPECT_EQ(stored.find("1e308"), std::string::npos);
@@ -129,13 +98,9 @@ TEST_F(BadRatesDesktop, ABadRateReplyChangesNoRateNorAnswerAcrossALaunch) {
     EXPECT_EQ(home().previewText(path), expected);
 
     // The next launch answers as the last one did, its own update refused again.
-    auto app = launch({{path}});
-    WindowInfo document = activeWindowTitled(*app, "rates.numbera");
-    x().moveResize(document.id, place);
     const int asked = m_asked;
-    waitUntil([&] { return m_asked > asked; }, 10);
-    waitFor(1.5);
-    if (const auto now = x().window(document.id)) document = *now;
+    auto app = launch({{path}});
+    const WindowInfo document = documentAfterTheLaunchUpdate(*app, "rates.numbera", place, asked);
     screenshot("bad-rates-document-relaunched", &document);
     EXPECT_EQ(shownDocument(document).results, updated);
     input().key("ctrl+q");

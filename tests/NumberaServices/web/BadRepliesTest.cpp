@@ -6,6 +6,9 @@
 // ends in exactly one notification that tells of the failure.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "CurrenciesTestSupport.h"
 #include "EnvironmentTestSupport.h"
 #include "LocalWebServer.h"
@@ -110,107 +113,113 @@ std::ostream& operator<<(std::ostream& out, const Kept& kept) {
     return out;
 }
 
-Kept keptRate(const Launch& launch) {
-    return {launch.rate(u"CHF"),
-            {launch.answer(u"1 CHF in USD"), launch.answer(u"250 USD in CHF"),
-             launch.answer(u"12 CHF in GBP")}};
-}
+// One kind of value the services give, and how a case asks for it and reads what it told.
+struct Subject {
+    const char* dataPath;  // the data service's path; the quote service's is the same for both
+    std::function<void(EnvironmentFixture&)> prepare;
+    std::function<Kept(const Launch&)> kept;
+    // The quote and data services' replies that carry the bad value.
+    std::function<std::pair<Reply, Reply>(const std::string& value)> replies;
+    std::function<void(Launch&)> update;
+    // Whether the posts tell of the failure once, and only of it.
+    std::function<void(const PostRecorder&, const Launch&)> toldOnce;
+    const char* storedFile;
+    std::string storedValue;  // as the data file holds the value before the reply
+};
 
-Kept keptPrice(const Launch& launch) {
-    return {launch.price(), {launch.answer(u"apple * 3"), launch.answer(u"apple in EUR")}};
+// Every bad reply, each in a data folder of its own: the value and its answers before the
+// reply, after it, and after a save and the next launch's load are the same.
+void expectBadRepliesChangeNothing(const Subject& subject) {
+    for (const BadReply& bad : badReplies()) {
+        SCOPED_TRACE(bad.what);
+        EnvironmentFixture fixture;
+        subject.prepare(fixture);
+        LocalWebServer server;
+        ServiceAddresses services(server.origin(), server.origin(), std::nullopt,
+                                  kStalledCaseTimeOut);
+        Kept before;
+        {
+            Launch first(fixture);
+            before = subject.kept(first);
+            const auto [quotes, data] =
+                bad.value ? subject.replies(*bad.value) : std::pair{*bad.whole, *bad.whole};
+            server.route(kQuotesPath, quotes);
+            server.route(subject.dataPath, data);
+            PostRecorder posts(NotificationCenter::defaultCenter());
+            subject.update(first);
+            ASSERT_TRUE(pumpUntil(*fixture.time.queue, [&] { return first.idle(); }));
+            fixture.time.queue->runPending();
+            EXPECT_EQ(subject.kept(first), before);
+            subject.toldOnce(posts, first);
+            first.save();
+        }
+        const std::string stored = fixture.data.read(subject.storedFile);
+        EXPECT_NE(stored.find("<string>" + subject.storedValue + "</string>"), std::string::npos);
+        if (bad.value && !bad.value->empty())
+            EXPECT_EQ(stored.find(">" + *bad.value + "<"), std::string::npos);
+        Launch next(fixture);
+        EXPECT_EQ(subject.kept(next), before);
+    }
 }
 
 TEST(BadReplies, ARateReplyThatIsBadChangesNoRateNorAnswerAfterSaveAndRelaunch) {
-    for (const BadReply& bad : badReplies()) {
-        SCOPED_TRACE(bad.what);
-        EnvironmentFixture fixture;
-        LocalWebServer server;
-        ServiceAddresses services(server.origin(), server.origin(), std::nullopt,
-                                  kStalledCaseTimeOut);
-        Kept before;
-        {
-            Launch first(fixture);
-            before = keptRate(first);
-            ASSERT_EQ(before.value, u"0.8420");
-            if (bad.value) {
-                // A good rate beside the bad one: the update is a partial one.
-                server.route(kQuotesPath,
-                             LocalWebServer::text(
-                                 200, "\"USDEUR=X\",0.9100\n\"USDCHF=X\"," + *bad.value + "\n"));
-                server.route(kCurrencyDataPath, LocalWebServer::fixture("service-error.html", 500));
-            } else {
-                server.route(kQuotesPath, *bad.whole);
-                server.route(kCurrencyDataPath, *bad.whole);
-            }
-            PostRecorder posts(NotificationCenter::defaultCenter());
-            first.currencies()->updateRatesFromWeb();
-            ASSERT_TRUE(pumpUntil(*fixture.time.queue, [&] { return first.idle(); }));
-            fixture.time.queue->runPending();
-
-            EXPECT_EQ(keptRate(first), before);
-            // Told once: one end of the update, and a partial one names the currency.
-            const size_t ends = posts.count(NKCurrenciesSuccessfullyUpdated) +
-                                posts.count(NKCurrenciesUpdatePartiallyFailed) +
-                                posts.count(NKCurrenciesUpdateFailed);
-            EXPECT_EQ(ends, 1u);
-            EXPECT_EQ(posts.count(NKCurrenciesSuccessfullyUpdated), 0u);
-            if (const NSNotification* partial = posts.last(NKCurrenciesUpdatePartiallyFailed)) {
-                const auto failed = partial->objectAs<std::vector<std::u16string>>();
-                EXPECT_NE(std::find(failed.begin(), failed.end(), u"CHF"), failed.end());
-                EXPECT_EQ(first.rate(u"EUR"), u"0.9100");
-            }
-            first.save();
+    Subject rates;
+    rates.dataPath = kCurrencyDataPath.c_str();
+    rates.prepare = [](EnvironmentFixture&) {};
+    rates.kept = [](const Launch& launch) {
+        return Kept{launch.rate(u"CHF"),
+                    {launch.answer(u"1 CHF in USD"), launch.answer(u"250 USD in CHF"),
+                     launch.answer(u"12 CHF in GBP")}};
+    };
+    // A good rate beside the bad one: the update is a partial one.
+    rates.replies = [](const std::string& value) {
+        return std::pair{
+            LocalWebServer::text(200, "\"USDEUR=X\",0.9100\n\"USDCHF=X\"," + value + "\n"),
+            LocalWebServer::fixture("service-error.html", 500)};
+    };
+    rates.update = [](Launch& launch) { launch.currencies()->updateRatesFromWeb(); };
+    rates.toldOnce = [](const PostRecorder& posts, const Launch& launch) {
+        EXPECT_EQ(
+            posts.count(NKCurrenciesUpdatePartiallyFailed) + posts.count(NKCurrenciesUpdateFailed),
+            1u);
+        EXPECT_EQ(posts.count(NKCurrenciesSuccessfullyUpdated), 0u);
+        // A partial failure names the currency, and the good rate beside it is taken.
+        if (const NSNotification* partial = posts.last(NKCurrenciesUpdatePartiallyFailed)) {
+            const auto failed = partial->objectAs<std::vector<std::u16string>>();
+            EXPECT_NE(std::find(failed.begin(), failed.end(), u"CHF"), failed.end());
+            EXPECT_EQ(launch.rate(u"EUR"), u"0.9100");
         }
-        if (bad.value && !bad.value->empty())
-            EXPECT_EQ(fixture.data.read("Currencies.plist").find(">" + *bad.value + "<"),
-                      std::string::npos);
-        Launch next(fixture);
-        EXPECT_EQ(keptRate(next), before);
-    }
+    };
+    rates.storedFile = "Currencies.plist";
+    rates.storedValue = "0.8420";
+    expectBadRepliesChangeNothing(rates);
 }
 
 TEST(BadReplies, APriceReplyThatIsBadChangesNoPriceNorAnswerAfterSaveAndRelaunch) {
-    for (const BadReply& bad : badReplies()) {
-        SCOPED_TRACE(bad.what);
-        EnvironmentFixture fixture;
+    Subject prices;
+    prices.dataPath = kStockDataPath.c_str();
+    prices.prepare = [](EnvironmentFixture& fixture) {
         fixture.data.write("Stocks.plist", kStocksFile);
-        LocalWebServer server;
-        ServiceAddresses services(server.origin(), server.origin(), std::nullopt,
-                                  kStalledCaseTimeOut);
-        Kept before;
-        {
-            Launch first(fixture);
-            before = keptPrice(first);
-            ASSERT_EQ(before.value, u"189.95");
-            if (bad.value) {
-                // Both sources give the bad price: the quote service's line, the data service's
-                // member.
-                server.route(kQuotesPath, LocalWebServer::text(
-                                              200, "\"AAPL\",\"Apple Inc.\"," + *bad.value + "\n"));
-                server.route(kStockDataPath,
-                             LocalWebServer::text(
-                                 200, "[[\"AAPL\",\"Apple Inc.\",\"" + *bad.value + "\"]]"));
-            } else {
-                server.route(kQuotesPath, *bad.whole);
-                server.route(kStockDataPath, *bad.whole);
-            }
-            PostRecorder posts(NotificationCenter::defaultCenter());
-            first.stocks()->downloadLatestStockPrices();
-            ASSERT_TRUE(pumpUntil(*fixture.time.queue, [&] { return first.idle(); }));
-            fixture.time.queue->runPending();
-
-            EXPECT_EQ(keptPrice(first), before);
-            EXPECT_EQ(posts.count(NKStocksUpdateFailed), 1u);
-            EXPECT_EQ(posts.count(NKStocksSuccessfulyUpdated) +
-                          posts.count(NKStocksUpdatePartiallyFailed),
-                      0u);
-            first.save();
-        }
-        EXPECT_NE(fixture.data.read("Stocks.plist").find("<string>189.95</string>"),
-                  std::string::npos);
-        Launch next(fixture);
-        EXPECT_EQ(keptPrice(next), before);
-    }
+    };
+    prices.kept = [](const Launch& launch) {
+        return Kept{launch.price(), {launch.answer(u"apple * 3"), launch.answer(u"apple in EUR")}};
+    };
+    // Both sources give the bad price: the quote service's line, the data service's member.
+    prices.replies = [](const std::string& value) {
+        return std::pair{
+            LocalWebServer::text(200, "\"AAPL\",\"Apple Inc.\"," + value + "\n"),
+            LocalWebServer::text(200, "[[\"AAPL\",\"Apple Inc.\",\"" + value + "\"]]")};
+    };
+    prices.update = [](Launch& launch) { launch.stocks()->downloadLatestStockPrices(); };
+    prices.toldOnce = [](const PostRecorder& posts, const Launch&) {
+        EXPECT_EQ(posts.count(NKStocksUpdateFailed), 1u);
+        EXPECT_EQ(
+            posts.count(NKStocksSuccessfulyUpdated) + posts.count(NKStocksUpdatePartiallyFailed),
+            0u);
+    };
+    prices.storedFile = "Stocks.plist";
+    prices.storedValue = "189.95";
+    expectBadRepliesChangeNothing(prices);
 }
 
 }  // namespace
