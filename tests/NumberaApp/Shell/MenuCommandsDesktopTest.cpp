@@ -47,6 +47,7 @@ const Menu kMenus[] = {
       {"Save", "1100"},
       {"Save As…", "1100"},
       {"Revert to Saved", "1100"},
+      {"Page Setup…", "1100"},
       {"Export…", "1100"},
       {"Save as PDF…", "1100"},
       {"Send to Mail", "1100"},
