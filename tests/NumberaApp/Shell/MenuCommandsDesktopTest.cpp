@@ -294,9 +294,9 @@ std::ostream& operator<<(std::ostream& out, const TargetRow& row) { return out <
 const TargetRow kTargets[] = {
     {"Save", 0, 5, Effect::Saves},
     {"SaveAs", 0, 6, Effect::OpensWindowOver},
-    {"Export", 0, 8, Effect::OpensWindowOver},
-    {"SaveAsPDF", 0, 9, Effect::OpensWindowOver},
-    {"Print", 0, 11, Effect::OpensWindowOver},
+    {"Export", 0, 9, Effect::OpensWindowOver},
+    {"SaveAsPDF", 0, 10, Effect::OpensWindowOver},
+    {"Print", 0, 12, Effect::OpensWindowOver},
     {"CopyResult", 1, 7, Effect::Copies},
     {"InsertPreviousAnswer", 1, 10, Effect::Edits},
     {"InsertSubtotal", 1, 13, Effect::Edits, SIZE_MAX, "shift+Up"},
