@@ -2,6 +2,7 @@
 
 #include "AnalysisTreeTestSupport.h"
 #include "NBFRagelMatcher.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{2, {U, afterValue}}, {3, power}, {7, {U, standalone}}},
                  {8, 29, 27, 14, 11, 8, 23, 28}},
         // A power of a number is no unit.
-        MatchRow{"2^3/h", {{1, power}, {4, {U, standalone}}}, {8, 14, 8, 13, 28}}));
+        MatchRow{"2^3/h", {{1, power}, {4, {U, standalone}}}, {8, 14, 8, 13, 28}}),
+    casesNamedBy(&MatchRow::text));
 
 // A fraction of two numbers written as one word before a unit after the value: its "/"
 // binds first. Subtypes as above, 14 the power operator.
@@ -101,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchRow{"2^3/4 kg",
                  {{1, {kNBFTokenTypeOperator, kNBFTokenSubTypePower}}, {6, {U, afterValue}}},
                  {8, 14, 8, 13, 8, 29, 27}},
-        MatchRow{"8/2/4 kg", {{6, {U, afterValue}}}, {8, 13, 8, 13, 8, 29, 27}}));
+        MatchRow{"8/2/4 kg", {{6, {U, afterValue}}}, {8, 13, 8, 13, 8, 29, 27}}),
+    casesNamedBy(&MatchRow::text));
 
 TEST(HighPriorityOperators, CrawlsIntoGroups) {
     NBFEPExpressionTreeRef tree = NBFEPExpressionTreeCreate();

@@ -2,6 +2,7 @@
 
 #include "AnalysisTreeTestSupport.h"
 #include "NBFSyntaxTree.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         SignRow{"m^3 / h", {{0, unit}, {1, power}, {6, unit}}, {28, 14, 8, 29, 23, 29, 28}},
         SignRow{"s^-1*kg", {{0, unit}, {1, power}, {5, unit}}, {28, 14, 18, 8, 24, 28}},
         SignRow{"2^3 / h", {{1, power}, {6, unit}}, {8, 14, 8, 29, 13, 29, 28}},
-        SignRow{"3 -", {}, {8, 29, 11}}));
+        SignRow{"3 -", {}, {8, 29, 11}}),
+    casesNamedBy(&SignRow::text));
 
 TEST(UnaryOperatorsTree, SignOpeningABracketGroup) {
     NBFStandardSyntaxTreesInit();
