@@ -133,12 +133,30 @@ void placeUnits(NBFEPExpressionTreeNodeRef group) {
     const bool bracketUnitBracket = count == 3 && typeOf(nodeAt(0)) == kNBFTokenTypeBracket &&
                                     typeOf(nodeAt(1)) == kNBFTokenTypeUnit &&
                                     typeOf(nodeAt(2)) == kNBFTokenTypeBracket;
+    // Euro notes €50, Yen for trip ¥50,000: a unit that a further word of the label follows,
+    // past whitespace and other units, names no unit of the calculation but is a word of the
+    // label. Only while nothing but the label stands before it, so that a label never changes
+    // the answer and the units of the calculation keep their places.
+    std::vector<bool> wordFollows(static_cast<size_t>(count) + 1, false);
+    for (int32_t i = count - 1; i >= 0; --i) {
+        NBFEPExpressionTreeNodeRef next = children[static_cast<size_t>(i)];
+        wordFollows[static_cast<size_t>(i)] = typeOf(next) == kNBFTokenTypeWord ||
+                                              ((isWhitespaceOrMarker(next) || isUnitNode(next)) &&
+                                               wordFollows[static_cast<size_t>(i) + 1]);
+    }
+    bool labelSoFar = true;
 
     bool valueMayStart = true, operatorBefore = true, valueJustSeen = false;
     int32_t previousSignificant = -1;
     for (int32_t i = 0; i < count; ++i) {
         NBFEPExpressionTreeNodeRef child = nodeAt(i);
         token_type type = typeOf(child);
+        if (type == kNBFTokenTypeUnit && labelSoFar && NBFExpressionTreeNodeIsMutable(child) &&
+            wordFollows[static_cast<size_t>(i) + 1]) {
+            makePlainWord(child);
+            continue;
+        }
+        if (!isInsignificant(child)) labelSoFar = false;
         if (type == kNBFTokenTypeUnit) {
             NBFEPExpressionTreeNodeRef next = nodeAt(nextSignificant[static_cast<size_t>(i) + 1]);
             if (NBFExpressionTreeNodeIsMutable(child)) {

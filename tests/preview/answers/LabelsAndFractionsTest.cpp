@@ -1,0 +1,105 @@
+// A class of lines whose words once changed the answer, in the environment the previewer builds
+// from the shipped resources (their catalogue and currencies): a label that begins with a unit
+// or currency word ("Euro notes €50 * 3"): every name, code and symbol of every currency of the
+// catalogue, and a dozen unit words, before each of a few amounts; the line answers as the
+// amount does without its label.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "NCEnvironment.h"
+#include "NCLineCollection.h"
+#include "NCUnit.h"
+#include "NCUnitCollection.h"
+#include "NKResultFormattingHelper.h"
+#include "NKTextHelpers.h"
+#include "PreviewEnvironment.h"
+
+namespace {
+
+class LinesInTheShippedEnvironment : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        std::string reason;
+        ASSERT_TRUE(NumberaPreview::bootstrap(NumberaPreview::shippedResourcesFolder(), &reason))
+            << reason;
+    }
+
+    // The answer of a document of one line as the answer column shows it (an error as its
+    // message), empty when it has none.
+    static std::string shown(const std::u16string& text) {
+        auto document = std::make_shared<NCLineCollection>();
+        document->beginBatchUpdate();
+        document->addLine(NCLine::lineWithExpressionString(text));
+        document->endBatchUpdate();
+        auto line = document->lineAtIndex(0);
+        if (!line) return "(no line)";
+        std::optional<NSAttributedString> answer =
+            NKResultFormattingHelper::attributedFormattedResultForLine(*line, {});
+        return answer ? NKUTF8(answer->string()) : std::string();
+    }
+
+    static bool isAValue(const std::string& answer) {
+        return !answer.empty() && answer.rfind("Error", 0) != 0;
+    }
+};
+
+// Every name a currency of the catalogue is typed by: its names, code, symbol and aliases, and
+// each again with a capital first letter, as the first word of a label is written.
+std::set<std::u16string> currencyWords() {
+    std::set<std::u16string> words;
+    const auto add = [&](const std::optional<std::u16string>& word) {
+        if (!word || word->empty()) return;
+        words.insert(*word);
+        std::u16string capital = *word;
+        if (capital[0] >= u'a' && capital[0] <= u'z') capital[0] -= u'a' - u'A';
+        words.insert(capital);
+    };
+    std::shared_ptr<NCEnvironment> environment = NCEnvironment::current();
+    if (!environment || !environment->unitManager()) return words;
+    for (const auto& unit : environment->unitManager()->allUnits()) {
+        if (!unit || unit->type() != NCUnitTypeCurrency) continue;
+        for (NCUnitNameFormat format :
+             {NCUnitNameFormatName, NCUnitNameFormatVeryShortName, NCUnitNameFormatSymbol})
+            for (NCUnitNameForm form : {NCUnitNameFormSingular, NCUnitNameFormPlural})
+                add(unit->nameForFormat(format, form));
+        for (const auto& [type, aliases] : unit->aliases())
+            for (const std::u16string& alias : aliases) add(alias);
+    }
+    return words;
+}
+
+// Units a label begins with: written before a number, after one, and in words.
+const char16_t* const kUnitWords[] = {
+    u"Metres", u"km",      u"Miles", u"Feet", u"kg",   u"Pounds", u"Hours", u"min",
+    u"Litres", u"Gallons", u"Cups",  u"kWh",  u"Tons", u"Acres",  u"GB",    u"Inches",
+};
+
+// Amounts after the label, of money, of units and plain.
+const char16_t* const kAmounts[] = {
+    u"\u20AC50 * 3",     u"\u00A550,000 in EUR", u"$40 + $2",
+    u"\u00A3200 in EUR", u"12 kg * 2",           u"7 + 8",
+};
+
+// The words of the label after its first word.
+const char16_t* const kRestsOfLabels[] = {u" notes ", u" for the trip "};
+
+TEST_F(LinesInTheShippedEnvironment, ALabelNeverChangesTheAnswer) {
+    std::vector<std::u16string> firstWords;
+    for (const std::u16string& word : currencyWords()) firstWords.push_back(word);
+    ASSERT_GT(firstWords.size(), 300u) << "the catalogue's currencies are not loaded";
+    for (const char16_t* word : kUnitWords) firstWords.push_back(word);
+    for (const char16_t* amount : kAmounts) {
+        const std::string expected = shown(amount);
+        ASSERT_TRUE(isAValue(expected)) << NKUTF8(amount) << ": " << expected;
+        for (const std::u16string& word : firstWords)
+            for (const char16_t* rest : kRestsOfLabels) {
+                const std::u16string line = word + rest + amount;
+                EXPECT_EQ(shown(line), expected) << NKUTF8(line);
+            }
+    }
+}
+
+}  // namespace
