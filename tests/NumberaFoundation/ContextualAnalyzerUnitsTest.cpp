@@ -6,6 +6,7 @@
 #include "AnalyzerTestSupport.h"
 #include "NBFRagelMatcher.h"
 #include "NBFUnitContainer.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Not once the calculation has begun, nor without a further word.
         UnitRow{"Euro $50", {{0, true}, {2, true}}, Passes::Place, "Euro:unit26 $:unit26 50:num8"},
         UnitRow{"5 km more", {{2, false}}, Passes::Place, "5:num8 km:unit27 more:word"},
-        UnitRow{"2 * $ fee", {{4, true}}, Passes::Place, "2:num8 *:op12 $:unit28 fee:word"}));
+        UnitRow{"2 * $ fee", {{4, true}}, Passes::Place, "2:num8 *:op12 $:unit28 fee:word"}),
+    casesNamedBy(&UnitRow::text));
 
 INSTANTIATE_TEST_SUITE_P(
     AroundUnits, AnalyzerUnits,
@@ -147,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
             "5 ft 3 in", {{2, false}, {6, false}}, Passes::Lonely, "5:num8 ft:unit 3:num8 in:unit"},
         UnitRow{"3m", {{1, false}}, Passes::Wordy, "3:num8 m:unit"},
         UnitRow{"3-m", {{2, false}}, Passes::Wordy, "3-m:word"},
-        UnitRow{"3-$", {{2, true}}, Passes::Wordy, "3:num8 -:op11 $:unit"}));
+        UnitRow{"3-$", {{2, true}}, Passes::Wordy, "3:num8 -:op11 $:unit"}),
+    casesNamedBy(&UnitRow::text));
 
 TEST(AnalyzerUnits, AnAmbiguousUnitMayStandBeforeItsNumberIfACandidateMay) {
     EXPECT_EQ(run({"$5", {{0, true}}, Passes::Place, ""}, true), "$:unit26 5:num8");
