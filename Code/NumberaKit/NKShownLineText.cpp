@@ -28,22 +28,38 @@ std::vector<NKShownPiece> NKShownPiecesOfStoredText(const std::u16string& stored
     return pieces;
 }
 
+namespace {
+
+// The text with each of its references of the kinds in the mask that `rewrite` gives a new
+// stored form written so; the others stay as they are.
+template <typename Rewrite>
+std::u16string withReferencesRewritten(std::u16string text, NCLineReferenceType mask,
+                                       Rewrite rewrite) {
+    const NCExpressionTokenArray references = NKLineReferenceTokensOfTypeInString(mask, text);
+    // From the last, so that the earlier ones keep their places.
+    for (auto it = references.rbegin(); it != references.rend(); ++it) {
+        if (!*it) continue;
+        const NSRange range = (*it)->range();
+        if (range.location + range.length > text.size()) continue;
+        if (std::optional<std::u16string> stored = rewrite(**it))
+            text.replace(range.location, range.length, *stored);
+    }
+    return text;
+}
+
+}  // namespace
+
 std::u16string NKStoredTextWithTypedReferencesTokenized(const std::u16string& stored,
                                                         int64_t lineIndex) {
-    std::u16string rewritten = stored;
-    const NCExpressionTokenArray typed =
-        NKLineReferenceTokensOfTypeInString(NCLineReferenceTypeByLineNumber, stored);
-    for (auto it = typed.rbegin(); it != typed.rend(); ++it) {
-        if (!*it) continue;
-        const int64_t number = (*it)->lineReferenceNumber();
-        const NSRange range = (*it)->range();
-        // "line0" names no line: it stays as the user typed it.
-        if (number < 1 || range.location + range.length > rewritten.size()) continue;
-        rewritten.replace(range.location, range.length,
-                          NCExpression::relativeLineReferenceTokenWithOffset(
-                              NCBoundedLineReferenceNumber(number) - 1 - lineIndex));
-    }
-    return rewritten;
+    return withReferencesRewritten(
+        stored, NCLineReferenceTypeByLineNumber,
+        [lineIndex](const NCExpressionToken& typed) -> std::optional<std::u16string> {
+            const int64_t number = typed.lineReferenceNumber();
+            // "line0" names no line: it stays as the user typed it.
+            if (number < 1) return std::nullopt;
+            return NCExpression::relativeLineReferenceTokenWithOffset(
+                NCBoundedLineReferenceNumber(number) - 1 - lineIndex);
+        });
 }
 
 namespace {
@@ -80,17 +96,14 @@ std::u16string storedForm(NCLineReferenceType kind, int64_t number) {
 // read alike.
 std::u16string storedReferencesWithinTheBound(std::u16string text) {
     if (!holdsANumberAsLongAsTheBound(text)) return text;
-    const NCExpressionTokenArray references =
-        NKLineReferenceTokensOfTypeInString(NKStoredLineReferenceKinds, text);
-    for (auto it = references.rbegin(); it != references.rend(); ++it) {
-        if (!*it) continue;
-        const int64_t number = (*it)->lineReferenceNumber();
-        const NSRange range = (*it)->range();
-        if (number > -kNCLineReferenceNumberBound && number < kNCLineReferenceNumberBound) continue;
-        if (range.location + range.length > text.size()) continue;
-        text.replace(range.location, range.length, storedForm((*it)->lineReferenceType(), number));
-    }
-    return text;
+    return withReferencesRewritten(
+        std::move(text), NKStoredLineReferenceKinds,
+        [](const NCExpressionToken& reference) -> std::optional<std::u16string> {
+            const int64_t number = reference.lineReferenceNumber();
+            if (number > -kNCLineReferenceNumberBound && number < kNCLineReferenceNumberBound)
+                return std::nullopt;
+            return storedForm(reference.lineReferenceType(), number);
+        });
 }
 
 }  // namespace
