@@ -5,6 +5,7 @@
 #include "NCResult.h"
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptions.h"
+#include "NCResultFormattingOptionsContextualizer.h"
 #include "NCResultTypes.h"
 #include "NCUtilityFunctions.h"
 #include "NKLineReferenceTokens.h"
@@ -131,8 +132,10 @@ std::optional<std::u16string> NKTokenAnswerText(NCLine& referenced, NKTokenAnswe
         base ? base->copy() : std::make_shared<NCResultFormattingOptions>();
     options->scientificNotationExponentSuffixString.clear();
     if (shown) {
-        // A token is narrow: at least one decimal place, exponents raised in place.
-        if (options->decimalPlaces() == 0) options->setDecimalPlaces(1);
+        // A token is narrow: at least one decimal place, exponents raised in place. Money keeps
+        // its currency's places, as everywhere else.
+        if (options->decimalPlaces() == 0 && !NCCurrencyCodeOfResult(result.get()))
+            options->setDecimalPlaces(1);
         options->scientificNotationConvertsExponentCharactersIntoSuperscript = true;
         options->scientificNotationBaseString = u"\u00D710";
     } else {

@@ -45,9 +45,9 @@ std::u16string NKStoredTextWithTypedReferencesTokenized(const std::u16string& st
 std::u16string NKStoredTextAsLoaded(NCLine& line);
 
 // How a token's answer is written: as the token shows it (an exponent raised in superscript
-// characters after "×10", at least one decimal place, the last answer while the line's
-// evaluation is pending), or as a copy of the text writes it (an exponent after "×10^", as it
-// is typed).
+// characters after "×10", at least one decimal place but for money, which keeps its currency's,
+// the last answer while the line's evaluation is pending), or as a copy of the text writes it
+// (an exponent after "×10^", as it is typed).
 enum class NKTokenAnswerStyle { Shown, Written };
 
 // The referenced line's answer in the style; none when it has no value.
