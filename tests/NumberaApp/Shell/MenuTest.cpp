@@ -144,7 +144,11 @@ TEST_F(Menus, EveryCommandOfTheTableResolvesToAHandlerAndItsValidation) {
     NBAppController& app = launch();
     NBMenuController& menus = app.menuController();
     const QStringList documentCommands = NBDocumentController::documentCommands();
-    EXPECT_EQ(NBMenuController::tableFaults(menus.menus(), documentCommands), QStringList());
+    // Joined, so that a failure reads as the table's faults.
+    const auto faults = [&](const std::vector<NBMenuController::Menu>& table) {
+        return NBMenuController::tableFaults(table, documentCommands).join('\n').toStdString();
+    };
+    EXPECT_EQ(faults(menus.menus()), "");
 
     NBDocumentWindow* window = app.documents().newDocument();
     QStringList inMenuBar;
