@@ -5,10 +5,12 @@
 
 #include "FileWriter.h"
 #include "NBFString.h"
+#include "NBUserDefaultsController.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
 #include "NKResultFormattingHelper.h"
 #include "NSAttributedString.h"
+#include "PreviewEnvironment.h"
 
 namespace GoldenSheet {
 
@@ -105,10 +107,24 @@ std::vector<Line> linesOf(NCLineCollection& collection) {
 }
 
 std::shared_ptr<NCLineCollection> documentOf(const std::vector<Line>& lines) {
+    // A new document's lines take the application's default settings (the shipped defaults,
+    // "." and "," as the locale's signs): the answer column shows them so.
+    static const std::shared_ptr<NCResultFormattingOptions> defaults = [] {
+        const std::optional<std::string> resources = NumberaPreview::shippedResourcesFolder();
+        NBUserDefaultsController::registerDefaults(NBUserDefaultsController::registrationDictionary(
+            resources ? std::optional<std::string>(*resources + "/Defaults.plist") : std::nullopt,
+            u".", u","));
+        return NBUserDefaultsController::defaultResultFormattingOptions();
+    }();
     auto collection = std::make_shared<NCLineCollection>();
     collection->beginBatchUpdate();
-    for (const Line& line : lines)
-        collection->addLine(NCLine::lineWithExpressionString(NBFUTF8ToUTF16(line.expression)));
+    for (const Line& line : lines) {
+        auto added = NCLine::lineWithExpressionString(NBFUTF8ToUTF16(line.expression));
+        added->setTrigonometryMode(
+            static_cast<NCTrigonometryMode>(NBUserDefaultsController::defaultTrionometryMode()));
+        added->ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(defaults.get());
+        collection->addLine(added);
+    }
     collection->endBatchUpdate();
     return collection;
 }

@@ -46,7 +46,8 @@ std::string plainAnswer(const NSAttributedString& shown);
 // The lines of a document with what the column shows for each.
 std::vector<Line> linesOf(NCLineCollection& collection);
 
-// A document of these expressions, evaluated.
+// A document of these expressions, evaluated, its lines formatted as a new document's are in
+// the application's default settings.
 std::shared_ptr<NCLineCollection> documentOf(const std::vector<Line>& lines);
 
 // The sheet's text of the lines, and the lines of a sheet's text. A line that cannot be read
