@@ -12,7 +12,7 @@ namespace {
 
 using namespace Desktop;
 
-class EvaluationSheet : public NumberaDesktopTest {
+class EvaluationSheetTyped : public NumberaDesktopTest {
   protected:
     void SetUp() override {
         NumberaDesktopTest::SetUp();
@@ -20,7 +20,7 @@ class EvaluationSheet : public NumberaDesktopTest {
     }
 };
 
-TEST_F(EvaluationSheet, TypedAndSavedShowsTheAnswersOfTheSheet) {
+TEST_F(EvaluationSheetTyped, SavesAndShowsTheAnswersOfTheSheet) {
     std::string failure;
     const std::string sheetPath = std::string(NUMBERA_EVALUATION_DOCUMENTS) + "/engineering.sheet";
     const std::optional<std::string> text = GoldenSheet::readFile(sheetPath, &failure);
