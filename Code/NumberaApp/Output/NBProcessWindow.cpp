@@ -182,6 +182,43 @@ void NBRunInBackground(std::function<void()> work, QObject* context, std::functi
     thread->start();
 }
 
+namespace {
+
+// Lets the event loop run until `advance` answers that the work is done or the user cancels the
+// processing window, shown once half a second has gone by: input waits until then, and from
+// then on the window alone takes it. `advance` runs between rounds of events; with
+// `waitForEvents` each round waits for an event (the work's end sends one). False when
+// cancelled; `cancel` is then called.
+bool waitBehindProcessWindow(const QString& title, const std::function<bool()>& advance,
+                             bool waitForEvents, const std::function<void()>& cancel) {
+    bool cancelled = false;
+    QObject waker;
+    NBProcessWindow& window = NBProcessWindow::sharedInstance();
+    const bool wasShown = window.isVisible();
+    QTimer showing;
+    showing.setSingleShot(true);
+    QObject::connect(&showing, &QTimer::timeout, &waker, [&] {
+        window.setProcessTitle(title);
+        window.setCancelHandler([&cancelled, cancel] {
+            cancelled = true;
+            cancel();
+        });
+        window.showWindow();
+    });
+    showing.start(wasShown ? 0 : 500);
+    while (!cancelled && !advance()) {
+        QEventLoop::ProcessEventsFlags flags =
+            window.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        if (waitForEvents) flags |= QEventLoop::WaitForMoreEvents;
+        QCoreApplication::processEvents(flags);
+    }
+    showing.stop();
+    window.closeWindow();
+    return !cancelled;
+}
+
+}  // namespace
+
 bool NBRunBehindProcessWindow(const QString& title,
                               std::function<void(const NBCancellation&)> work) {
     struct Task {
@@ -198,32 +235,30 @@ bool NBRunBehindProcessWindow(const QString& title,
     // The thread goes once it has ended, whoever still waits for it.
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     LeftRunning::keep(thread);
-    bool cancelled = false;
     QObject waker;
     // The end of the work wakes the waiting below.
     QObject::connect(
         thread, &QThread::finished, &waker, [] {}, Qt::QueuedConnection);
-    NBProcessWindow& window = NBProcessWindow::sharedInstance();
-    const bool wasShown = window.isVisible();
-    QTimer showing;
-    showing.setSingleShot(true);
-    QObject::connect(&showing, &QTimer::timeout, &waker, [&] {
-        window.setProcessTitle(title);
-        window.setCancelHandler([&cancelled, task] {
-            cancelled = true;
-            task->cancelled = true;
-        });
-        window.showWindow();
-    });
     thread->start();
-    showing.start(wasShown ? 0 : 500);
-    // Input waits until the window shows; from then on the window alone takes it.
-    while (!task->done && !cancelled) {
-        const QEventLoop::ProcessEventsFlags flags =
-            window.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
-        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
-    }
-    showing.stop();
-    window.closeWindow();
-    return !cancelled;
+    return waitBehindProcessWindow(
+        title, [&task] { return task->done.load(); }, true, [task] { task->cancelled = true; });
+}
+
+bool NBMakeInPartsBehindProcessWindow(const QString& title, std::function<bool()> part) {
+    return waitBehindProcessWindow(title, part, false, [] {});
+}
+
+void NBMakeInPartsLater(QObject* context, std::function<bool()> part, std::function<void()> done) {
+    // Each part from the event loop, after what came in meanwhile; the timer goes with the
+    // context, and so does the making.
+    auto* timer = new QTimer(context);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, part = std::move(part), done = std::move(done)] {
+                         if (!part()) return;
+                         timer->stop();
+                         timer->deleteLater();
+                         done();
+                     });
+    timer->start();
 }

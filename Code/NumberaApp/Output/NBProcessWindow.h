@@ -93,6 +93,19 @@ std::optional<Result> NBRunBehindProcessWindow(const QString& title,
 bool NBRunBehindProcessWindow(const QString& title,
                               std::function<void(const NBCancellation&)> work);
 
+// Work that reads the document, which only the GUI thread may, made in parts on the GUI thread:
+// `part` makes the next few milliseconds' worth and answers true once all is made. Between
+// parts the event loop runs as NBRunBehindProcessWindow's does, with the processing window and
+// its Cancel past half a second. False when cancelled: no more parts are made.
+bool NBMakeInPartsBehindProcessWindow(const QString& title, std::function<bool()> part);
+
+// The same without waiting and without the processing window, for work whose window shows that
+// it is being made: each part runs from the event loop once what came in before it has been
+// handled, so the window answers meanwhile. `done` runs once `part` has answered true. The
+// making stops when `context` goes; a part that finds itself unwanted answers true and its
+// `done` is told so by the caller's own means.
+void NBMakeInPartsLater(QObject* context, std::function<bool()> part, std::function<void()> done);
+
 template <typename Result>
 std::optional<Result> NBRunBehindProcessWindow(const QString& title,
                                                std::function<Result(const NBCancellation&)> work) {
