@@ -112,10 +112,12 @@ std::shared_ptr<NBExportRendering> NBExportHelper::startExportData(
 }
 
 std::optional<std::u16string> NBExportHelper::exportDataBehindProcessWindow(
-    const std::shared_ptr<NCLineCollection>& lines, int32_t format, bool* cancelled) const {
+    const std::shared_ptr<NCLineCollection>& lines, int32_t format, bool* cancelled,
+    bool moreToCome) const {
     const std::shared_ptr<NBExportRendering> rendering = startExportData(lines, format);
     const bool made = NBMakeInPartsBehindProcessWindow(
-        localized(u"Preparing Document..."), [&rendering] { return rendering->makePart(); });
+        localized(u"Preparing Document..."), [&rendering] { return rendering->makePart(); },
+        moreToCome);
     if (cancelled) *cancelled = !made;
     if (!made) return std::nullopt;
     return rendering->take();
@@ -157,7 +159,7 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
     switch (format) {
         case NBExportFormatPDF: {
             const std::optional<std::u16string> page =
-                exportDataBehindProcessWindow(lines, NBExportFormatHTML, &stopped);
+                exportDataBehindProcessWindow(lines, NBExportFormatHTML, &stopped, true);
             if (!page) break;
             NBHTMLPrinter printer;
             printer.setHtml(NBAppResources::toQString(*page));
@@ -180,7 +182,7 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
         }
         case NBExportFormatRTF: {
             const std::optional<std::u16string> page =
-                exportDataBehindProcessWindow(lines, NBExportFormatHTML, &stopped);
+                exportDataBehindProcessWindow(lines, NBExportFormatHTML, &stopped, true);
             if (!page) break;
             // Set behind the processing window; written only once made, so a cancelled RTF
             // leaves the file that was there.
@@ -212,6 +214,8 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             reason = localized(u"This format cannot be saved to a file.");
             break;
     }
+    // The page's processing window, should what was to follow it not have come.
+    NBProcessWindow::sharedInstance().closeWindow();
     if (cancelled) *cancelled = stopped;
     if (!written && !stopped && error)
         *error = reason.isEmpty() ? localized(u"The document has no lines.") : reason;

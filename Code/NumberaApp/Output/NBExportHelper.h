@@ -74,9 +74,11 @@ class NBExportHelper {
     std::shared_ptr<NBExportRendering> startExportData(
         const std::shared_ptr<NCLineCollection>& lines, int32_t format) const;
     // The same rendering made in parts behind the processing window (NBMakeInParts...): none
-    // with `cancelled` set when the user cancelled it.
+    // with `cancelled` set when the user cancelled it. With `moreToCome` the processing window
+    // stays for the work that follows, which closes it.
     std::optional<std::u16string> exportDataBehindProcessWindow(
-        const std::shared_ptr<NCLineCollection>& lines, int32_t format, bool* cancelled) const;
+        const std::shared_ptr<NCLineCollection>& lines, int32_t format, bool* cancelled,
+        bool moreToCome = false) const;
     // Writes the file atomically: HTML as UTF-16 with a byte-order mark (the page declaring
     // UTF-16), CSV and text as UTF-8, PDF and RTF from the HTML page, made behind the processing
     // window. False with a message for the user when nothing was written, or with `cancelled`

@@ -188,9 +188,11 @@ namespace {
 // processing window, shown once half a second has gone by: input waits until then, and from
 // then on the window alone takes it. `advance` runs between rounds of events; with
 // `waitForEvents` each round waits for an event (the work's end sends one). False when
-// cancelled; `cancel` is then called.
+// cancelled; `cancel` is then called. With `leaveShown` a window that shows stays when the
+// work is done, for the work that follows it.
 bool waitBehindProcessWindow(const QString& title, const std::function<bool()>& advance,
-                             bool waitForEvents, const std::function<void()>& cancel) {
+                             bool waitForEvents, const std::function<void()>& cancel,
+                             bool leaveShown = false) {
     bool cancelled = false;
     QObject waker;
     NBProcessWindow& window = NBProcessWindow::sharedInstance();
@@ -213,7 +215,10 @@ bool waitBehindProcessWindow(const QString& title, const std::function<bool()>& 
         QCoreApplication::processEvents(flags);
     }
     showing.stop();
-    window.closeWindow();
+    if (leaveShown && !cancelled && window.isVisible())
+        window.setCancelHandler(nullptr);
+    else
+        window.closeWindow();
     return !cancelled;
 }
 
@@ -244,8 +249,10 @@ bool NBRunBehindProcessWindow(const QString& title,
         title, [&task] { return task->done.load(); }, true, [task] { task->cancelled = true; });
 }
 
-bool NBMakeInPartsBehindProcessWindow(const QString& title, std::function<bool()> part) {
-    return waitBehindProcessWindow(title, part, false, [] {});
+bool NBMakeInPartsBehindProcessWindow(const QString& title, std::function<bool()> part,
+                                      bool moreToCome) {
+    return waitBehindProcessWindow(
+        title, part, false, [] {}, moreToCome);
 }
 
 void NBMakeInPartsLater(QObject* context, std::function<bool()> part, std::function<void()> done) {

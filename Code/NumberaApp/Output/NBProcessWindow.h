@@ -96,8 +96,11 @@ bool NBRunBehindProcessWindow(const QString& title,
 // Work that reads the document, which only the GUI thread may, made in parts on the GUI thread:
 // `part` makes the next few milliseconds' worth and answers true once all is made. Between
 // parts the event loop runs as NBRunBehindProcessWindow's does, with the processing window and
-// its Cancel past half a second. False when cancelled: no more parts are made.
-bool NBMakeInPartsBehindProcessWindow(const QString& title, std::function<bool()> part);
+// its Cancel past half a second. False when cancelled: no more parts are made. With
+// `moreToCome` the window, once shown, stays for the work that follows (which closes it), so
+// that a task in two stages is one window to the user and Escape never falls between them.
+bool NBMakeInPartsBehindProcessWindow(const QString& title, std::function<bool()> part,
+                                      bool moreToCome = false);
 
 // The same without waiting and without the processing window, for work whose window shows that
 // it is being made: each part runs from the event loop once what came in before it has been

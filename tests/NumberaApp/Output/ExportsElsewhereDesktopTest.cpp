@@ -274,7 +274,6 @@ std::optional<WindowInfo> processingWindow(App& app, double seconds) {
 TEST_F(ExportsElsewhere, APDFOfALongDocumentCutsNoRowAtAPageEdge) {
     Opened ledger = openedLedger(1010);
     App& app = *ledger.app;
-    // File ▸ Save as PDF…, four items up from the menu's end.
     chooseFromFileMenu("Save as PDF…");
     const std::string pdf = home().path() + "/ledger.pdf";
     ASSERT_TRUE(confirmFilePanel(app)) << app.describe();
@@ -488,8 +487,7 @@ TEST_F(ExportsElsewhere, WithNoMailProgramSetUpTheAlertSaysSoAndWhereThePageIs) 
     const std::string path = home().writeDocument("budget.numbera", {"Rent: 1200 EUR"});
     auto app = launch({{path}});
     const WindowInfo window = opened(*app, "budget.numbera");
-    // File ▸ Send to Mail, three items up from the menu's end; xdg-email finds no mail
-    // program and no browser in this home.
+    // File ▸ Send to Mail; xdg-email finds no mail program and no browser in this home.
     chooseFromFileMenu("Send to Mail");
     const auto alert = app->waitForWindow(
         [&](const WindowInfo& w) { return w.id != window.id && w.hasState("MODAL"); }, 60);
