@@ -66,6 +66,9 @@ NBProcessWindow::NBProcessWindow()
 }
 
 void NBProcessWindow::showWindow() {
+    // The window the user worked in gets the keys back when this one goes; window managers
+    // leave no window active when a modal one hides.
+    if (!isVisible()) m_returnTo = QApplication::activeWindow();
     m_textField->setText(m_processTitle);
     // A range of nothing makes the bar indeterminate: it animates while shown.
     m_progressIndicator->setRange(0, 0);
@@ -141,7 +144,17 @@ void NBProcessWindow::closeWindow() {
     m_cancelHandler = nullptr;
     m_progressIndicator->setRange(0, 100);
     m_progressIndicator->setValue(100);
+    const bool wasVisible = isVisible();
     hide();
+    // A panel that was closing when this window showed has gone: its document window then.
+    QWidget* back = m_returnTo;
+    while (back && !back->isVisible() && back->parentWidget())
+        back = back->parentWidget()->window();
+    if (wasVisible && back && back->isVisible()) {
+        back->raise();
+        back->activateWindow();
+    }
+    m_returnTo = nullptr;
 }
 
 namespace {

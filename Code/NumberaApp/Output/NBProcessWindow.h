@@ -11,6 +11,7 @@
 #ifndef NUMBERA_APP_NB_PROCESS_WINDOW_H
 #define NUMBERA_APP_NB_PROCESS_WINDOW_H
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <atomic>
@@ -67,6 +68,8 @@ class NBProcessWindow : public QWidget {
     QLabel* m_textField;
     QPushButton* m_cancelButton;
     std::function<void()> m_cancelHandler;
+    // The window that was active when this one showed.
+    QPointer<QWidget> m_returnTo;
     bool m_painted = false;
 };
 

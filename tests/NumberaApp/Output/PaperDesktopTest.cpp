@@ -333,9 +333,10 @@ TEST_F(PaperDesktop, MailOfALongDocumentShowsTheProcessingWindowAndCanBeCancelle
     for (const WindowInfo& w : app->windows())
         EXPECT_FALSE(w.hasState("MODAL")) << screenshot("paper-mail-cancelled-alert");
     EXPECT_TRUE(attached().empty());
-    // Again, left to its end: the whole page reaches the mail program (none is set up here,
-    // so the alert says where the page is).
-    ASSERT_TRUE(activate(*app, window.id));
+    // Again, left to its end, from the keyboard: the document has the keys back once the
+    // processing window has gone. The whole page reaches the mail program (none is set up
+    // here, so the alert says where the page is).
+    ASSERT_TRUE(app->waitUntilActive(window.id)) << "no window has the keys";
     chooseFromFileMenu("Send to Mail");
     const auto alert = app->waitForWindow(
         [&](const WindowInfo& w) {
