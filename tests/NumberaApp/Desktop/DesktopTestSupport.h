@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "DesktopServer.h"
 #include "DesktopWaiting.h"
@@ -139,6 +140,15 @@ class NumberaDesktopTest : public ::testing::Test {
             << "the menu never opened: " << screenshot("menu-never-opened");
         if (down) m_input->key(down > 0 ? "Down" : "Up", std::abs(down));
         m_input->key("Return");
+    }
+    // An item of the File menu by its title, reached from the menu's end as a user who knows
+    // the menu would (Up from the top goes round to the last item; separators are passed by).
+    void chooseFromFileMenu(std::string_view title) {
+        static constexpr std::string_view kFromTheEnd[] = {
+            "Quit", "Print…", "Page Setup…", "Send to Mail", "Save as PDF…", "Export…"};
+        const auto item = std::find(std::begin(kFromTheEnd), std::end(kFromTheEnd), title);
+        ASSERT_NE(item, std::end(kFromTheEnd)) << "no such File menu item: " << title;
+        chooseFromMenu(0, -1 - static_cast<int>(item - std::begin(kFromTheEnd)));
     }
     // The modal question on a window of the program, once it shows.
     std::optional<Desktop::WindowInfo> waitForQuestion(Desktop::App& app) {
