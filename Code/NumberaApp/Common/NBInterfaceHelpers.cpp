@@ -63,6 +63,24 @@ QColor NBReadableOnBackground(const QColor& color, const QColor& background) {
                             static_cast<float>(readable.blue), color.alphaF());
 }
 
+QColor NBChromeTextColor(const QColor& color, const QColor& background) {
+    // A colour chosen for a light column (black answers, grey numbers) turns over with the
+    // column; one that already stands apart from it by lightness (the palette's own text
+    // colour) keeps its side.
+    QColor shown = color;
+    if ((color.lightnessF() < 0.5f) == (background.lightnessF() < 0.5f)) {
+        const QColor hsl = color.toHsl();
+        shown = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), 1.0f - hsl.lightnessF(),
+                                 hsl.alphaF());
+    }
+    const NBRGBColor readable =
+        NBReadableCounterpart({shown.redF(), shown.greenF(), shown.blueF()},
+                              {background.redF(), background.greenF(), background.blueF()},
+                              NBReadableContrastRatio + 0.1);
+    return QColor::fromRgbF(static_cast<float>(readable.red), static_cast<float>(readable.green),
+                            static_cast<float>(readable.blue), color.alphaF());
+}
+
 QColor NBSyntaxColorForTokenType(int32_t type, int32_t subtype, const QColor& background) {
     return NBReadableOnBackground(schemeColorForTokenType(type, subtype), background);
 }
