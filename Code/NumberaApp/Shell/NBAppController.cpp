@@ -38,6 +38,7 @@
 #include "NBMathKeyPreferencesPane.h"
 #include "NBMenuController.h"
 #include "NBNumeralsWindowController.h"
+#include "NBOnScreenPlacement.h"
 #include "NBPreferencesWindowController.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
@@ -519,7 +520,10 @@ void NBAppController::restoreWindows() {
         }
         if (!window && !entry.filePath.isEmpty())
             window = m_documents->openDocument(entry.filePath);
-        if (window && !entry.geometry.isEmpty()) window->restoreGeometry(entry.geometry);
+        if (window && !entry.geometry.isEmpty()) {
+            NBKeepPlaceGiven(window);
+            window->restoreGeometry(entry.geometry);
+        }
         if (window) window->document().restoreLineStates(entry.lineStates);
         if (window && entry.answerPaletteVisible) window->document().restoreAnswerPalette();
     }
@@ -710,6 +714,9 @@ bool NBAppController::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
     }
+    // Alerts show over the middle of their window, as desktops show them.
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched))
+        NBCenterOnItsWindow(static_cast<QWidget*>(watched));
     if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
         scheduleLastWindowCheck();
