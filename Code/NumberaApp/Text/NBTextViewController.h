@@ -74,6 +74,8 @@ struct NBTextViewControllerDelegate {
     // The document's commands that the text's menu offers ("copyExpressionAndResult:").
     virtual bool tvcValidateCommand(const QString& /*command*/, int /*tag*/) { return false; }
     virtual void tvcPerformCommand(const QString& /*command*/, int /*tag*/) {}
+    // Why speech cannot be heard; empty when nothing is known against it.
+    virtual QString tvcSpeechProblem() { return QString(); }
 };
 
 // A follow-up of a typing aid: the next typed trigger is swallowed, or a brace flashes.

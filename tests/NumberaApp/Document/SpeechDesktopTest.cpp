@@ -1,6 +1,11 @@
 // Speech as the user starts it: the text's menu item "Speak Expression & Result" hands the line
 // and its answer, as a sentence, to the desktop's speech engine. The engine of the tests writes
-// what it is given to a file instead of speaking it.
+// what it is given to a file instead of speaking it. The desktop's own engine is heard for
+// real: through a sound server of the test's own, on its private runtime folder, whose null
+// sink's monitor is recorded and measured; without any sound output the user is told once,
+// where they asked, the speech items say why, and the log gains no line that repeats.
+#include <filesystem>
+#include <regex>
 
 #include "DesktopTestSupport.h"
 
@@ -50,6 +55,125 @@ TEST_F(Speech, SpeakExpressionAndResultSaysTheLineAndItsAnswer) {
     EXPECT_TRUE(waitUntil([&] { return !spoken().empty(); }, 10)) << app->describe();
     EXPECT_EQ(spoken(), "2 plus 3 is 5. 10 divided by 4 is 2.5\n");
 
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// The desktop's speech engine, without the tests' own: the program as a user has it.
+class DesktopSpeech : public NumberaDesktopTest {
+  protected:
+    void SetUp() override {
+        NumberaDesktopTest::SetUp();
+        home().setSettledUser();
+    }
+    // A sound server of the case's own: one null sink, its socket in the home's runtime folder,
+    // where the program and the speech daemon it starts find it.
+    bool startSoundServer() {
+        Desktop::ChildProcess::Options options;
+        options.arguments = {"pulseaudio",
+                             "-n",
+                             "--daemonize=no",
+                             "--exit-idle-time=-1",
+                             "--use-pid-file=no",
+                             "--load=module-null-sink sink_name=numbera_test",
+                             "--load=module-native-protocol-unix",
+                             "--log-target=stderr"};
+        options.environment = home().environment();
+        options.outputPath = home().path() + "/pulseaudio.log";
+        m_soundServer = Desktop::ChildProcess(options);
+        return waitUntil(
+                   [&] {
+                       return std::filesystem::exists(home().path() + "/runtime/pulse/native") ||
+                              !m_soundServer.running();
+                   },
+                   20) &&
+               m_soundServer.running();
+    }
+    // Records the sink's monitor for the seconds into a WAV file.
+    Desktop::ChildProcess record(const std::string& path, int seconds) {
+        Desktop::ChildProcess::Options options;
+        options.arguments = {"timeout", std::to_string(seconds), "parec",
+                             "-d",      "numbera_test.monitor",  "--file-format=wav",
+                             path};
+        options.environment = home().environment();
+        options.outputPath = home().path() + "/parec.log";
+        return Desktop::ChildProcess(options);
+    }
+    // The seconds of sound in the recording, its silence at both ends cut off (sox).
+    double soundSeconds(const std::string& path) {
+        Desktop::ChildProcess::Options options;
+        options.arguments = {"sox",     path,      "-n", "silence", "1",    "0.05",    "0.5%",
+                             "reverse", "silence", "1",  "0.05",    "0.5%", "reverse", "stat"};
+        options.outputPath = home().path() + "/sox.log";
+        Desktop::ChildProcess sox(options);
+        if (!sox.waitForExit(60)) return -1;
+        std::smatch length;
+        const std::string stats = sox.output();
+        if (!std::regex_search(stats, length, std::regex("Length \\(seconds\\): *([0-9.]+)")))
+            return -1;
+        return std::stod(length[1]);
+    }
+    Desktop::ChildProcess m_soundServer;
+};
+
+TEST_F(DesktopSpeech, SpeakExpressionAndResultIsHeardThroughTheSoundServer) {
+    ASSERT_TRUE(startSoundServer()) << m_soundServer.output();
+    const std::string path = home().writeDocument("heard.numbera", {"2 + 3", "10 / 4"});
+    auto app = launch({{path}});
+    WindowInfo window = placedWindow(*app, "heard.numbera", {80, 80, 600, 360});
+    const std::string recording = home().path() + "/heard.wav";
+    Desktop::ChildProcess recorder = record(recording, 15);
+    waitFor(1.0);
+    input().click(window.client.at(80, 62));
+    ASSERT_TRUE(rightClickForMenu(window.client.at(80, 62)));
+    screenshot("desktop-speech-text-menu");
+    input().key("k");
+    ASSERT_TRUE(recorder.waitForExit(30)) << "the recording did not end";
+    // "10 divided by 4 is 2.5": a few seconds of speech, at any voice's pace.
+    const double seconds = soundSeconds(recording);
+    EXPECT_GT(seconds, 0.8) << "nothing was heard: " << app->describe();
+    EXPECT_LT(seconds, 10) << app->describe();
+    EXPECT_EQ(app->log().find("Speech cannot be heard"), std::string::npos) << app->describe();
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+TEST_F(DesktopSpeech, WithoutSoundTheUserIsToldOnceWhereTheyAsked) {
+    const std::string path = home().writeDocument("silent.numbera", {"2 + 3", "10 / 4"});
+    auto app = launch({{path}});
+    WindowInfo window = placedWindow(*app, "silent.numbera", {80, 80, 600, 360});
+    input().click(window.client.at(80, 62));
+    // The text's menu says why speech cannot be heard, under its items.
+    ASSERT_TRUE(rightClickForMenu(window.client.at(80, 62)));
+    const auto menu = waitForDrawnMenu(x(), app->pid(), 4, 10);
+    ASSERT_TRUE(menu) << app->describe();
+    saveScreenshot(menu->picture, "desktop-speech-no-sound-menu");
+    input().key("k");
+    // Told on the window where the user asked.
+    const auto alert = waitForQuestion(*app);
+    ASSERT_TRUE(alert) << "the user was not told: " << app->describe();
+    EXPECT_EQ(alert->transientFor, window.id) << app->describe();
+    screenshotOf("desktop-speech-no-sound-alert", alert->id);
+    input().key("Return");
+    ASSERT_TRUE(waitUntil([&] {
+        return !x().window(alert->id) || !x().window(alert->id)->viewable;
+    })) << app->describe();
+    // Asked again: told once is enough.
+    ASSERT_TRUE(activate(*app, window.id));
+    ASSERT_TRUE(rightClickForMenu(window.client.at(80, 62)));
+    input().key("k");
+    waitFor(3.0);
+    for (const WindowInfo& w : app->windows())
+        EXPECT_FALSE(w.hasState("MODAL")) << "told again: " << app->describe();
+    // Nothing in the log repeats while the program runs.
+    waitFor(7.0);
+    const std::string log = app->log();
+    size_t told = 0;
+    for (size_t at = log.find("speech cannot be heard"); at != std::string::npos;
+         at = log.find("speech cannot be heard", at + 1))
+        ++told;
+    EXPECT_EQ(told, 1u) << log;
+    EXPECT_EQ(log.find("PulseAudioService"), std::string::npos) << log;
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
