@@ -300,6 +300,14 @@ void NBTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // An Alt chord that named no menu and no keystroke replacement means nothing: it types
+    // nothing (AltGr, which types the keyboard's third characters, is not Alt).
+    if ((event->modifiers() & Qt::AltModifier) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
+        !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        event->ignore();
+        return;
+    }
     QTextEdit::keyPressEvent(event);
     const QString typed = event->text();
     if (m_delegate && !typed.isEmpty() && typed.at(0).isPrint() &&
