@@ -38,6 +38,8 @@ NBFindPanel::NBFindPanel(std::function<QTextEdit*()> textOfFront, Replacer repla
     m_field->setMinimumWidth(260);
     m_replaceField->setObjectName(QStringLiteral("replaceField"));
     m_status->setObjectName(QStringLiteral("findStatus"));
+    // What the panel says takes the room left beside its buttons: the panel keeps its width.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* replaceAll = new QPushButton(localized(u"Replace All"), this);
     replaceAll->setObjectName(QStringLiteral("replaceAllButton"));
     replaceAll->setAutoDefault(false);
