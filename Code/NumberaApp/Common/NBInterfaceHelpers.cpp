@@ -50,17 +50,22 @@ QColor schemeColorForTokenType(int32_t type, int32_t subtype) {
     }
 }
 
-}  // namespace
-
-QColor NBReadableOnBackground(const QColor& color, const QColor& background) {
-    if (background.lightness() >= 128) return color;
-    // A little above the ratio: the screen's 8-bit channels round the colour either way.
+// The colour's counterpart readable on the background, a little above the ratio: the screen's
+// 8-bit channels round the colour either way.
+QColor readableCounterpart(const QColor& color, const QColor& background) {
     const NBRGBColor readable =
         NBReadableCounterpart({color.redF(), color.greenF(), color.blueF()},
                               {background.redF(), background.greenF(), background.blueF()},
                               NBReadableContrastRatio + 0.1);
     return QColor::fromRgbF(static_cast<float>(readable.red), static_cast<float>(readable.green),
                             static_cast<float>(readable.blue), color.alphaF());
+}
+
+}  // namespace
+
+QColor NBReadableOnBackground(const QColor& color, const QColor& background) {
+    if (background.lightness() >= 128) return color;
+    return readableCounterpart(color, background);
 }
 
 QColor NBChromeTextColor(const QColor& color, const QColor& background) {
@@ -73,12 +78,8 @@ QColor NBChromeTextColor(const QColor& color, const QColor& background) {
         shown = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), 1.0f - hsl.lightnessF(),
                                  hsl.alphaF());
     }
-    const NBRGBColor readable =
-        NBReadableCounterpart({shown.redF(), shown.greenF(), shown.blueF()},
-                              {background.redF(), background.greenF(), background.blueF()},
-                              NBReadableContrastRatio + 0.1);
-    return QColor::fromRgbF(static_cast<float>(readable.red), static_cast<float>(readable.green),
-                            static_cast<float>(readable.blue), color.alphaF());
+    shown.setAlphaF(color.alphaF());
+    return readableCounterpart(shown, background);
 }
 
 QColor NBSyntaxColorForTokenType(int32_t type, int32_t subtype, const QColor& background) {

@@ -15,18 +15,6 @@ namespace {
 
 using namespace Desktop;
 
-double contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 struct Delivery {
     const char* name;
     // Writes the desktop's settings into the user's configuration folder.
@@ -73,7 +61,7 @@ std::vector<double> textBandContrasts(const QImage& strip, QColor* background) {
         if (y == strip.height() / 2 && background) *background = behind;
         double row = 1;
         for (int x = 0; x < strip.width(); ++x)
-            row = std::max(row, contrast(strip.pixelColor(x, y), behind));
+            row = std::max(row, contrastRatio(strip.pixelColor(x, y), behind));
         if (row > 1.6) {
             best = std::max(best, row);
             gap = 0;
@@ -105,31 +93,21 @@ TEST_P(DesktopPalette, TheWindowIsDarkAndItsNumbersAndAnswersRead) {
         screenshot(std::string("desktop-palette-") + delivery.name, &window);
 
     const Rect& c = window.client;
-    // The line numbers: the first pixels of the client area, below the menu bar, above the
-    // statistics bar.
-    QColor numbersBehind;
-    const QImage numbers = x().capture(Rect{c.x + 1, c.y + 26, 22, 120});
-    const std::vector<double> numberBands = textBandContrasts(numbers, &numbersBehind);
-    EXPECT_LT(numbersBehind.lightness(), 100)
-        << "the number column is not dark: " << numbersBehind.name().toStdString() << " in "
-        << picture;
-    ASSERT_GE(numberBands.size(), 4u) << "line numbers seen in " << picture;
-    for (size_t line = 0; line < 4; ++line)
-        EXPECT_GE(numberBands[line], 4.5) << "line number " << line + 1 << " in " << picture;
-
+    // A strip of four texts, one a line, dark behind them and each readable there.
+    const auto checkStrip = [&](const Rect& area, const std::string& what) {
+        QColor behind;
+        const std::vector<double> bands = textBandContrasts(x().capture(area), &behind);
+        EXPECT_LT(behind.lightness(), 100)
+            << what << " are not on a dark column: " << behind.name().toStdString() << " in "
+            << picture;
+        ASSERT_GE(bands.size(), 4u) << what << " seen in " << picture;
+        for (size_t line = 0; line < 4; ++line)
+            EXPECT_GE(bands[line], 4.5) << what << ", line " << line + 1 << " in " << picture;
+    };
+    // The line numbers: the first pixels of the client area, below the menu bar.
+    checkStrip(Rect{c.x + 1, c.y + 26, 22, 120}, "the line numbers");
     // The answers: the right part of the window, where the column shows them.
-    QColor answersBehind;
-    const int left =
-        answerColumnLeft(window) > 0 ? answerColumnLeft(window) - c.x : c.width * 3 / 4;
-    const QImage answers =
-        x().capture(Rect{c.x + std::max(left, c.width * 3 / 5), c.y + 26, c.width / 4, 120});
-    const std::vector<double> answerBands = textBandContrasts(answers, &answersBehind);
-    EXPECT_LT(answersBehind.lightness(), 100)
-        << "the answer column is not dark: " << answersBehind.name().toStdString() << " in "
-        << picture;
-    ASSERT_GE(answerBands.size(), 4u) << "answers seen in " << picture;
-    for (size_t line = 0; line < 4; ++line)
-        EXPECT_GE(answerBands[line], 4.5) << "answer " << line + 1 << " in " << picture;
+    checkStrip(Rect{c.x + c.width * 3 / 4, c.y + 26, c.width / 4 - 4, 120}, "the answers");
 
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
