@@ -129,6 +129,63 @@ TEST_F(SmallThings, AfterTypingEditUndoNamesTheTyping) {
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
+// Alt+P names no menu; with keystroke replacements off it names nothing, and types nothing.
+TEST_F(SmallThings, AnAltChordThatMeansNothingTypesNothing) {
+    home().setSetting("NBMathKeyEnabled", "false");
+    const std::string path = home().writeDocument("alt.numbera", {"12"});
+    auto app = launch({{path}});
+    activeWindowTitled(*app, "alt.numbera");
+    input().key("ctrl+End");
+    input().key("alt+p");
+    input().key("alt+j");
+    waitFor(0.5);
+    closeMenus(x(), input(), *app);
+    input().type("+1");
+    EXPECT_EQ(savedWithCtrlS(*app, path, "alt.numbera"), "12+1 = 13\n");
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// Return in the formatting bar's decimal-places field takes the places and gives the keys back
+// to the text: the arrow keys move the caret, and typing goes into the line.
+TEST_F(SmallThings, ReturnInTheDecimalPlacesFieldGivesTheKeysBackToTheText) {
+    home().setSetting("NBFormattingBarVisible", "true");
+    const std::string path = home().writeDocument("places.numbera", {"10/3", "2"});
+    auto app = launch({{path}});
+    const WindowInfo window = placedWindow(*app, "places.numbera", {80, 80, 700, 400});
+    input().key("ctrl+Home");
+    waitFor(0.5);
+    screenshot("formatting-bar-before-field", &window);
+    // The field: the white box of the bar (below the menu bar), right of the line label.
+    const QImage bar = x().capture(Rect{window.client.x, window.client.y + 35, 400, 1});
+    int fieldX = -1;
+    for (int at = 40, run = 0; at < bar.width() && fieldX < 0; ++at) {
+        run = bar.pixelColor(at, 0).lightness() >= 250 ? run + 1 : 0;
+        if (run == 30) fieldX = at - 15;
+    }
+    ASSERT_GT(fieldX, 0) << screenshot("formatting-bar-no-field", &window);
+    input().click(window.client.at(fieldX, 35));
+    waitFor(0.3);
+    input().key("ctrl+a");
+    input().type("3\n");
+    waitFor(0.5);
+    // The keys are the text's again: End goes to the line's end and the typing lands there.
+    input().key("End");
+    input().type("+1");
+    input().key("Down");
+    input().type("0");
+    input().key("ctrl+s");
+    EXPECT_TRUE(
+        app->waitForWindow([&](const WindowInfo& w) { return w.title == "places.numbera"; }, 30))
+        << app->describe();
+    screenshot("formatting-bar-after-return", &window);
+    const std::string saved = home().previewText(path);
+    EXPECT_NE(saved.find("+1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("20"), std::string::npos) << saved;
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
 class FirstLaunchRates : public QuoteServerDesktopTest {
   protected:
     void SetUp() override {
