@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPalette>
+#include <QStyle>
 #include <functional>
 #include <random>
 

@@ -161,7 +161,7 @@ TEST_F(SmallThings, ReturnInTheDecimalPlacesFieldGivesTheKeysBackToTheText) {
     int fieldX = -1;
     for (int at = 40, run = 0; at < bar.width() && fieldX < 0; ++at) {
         run = bar.pixelColor(at, 0).lightness() >= 250 ? run + 1 : 0;
-        if (run == 30) fieldX = at - 15;
+        if (run == 12) fieldX = at - 6;
     }
     ASSERT_GT(fieldX, 0) << screenshot("formatting-bar-no-field", &window);
     input().click(window.client.at(fieldX, 35));
