@@ -52,11 +52,11 @@ QColor schemeColorForTokenType(int32_t type, int32_t subtype) {
 
 // The colour's counterpart readable on the background, a little above the ratio: the screen's
 // 8-bit channels round the colour either way.
-QColor readableCounterpart(const QColor& color, const QColor& background) {
+QColor readableCounterpart(const QColor& color, const QColor& background, double margin = 0.1) {
     const NBRGBColor readable =
         NBReadableCounterpart({color.redF(), color.greenF(), color.blueF()},
                               {background.redF(), background.greenF(), background.blueF()},
-                              NBReadableContrastRatio + 0.1);
+                              NBReadableContrastRatio + margin);
     return QColor::fromRgbF(static_cast<float>(readable.red), static_cast<float>(readable.green),
                             static_cast<float>(readable.blue), color.alphaF());
 }
@@ -79,7 +79,9 @@ QColor NBChromeTextColor(const QColor& color, const QColor& background) {
                                  hsl.alphaF());
     }
     shown.setAlphaF(color.alphaF());
-    return readableCounterpart(shown, background);
+    // The chrome's small type keeps its full colour only in its strokes' middles: a wider
+    // margin keeps those readable.
+    return readableCounterpart(shown, background, 0.8);
 }
 
 QColor NBSyntaxColorForTokenType(int32_t type, int32_t subtype, const QColor& background) {
