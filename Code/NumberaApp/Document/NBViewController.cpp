@@ -110,9 +110,6 @@ void NBViewController::setupViews() {
     m_contentView->installEventFilter(this);
 
     m_formattingBarController = new NBLineFormattingController(this);
-    // Return or Escape in a field of the bar gives the keys back to the text.
-    if (QWidget* bar = m_formattingBarController->view())
-        for (QLineEdit* field : bar->findChildren<QLineEdit*>()) field->installEventFilter(this);
 
     m_bottomBarGrooveLine = new NBColoredLine(m_contentView);
     m_bottomBarGrooveLine->setObjectName(QStringLiteral("bottomBarGrooveLine"));
@@ -135,6 +132,9 @@ void NBViewController::setupViews() {
     });
 
     m_formattingBarController->setup(m_contentView);
+    // Return or Escape in a field of the bar gives the keys back to the text.
+    if (QWidget* bar = m_formattingBarController->view())
+        for (QLineEdit* field : bar->findChildren<QLineEdit*>()) field->installEventFilter(this);
     m_formattingBarController->setLineCollection(m_lineCollection);
     m_formattingBarController->view()->stackUnder(m_kettraView);
     m_formattingBarVisible = false;
