@@ -105,9 +105,9 @@ TEST_P(DesktopPalette, TheWindowIsDarkAndItsNumbersAndAnswersRead) {
             EXPECT_GE(bands[line], 4.5) << what << ", line " << line + 1 << " in " << picture;
     };
     // The line numbers: the first pixels of the client area, below the menu bar.
-    checkStrip(Rect{c.x + 1, c.y + 26, 22, 120}, "the line numbers");
-    // The answers: the right part of the window, where the column shows them.
-    checkStrip(Rect{c.x + c.width * 3 / 4, c.y + 26, c.width / 4 - 4, 120}, "the answers");
+    checkStrip(Rect{c.x + 1, c.y + 26, 22, 170}, "the line numbers");
+    // The answers: the column's middle, clear of the divider and the scroll bar.
+    checkStrip(Rect{c.x + c.width * 62 / 100, c.y + 26, c.width * 30 / 100, 170}, "the answers");
 
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
