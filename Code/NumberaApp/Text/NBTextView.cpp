@@ -73,6 +73,26 @@ bool NBTextView::setSelectedRange(NSRange range) {
     return true;
 }
 
+bool NBTextView::setSelectedRangeKeepingView(NSRange range) {
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    if (!setSelectedRange(range)) return false;
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
+    if (!isVisible()) m_keepsViewOnFirstShow = true;
+    return true;
+}
+
+void NBTextView::showEvent(QShowEvent* event) {
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    QTextEdit::showEvent(event);
+    if (!m_keepsViewOnFirstShow) return;
+    m_keepsViewOnFirstShow = false;
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
+}
+
 NSRange NBTextView::selectedRange() const {
     const QTextCursor cursor = textCursor();
     return {static_cast<uint64_t>(cursor.selectionStart()),
