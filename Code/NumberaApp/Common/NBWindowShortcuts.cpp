@@ -1,8 +1,12 @@
 #include "NBWindowShortcuts.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 namespace {
@@ -42,4 +46,17 @@ void NBAddCloseShortcuts(QWidget* window, bool ctrlW) {
     close->setShortcutContext(Qt::WindowShortcut);
     QObject::connect(close, &QAction::triggered, window, [window] { window->close(); });
     window->addAction(close);
+}
+
+bool NBIsMeaninglessAltChord(const QKeyEvent& event) {
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    return (modifiers & Qt::AltModifier) &&
+           !(modifiers & (Qt::ControlModifier | Qt::MetaModifier)) && !event.text().isEmpty() &&
+           event.text().at(0).isPrint();
+}
+
+bool NBIsTextField(const QObject* object) {
+    return qobject_cast<const QLineEdit*>(object) || qobject_cast<const QTextEdit*>(object) ||
+           qobject_cast<const QPlainTextEdit*>(object) ||
+           qobject_cast<const QAbstractSpinBox*>(object);
 }

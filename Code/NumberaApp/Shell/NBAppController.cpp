@@ -35,6 +35,7 @@
 #include "NBInterfaceLocalizer.h"
 #include "NBLocalizationHelper.h"
 #include "NBMathKey.h"
+#include "NBMathKeyFieldEditor.h"
 #include "NBMathKeyPreferencesPane.h"
 #include "NBMenuController.h"
 #include "NBNumeralsWindowController.h"
@@ -45,6 +46,7 @@
 #include "NBUpdateController.h"
 #include "NBUserDefaultsController.h"
 #include "NBWindowRestoration.h"
+#include "NBWindowShortcuts.h"
 #include "NKCurrenciesManager.h"
 #include "NKCurrency.h"
 #include "NKFunctions.h"
@@ -720,6 +722,12 @@ bool NBAppController::eventFilter(QObject* watched, QEvent* event) {
     if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
         scheduleLastWindowCheck();
+    // An Alt chord that reached a field types nothing there, in every window. The text decides
+    // after its keystroke replacements, and the field that records a keystroke takes every one.
+    if (event->type() == QEvent::KeyPress && NBIsTextField(watched) &&
+        !qobject_cast<NBTextView*>(watched) && !qobject_cast<NBMathKeyFieldEditor*>(watched) &&
+        NBIsMeaninglessAltChord(*static_cast<QKeyEvent*>(event)))
+        return true;
     // Ctrl+W closes any window: an alert, a sheet or a file dialog as Escape does (its Cancel),
     // the others through their own shortcuts.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {

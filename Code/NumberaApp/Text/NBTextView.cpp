@@ -18,6 +18,7 @@
 #include "NBTextLayout.h"
 #include "NBTextViewAccessibility.h"
 #include "NBTextViewMetrics.h"
+#include "NBWindowShortcuts.h"
 
 QString NBNormalizedTextViewString(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -320,11 +321,8 @@ void NBTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    // An Alt chord that named no menu and no keystroke replacement means nothing: it types
-    // nothing (AltGr, which types the keyboard's third characters, is not Alt).
-    if ((event->modifiers() & Qt::AltModifier) &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) &&
-        !event->text().isEmpty() && event->text().at(0).isPrint()) {
+    // An Alt chord that named no menu and no keystroke replacement means nothing.
+    if (NBIsMeaninglessAltChord(*event)) {
         event->ignore();
         return;
     }
