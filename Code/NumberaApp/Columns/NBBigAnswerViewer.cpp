@@ -110,9 +110,23 @@ void NBBigAnswerWindow::paintEvent(QPaintEvent*) {
 }
 
 void NBBigAnswerWindow::keyPressEvent(QKeyEvent* event) {
-    // Any key closes the panel and does nothing else.
+    // Any key closes the panel and does nothing else. A chord closes it with its last key: were
+    // it closed by the Ctrl held first, the chord's key would reach the document (Ctrl+W would
+    // close it).
     event->accept();
-    emit windowWantsToClose();
+    switch (event->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_CapsLock:
+            return;
+        default:
+            emit windowWantsToClose();
+    }
 }
 
 void NBBigAnswerWindow::mousePressEvent(QMouseEvent* event) {

@@ -600,3 +600,10 @@ void NBDocumentController::restoreAnswerPalette() {
     m_answerColumnController->answerPaletteController().showAnswerPaletteOnLineIndex(
         static_cast<uint64_t>(std::max<int64_t>(m_keyLineNumber, 0)), true);
 }
+
+bool NBDocumentController::tvcCloseFloatingWindow(NBTextViewController*) {
+    NBAnswerPaletteController& palette = m_answerColumnController->answerPaletteController();
+    if (!palette.paletteIsVisible()) return false;
+    palette.closeAnswerPaletteWithAnimation(true);
+    return true;
+}

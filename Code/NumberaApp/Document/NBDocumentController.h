@@ -197,6 +197,7 @@ class NBDocumentController : public QObject,
     void answerColumnControllerSelectionDidChange(NBAnswerColumnController*) override;
     void tvcDidJumpAnswers(NBTextViewController*) override;
     QString tvcSpeechProblem() override { return speechProblem(); }
+    bool tvcCloseFloatingWindow(NBTextViewController*) override;
     bool tvcValidateCommand(const QString& command, int tag) override {
         return validateCommand(command, tag);
     }

@@ -159,6 +159,15 @@ bool NBTextViewController::textViewKeyPress(QKeyEvent& event) {
     }
     if (event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo)) return false;
     if (isModifierKey(event.key())) return false;
+    // Escape closes what floats over the text before it completes a word: the token's editor
+    // (open while the keys came back to the text), then the document's answer palette.
+    if (event.key() == Qt::Key_Escape && !(event.modifiers() & ~Qt::KeypadModifier)) {
+        if (m_tokenEditorController->editorIsVisible()) {
+            m_tokenEditorController->save();
+            return true;
+        }
+        if (m_delegate && m_delegate->tvcCloseFloatingWindow(this)) return true;
+    }
     if (isCompletionKey(event)) {
         complete();
         return true;
