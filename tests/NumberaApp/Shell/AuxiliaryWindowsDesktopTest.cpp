@@ -1,9 +1,10 @@
-// The program's small windows that float over its documents, each opened in one document and
-// then in another: one shows at a time. The token editor and the find panel exist once for the
-// program (opening one in the second document takes the first away), the big answer goes when
-// its document loses the keys, and the answer palette is one per document, shown while its
-// document is in front. Escape closes the one of the document in front, and the keys are that
-// document's text's again; a palette of the other document is still there when it comes back.
+// The program's small windows that float over its documents, each opened in one document, again
+// there, then in another: one shows at a time. The token editor and the find panel exist once
+// for the program (opening one in the second document takes the first away), the big answer
+// goes when its document loses the keys, and the answer palette is one per document, shown
+// while its document is in front. Escape closes the one of the document in front, and the keys
+// are that document's text's again; a palette of the other document is still there when it
+// comes back.
 #include <functional>
 
 #include "DesktopTestSupport.h"
@@ -26,6 +27,9 @@ struct AuxiliaryWindow {
     std::function<bool(const WindowInfo&)> isOne;
     // One for each document, out of sight while another is in front (else one at all).
     bool perDocument;
+    // Asking for it again where it shows takes it away: a menu item that shows or hides it, or
+    // a panel that any key (the menu's too) takes away.
+    bool toggles = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const AuxiliaryWindow& row) { return out << row.name; }
@@ -47,10 +51,10 @@ const AuxiliaryWindow kWindows[] = {
      [](const WindowInfo& w) { return titled(w, "Find"); }, false},
     // View ▸ Show Answer Palette.
     {"answer-palette", [](AuxiliaryCase& test) { test.menu(3, 5); },
-     [](const WindowInfo& w) { return titled(w, "Answer Palette"); }, true},
+     [](const WindowInfo& w) { return titled(w, "Answer Palette"); }, true, true},
     // View ▸ Show Big Answer: a panel of no window, over the others.
     {"big-answer", [](AuxiliaryCase& test) { test.menu(3, 4); },
-     [](const WindowInfo& w) { return titled(w, "Numbera") && w.hasState("ABOVE"); }, false},
+     [](const WindowInfo& w) { return titled(w, "Numbera") && w.hasState("ABOVE"); }, false, true},
 };
 
 class AuxiliaryWindows : public AuxiliaryCase,
@@ -82,6 +86,15 @@ TEST_P(AuxiliaryWindows, OneAtATimeAndEscapeClosesIt) {
     EXPECT_TRUE(waitUntil([&] { return shown(*app) == 1; }, 20))
         << row.name << " did not open in a.numbera: " << app->describe();
     screenshot("auxiliary-" + row.name + "-in-a");
+    // Asked for again in the same document: still one.
+    if (!row.toggles) {
+        ASSERT_TRUE(activate(*app, documentA.id)) << app->describe();
+        row.open(*this);
+        waitFor(1.0);
+        EXPECT_TRUE(waitUntil([&] { return shown(*app) == 1; }, 20))
+            << row.name << " opened again beside itself: " << app->describe();
+        screenshot("auxiliary-" + row.name + "-again-in-a");
+    }
 
     ASSERT_TRUE(activate(*app, documentB.id)) << app->describe();
     row.open(*this);
