@@ -16,6 +16,7 @@
 #include "NBAnswerColumnRules.h"
 #include "NBAppResources.h"
 #include "NBInterfaceHelpers.h"
+#include "NBWindowShortcuts.h"
 #include "NCResult.h"
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptions.h"
@@ -114,19 +115,7 @@ void NBBigAnswerWindow::keyPressEvent(QKeyEvent* event) {
     // it closed by the Ctrl held first, the chord's key would reach the document (Ctrl+W would
     // close it).
     event->accept();
-    switch (event->key()) {
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_Super_L:
-        case Qt::Key_Super_R:
-        case Qt::Key_CapsLock:
-            return;
-        default:
-            emit windowWantsToClose();
-    }
+    if (!NBIsModifierKey(event->key())) emit windowWantsToClose();
 }
 
 void NBBigAnswerWindow::mousePressEvent(QMouseEvent* event) {

@@ -310,7 +310,8 @@ TEST_F(SmallThings, TheAddStockSheetNeitherMinimizesNorMaximizes) {
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
-// Replace All says how many it replaced beside the buttons, and the panel keeps its width.
+// Replace All says how many it replaced, and the panel keeps its size: the count shows as ink
+// the panel did not have before, and the saved text has every one replaced.
 TEST_F(SmallThings, TheFindPanelKeepsItsWidthWhenItSaysWhatItReplaced) {
     const std::string path = home().writeDocument("six.numbera", {"1+1+1", "1+1+1"});
     auto app = launch({{path}});
@@ -322,16 +323,27 @@ TEST_F(SmallThings, TheFindPanelKeepsItsWidthWhenItSaysWhatItReplaced) {
     input().type("1");
     input().key("Tab");
     input().type("2");
-    waitFor(0.5);
-    const WindowInfo before = *x().window(panel->id);
     // Tab to Replace All, the button after the fields, and Space presses it.
     input().key("Tab");
+    waitFor(0.5);
+    const WindowInfo before = *x().window(panel->id);
+    const auto ink = [&](const WindowInfo& window) {
+        const QImage picture = x().capture(window.client);
+        int dark = 0;
+        for (int py = 0; py < picture.height(); ++py)
+            for (int px = 0; px < picture.width(); ++px)
+                dark += picture.pixelColor(px, py).lightness() < 100;
+        return dark;
+    };
+    const int inkBefore = ink(before);
     input().key("space");
     waitFor(1.0);
     screenshot("find-panel-after-replace-all");
     const auto after = x().window(panel->id);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->frame.width, before.frame.width);
+    EXPECT_EQ(after->frame.height, before.frame.height);
+    EXPECT_GT(ink(*after), inkBefore + 40) << "the panel does not say what it replaced";
     input().key("Escape");
     EXPECT_EQ(savedWithCtrlS(*app, path, "six.numbera"), "2+2+2 = 6\n2+2+2 = 6\n");
     input().key("ctrl+q");
