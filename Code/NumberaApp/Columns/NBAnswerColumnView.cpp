@@ -188,16 +188,18 @@ void NBAnswerColumnView::changeEvent(QEvent* event) {
 }
 
 void NBAnswerColumnView::paintEvent(QPaintEvent* event) {
+    const QColor fill =
+        NBChromeColor(isActiveWindow() ? keyControlColor() : inactiveControlColor(), palette());
     m_rows->paintRows(
         event->rect(), keyControlColor(), inactiveControlColor(),
         m_dataSource ? visibleRows() : std::vector<uint64_t>(),
         [this](uint64_t row) { return rectOfRow(row); },
-        [this](QPainter& painter, uint64_t row, const QRectF& bounds) {
+        [this, &fill](QPainter& painter, uint64_t row, const QRectF& bounds) {
             NBAnswerColumnCell cell;
             cell.setObjectValue(m_dataSource->objectValueForRow(*this, row));
             cell.setHighlighted(isRowSelected(row));
             m_dataSource->willDisplayCell(*this, cell, row);
-            cell.drawWithFrame(painter, bounds, palette());
+            cell.drawWithFrame(painter, bounds, palette(), fill);
         });
 }
 

@@ -377,6 +377,16 @@ bool NBDocumentController::validateMenuItem(const QString& command, QAction* ite
         return m_answerColumnController->answersVisible() && m_textView &&
                !m_textView->window()->isFullScreen();
     }
+    // A speech item says why speech cannot be heard, and stays to tell it once more.
+    if (command == QLatin1String("speakSelectedLines:") ||
+        command == QLatin1String("speakAnswer:") || command == QLatin1String("startSpeaking:"))
+        if (item && item->property("speechTitle").toString().isEmpty())
+            item->setProperty("speechTitle", item->text());
+    if (item && !item->property("speechTitle").toString().isEmpty()) {
+        const QString problem = speechProblem();
+        const QString title = item->property("speechTitle").toString();
+        item->setText(problem.isEmpty() ? title : title + QStringLiteral(" (%1)").arg(problem));
+    }
     if (command == QLatin1String("stopSpeech:")) return isSpeaking();
     if (command == QLatin1String("startSpeaking:"))
         return speechAvailable() && m_textView && !m_textView->document()->isEmpty();
@@ -589,4 +599,11 @@ void NBDocumentController::restoreAnswerPalette() {
     if (!m_answerColumnController || answerPaletteIsVisible()) return;
     m_answerColumnController->answerPaletteController().showAnswerPaletteOnLineIndex(
         static_cast<uint64_t>(std::max<int64_t>(m_keyLineNumber, 0)), true);
+}
+
+bool NBDocumentController::tvcCloseFloatingWindow(NBTextViewController*) {
+    NBAnswerPaletteController& palette = m_answerColumnController->answerPaletteController();
+    if (!palette.paletteIsVisible()) return false;
+    palette.closeAnswerPaletteWithAnimation(true);
+    return true;
 }

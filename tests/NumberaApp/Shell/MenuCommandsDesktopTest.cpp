@@ -277,7 +277,7 @@ TEST_F(MenuCommandsCase, InPreferencesTheDocumentCommandsKeysActOnNoDocument) {
 // Part two: each document command chosen in the Numbers window acts on the document worked in
 // last (a.numbera), not on the one opened last (b.numbera), which was never made active again.
 
-enum class Effect { Edits, Saves, OpensWindowOver, Copies, Speaks, JumpsAnswers };
+enum class Effect { Edits, Saves, OpensWindowOver, Copies, Speaks, JumpsAnswers, ShowsPalette };
 
 struct TargetRow {
     const char* name;
@@ -309,6 +309,7 @@ const TargetRow kTargets[] = {
     {"ThousandsSeparator", 2, 3, Effect::Edits},
     {"DecimalPlaces", 2, 2, Effect::Edits, 0},
     {"ShowLineNumbers", 3, 2, Effect::Edits},
+    {"ShowAnswerPalette", 3, 5, Effect::ShowsPalette},
 };
 
 class MenuTargets : public MenuCommandsCase, public ::testing::WithParamInterface<TargetRow> {
@@ -399,6 +400,24 @@ TEST_P(MenuTargets, ACommandFromTheNumbersWindowActsOnTheDocumentWorkedInLast) {
             EXPECT_GT(answerColumnInk(m_documentB), 0) << "b.numbera's answers jumped";
             screenshot("menu-target-JumpAnswers-b");
             break;
+        case Effect::ShowsPalette: {
+            // The palette shows beside its document while that one is in front.
+            const auto paletteOf = [&](const WindowInfo& document) {
+                return m_app->waitForWindow(
+                    [&](const WindowInfo& w) {
+                        return w.title == "Answer Palette" && w.viewable &&
+                               w.transientFor == document.id;
+                    },
+                    5);
+            };
+            ASSERT_TRUE(activate(*m_app, m_documentA.id)) << m_app->describe();
+            EXPECT_TRUE(paletteOf(m_documentA))
+                << "no palette for a.numbera: " << m_app->describe();
+            screenshot("menu-target-ShowAnswerPalette-a");
+            ASSERT_TRUE(activate(*m_app, m_documentB.id)) << m_app->describe();
+            EXPECT_FALSE(paletteOf(m_documentB)) << "a palette for b.numbera";
+            break;
+        }
     }
     quit();
 }

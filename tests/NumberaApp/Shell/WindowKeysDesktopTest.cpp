@@ -173,16 +173,24 @@ const KeyRow kRows[] = {
      .expectedDocument = "10 = 10\n10 + 2 = 12\n",
      .lines = {"10", "line1 + 2"}},
     // View ▸ Show Answer Palette: the palette floats beside the document, which keeps the
-    // keyboard; it goes with its document.
+    // keyboard; Escape in the text closes it, and it goes with its document.
     {.name = "Palette",
      .open = [](KeysCase& test) { test.menu(3, 5); },
      .probe = "+1",
-     .escapeCloses = false,
+     .escapeCloses = true,
      .returnCloses = false,
      .ctrlWCloses = true,
      .expectedDocument = "12+1 = 13\n\n",
      .answerToCtrlW = "s",
      .takesNoKeys = true},
+    // View ▸ Show Big Answer: any key takes the panel away, and that key does nothing else.
+    {.name = "BigAnswer",
+     .open = [](KeysCase& test) { test.menu(3, 4); },
+     .probe = "",
+     .escapeCloses = true,
+     .returnCloses = true,
+     .ctrlWCloses = true,
+     .expectedDocument = "12 = 12\n"},
     // Escape leaves the text as it is, Return breaks the line, Ctrl+W asks, then saves.
     {.name = "Document",
      .open = nullptr,
