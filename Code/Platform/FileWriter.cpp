@@ -192,7 +192,14 @@ bool write(const std::string& path, std::string_view bytes, Error* error, const 
     std::string temporary = folder + "/" + temporaryPrefix(name) + std::string(kUniqueLength, 'X');
     number = injected(Step::create, path);
     const int descriptor = number ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) return fail(error, path, Step::create, number ? number : errno);
+    if (descriptor < 0) {
+        number = number ? number : errno;
+        // The new file goes into the folder first: a refusal there is the folder's.
+        if (number == EACCES || number == EPERM)
+            return fail(error, path, Step::create, number,
+                        "you may not write into the folder “" + folder + "”");
+        return fail(error, path, Step::create, number);
+    }
     // Held while the file is written: a write still running is told from one that was killed.
     ::flock(descriptor, LOCK_EX | LOCK_NB);
 

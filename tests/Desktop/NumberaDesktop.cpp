@@ -100,6 +100,11 @@ std::map<std::string, std::string> Home::environment() const {
             {"QT_QPA_PLATFORM", "xcb"},
             // No desktop's theme or input method: the same look on every machine.
             {"QT_QPA_PLATFORMTHEME", ""},
+            // No desktop named, none of its themes: a case that tests a desktop's palette
+            // names it.
+            {"XDG_CURRENT_DESKTOP", ""},
+            {"KDE_SESSION_VERSION", ""},
+            {"GTK_THEME", ""},
             {"QT_IM_MODULE", ""},
             {"XMODIFIERS", ""},
             // No web browser: a mail or a page handed to the desktop opens nothing (a test

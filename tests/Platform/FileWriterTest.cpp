@@ -110,7 +110,10 @@ TEST_P(FileWriterStepFault, LeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(error.path, path);
     EXPECT_EQ(error.step, fault.step);
     EXPECT_EQ(error.number, fault.number);
-    EXPECT_EQ(error.reason, fault.reason);
+    std::string reason = fault.reason;
+    if (const size_t at = reason.find("%folder%"); at != std::string::npos)
+        reason.replace(at, 8, fs::canonical(folder.path()).string());
+    EXPECT_EQ(error.reason, reason);
     EXPECT_EQ(folder.read("kept.numbera"), "the user's file");
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
@@ -119,7 +122,9 @@ TEST_P(FileWriterStepFault, LeavesTheOldFileAndNoTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(
     Steps, FileWriterStepFault,
     ::testing::Values(
-        StepFault{"createDenied", FileWriter::Step::create, EACCES, "permission denied"},
+        // A refusal to create the new file is the folder's, and names it.
+        StepFault{"createDenied", FileWriter::Step::create, EACCES,
+                  "you may not write into the folder “%folder%”"},
         StepFault{"writeOnAFullDisk", FileWriter::Step::write, ENOSPC, "the disk is full"},
         StepFault{"writeOverQuota", FileWriter::Step::write, EDQUOT, "the disk quota is used up"},
         StepFault{"flushFails", FileWriter::Step::flush, EIO, "the disk reported an error"},
@@ -165,7 +170,8 @@ TEST_P(FileWriterTrouble, LeavesTheOldFileAndSaysWhy) {
             EXPECT_TRUE(error.number == EROFS || error.number == EACCES) << error.description();
             break;
         case WriteTrouble::noPermission:
-            EXPECT_EQ(error.reason, "permission denied");
+            EXPECT_EQ(error.reason, "you may not write into the folder “" +
+                                        fs::canonical(folder.path()).string() + "”");
             break;
     }
     folder.disarm();
@@ -193,7 +199,7 @@ TEST(FileWriter, AFolderWithoutWritePermissionRefusesAsAUserMeetsIt) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
         FileWriter::Error error;
         const bool written = FileWriter::write(folder.file("mine.txt"), "new", &error);
-        ::_exit(!written && error.reason == "permission denied" ? 0 : 1);
+        ::_exit(!written && error.reason.find("you may not write into the folder") == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -155,12 +155,13 @@ QString NBAnswerColumnView::toolTipForRow(int64_t row) const {
         .arg(cell.text().html(false, false));
 }
 
-void NBAnswerColumnView::drawRow(QPainter& painter, uint64_t row, const QRectF& bounds) {
+void NBAnswerColumnView::drawRow(QPainter& painter, uint64_t row, const QRectF& bounds,
+                                 const QColor& background) {
     NBAnswerColumnCell cell;
     cell.setObjectValue(m_dataSource->objectValueForRow(*this, row));
     cell.setHighlighted(isRowSelected(row));
     m_dataSource->willDisplayCell(*this, cell, row);
-    cell.drawWithFrame(painter, bounds, palette());
+    cell.drawWithFrame(painter, bounds, palette(), background);
 }
 
 // Clicks, drags and the context menu

@@ -120,7 +120,8 @@ class NBAnswerColumnView : public NBRowColumnView {
     // would copy the text's).
     bool event(QEvent* event) override;
     double heightOfRow(uint64_t row) const override;
-    void drawRow(QPainter& painter, uint64_t row, const QRectF& bounds) override;
+    void drawRow(QPainter& painter, uint64_t row, const QRectF& bounds,
+                 const QColor& background) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;

@@ -111,10 +111,11 @@ void NBNumberLineView::wheelEvent(QWheelEvent* event) {
     QWidget::wheelEvent(event);
 }
 
-void NBNumberLineView::drawRow(QPainter& painter, uint64_t row, const QRectF& bounds) {
+void NBNumberLineView::drawRow(QPainter& painter, uint64_t row, const QRectF& bounds,
+                               const QColor& background) {
     NBNumberLineCell cell;
     cell.setStringValue(m_dataSource->objectValueForRow(*this, row));
     m_dataSource->willDisplayCell(*this, cell, row);
-    cell.setTextColor(NBChromeColor(cell.textColor(), palette()));
+    cell.setTextColor(NBChromeTextColor(cell.textColor(), background));
     cell.drawWithFrame(painter, bounds);
 }

@@ -65,7 +65,8 @@ class NBNumberLineView : public NBRowColumnView {
 
   protected:
     double heightOfRow(uint64_t row) const override;
-    void drawRow(QPainter& painter, uint64_t row, const QRectF& bounds) override;
+    void drawRow(QPainter& painter, uint64_t row, const QRectF& bounds,
+                 const QColor& background) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QTextEdit>
 
+#include "NBInterfaceHelpers.h"
 #include "NBTextViewRows.h"
 
 NBRowColumnView::NBRowColumnView(QWidget* parent, QColor keyColor, QColor inactiveColor)
@@ -52,11 +53,13 @@ NSIndexSet NBRowColumnView::rowsBelowCount(const NSIndexSet& rows) const {
 }
 
 void NBRowColumnView::paintEvent(QPaintEvent* event) {
+    const QColor background =
+        NBChromeColor(isActiveWindow() ? m_keyColor : m_inactiveColor, palette());
     m_rows->paintRows(
         event->rect(), m_keyColor, m_inactiveColor, visibleRows(),
         [this](uint64_t row) { return rectOfRow(row); },
-        [this](QPainter& painter, uint64_t row, const QRectF& bounds) {
-            drawRow(painter, row, bounds);
+        [this, &background](QPainter& painter, uint64_t row, const QRectF& bounds) {
+            drawRow(painter, row, bounds, background);
         });
 }
 

@@ -42,8 +42,10 @@ class NBRowColumnView : public QWidget {
     void followTextView(QTextEdit* textView);
     // The height the data source gives the row; below 0 leaves it as tall as its block.
     virtual double heightOfRow(uint64_t row) const = 0;
-    // Draws the row (below the count, with a data source) within its bounds.
-    virtual void drawRow(QPainter& painter, uint64_t row, const QRectF& bounds) = 0;
+    // Draws the row (below the count, with a data source) within its bounds, over the
+    // column's background as it shows now (the key colour or not, on a dark desktop too).
+    virtual void drawRow(QPainter& painter, uint64_t row, const QRectF& bounds,
+                         const QColor& background) = 0;
     // The rows of the set below the count of rows.
     NSIndexSet rowsBelowCount(const NSIndexSet& rows) const;
 

@@ -39,6 +39,10 @@ double NBLargestFittingFontSize(const std::function<QSizeF(const QFont&)>& measu
 // desktop. On a light palette it is answered as it is; on a dark one the same hue with its
 // lightness turned over, so that the chrome follows the desktop's theme.
 QColor NBChromeColor(const QColor& light, const QPalette& palette);
+// The colour text of the chrome is drawn in on `background`, the fill it is drawn on: a colour
+// meant for a light fill turned over on a dark one (a colour already apart from the fill keeps
+// its side), and then its counterpart with the contrast readable text needs there, on any fill.
+QColor NBChromeTextColor(const QColor& color, const QColor& background);
 // Whether location + length is not beyond the string's length.
 bool NBRangeFitsString(uint64_t location, uint64_t length, const std::u16string& string);
 

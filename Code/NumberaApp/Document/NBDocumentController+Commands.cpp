@@ -57,6 +57,16 @@ const QIcon& mixedStateIndicator() {
 }
 
 // 1 on, 0 off, -1 mixed: a mixed item is unchecked and shows the dash.
+// A speech item says why speech cannot be heard, and keeps its own title to tell it once more.
+void showSpeechProblem(QAction* item) {
+    if (!item) return;
+    if (item->property("speechTitle").toString().isEmpty())
+        item->setProperty("speechTitle", item->text());
+    const QString problem = NBDocumentController::speechProblem();
+    const QString title = item->property("speechTitle").toString();
+    item->setText(problem.isEmpty() ? title : title + QStringLiteral(" (%1)").arg(problem));
+}
+
 void setItemState(QAction* item, int state) {
     if (!item || !item->isCheckable()) return;
     item->setChecked(state == 1);
@@ -105,6 +115,7 @@ const std::vector<NBDocumentController::Command>& NBDocumentController::commandT
             QString::fromLatin1(name), std::move(perform),
             [command](Self& self, QAction* item, const State& state) {
                 const bool speaks = command == "speakAnswer:";
+                if (speaks) showSpeechProblem(item);
                 if (speaks && !speechAvailable()) return false;
                 if (!speaks) setItemTitle(item, copyCommandTitle(command, state.several));
                 if (state.jumped) return false;
@@ -165,12 +176,14 @@ const std::vector<NBDocumentController::Command>& NBDocumentController::commandT
     };
     static const std::vector<Command> table = {
         {QStringLiteral("startSpeaking:"), [](Self& self, int, bool) { self.startSpeaking(); },
-         [](Self& self, QAction*, const State&) {
+         [](Self& self, QAction* item, const State&) {
+             showSpeechProblem(item);
              return speechAvailable() && self.m_textView && !self.m_textView->document()->isEmpty();
          }},
         {QStringLiteral("speakSelectedLines:"),
          [](Self& self, int, bool) { self.speakSelectedLines(); },
-         [](Self& self, QAction*, const State&) {
+         [](Self& self, QAction* item, const State&) {
+             showSpeechProblem(item);
              return speechAvailable() && !self.keyOrSelectedLines().empty();
          }},
         answerCommand("speakAnswer:", [](Self& self, int tag, bool) { self.speakAnswer(tag); }),
@@ -635,4 +648,11 @@ void NBDocumentController::restoreAnswerPalette() {
     if (!m_answerColumnController || answerPaletteIsVisible()) return;
     m_answerColumnController->answerPaletteController().showAnswerPaletteOnLineIndex(
         static_cast<uint64_t>(std::max<int64_t>(m_keyLineNumber, 0)), true);
+}
+
+bool NBDocumentController::tvcCloseFloatingWindow(NBTextViewController*) {
+    NBAnswerPaletteController& palette = m_answerColumnController->answerPaletteController();
+    if (!palette.paletteIsVisible()) return false;
+    palette.closeAnswerPaletteWithAnimation(true);
+    return true;
 }

@@ -345,9 +345,12 @@ void NBDocumentController::updateViewPropertiesFromFile(NCFile* file) {
         const double start = location.value_or(0), count = length.value_or(0);
         const double textLength = m_textView->document()->characterCount() - 1;
         // A stored selection that does not lie in the text is ignored.
-        if (start >= 0 && count >= 0 && start + count <= textLength)
-            m_textView->setSelectedRange(
+        if (start >= 0 && count >= 0 && start + count <= textLength) {
+            // The caret comes back where it was saved; the document still opens at its first
+            // lines.
+            m_textView->setSelectedRangeKeepingView(
                 {static_cast<uint64_t>(start), static_cast<uint64_t>(count)});
+        }
     }
     // The line numbers, statistics and formatting bars do not exist in this window yet; their
     // stored states are written back unchanged from the settings.

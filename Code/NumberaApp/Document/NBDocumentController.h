@@ -196,6 +196,8 @@ class NBDocumentController : public QObject,
                                                      uint64_t index) override;
     void answerColumnControllerSelectionDidChange(NBAnswerColumnController*) override;
     void tvcDidJumpAnswers(NBTextViewController*) override;
+    QString tvcSpeechProblem() override { return speechProblem(); }
+    bool tvcCloseFloatingWindow(NBTextViewController*) override;
     bool tvcValidateCommand(const QString& command, int tag) override {
         return validateCommand(command, tag);
     }
@@ -250,6 +252,9 @@ class NBDocumentController : public QObject,
     void speakAnswer(int tag);
     void stopSpeech();
     bool isSpeaking() const;
+    // Why speech cannot be heard now (no sound output for an engine that plays through the
+    // sound system, an engine that failed); empty when nothing is known against it.
+    static QString speechProblem();
     // What speaking the lines says.
     QString speechStringForKeyLines() const;
     bool isCommentLineAtIndex(uint64_t index) const;
@@ -376,6 +381,10 @@ class NBDocumentController : public QObject,
     QPointer<NBViewController> m_viewController;
     NBBigAnswerViewer* m_bigAnswerViewer = nullptr;
     QTextToSpeech* m_speechSynthesizer = nullptr;
+    // Speaks the text, or tells the user once why it cannot be heard.
+    void say(const QString& text);
+    // Tells the user, once for each reason, in an alert on this document's window.
+    void tellSpeechProblem(const QString& problem);
     QString m_draftPath;
     QTimer* m_draftTimer = nullptr;          // the pause in the changes
     QTimer* m_draftDeadlineTimer = nullptr;  // the latest moment after the first change

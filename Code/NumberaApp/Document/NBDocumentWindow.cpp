@@ -100,9 +100,17 @@ void NBDocumentWindow::updateTitle() {
     setWindowModified(m_document->isDocumentEdited());
 }
 
-void NBDocumentWindow::showAlert(const QString& title, const QString& text) {
+void NBDocumentWindow::showAlert(const QString& title, const QString& text,
+                                 const QString& otherAction, std::function<void()> other) {
     auto* alert = new QMessageBox(QMessageBox::Warning, QString(), title, QMessageBox::Ok, this);
     alert->setInformativeText(text);
+    if (!otherAction.isEmpty() && other) {
+        QPushButton* button = alert->addButton(otherAction, QMessageBox::ActionRole);
+        // Once the alert is gone: the action may open a panel of its own on the window.
+        connect(button, &QPushButton::clicked, this, [this, other = std::move(other)] {
+            QMetaObject::invokeMethod(this, other, Qt::QueuedConnection);
+        });
+    }
     alert->setObjectName(QStringLiteral("documentAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
@@ -185,7 +193,9 @@ bool NBDocumentWindow::saveDocument() {
         updateTitle();
         return true;
     }
-    showAlert(tr("The document “%1” could not be saved.").arg(displayName()), error);
+    // Another place may take the document where this one did not.
+    showAlert(tr("The document “%1” could not be saved.").arg(displayName()), error,
+              tr("Save &As…"), [this] { saveDocumentAs(); });
     return false;
 }
 

@@ -175,6 +175,9 @@ void NBViewController::createStatsMenu() {
         m_statsMenu->setTitle(QStringLiteral("Stats Menu"));
         m_statsTitleAction = m_statsMenu->addAction(m_statisticsButton->text());
         m_statsTitleAction->setEnabled(false);
+        // A pull-down's first item is the button's own title, which the button shows: the
+        // menu under it does not repeat it.
+        m_statsTitleAction->setVisible(false);
         m_statsTitleAction->setData(0);
         for (int32_t tag = NBStatisticTotal; tag <= NBStatisticStandardDeviation; ++tag) {
             QAction* action = m_statsMenu->addAction(QString());

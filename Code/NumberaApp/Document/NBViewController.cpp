@@ -1,5 +1,7 @@
 #include "NBViewController.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QResizeEvent>
@@ -33,6 +35,9 @@
 #include "Settings.h"
 
 namespace {
+
+// The line above the statistics bar, on a light desktop.
+const QColor kBottomBarGrooveColor = QColor::fromRgbF(0.845f, 0.845f, 0.845f);
 
 // The window's content: its smallest size is the panes' plus the bars shown.
 class ContentView : public QWidget {
@@ -109,7 +114,7 @@ void NBViewController::setupViews() {
     m_bottomBarGrooveLine = new NBColoredLine(m_contentView);
     m_bottomBarGrooveLine->setObjectName(QStringLiteral("bottomBarGrooveLine"));
     m_bottomBarGrooveLine->setActiveColor(
-        NBChromeColor(QColor::fromRgbF(0.845f, 0.845f, 0.845f), m_contentView->palette()));
+        NBChromeColor(kBottomBarGrooveColor, m_contentView->palette()));
     m_bottomBarGrooveLine->setShowsWhileInactive(false);
     m_statisticsButton = new NBTotalsPopupButton(m_contentView);
     m_statisticsSelectionDetailLabel = new QLabel(m_contentView);
@@ -127,6 +132,9 @@ void NBViewController::setupViews() {
     });
 
     m_formattingBarController->setup(m_contentView);
+    // Return or Escape in a field of the bar gives the keys back to the text.
+    if (QWidget* bar = m_formattingBarController->view())
+        for (QLineEdit* field : bar->findChildren<QLineEdit*>()) field->installEventFilter(this);
     m_formattingBarController->setLineCollection(m_lineCollection);
     m_formattingBarController->view()->stackUnder(m_kettraView);
     m_formattingBarVisible = false;
@@ -260,7 +268,29 @@ void NBViewController::deregisterForNotifications() {
 // Layout
 
 bool NBViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress)
+        if (auto* field = qobject_cast<QLineEdit*>(watched)) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool confirms = key == Qt::Key_Return || key == Qt::Key_Enter;
+            if (confirms || key == Qt::Key_Escape) {
+                // Escape leaves the value as it was; Return goes on to the field, which takes
+                // the entry, and the text has the keys after it.
+                if (!confirms) m_formattingBarController->setNeedsRefresh();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (NBTextView* text = m_kettraView->textView())
+                            text->setFocus(Qt::OtherFocusReason);
+                    },
+                    Qt::QueuedConnection);
+                return !confirms;
+            }
+        }
     if (watched == m_contentView && event->type() == QEvent::Resize) layoutContent();
+    // The desktop's palette changed while the window is open: the groove follows it.
+    if (watched == m_contentView && event->type() == QEvent::PaletteChange)
+        m_bottomBarGrooveLine->setActiveColor(
+            NBChromeColor(kBottomBarGrooveColor, m_contentView->palette()));
     return QObject::eventFilter(watched, event);
 }
 

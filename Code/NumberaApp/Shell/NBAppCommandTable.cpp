@@ -171,9 +171,6 @@ std::vector<NBMenuController::Menu> NBAppCommandTable(NBAppController& app, bool
                              window->document().isDocumentEdited();
                   }),
           separator(),
-          command("Page Setup…", "runPageLayout:",
-                  onDocument([](NBDocumentWindow& window) { window.document().runPageLayout(); }),
-                  hasDocument),
           command("Export…", "export:",
                   onDocument([](NBDocumentWindow& window) { window.document().exportDocument(); }),
                   hasDocument),
@@ -185,6 +182,9 @@ std::vector<NBMenuController::Menu> NBAppCommandTable(NBAppController& app, bool
                   onDocument([](NBDocumentWindow& window) { window.document().sendToMail(); }),
                   hasDocument),
           separator(),
+          command("Page Setup…", "runPageLayout:",
+                  onDocument([](NBDocumentWindow& window) { window.document().runPageLayout(); }),
+                  hasDocument),
           command("Print…", "printDocument:", QKeySequence::Print,
                   onDocument([](NBDocumentWindow& window) {
                       window.document().printDocumentWithSettings({}, true);

@@ -33,14 +33,17 @@
 #include "NBInterfaceLocalizer.h"
 #include "NBLocalizationHelper.h"
 #include "NBMathKey.h"
+#include "NBMathKeyFieldEditor.h"
 #include "NBMathKeyPreferencesPane.h"
 #include "NBMenuController.h"
 #include "NBNumeralsWindowController.h"
+#include "NBOnScreenPlacement.h"
 #include "NBPreferencesWindowController.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
 #include "NBUserDefaultsController.h"
 #include "NBWindowRestoration.h"
+#include "NBWindowShortcuts.h"
 #include "NKCurrenciesManager.h"
 #include "NKCurrency.h"
 #include "NKFunctions.h"
@@ -400,7 +403,10 @@ void NBAppController::restoreWindows() {
         }
         if (!window && !entry.filePath.isEmpty())
             window = m_documents->openDocument(entry.filePath);
-        if (window && !entry.geometry.isEmpty()) window->restoreGeometry(entry.geometry);
+        if (window && !entry.geometry.isEmpty()) {
+            NBKeepPlaceGiven(window);
+            window->restoreGeometry(entry.geometry);
+        }
         if (window) window->document().restoreLineStates(entry.lineStates);
         if (window && entry.answerPaletteVisible) window->document().restoreAnswerPalette();
     }
@@ -591,9 +597,18 @@ bool NBAppController::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
     }
+    // Alerts show over the middle of their window, as desktops show them.
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched))
+        NBCenterOnItsWindow(static_cast<QWidget*>(watched));
     if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
         scheduleLastWindowCheck();
+    // An Alt chord that reached a field types nothing there, in every window. The text decides
+    // after its keystroke replacements, and the field that records a keystroke takes every one.
+    if (event->type() == QEvent::KeyPress && NBIsTextField(watched) &&
+        !qobject_cast<NBTextView*>(watched) && !qobject_cast<NBMathKeyFieldEditor*>(watched) &&
+        NBIsMeaninglessAltChord(*static_cast<QKeyEvent*>(event)))
+        return true;
     // Ctrl+W closes any window: an alert, a sheet or a file dialog as Escape does (its Cancel),
     // the others through their own shortcuts.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {

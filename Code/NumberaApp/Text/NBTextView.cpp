@@ -18,6 +18,27 @@
 #include "NBTextLayout.h"
 #include "NBTextViewAccessibility.h"
 #include "NBTextViewMetrics.h"
+#include "NBWindowShortcuts.h"
+
+namespace {
+
+// The name the edits made while it lives take as one step to undo.
+class UndoActionNaming {
+  public:
+    UndoActionNaming(NBTextViewDelegate* delegate, const QString& name) : m_delegate(delegate) {
+        if (m_delegate) m_delegate->setPendingUndoActionName(name);
+    }
+    ~UndoActionNaming() {
+        if (m_delegate) m_delegate->setPendingUndoActionName({});
+    }
+    UndoActionNaming(const UndoActionNaming&) = delete;
+    UndoActionNaming& operator=(const UndoActionNaming&) = delete;
+
+  private:
+    NBTextViewDelegate* m_delegate;
+};
+
+}  // namespace
 
 QString NBNormalizedTextViewString(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -71,6 +92,26 @@ bool NBTextView::setSelectedRange(NSRange range) {
     cursor.setPosition(static_cast<int>(range.location + range.length), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     return true;
+}
+
+bool NBTextView::setSelectedRangeKeepingView(NSRange range) {
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    if (!setSelectedRange(range)) return false;
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
+    if (!isVisible()) m_keepsViewOnFirstShow = true;
+    return true;
+}
+
+void NBTextView::showEvent(QShowEvent* event) {
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    QTextEdit::showEvent(event);
+    if (!m_keepsViewOnFirstShow) return;
+    m_keepsViewOnFirstShow = false;
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
 }
 
 NSRange NBTextView::selectedRange() const {
@@ -154,6 +195,14 @@ void NBTextView::mouseMoveEvent(QMouseEvent* event) {
     if (m_pressTaken >= 0 && (event->buttons() & Qt::LeftButton) &&
         (event->pos() - m_pressTakenAt).manhattanLength() > QApplication::startDragDistance())
         m_pressTaken = -1;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    // A drag of the selection starts here, and once it ends Qt takes the text moved into
+    // another window away from this one: that step is the move's, named as a move within the
+    // text is.
+    const UndoActionNaming naming(m_delegate, QStringLiteral("Drop"));
     QTextEdit::mouseMoveEvent(event);
 }
 
@@ -238,20 +287,6 @@ void NBTextView::contextMenuEvent(QContextMenuEvent* event) {
 namespace {
 
 // Names the undo step of the edits made while it lives.
-class UndoActionNaming {
-  public:
-    UndoActionNaming(NBTextViewDelegate* delegate, const QString& name) : m_delegate(delegate) {
-        if (m_delegate) m_delegate->setPendingUndoActionName(name);
-    }
-    ~UndoActionNaming() {
-        if (m_delegate) m_delegate->setPendingUndoActionName({});
-    }
-    UndoActionNaming(const UndoActionNaming&) = delete;
-    UndoActionNaming& operator=(const UndoActionNaming&) = delete;
-
-  private:
-    NBTextViewDelegate* m_delegate;
-};
 
 QString undoActionNameForKey(const QKeyEvent& event, bool selection) {
     if (event.matches(QKeySequence::Cut)) return QStringLiteral("Cut");
@@ -298,6 +333,11 @@ void NBTextView::keyPressEvent(QKeyEvent* event) {
         setTextCursor(cursor);
         ensureCursorVisible();
         event->accept();
+        return;
+    }
+    // An Alt chord that named no menu and no keystroke replacement means nothing.
+    if (NBIsMeaninglessAltChord(*event)) {
+        event->ignore();
         return;
     }
     QTextEdit::keyPressEvent(event);

@@ -91,6 +91,9 @@ class NBTextView : public QTextEdit {
     void setTextIsBeingEdited(bool edited) { m_textIsBeingEdited = edited; }
     // False, with a log line, for a range outside the text; the selection then stays.
     bool setSelectedRange(NSRange range);
+    // The same, leaving the view where it is, as the design's text view does: Qt scrolls to the
+    // caret it is given, and again when the view first shows.
+    bool setSelectedRangeKeepingView(NSRange range);
     NSRange selectedRange() const;
     // Plain text of the clipboard, with line ends and thin spaces normalised.
     void insertPlainText(const QString& text);
@@ -116,6 +119,7 @@ class NBTextView : public QTextEdit {
 
   protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -141,6 +145,8 @@ class NBTextView : public QTextEdit {
     NBTextViewDelegate* m_delegate = nullptr;
     bool m_textIsBeingEdited = false;
     bool m_dropping = false;
+    // A selection given before the view first showed, whose place the first show keeps.
+    bool m_keepsViewOnFirstShow = false;
     // A single press the delegate took (a token selected by it): where it was, while the
     // pointer has not gone past the drag distance; -1 for none.
     int m_pressTaken = -1;

@@ -12,6 +12,7 @@
 
 #include "Diagnostics.h"
 #include "NBColorManager.h"
+#include "NBMenuHeadings.h"
 #include "NBSyntaxHighlighter.h"
 #include "NBTextViewController.h"
 #include "NBTextViewMetrics.h"
@@ -299,7 +300,8 @@ QList<QAction*> NBTextViewController::contextualMenuItemsForTextAttachment(int p
     QList<QAction*> items;
     const std::optional<NBTextAttachment> attachment = textAttachmentAt(position);
     if (!attachment) return items;
-    auto* edit = new QAction(localized(u"Edit..."), parent);
+    // Each item has its letter, as every other item of the text's menu does, none of theirs.
+    auto* edit = new QAction(NBMenuTitleWithMnemonic(localized(u"Edit..."), u'i'), parent);
     connect(edit, &QAction::triggered, this,
             [this, position] { showEditorForTextAttachment(position); });
     items << edit;
@@ -309,15 +311,17 @@ QList<QAction*> NBTextViewController::contextualMenuItemsForTextAttachment(int p
                                 ? NKLineReferenceTokenTypeByOffset
                                 : NKLineReferenceTokenTypeByLine;
         auto* type =
-            new QAction(tag == NKLineReferenceTokenTypeByOffset ? localized(u"Reference by Offset")
-                                                                : localized(u"Reference by Line"),
+            new QAction(tag == NKLineReferenceTokenTypeByOffset
+                            ? NBMenuTitleWithMnemonic(localized(u"Reference by Offset"), u'f')
+                            : NBMenuTitleWithMnemonic(localized(u"Reference by Line"), u'L'),
                         parent);
         type->setData(tag);
         connect(type, &QAction::triggered, this,
                 [this, position, tag] { changeTokenType(position, tag); });
         items << type;
     }
-    auto* untokenizeItem = new QAction(localized(u"Untokenize"), parent);
+    auto* untokenizeItem =
+        new QAction(NBMenuTitleWithMnemonic(localized(u"Untokenize"), u'z'), parent);
     connect(untokenizeItem, &QAction::triggered, this, [this, position] { untokenize(position); });
     items << untokenizeItem;
     return items;

@@ -17,6 +17,7 @@
 #include "NBSyntaxHighlighter.h"
 #include "NBTextViewController.h"
 #include "NBTextViewMetrics.h"
+#include "NBWindowShortcuts.h"
 #include "NCExpression.h"
 #include "NCExpressionParser.h"
 #include "NCExpressionScanner.h"
@@ -89,28 +90,6 @@ std::optional<std::u16string> NBTextViewController::stringForEvent(const QKeyEve
 
 namespace {
 
-// Shift, Ctrl, Alt and their kin arrive as presses of their own before the key they modify:
-// they type nothing and change no typing state.
-bool isModifierKey(int key) {
-    switch (key) {
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_Super_L:
-        case Qt::Key_Super_R:
-        case Qt::Key_Hyper_L:
-        case Qt::Key_Hyper_R:
-        case Qt::Key_CapsLock:
-        case Qt::Key_NumLock:
-        case Qt::Key_Mode_switch:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Whether the key would change the text: typed characters, line breaks, deletions, cut,
 // paste, undo and redo. Moving the caret, selecting and copying change nothing.
 bool keyChangesText(const QKeyEvent& event) {
@@ -150,7 +129,7 @@ bool NBTextViewController::textViewKeyPress(QKeyEvent& event) {
     if (m_answersAreJumped) {
         // The answers shown in place of the text take no edit: a key that would change the
         // text brings the text back, and is refused with a beep.
-        if (isModifierKey(event.key()) ||
+        if (NBIsModifierKey(event.key()) ||
             (!keyChangesText(event) && !stringForEvent(event).has_value()))
             return false;
         jumpAnswers();
@@ -158,7 +137,16 @@ bool NBTextViewController::textViewKeyPress(QKeyEvent& event) {
         return true;
     }
     if (event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo)) return false;
-    if (isModifierKey(event.key())) return false;
+    if (NBIsModifierKey(event.key())) return false;
+    // Escape closes what floats over the text before it completes a word: the token's editor
+    // (open while the keys came back to the text), then the document's answer palette.
+    if (event.key() == Qt::Key_Escape && !(event.modifiers() & ~Qt::KeypadModifier)) {
+        if (m_tokenEditorController->editorIsVisible()) {
+            m_tokenEditorController->save();
+            return true;
+        }
+        if (m_delegate && m_delegate->tvcCloseFloatingWindow(this)) return true;
+    }
     if (isCompletionKey(event)) {
         complete();
         return true;

@@ -74,6 +74,11 @@ struct NBTextViewControllerDelegate {
     // The document's commands that the text's menu offers ("copyExpressionAndResult:").
     virtual bool tvcValidateCommand(const QString& /*command*/, int /*tag*/) { return false; }
     virtual void tvcPerformCommand(const QString& /*command*/, int /*tag*/) {}
+    // Why speech cannot be heard; empty when nothing is known against it.
+    virtual QString tvcSpeechProblem() { return QString(); }
+    // Escape in the text: a window of the document that floats beside it (the answer palette)
+    // closes; false when none was open.
+    virtual bool tvcCloseFloatingWindow(NBTextViewController*) { return false; }
 };
 
 // A follow-up of a typing aid: the next typed trigger is swallowed, or a brace flashes.

@@ -9,12 +9,14 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "DesktopServer.h"
 #include "DesktopWaiting.h"
@@ -25,6 +27,19 @@
 #include "TextGeometry.h"
 #include "XInput.h"
 #include "XSession.h"
+
+// The contrast of two colours as the accessibility guidelines measure it (1 to 21).
+inline double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 class NumberaDesktopTest : public ::testing::Test {
   protected:
@@ -139,6 +154,15 @@ class NumberaDesktopTest : public ::testing::Test {
             << "the menu never opened: " << screenshot("menu-never-opened");
         if (down) m_input->key(down > 0 ? "Down" : "Up", std::abs(down));
         m_input->key("Return");
+    }
+    // An item of the File menu by its title, reached from the menu's end as a user who knows
+    // the menu would (Up from the top goes round to the last item; separators are passed by).
+    void chooseFromFileMenu(std::string_view title) {
+        static constexpr std::string_view kFromTheEnd[] = {
+            "Quit", "Print…", "Page Setup…", "Send to Mail", "Save as PDF…", "Export…"};
+        const auto item = std::find(std::begin(kFromTheEnd), std::end(kFromTheEnd), title);
+        ASSERT_NE(item, std::end(kFromTheEnd)) << "no such File menu item: " << title;
+        chooseFromMenu(0, -1 - static_cast<int>(item - std::begin(kFromTheEnd)));
     }
     // The modal question on a window of the program, once it shows.
     std::optional<Desktop::WindowInfo> waitForQuestion(Desktop::App& app) {

@@ -47,10 +47,10 @@ const Menu kMenus[] = {
       {"Save", "1100"},
       {"Save As…", "1100"},
       {"Revert to Saved", "1100"},
-      {"Page Setup…", "1100"},
       {"Export…", "1100"},
       {"Save as PDF…", "1100"},
       {"Send to Mail", "1100"},
+      {"Page Setup…", "1100"},
       {"Print…", "1100"},
       {"Quit", "1111"}}},
     {"Edit",
@@ -277,7 +277,7 @@ TEST_F(MenuCommandsCase, InPreferencesTheDocumentCommandsKeysActOnNoDocument) {
 // Part two: each document command chosen in the Numbers window acts on the document worked in
 // last (a.numbera), not on the one opened last (b.numbera), which was never made active again.
 
-enum class Effect { Edits, Saves, OpensWindowOver, Copies, Speaks, JumpsAnswers };
+enum class Effect { Edits, Saves, OpensWindowOver, Copies, Speaks, JumpsAnswers, ShowsPalette };
 
 struct TargetRow {
     const char* name;
@@ -294,8 +294,9 @@ std::ostream& operator<<(std::ostream& out, const TargetRow& row) { return out <
 const TargetRow kTargets[] = {
     {"Save", 0, 5, Effect::Saves},
     {"SaveAs", 0, 6, Effect::OpensWindowOver},
-    {"Export", 0, 9, Effect::OpensWindowOver},
-    {"SaveAsPDF", 0, 10, Effect::OpensWindowOver},
+    {"Export", 0, 8, Effect::OpensWindowOver},
+    {"SaveAsPDF", 0, 9, Effect::OpensWindowOver},
+    {"PageSetup", 0, 11, Effect::OpensWindowOver},
     {"Print", 0, 12, Effect::OpensWindowOver},
     {"CopyResult", 1, 7, Effect::Copies},
     {"InsertPreviousAnswer", 1, 10, Effect::Edits},
@@ -308,6 +309,7 @@ const TargetRow kTargets[] = {
     {"ThousandsSeparator", 2, 3, Effect::Edits},
     {"DecimalPlaces", 2, 2, Effect::Edits, 0},
     {"ShowLineNumbers", 3, 2, Effect::Edits},
+    {"ShowAnswerPalette", 3, 5, Effect::ShowsPalette},
 };
 
 class MenuTargets : public MenuCommandsCase, public ::testing::WithParamInterface<TargetRow> {
@@ -398,6 +400,24 @@ TEST_P(MenuTargets, ACommandFromTheNumbersWindowActsOnTheDocumentWorkedInLast) {
             EXPECT_GT(answerColumnInk(m_documentB), 0) << "b.numbera's answers jumped";
             screenshot("menu-target-JumpAnswers-b");
             break;
+        case Effect::ShowsPalette: {
+            // The palette shows beside its document while that one is in front.
+            const auto paletteOf = [&](const WindowInfo& document) {
+                return m_app->waitForWindow(
+                    [&](const WindowInfo& w) {
+                        return w.title == "Answer Palette" && w.viewable &&
+                               w.transientFor == document.id;
+                    },
+                    5);
+            };
+            ASSERT_TRUE(activate(*m_app, m_documentA.id)) << m_app->describe();
+            EXPECT_TRUE(paletteOf(m_documentA))
+                << "no palette for a.numbera: " << m_app->describe();
+            screenshot("menu-target-ShowAnswerPalette-a");
+            ASSERT_TRUE(activate(*m_app, m_documentB.id)) << m_app->describe();
+            EXPECT_FALSE(paletteOf(m_documentB)) << "a palette for b.numbera";
+            break;
+        }
     }
     quit();
 }

@@ -75,7 +75,7 @@ TEST_F(DragAndDrop, ALineOthersReferToMovedAwayIsOneStepToUndo) {
 }
 
 // A word dragged from one document's window into another's: it leaves the first and joins the
-// second, and each window shows what its file holds.
+// second, each names the step to undo as the move, and each window shows what its file holds.
 TEST_F(DragAndDrop, AWordMovedBetweenDocumentsLeavesOneAndJoinsTheOther) {
     const std::string first = home().writeDocument("first.numbera", {"40", "1"});
     const std::string second = home().writeDocument("second.numbera", {"2 * "});
@@ -89,6 +89,23 @@ TEST_F(DragAndDrop, AWordMovedBetweenDocumentsLeavesOneAndJoinsTheOther) {
     waitFor(0.4);
     dragAtAHandsPace(word, {textEndOnRow(x(), target, to[0]) + 40, to[0]});
     screenshot("drag-drop-between-documents");
+
+    // Each document's Edit ▸ Undo names the move: the source's as the target's ("Undo Drop"),
+    // reaching past a bare "Redo".
+    const auto undoTitleEnd = [&](const WindowInfo& window, const std::string& name) {
+        if (!activate(*app, window.id)) return std::pair(-1, -1);
+        const auto edit = openMenuFromKeyboard(1, 2, app->pid());
+        if (!edit) return std::pair(-1, -1);
+        saveScreenshot(edit->picture, "drag-drop-between-documents-undo-" + name);
+        const auto ends = std::pair(edit->titleEnd(0), edit->titleEnd(1));
+        closeMenus(x(), input(), *app);
+        return ends;
+    };
+    const auto [targetUndo, targetRedo] = undoTitleEnd(target, "target");
+    const auto [sourceUndo, sourceRedo] = undoTitleEnd(source, "source");
+    ASSERT_GT(targetRedo, 0);
+    EXPECT_GT(targetUndo, targetRedo + 20) << "the target's Undo names no step";
+    EXPECT_NEAR(sourceUndo, targetUndo, 1) << "the source's Undo is not named as the move";
 
     ASSERT_TRUE(activate(*app, target.id));
     EXPECT_EQ(disagreementWithSavedFile(*app, target, second, "second.numbera"), "");
