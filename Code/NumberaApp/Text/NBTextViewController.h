@@ -238,6 +238,9 @@ class NBTextViewController : public QObject,
     // A typed closing character that the aids inserted right after the caret moves the caret
     // past it instead (true).
     bool stepOverInsertedClosingCharacter(const std::u16string& typed);
+    // Before a line break at the caret: the caret moves past the closing characters the aids
+    // put right after it, so that the pair ends on the line the break ends.
+    void stepOverInsertedClosersBeforeLineBreak();
     // Digits and signs made superscript characters; false when there was none.
     static bool raiseTypedText(std::u16string& typed);
     std::optional<NBMacro> macroForString(const std::u16string& typed);
@@ -436,6 +439,10 @@ class NBTextViewController : public QObject,
         QChar character;
     };
     std::vector<InsertedCloser> m_insertedClosers;
+    void forgetStaleInsertedClosers();
+    // Moves the caret past the closer the aids put right after it (when given, only one that
+    // is that character); false when there is none.
+    bool stepOverInsertedCloserAtCaret(std::optional<QChar> typed);
     bool m_lastKeyWasNewline = false;
     bool m_lastKeyWasMoveRight = false;
     std::vector<NBPostMacroAction> m_postMacroActions;
