@@ -350,6 +350,10 @@ void NBTextView::dropEvent(QDropEvent* event) {
     if ((source == this || source == viewport()) && event->dropAction() == Qt::MoveAction &&
         !isReadOnly() && textCursor().hasSelection()) {
         moveDraggedSelection(event);
+        // Qt's own drop would take away the caret it draws where the drop would go while the
+        // drag moves; left, it stays drawn there for good in place of the real caret.
+        QDragLeaveEvent leave;
+        QTextEdit::dragLeaveEvent(&leave);
         if (m_delegate) m_delegate->textViewDropEnded();
         return;
     }
