@@ -125,13 +125,18 @@ void NBTextViewController::insertTokenizedText(const std::u16string& stored) {
     m_textView->takeKeysAfterInsertion();
 }
 
-void NBTextViewController::insertLineReference(int type, uint64_t onLine, uint64_t referringToLine,
+void NBTextViewController::insertLineReference(int type, int64_t onLine, int64_t referringToLine,
                                                bool addOperatorIfNecessary) {
-    if (!m_textView) return;
-    if (addOperatorIfNecessary) insertDefaultOperator();
-    const NBTokenizedString token =
-        NBTextAttachmentController::lineReferenceOfType(type, onLine, referringToLine);
+    if (!m_textView || onLine < 0) return;
+    // A relative reference may point above the first line; an absolute one names a line.
+    if (type == NKLineReferenceTokenTypeAbsolute && referringToLine < 0) return;
+    NBTokenizedString token = NBTextAttachmentController::lineReferenceOfType(
+        type, static_cast<uint64_t>(onLine), static_cast<uint64_t>(referringToLine));
     if (token.empty()) return;
+    // The operator and the reference are one edit, one step to undo.
+    if (addOperatorIfNecessary)
+        if (const std::u16string op = defaultOperatorAtSelection(); !op.empty())
+            token.pieces.insert(token.pieces.begin(), {op, std::nullopt});
     const QTextCursor selection = m_textView->textCursor();
     replaceRangeWithTokenizedString(selection.selectionStart(), selection.selectionEnd(), token);
     m_textView->takeKeysAfterInsertion();

@@ -194,7 +194,7 @@ class NBTextViewController : public QObject,
     // Puts a reference of the type (1 absolute, 2 relative by line) from the line onLine to
     // the line referringToLine in place of the selection, as one edit; with the flag the
     // default operator goes in front of it where the line needs one.
-    void insertLineReference(int type, uint64_t onLine, uint64_t referringToLine,
+    void insertLineReference(int type, int64_t onLine, int64_t referringToLine,
                              bool addOperatorIfNecessary);
     // In place of the selection, as one edit: a stored text with its references as tokens.
     void insertTokenizedText(const std::u16string& stored);
