@@ -684,10 +684,14 @@ void NBTextViewController::writeSelectionToPasteboard(QMimeData& data) {
     if (!m_textView || !m_lineCollection) return;
     const QTextCursor selected = m_textView->textCursor();
     if (!selected.hasSelection()) return;
-    // Plain text holds the tokens' answers; the private type their stored references.
-    const std::vector<std::u16string> parts = selectedLinePartsWithTokensInRepType(1);
+    // Plain text holds the values of the lines the tokens refer to, in full, so that it
+    // computes the same elsewhere; styled text their answers as they show; the private type
+    // their stored references.
     std::u16string text;
-    for (size_t i = 0; i < parts.size(); ++i) text += (i ? u"\n" : u"") + parts[i];
+    const std::vector<std::u16string> plain =
+        selectedLinePartsWithTokensInRepType(NBTokenAsPlainValue);
+    for (size_t i = 0; i < plain.size(); ++i) text += (i ? u"\n" : u"") + plain[i];
+    const std::vector<std::u16string> parts = selectedLinePartsWithTokensInRepType(NBTokenAsAnswer);
     const QString stored = QString::fromStdU16String(
         NBDetokenizedText(m_textView->document(), selected.selectionStart(),
                           selected.selectionEnd(), 0, m_attachmentController.get()));

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include "AppTestFixture.h"
 #include "DocumentWindowSupport.h"
@@ -177,9 +178,13 @@ TEST_F(Tokens, CopyGivesTheAnswerAsTextAndTheReferenceInThePrivateType) {
     key(window, Qt::Key_C, Qt::ControlModifier);
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
-    // Copied answers write their exponent in plain text.
+    // As plain text the reference is its line's value in full, which computes the same
+    // elsewhere; as styled text it reads as the token shows it, the exponent written out.
     EXPECT_EQ(answerTexts(window->document()).value(0), QString::fromUtf16(u"1.1\u00D71012"));
-    EXPECT_EQ(copied->text(), QString::fromUtf16(u"1.1\u00D710^12"));
+    EXPECT_EQ(copied->text(), QStringLiteral("1099511627776"));
+    QTextDocument styled;
+    styled.setHtml(copied->html());
+    EXPECT_EQ(styled.toPlainText(), QString::fromUtf16(u"1.1\u00D710^12"));
     std::string error;
     auto list = NCPropertyListValue::readFromData(
         copied->data("NBTextAttachmentPboardType").toStdString(), &error);
