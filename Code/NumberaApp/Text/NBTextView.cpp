@@ -378,6 +378,8 @@ void NBTextView::moveDraggedSelection(QDropEvent* event) {
         return;
     }
     const UndoActionNaming naming(m_delegate, QStringLiteral("Drop"));
+    if (m_delegate)
+        m_delegate->textViewMoveBegins(selected.selectionStart(), selected.selectionEnd());
     // The step opens where the text goes away: undone, the caret goes back there.
     QTextCursor removal(document());
     removal.setPosition(selected.selectionStart());
@@ -388,10 +390,12 @@ void NBTextView::moveDraggedSelection(QDropEvent* event) {
     if (m_delegate) m_delegate->textViewEditContinues();
     // The insertion point followed the removal.
     setTextCursor(insertion);
+    const int landing = insertion.position();
     QTextCursor step(document());
     step.joinPreviousEditBlock();
     m_dropping = true;
     insertFromMimeData(event->mimeData());
+    if (m_delegate) m_delegate->textViewMovedTextLanded(landing);
     m_dropping = false;
     step.endEditBlock();
     // No selection is left for the drag to take away once it ends.

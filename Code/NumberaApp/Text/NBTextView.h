@@ -46,6 +46,10 @@ struct NBTextViewDelegate {
     virtual QString textViewTokenTitle(int /*position*/) const { return {}; }
     // Items put in front of the view's own context menu for the clicked character.
     virtual void textViewContextMenu(QMenu&, int /*position*/) {}
+    // Text dragged inside the view is about to be taken away from between the positions; then
+    // it lands, starting at the position (textViewMovedTextLanded), before the drop ends.
+    virtual void textViewMoveBegins(int /*from*/, int /*to*/) {}
+    virtual void textViewMovedTextLanded(int /*position*/) {}
     // A drop into the view ended: its edit has been reported.
     virtual void textViewDropEnded() {}
     // The edit just reported goes on as part of the same step to undo (the text dragged inside

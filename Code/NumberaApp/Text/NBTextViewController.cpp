@@ -794,11 +794,13 @@ bool NBTextViewController::readLines(const QByteArray& bytes) {
     // Where the lines go, read from the text itself: while a drop is put in, the lines and
     // their mirror do not hold the drop's removal of the dragged text yet.
     const QTextCursor selection = m_textView->textCursor();
-    const QTextBlock block = selection.document()->findBlock(selection.selectionStart());
+    QTextDocument* document = selection.document();
+    const QTextBlock block = document->findBlock(selection.selectionStart());
+    const QTextBlock endBlock = document->findBlock(selection.selectionEnd());
     const uint64_t firstLine = static_cast<uint64_t>(block.blockNumber());
-    const bool keepsFirstLine =
-        block.length() > 1 && !(selection.selectionStart() <= block.position() &&
-                                selection.selectionEnd() >= block.position() + block.length() - 1);
+    // Text of the line kept before the pasted lines, and after them.
+    const bool textBefore = selection.selectionStart() > block.position();
+    const bool textAfter = selection.selectionEnd() < endBlock.position() + endBlock.length() - 1;
     std::vector<std::shared_ptr<NCLine>> lines =
         m_pasteboardHelper.pastedlinesForPasteboardData(*value);
     if (lines.empty()) return false;
@@ -810,24 +812,29 @@ bool NBTextViewController::readLines(const QByteArray& bytes) {
     // A reference copied or dragged alone comes as a line of its own: it takes the operator
     // it would take from the private token type.
     if (lines.size() == 1) joined = withDefaultOperatorBeforeLoneReference(joined);
+    // Each line that now holds a pasted line takes its formatting, but for a line that keeps
+    // text of its own before the first pasted line (or around the only one), and the line a
+    // final line break leads to, which holds only the text that stood after the insertion and
+    // keeps the formatting it had.
+    const size_t count = lines.size();
+    std::vector<std::shared_ptr<NCLine>> formats;
+    for (size_t i = 0; i < count; ++i) {
+        const bool keepsOwnText = i == 0 && (textBefore || (count == 1 && textAfter));
+        const bool lineBreakEnd =
+            count >= 2 && i + 1 == count && lines[i]->expressionString().value_or(u"").empty();
+        formats.push_back(keepsOwnText || lineBreakEnd ? nullptr : lines[i]);
+    }
     insertTokenizedText(joined);
     // The lines that now hold the pasted ones take their formatting, once the lines hold them.
-    auto takeFormatting = [this, lines = std::move(lines), firstLine, keepsFirstLine] {
+    auto takeFormatting = [this, formats = std::move(formats), firstLine] {
         if (!m_lineCollection) return;
         NSIndexSet formatted;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i == 0 && keepsFirstLine) continue;
+        for (size_t i = 0; i < formats.size(); ++i) {
+            if (!formats[i]) continue;
             if (firstLine + i >= m_lineCollection->countOfLines()) break;
             std::shared_ptr<NCLine> target = m_lineCollection->lineAtIndex(firstLine + i);
             if (!target) continue;
-            const auto& alignment = lines[i]->expressionFormattingOptions();
-            if (alignment && target->expressionFormattingOptions())
-                target->expressionFormattingOptions()->setTextAlignment(alignment->textAlignment());
-            if (lines[i]->isTrigonometryModeSet())
-                target->setTrigonometryMode(lines[i]->trigonometryMode());
-            if (lines[i]->customFormattingOptions() && target->customFormattingOptions())
-                target->ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(
-                    lines[i]->customFormattingOptions().get());
+            NKLineCollectionController::formatLine(*target, *formats[i]);
             formatted.addIndex(firstLine + i);
         }
         if (m_delegate && !formatted.empty()) m_delegate->setLinesNeedRedraw(formatted);
@@ -844,6 +851,34 @@ void NBTextViewController::textViewEditContinues() {
     // What the view puts in next joins the step, which keeps its name.
     if (m_textView && m_textView->document()->isUndoAvailable())
         m_joinedStepEnd = m_textView->document()->availableUndoSteps();
+}
+
+void NBTextViewController::textViewMoveBegins(int from, int to) {
+    m_movedReferences.clear();
+    NKLineCollectionController* lines = m_editingSession.lineCollectionController();
+    if (!m_textView || !lines) return;
+    // The lines the dragged text touches, the one its end reaches the start of included: the
+    // lines it ends with a line break go whole.
+    const QTextDocument* document = m_textView->document();
+    const uint64_t first = static_cast<uint64_t>(document->findBlock(from).blockNumber());
+    const uint64_t last = static_cast<uint64_t>(document->findBlock(to).blockNumber());
+    m_movedLineCount = last - first + 1;
+    m_movedReferences = lines->referencesToLines({first, m_movedLineCount});
+}
+
+void NBTextViewController::textViewMovedTextLanded(int position) {
+    if (m_movedReferences.empty() || !m_textView) return;
+    const uint64_t first =
+        static_cast<uint64_t>(m_textView->document()->findBlock(position).blockNumber());
+    // Followed once the lines hold the drop: a line the move took away holds its references'
+    // targets again, as one step with the drop.
+    m_afterDrop.push_back([this, first, held = std::move(m_movedReferences)] {
+        NKLineCollectionController* lines = m_editingSession.lineCollectionController();
+        if (!lines) return;
+        lines->followMovedLines(held, first, m_movedLineCount);
+        if (m_delegate) m_delegate->tvcTextEditContinues(this);
+    });
+    m_movedReferences.clear();
 }
 
 void NBTextViewController::textViewDropEnded() {

@@ -268,6 +268,8 @@ class NBTextViewController : public QObject,
     // The text's own menu: Undo and Redo, the clicked token's items, then the text's and the
     // speech's items under their headings.
     void textViewContextMenu(QMenu& menu, int position) override;
+    void textViewMoveBegins(int from, int to) override;
+    void textViewMovedTextLanded(int position) override;
     void textViewDropEnded() override;
     void textViewEditContinues() override;
     QString textViewTokenTitle(int position) const override;
@@ -430,6 +432,10 @@ class NBTextViewController : public QObject,
     QTimer* m_flashTimer = nullptr;
     // What a drop leaves to do once the lines hold it.
     std::vector<std::function<void()>> m_afterDrop;
+    // Text dragged inside the view: the references other lines hold to the lines it takes
+    // away, and how many lines it spans, to follow it where it lands.
+    std::vector<NKLineCollectionController::HeldReference> m_movedReferences;
+    uint64_t m_movedLineCount = 0;
     int m_editedTokenPosition = -1;
     bool m_tokenEditJoinsPrevious = false;
     NSRange m_lastSelection{0, 0};

@@ -49,8 +49,8 @@ TEST_F(DragAndDrop, AWordMovedInsideTheDocumentIsAnEditOfIt) {
 }
 
 // The second line, which the third refers to, dragged with the line break before it to the end
-// of the document: the reference points nowhere now, in the window as in the file, and one undo
-// brings back the line and the reference.
+// of the document: the line moved, and the reference follows it there, in the window as in the
+// file; one undo brings back the line where it was and the reference to it.
 TEST_F(DragAndDrop, ALineOthersReferToMovedAwayIsOneStepToUndo) {
     const std::string path = home().writeDocument("lines.numbera", {"5", "2", "line2 * 3", "7"});
     auto app = launch({{path}});
@@ -63,7 +63,7 @@ TEST_F(DragAndDrop, ALineOthersReferToMovedAwayIsOneStepToUndo) {
                      {textEndOnRow(x(), window, row[3]) + 40, row[3]});
     screenshot("drag-drop-line-moved", &window);
     EXPECT_EQ(disagreementWithSavedFile(*app, window, path, "lines.numbera"), "");
-    EXPECT_EQ(home().previewText(path), "5 = 5\n\u26A0 * 3\n7 = 7\n2 = 2\n");
+    EXPECT_EQ(home().previewText(path), "5 = 5\n2 * 3 = 6\n7 = 7\n2 = 2\n");
 
     input().key("ctrl+z");
     waitFor(0.5);
