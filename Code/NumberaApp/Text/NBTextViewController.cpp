@@ -774,6 +774,7 @@ bool NBTextViewController::readTextAttachment(const QByteArray& bytes) {
         if (!string || !string->isString()) return false;
         stored = string->string();
     }
+    // Refused, the data is still taken: nothing else of it goes in.
     insertTokenizedText(withDefaultOperatorBeforeLoneReference(stored));
     return true;
 }
@@ -824,7 +825,8 @@ bool NBTextViewController::readLines(const QByteArray& bytes) {
             count >= 2 && i + 1 == count && lines[i]->expressionString().value_or(u"").empty();
         formats.push_back(keepsOwnText || lineBreakEnd ? nullptr : lines[i]);
     }
-    insertTokenizedText(joined);
+    // Refused, the data is still taken: nothing else of it goes in.
+    if (!insertTokenizedText(joined)) return true;
     // The lines that now hold the pasted ones take their formatting, once the lines hold them.
     auto takeFormatting = [this, formats = std::move(formats), firstLine] {
         if (!m_lineCollection) return;

@@ -197,7 +197,8 @@ class NBTextViewController : public QObject,
     void insertLineReference(int type, int64_t onLine, int64_t referringToLine,
                              bool addOperatorIfNecessary);
     // In place of the selection, as one edit: a stored text with its references as tokens.
-    void insertTokenizedText(const std::u16string& stored);
+    // False when it was refused (the lines it would add pass the most a document holds).
+    bool insertTokenizedText(const std::u16string& stored);
     // The line's references typed as the line-reference word and a number become tokens; a
     // stored reference still shown as text becomes its token too.
     void tokenizeLineWithTextualLineReferences(int64_t lineIndex);
@@ -272,6 +273,8 @@ class NBTextViewController : public QObject,
     void textViewMovedTextLanded(int position) override;
     void textViewDropEnded() override;
     void textViewEditContinues() override;
+    // Refuses an edit that would give the document more lines than it may hold.
+    bool textViewMayReplace(int from, int to, std::u16string_view text) override;
     QString textViewTokenTitle(int position) const override;
     // Word completion: the names of the document's variables, then the global ones, that
     // begin with the partial word; Ctrl+Space (or Escape, where free) lists them.
@@ -353,8 +356,9 @@ class NBTextViewController : public QObject,
         const QTextBlock& block) const;
     void configureTokenCell(NBTokenCell& cell, int position, bool forDrawing);
     // Replaces a range of the text with tokenized text as one edit; the caret goes after it
-    // unless told otherwise.
-    void replaceRangeWithTokenizedString(int from, int to, const NBTokenizedString& text,
+    // unless told otherwise. False, with nothing changed, for an edit that would pass the most
+    // lines a document holds.
+    bool replaceRangeWithTokenizedString(int from, int to, const NBTokenizedString& text,
                                          bool joinPreviousEdit = false);
     // Tells the document that a token changed in place: it reads the line again.
     void tokenWasAltered(int position);

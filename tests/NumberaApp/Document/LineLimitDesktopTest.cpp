@@ -1,0 +1,134 @@
+// The most lines a document holds (100,000), met where the user would add lines: Return, a paste
+// and Insert Subtotal on a full document are refused there, with a message in the window that
+// names the limit and takes no key, so that typing goes on into the text; the document still
+// saves whole, and no alert about its draft ever comes. An alert about a write the user did not
+// ask for (a draft on a disk that takes none) waits until the typing pauses, and advises what
+// fits its cause.
+#include <fstream>
+#include <sstream>
+
+#include "DesktopTestSupport.h"
+#include "TroubledFolder.h"
+
+namespace {
+
+using namespace Desktop;
+
+constexpr int kLimit = 100000;
+constexpr size_t kInsertSubtotal = 13;
+const std::string kRefusal =
+    "Notice: Not added: the document would have too many lines (more than 100,000).";
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+class LineLimit : public NumberaDesktopTest {
+  protected:
+    void SetUp() override {
+        NumberaDesktopTest::SetUp();
+        home().setSettledUser();
+    }
+
+    // No window of the program but the document's shows: no alert, no question.
+    void expectOnlyTheDocument(App& app, const std::string& when) {
+        for (const WindowInfo& shown : app.windows())
+            EXPECT_FALSE(shown.type == "DIALOG" || shown.hasState("MODAL"))
+                << when << ": " << shown.title << " (" << screenshot("line-limit-window") << ") "
+                << app.describe();
+    }
+};
+
+TEST_F(LineLimit, LinesPastTheLimitAreRefusedWhereTheyWouldBeAdded) {
+    std::vector<std::string> lines(kLimit, "");
+    lines.back() = "7";
+    const std::string path = home().writeDocument("full.numbera", lines);
+    auto app = launch({{path}});
+    const WindowInfo window = openedWindow(*app, "full.numbera");
+    input().key("ctrl+End");
+    input().key("Return");
+    input().type("+1");
+    waitFor(0.5);
+    screenshot("line-limit-return-refused", &window);
+    expectOnlyTheDocument(*app, "after Return");
+    EXPECT_EQ(occurrences(app->log(), kRefusal), 1u) << app->log();
+
+    x().setSelectionText(Selection::clipboard, "1\n2\n");
+    input().key("ctrl+v");
+    waitFor(0.5);
+    expectOnlyTheDocument(*app, "after a paste of lines");
+    EXPECT_EQ(occurrences(app->log(), kRefusal), 2u) << app->log();
+
+    input().key("shift+Up");
+    ASSERT_TRUE(clickEditMenuItem(window, kInsertSubtotal)) << app->describe();
+    waitFor(0.5);
+    screenshot("line-limit-subtotal-refused", &window);
+    EXPECT_EQ(occurrences(app->log(), kRefusal), 3u) << app->log();
+    input().key("ctrl+End");
+    input().type("0");
+    // Past the draft's moment: no alert about it comes.
+    waitFor(4);
+    expectOnlyTheDocument(*app, "after the draft's moment");
+    EXPECT_EQ(app->log().find("could not save"), std::string::npos) << app->log();
+
+    EXPECT_TRUE(app->waitForTitle("full.numbera*")) << app->describe();
+    input().key("ctrl+s");
+    ASSERT_TRUE(
+        app->waitForWindow([](const WindowInfo& w) { return w.title == "full.numbera"; }, 120))
+        << app->describe();
+    std::ifstream file(path);
+    std::stringstream whole;
+    whole << file.rdbuf();
+    EXPECT_EQ(occurrences(whole.str(), "<line>") + occurrences(whole.str(), "<line "),
+              static_cast<size_t>(kLimit));
+    EXPECT_NE(whole.str().find("7+10</expression>"), std::string::npos);
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(60)) << app->describe();
+}
+
+// Typing on and on into a document whose draft cannot be written: no alert takes the keys while
+// the keys come, every key lands in the text; once the typing pauses the alert comes, once,
+// advising what a folder without room or permission needs.
+TEST_F(LineLimit, AnAlertAboutADraftWaitsUntilTheTypingPauses) {
+    TroubledFolder drafts(WriteTrouble::noPermission, home().draftsFolder());
+    drafts.arm();
+    App::Options options;
+    options.launcher = drafts.launcher();
+    auto app = launch(options);
+    const WindowInfo window = activeWindowTitled(*app, "Untitled");
+    std::string typed;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(7)) {
+        input().type("1+");
+        typed += "1+";
+        waitFor(0.25);
+        expectOnlyTheDocument(*app, "while typing");
+        if (HasFailure()) break;
+    }
+    input().type("1");
+    typed += "1";
+    EXPECT_EQ(app->log().find("Alert: Numbera could not save"), std::string::npos)
+        << "the alert came while the keys came: " << app->log();
+    const auto alert = app->waitForWindow(
+        [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 30);
+    ASSERT_TRUE(alert) << "no alert once the typing paused: " << app->describe();
+    waitFor(0.5);
+    screenshot("line-limit-draft-alert-after-typing");
+    EXPECT_NE(app->log().find("Free some space on the disk"), std::string::npos) << app->log();
+    EXPECT_EQ(app->log().find("remove some of its lines"), std::string::npos) << app->log();
+    ASSERT_TRUE(app->waitUntilActive(alert->id)) << app->describe();
+    input().key("Return");
+    ASSERT_TRUE(activate(*app, window.id));
+    input().key("ctrl+a");
+    EXPECT_EQ(clipboardAfter([&] { input().key("ctrl+c"); }), typed);
+    drafts.disarm();
+    input().key("ctrl+q");
+    if (app->waitForWindow([](const WindowInfo& w) { return w.hasState("MODAL"); }, 5))
+        input().key("d");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+}  // namespace
