@@ -178,7 +178,7 @@ NKLineCollectionController::referencesToLines(NSRange moved) const {
             const int64_t target = NCLineReferenceIndex(kind, token->lineReferenceNumber(),
                                                         static_cast<int64_t>(index));
             if (target < 0 || !NSLocationInRange(static_cast<uint64_t>(target), moved)) continue;
-            held.push_back({holder, ordinal, kind,
+            held.push_back({index, ordinal, tokens.size(), kind,
                             collection.lineAtIndex(static_cast<uint64_t>(target)),
                             static_cast<uint64_t>(target) - moved.location});
         }
@@ -187,24 +187,31 @@ NKLineCollectionController::referencesToLines(NSRange moved) const {
 }
 
 void NKLineCollectionController::followMovedLines(const std::vector<HeldReference>& held,
-                                                  uint64_t firstLine, uint64_t lineCount) {
-    if (!m_lineCollection) return;
+                                                  NSRange moved, uint64_t firstLine,
+                                                  bool atLineStart) {
+    if (!m_lineCollection || moved.length == 0) return;
     const NCLineCollection& collection = *m_lineCollection;
     const uint64_t count = collection.countOfLines();
-    const NSRange landed{firstLine, lineCount};
+    const uint64_t breaks = moved.length - 1;
+    // Where a holder's text stands now: the lines after the taken ones came up by its line
+    // breaks, and the lines after the landing went down by them (the landing line too, when
+    // the text went in at its start).
+    const auto holderNow = [&](uint64_t before) {
+        const uint64_t taken = before > NSMaxRange(moved) - 1 ? before - breaks : before;
+        return taken > firstLine || (taken == firstLine && atLineStart) ? taken + breaks : taken;
+    };
     // Each holder's text with its references rewritten, last reference first.
     std::map<std::shared_ptr<NCLine>, std::vector<const HeldReference*>> byHolder;
     for (const HeldReference& reference : held) {
-        const std::shared_ptr<NCLine> holder = reference.holder.lock();
         const std::shared_ptr<NCLine> target = reference.target.lock();
-        // A target still there kept its references; a holder gone or edited by the move itself
-        // holds references of another count.
-        if (!holder || collection.lineAtIndex(holder->index()) != holder ||
-            NSLocationInRange(holder->index(), landed))
-            continue;
+        // A target still there kept its references.
         if (target && collection.lineAtIndex(target->index()) == target) continue;
-        if (firstLine + reference.placeInMove >= count) continue;
-        byHolder[holder].push_back(&reference);
+        const uint64_t holder = holderNow(reference.holderIndex);
+        if (holder >= count || reference.placeInMove >= moved.length ||
+            firstLine + reference.placeInMove >= count)
+            continue;
+        if (std::shared_ptr<NCLine> line = collection.lineAtIndex(holder))
+            byHolder[line].push_back(&reference);
     }
     NSIndexSet indexes;
     std::map<uint64_t, std::u16string> texts;
@@ -216,7 +223,7 @@ void NKLineCollectionController::followMovedLines(const std::vector<HeldReferenc
             [](const HeldReference* a, const HeldReference* b) { return a->ordinal > b->ordinal; });
         bool changed = false;
         for (const HeldReference* reference : references) {
-            if (reference->ordinal >= tokens.size() ||
+            if (tokens.size() != reference->tokenCount || reference->ordinal >= tokens.size() ||
                 tokens[reference->ordinal]->lineReferenceType() != NCLineReferenceTypeNull)
                 continue;
             const NSRange range = tokens[reference->ordinal]->range();

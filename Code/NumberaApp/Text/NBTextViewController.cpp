@@ -864,22 +864,24 @@ void NBTextViewController::textViewMoveBegins(int from, int to) {
     const QTextDocument* document = m_textView->document();
     const uint64_t first = static_cast<uint64_t>(document->findBlock(from).blockNumber());
     const uint64_t last = static_cast<uint64_t>(document->findBlock(to).blockNumber());
-    m_movedLineCount = last - first + 1;
-    m_movedReferences = lines->referencesToLines({first, m_movedLineCount});
+    m_movedLines = {first, last - first + 1};
+    m_movedReferences = lines->referencesToLines(m_movedLines);
 }
 
 void NBTextViewController::textViewMovedTextLanded(int position) {
     if (m_movedReferences.empty() || !m_textView) return;
-    const uint64_t first =
-        static_cast<uint64_t>(m_textView->document()->findBlock(position).blockNumber());
+    const QTextBlock block = m_textView->document()->findBlock(position);
+    const uint64_t first = static_cast<uint64_t>(block.blockNumber());
+    const bool atLineStart = position == block.position();
     // Followed once the lines hold the drop: a line the move took away holds its references'
     // targets again, as one step with the drop.
-    m_afterDrop.push_back([this, first, held = std::move(m_movedReferences)] {
-        NKLineCollectionController* lines = m_editingSession.lineCollectionController();
-        if (!lines) return;
-        lines->followMovedLines(held, first, m_movedLineCount);
-        if (m_delegate) m_delegate->tvcTextEditContinues(this);
-    });
+    m_afterDrop.push_back(
+        [this, first, atLineStart, moved = m_movedLines, held = std::move(m_movedReferences)] {
+            NKLineCollectionController* lines = m_editingSession.lineCollectionController();
+            if (!lines) return;
+            lines->followMovedLines(held, moved, first, atLineStart);
+            if (m_delegate) m_delegate->tvcTextEditContinues(this);
+        });
     m_movedReferences.clear();
 }
 

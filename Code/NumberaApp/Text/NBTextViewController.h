@@ -437,9 +437,9 @@ class NBTextViewController : public QObject,
     // What a drop leaves to do once the lines hold it.
     std::vector<std::function<void()>> m_afterDrop;
     // Text dragged inside the view: the references other lines hold to the lines it takes
-    // away, and how many lines it spans, to follow it where it lands.
+    // away, and those lines, to follow it where it lands.
     std::vector<NKLineCollectionController::HeldReference> m_movedReferences;
-    uint64_t m_movedLineCount = 0;
+    NSRange m_movedLines{0, 0};
     int m_editedTokenPosition = -1;
     bool m_tokenEditJoinsPrevious = false;
     NSRange m_lastSelection{0, 0};
