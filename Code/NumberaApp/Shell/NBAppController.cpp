@@ -51,11 +51,9 @@
 #include "QtSettings.h"
 #include "ResourceBundle.h"
 
-#ifndef NUMBERA_APP_VERSION
-#define NUMBERA_APP_VERSION "2.0"
-#endif
-#ifndef NUMBERA_APP_BUILD
-#define NUMBERA_APP_BUILD "1"
+// The version comes from the build (the project's one version), never from a fallback here.
+#if !defined(NUMBERA_APP_VERSION) || !defined(NUMBERA_APP_BUILD)
+#error "NUMBERA_APP_VERSION and NUMBERA_APP_BUILD come from the build"
 #endif
 
 // The kit's colour controller joins the controller lives; the application saves its colours

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "ATMailHelper.h"
@@ -39,6 +40,7 @@
 #include "NBTextView.h"
 #include "NBViewController.h"
 #include "PDFText.h"
+#include "TestCaseNames.h"
 
 // A paper as a case's name says it, where the parameter is printed.
 void PrintTo(const QPageLayout& paper, std::ostream* out) {
@@ -581,7 +583,10 @@ TEST_P(FailedExport, IntoAFolderThatIsAFileShowsAnAlertAndStoresNothing) {
     EXPECT_TRUE(QFileInfo(root() + "/blocker").isFile());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FailedExport, ::testing::Values(0, 1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Formats, FailedExport, ::testing::Values(0, 1, 2, 3, 4),
+                         casesNamedBy([](int32_t format) {
+                             return std::array{"PDF", "HTML", "CSV", "Text", "RTF"}.at(format);
+                         }));
 
 TEST_F(Export, TheSheetsKeysChooseFormatsAndItsSwitchesReachThePreview) {
     NBDocumentWindow* window = windowWithLines({"Rent: 1200 + 30", "Food: 400"});
