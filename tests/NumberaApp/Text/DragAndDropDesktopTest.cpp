@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CaretCase{"Word", false, false, "3 + 105 = 108\n\n79 = 79\n"},
                       CaretCase{"LoneToken", true, false, "3 + 5+79 = 87\n\n79 = 79\n"},
                       CaretCase{"UndoneDrop", false, true, "3 + 5 = 8\n10 = 10\n79 = 79\n"}),
-    [](const ::testing::TestParamInfo<CaretCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // A word dragged from one document's window into another's: it leaves the first and joins the
 // second, and each window shows what its file holds.

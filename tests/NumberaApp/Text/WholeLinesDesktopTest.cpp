@@ -111,9 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                            t.input().key("ctrl+v");
                        },
                        "77 = 77\n3 = 3\n10 = 10\n4 = 4\n"}),
-    [](const ::testing::TestParamInfo<WholeLinesCase>& info) {
-        return std::string(info.param.name);
-    });
+    CaseName());
 
 // A reference copied as plain text reads as the value of the line it refers to, in full: pasted
 // into another program it computes what the line computes there, not the rounded answer the
