@@ -11,7 +11,14 @@
 
 namespace {
 
-class BackgroundWrites : public AppTest {};
+class BackgroundWrites : public AppTest {
+  protected:
+    // The alert these tests wait for is no dialog opened by mistake.
+    void SetUp() override {
+        AppTest::SetUp();
+        expectModalDialog(true);
+    }
+};
 
 struct AdviceCase {
     const char* name;

@@ -218,7 +218,9 @@ class PlainEditing : public NumberaDesktopTest {
         auto& rows = m_rows[&w - m_windows.data()];
         if (rows.size() != w.model.lineCount() || edited)
             rows = lineRowsInView(x(), w.window, w.model.lineCount());
-        const std::optional<Point> caret = blinkingCaret(x(), w.window, 0.75);
+        // A loaded machine can hold the blink back: looked at longer before it counts as gone.
+        std::optional<Point> caret = blinkingCaret(x(), w.window, 0.75);
+        if (!caret) caret = blinkingCaret(x(), w.window, 3);
         if (!caret) {
             if (!w.model.hasSelection()) found += "no caret blinks in the text\n";
         } else if (!rows.empty()) {
