@@ -320,6 +320,11 @@ void NBAppController::setupControllers() {
              if (NBDocumentWindow* window = documents->currentDocument())
                  window->revertDocumentToSaved();
          }},
+        {"runPageLayout:",
+         [documents] {
+             if (NBDocumentWindow* window = documents->currentDocument())
+                 window->document().runPageLayout();
+         }},
         {"export:",
          [documents] {
              if (NBDocumentWindow* window = documents->currentDocument())
@@ -393,8 +398,9 @@ void NBAppController::setupControllers() {
     // the Numbers window too); with none they are disabled.
     const auto hasDocument = [documents] { return documents->currentDocument() != nullptr; };
     for (const char* command :
-         {"saveDocument:", "saveDocumentAs:", "export:", "saveDocumentAsPDFTo:", "sendToMail:",
-          "printDocument:", "showFindPanel:", "showReplacePanel:", "findNext:", "findPrevious:"})
+         {"saveDocument:", "saveDocumentAs:", "runPageLayout:", "export:", "saveDocumentAsPDFTo:",
+          "sendToMail:", "printDocument:", "showFindPanel:", "showReplacePanel:", "findNext:",
+          "findPrevious:"})
         m_menuController->setCommandValidator(QString::fromLatin1(command), hasDocument);
     m_menuController->setCommandValidator(QStringLiteral("revertDocumentToSaved:"), [documents] {
         NBDocumentWindow* window = documents->currentDocument();

@@ -157,8 +157,9 @@ TEST(StocksUpdate, ADownloadEndsInExactlyOneNotification) {
         } else {
             EXPECT_EQ(f.manager->lastUpdateDate(), f.time.now());
         }
-        if (row.outcome == NKStocksUpdatePartiallyFailed)
+        if (row.outcome == NKStocksUpdatePartiallyFailed) {
             EXPECT_EQ(end.objectAs<std::vector<std::u16string>>(), row.failed);
+        }
         const char16_t* tickers[] = {u"AAPL", u"VOD.L", u"^DJI", u"ZZZZ"};
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(f.stockWithTicker(tickers[i])->value(), row.prices[i]) << NKUTF8(tickers[i]);
