@@ -808,19 +808,24 @@ bool NBTextViewController::readLines(const QByteArray& bytes) {
         if (i) joined += NBLineSeparatorString();
         joined += lines[i]->expressionString().value_or(u"");
     }
-    // A reference copied or dragged alone comes as a line of its own: it takes the operator
-    // it would take from the private token type.
-    if (lines.size() == 1) joined = withDefaultOperatorBeforeLoneReference(joined);
+    const size_t count = lines.size();
+    // Copied with the break that ended the selection: the last line is the empty one it opens.
+    const bool endsWithLineBreak =
+        count >= 2 && lines.back()->expressionString().value_or(u"").empty();
+    // A reference copied or dragged alone comes as a line of its own (with its line break or
+    // without): it takes the operator it would take from the private token type.
+    if (count == 1 || (count == 2 && endsWithLineBreak))
+        joined = withDefaultOperatorBeforeLoneReference(
+                     lines.front()->expressionString().value_or(u"")) +
+                 (endsWithLineBreak ? NBLineSeparatorString() : u"");
     // Each line that now holds a pasted line takes its formatting, but for a line that keeps
     // text of its own before the first pasted line (or around the only one), and the line a
     // final line break leads to, which holds only the text that stood after the insertion and
     // keeps the formatting it had.
-    const size_t count = lines.size();
     std::vector<std::shared_ptr<NCLine>> formats;
     for (size_t i = 0; i < count; ++i) {
         const bool keepsOwnText = i == 0 && (textBefore || (count == 1 && textAfter));
-        const bool lineBreakEnd =
-            count >= 2 && i + 1 == count && lines[i]->expressionString().value_or(u"").empty();
+        const bool lineBreakEnd = endsWithLineBreak && i + 1 == count;
         formats.push_back(keepsOwnText || lineBreakEnd ? nullptr : lines[i]);
     }
     // Refused, the data is still taken: nothing else of it goes in.

@@ -221,6 +221,29 @@ TEST_F(Tokens, CopyGivesTheAnswerAsTextAndTheReferenceInThePrivateType) {
     EXPECT_EQ(blockTexts(*window->textView()), lineTexts(window->document()));
 }
 
+// A line holding a reference alone, copied whole with its line break and pasted after a number:
+// the reference takes the operator it takes when copied without the break, and the break
+// comes after it; never a product with the number.
+TEST_F(Tokens, AWholeLineOfOneReferencePastedAfterANumberTakesTheOperator) {
+    NBDocumentWindow* window = newWindow();
+    type(window, "7");
+    key(window, Qt::Key_Return);
+    window->document().textViewController().insertLineReference(2, 1, 0, false);
+    key(window, Qt::Key_Return);
+    type(window, "9");
+    pumpEventsFor(10);
+    QTextDocument* text = window->textView()->document();
+    window->textView()->setSelectedRange(
+        {static_cast<uint64_t>(text->findBlockByNumber(1).position()),
+         static_cast<uint64_t>(text->findBlockByNumber(1).length())});
+    key(window, Qt::Key_C, Qt::ControlModifier);
+    window->textView()->moveCursor(QTextCursor::End);
+    key(window, Qt::Key_V, Qt::ControlModifier);
+    pumpEventsFor(10);
+    EXPECT_EQ(answerTexts(window->document()), QStringList({"7", "7", "16", ""}));
+    EXPECT_EQ(blockTexts(*window->textView()), lineTexts(window->document()));
+}
+
 TEST_F(Tokens, TheMenuChangesTheTypeAndUntokenizeWritesTheAnswer) {
     NBDocumentWindow* window = newWindow();
     type(window, "7");
