@@ -475,6 +475,8 @@ class PlainEditing : public NumberaDesktopTest {
         m_seed = seed;
         m_recent.clear();
         m_kinds.clear();
+        // The clipboard went with the program of the session before, which owned it.
+        m_clipboard.clear();
         const std::vector<std::string> first = {"12+3", "7", "x = 4", "x*2"};
         const std::vector<std::string> second = {"40", "5 km", ""};
         m_windows.clear();

@@ -1,13 +1,14 @@
-// The most lines a document holds (100,000), met where the user would add lines: Return, a paste
-// and Insert Subtotal on a full document are refused there, with a message in the window that
-// names the limit and takes no key, so that typing goes on into the text; the document still
-// saves whole, and no alert about its draft ever comes. An alert about a write the user did not
-// ask for (a draft on a disk that takes none) waits until the typing pauses, and advises what
-// fits its cause.
+// The most lines a document holds (100,000), met where the user would add lines: Return, a paste,
+// a drop and Insert Subtotal on a full document are refused there (Replace All adds none), with a
+// message in the window that names the limit and takes no key, so that typing goes on into the
+// text; the document still saves whole, and no alert about its draft ever comes. An alert about a
+// write the user did not ask for (a draft on a disk that takes none) waits until the typing pauses,
+// and advises what fits its cause.
 #include <fstream>
 #include <sstream>
 
 #include "DesktopTestSupport.h"
+#include "TextGeometry.h"
 #include "TroubledFolder.h"
 
 namespace {
@@ -85,6 +86,66 @@ TEST_F(LineLimit, LinesPastTheLimitAreRefusedWhereTheyWouldBeAdded) {
     EXPECT_EQ(occurrences(whole.str(), "<line>") + occurrences(whole.str(), "<line "),
               static_cast<size_t>(kLimit));
     EXPECT_NE(whole.str().find("7+10</expression>"), std::string::npos);
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(60)) << app->describe();
+}
+
+// The other ways text comes into a full document: whole lines dragged in from another document
+// are refused as a paste is (the lines stay where they were, in the document they came from),
+// and Replace All with a line break in the replacement adds no line.
+TEST_F(LineLimit, ADropFromAnotherDocumentAndReplaceAllAddNoLine) {
+    std::vector<std::string> lines(kLimit, "");
+    lines.front() = "5";
+    const std::string full = home().writeDocument("full.numbera", lines);
+    const std::string small = home().writeDocument("small.numbera", {"1", "2", "3"});
+    auto app = launch({{full, small}});
+    const WindowInfo target = placedWindow(*app, "full.numbera", {660, 60, 600, 420});
+    const WindowInfo source = placedWindow(*app, "small.numbera", {20, 60, 600, 420});
+    // The windows' rows are at one height; the full one's wider line numbers are not read.
+    const std::vector<int> from = lineRows(source, 3);
+    input().key("ctrl+Home");
+    input().key("shift+Down", 2);
+    waitFor(0.3);
+    dragAtAHandsPace(firstWordOnRow(x(), source, from[0]),
+                     {textEndOnRow(x(), target, from[0]) + 40, from[0]});
+    waitFor(0.8);
+    screenshot("line-limit-drop-refused");
+    EXPECT_EQ(occurrences(app->log(), kRefusal), 1u) << app->log();
+    expectOnlyTheDocument(*app, "after the drop");
+    EXPECT_EQ(disagreementWithSavedFile(*app, source, small, "small.numbera"), "");
+    EXPECT_EQ(home().previewText(small), "1 = 1\n2 = 2\n3 = 3\n");
+
+    ASSERT_TRUE(activate(*app, target.id));
+    input().key("ctrl+Home");
+    input().key("ctrl+h");
+    const WindowInfo panel = activeWindowTitled(*app, "Find");
+    input().type("5");
+    input().key("Tab");
+    x().setSelectionText(Selection::clipboard, "8\n9");
+    input().key("ctrl+v");
+    // On to Replace All, and pressed.
+    input().key("Tab");
+    input().key("space");
+    waitFor(0.8);
+    screenshot("line-limit-replace-all");
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil([&] {
+        const auto now = x().window(panel.id);
+        return !now || !now->viewable;
+    })) << app->describe();
+    ASSERT_TRUE(activate(*app, target.id));
+    EXPECT_TRUE(app->waitForTitle("full.numbera*")) << "nothing was replaced: " << app->describe();
+    input().key("ctrl+s");
+    ASSERT_TRUE(
+        app->waitForWindow([](const WindowInfo& w) { return w.title == "full.numbera"; }, 120))
+        << app->describe();
+    std::ifstream file(full);
+    std::stringstream whole;
+    whole << file.rdbuf();
+    EXPECT_EQ(occurrences(whole.str(), "<line>") + occurrences(whole.str(), "<line "),
+              static_cast<size_t>(kLimit));
+    EXPECT_EQ(whole.str().find("<expression>5</expression>"), std::string::npos);
+    EXPECT_EQ(app->log().find("could not save"), std::string::npos) << app->log();
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(60)) << app->describe();
 }
