@@ -41,6 +41,22 @@ class LineLimit : public NumberaDesktopTest {
                 << when << ": " << shown.title << " (" << screenshot("line-limit-window") << ") "
                 << app.describe();
     }
+
+    // Ctrl+S on the edited full document: the file it writes, once the title says it is saved.
+    std::string savedFullDocument(App& app, const std::string& path) {
+        EXPECT_TRUE(app.waitForTitle("full.numbera*")) << "nothing changed: " << app.describe();
+        input().key("ctrl+s");
+        EXPECT_TRUE(
+            app.waitForWindow([](const WindowInfo& w) { return w.title == "full.numbera"; }, 120))
+            << app.describe();
+        std::ifstream file(path);
+        std::stringstream whole;
+        whole << file.rdbuf();
+        return whole.str();
+    }
+    static size_t linesIn(const std::string& file) {
+        return occurrences(file, "<line>") + occurrences(file, "<line ");
+    }
 };
 
 TEST_F(LineLimit, LinesPastTheLimitAreRefusedWhereTheyWouldBeAdded) {
@@ -75,17 +91,9 @@ TEST_F(LineLimit, LinesPastTheLimitAreRefusedWhereTheyWouldBeAdded) {
     expectOnlyTheDocument(*app, "after the draft's moment");
     EXPECT_EQ(app->log().find("could not save"), std::string::npos) << app->log();
 
-    EXPECT_TRUE(app->waitForTitle("full.numbera*")) << app->describe();
-    input().key("ctrl+s");
-    ASSERT_TRUE(
-        app->waitForWindow([](const WindowInfo& w) { return w.title == "full.numbera"; }, 120))
-        << app->describe();
-    std::ifstream file(path);
-    std::stringstream whole;
-    whole << file.rdbuf();
-    EXPECT_EQ(occurrences(whole.str(), "<line>") + occurrences(whole.str(), "<line "),
-              static_cast<size_t>(kLimit));
-    EXPECT_NE(whole.str().find("7+10</expression>"), std::string::npos);
+    const std::string saved = savedFullDocument(*app, path);
+    EXPECT_EQ(linesIn(saved), static_cast<size_t>(kLimit));
+    EXPECT_NE(saved.find("7+10</expression>"), std::string::npos);
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(60)) << app->describe();
 }
@@ -134,17 +142,9 @@ TEST_F(LineLimit, ADropFromAnotherDocumentAndReplaceAllAddNoLine) {
         return !now || !now->viewable;
     })) << app->describe();
     ASSERT_TRUE(activate(*app, target.id));
-    EXPECT_TRUE(app->waitForTitle("full.numbera*")) << "nothing was replaced: " << app->describe();
-    input().key("ctrl+s");
-    ASSERT_TRUE(
-        app->waitForWindow([](const WindowInfo& w) { return w.title == "full.numbera"; }, 120))
-        << app->describe();
-    std::ifstream file(full);
-    std::stringstream whole;
-    whole << file.rdbuf();
-    EXPECT_EQ(occurrences(whole.str(), "<line>") + occurrences(whole.str(), "<line "),
-              static_cast<size_t>(kLimit));
-    EXPECT_EQ(whole.str().find("<expression>5</expression>"), std::string::npos);
+    const std::string saved = savedFullDocument(*app, full);
+    EXPECT_EQ(linesIn(saved), static_cast<size_t>(kLimit));
+    EXPECT_EQ(saved.find("<expression>5</expression>"), std::string::npos);
     EXPECT_EQ(app->log().find("could not save"), std::string::npos) << app->log();
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(60)) << app->describe();
