@@ -133,7 +133,10 @@ void NBTextView::placeNotice() {
     const int width = std::max(80, area.width() - 16);
     m_notice->setFixedWidth(width);
     const int height = m_notice->heightForWidth(width);
-    m_notice->setGeometry(area.left() + 8, area.bottom() - 8 - height, width, height);
+    // Below the text unless the line being typed is there: the notice never hides it.
+    const int caret = cursorRect().center().y();
+    const int top = caret > area.height() / 2 ? area.top() + 8 : area.bottom() - 8 - height;
+    m_notice->setGeometry(area.left() + 8, top, width, height);
 }
 
 void NBTextView::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,8 @@
 // text; the document still saves whole, and no alert about its draft ever comes. An alert about a
 // write the user did not ask for (a draft on a disk that takes none) waits until the typing pauses,
 // and advises what fits its cause.
+#include <QColor>
+#include <QImage>
 #include <fstream>
 #include <sstream>
 
@@ -69,7 +71,16 @@ TEST_F(LineLimit, LinesPastTheLimitAreRefusedWhereTheyWouldBeAdded) {
     input().key("Return");
     input().type("+1");
     waitFor(0.5);
-    screenshot("line-limit-return-refused", &window);
+    // The notice leaves the line being typed in sight: none of its colour where the last line
+    // shows, just above the statistics bar.
+    const std::string picture = screenshot("line-limit-return-refused", &window);
+    const Rect& client = window.client;
+    const QImage foot = x().capture({client.x, client.y + client.height - 70, client.width, 35});
+    int covered = 0;
+    for (int py = 0; py < foot.height(); ++py)
+        for (int px = 0; px < foot.width(); ++px)
+            covered += foot.pixelColor(px, py) == QColor(255, 244, 196);
+    EXPECT_EQ(covered, 0) << "the notice hides the line being typed (" << picture << ")";
     expectOnlyTheDocument(*app, "after Return");
     EXPECT_EQ(occurrences(app->log(), kRefusal), 1u) << app->log();
 
