@@ -67,7 +67,18 @@ TEST_F(LineLimit, LinesPastTheLimitAreRefusedWhereTheyWouldBeAdded) {
     const std::string path = home().writeDocument("full.numbera", lines);
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "full.numbera");
-    input().key("ctrl+End");
+    // A long document may still be settling as its window shows: Ctrl+End until the line
+    // numbers show its end.
+    const Rect numbers{window.client.x, window.client.y + 40, 60, 300};
+    const QImage start = x().capture(numbers);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            input().key("ctrl+End");
+            waitFor(0.5);
+            return x().capture(numbers) != start;
+        },
+        30))
+        << "the text never went to its end: " << screenshot("line-limit-not-at-end", &window);
     input().key("Return");
     input().type("+1");
     waitFor(0.5);
