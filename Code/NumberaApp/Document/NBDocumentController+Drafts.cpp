@@ -75,6 +75,7 @@ bool NBDocumentController::writeDraft(bool onWritingThread) {
                                                     .toStdU16String();
     // The document as it is now; laying it out and writing it need not hold up the typing.
     std::shared_ptr<NCFileSnapshot> snapshot = lineCollection()->archiveSnapshot(info);
+    const bool refused = !snapshot->refusal().empty();
     const std::string path = QFile::encodeName(m_draftPath).toStdString();
     auto write = [snapshot, path]() -> std::optional<QString> {
         std::string message;
@@ -83,18 +84,18 @@ bool NBDocumentController::writeDraft(bool onWritingThread) {
     };
     if (onWritingThread) {
         NBBackgroundWrites::runOnWritingThread(
-            this, write, [this, generation](const std::optional<QString>& failure) {
-                draftWriteEnded(generation, failure);
+            this, write, [this, generation, refused](const std::optional<QString>& failure) {
+                draftWriteEnded(generation, failure, refused);
             });
         return true;
     }
     // A draft still being written must not land over this newer one.
     NBBackgroundWrites::waitForWritingThread();
-    return draftWriteEnded(generation, write());
+    return draftWriteEnded(generation, write(), refused);
 }
 
 bool NBDocumentController::draftWriteEnded(uint64_t generation,
-                                           const std::optional<QString>& failure) {
+                                           const std::optional<QString>& failure, bool refused) {
     // A later draft, or the draft's removal, has overtaken this write.
     if (generation != m_draftGeneration) return true;
     NBBackgroundWrites* writes = NBBackgroundWrites::shared();
@@ -113,9 +114,10 @@ bool NBDocumentController::draftWriteEnded(uint64_t generation,
         const QString name =
             m_fileURL.isEmpty() ? m_draftDisplayName : QFileInfo(m_fileURL).fileName();
         QPointer<NBDocumentController> self = this;
-        writes->failed(draftWriteKey(),
-                       tr("the draft of “%1”").arg(name.isEmpty() ? tr("Untitled") : name), path,
-                       *failure, [self] { return !self || self->writeDraftIfNeeded(); });
+        writes->failed(
+            draftWriteKey(), tr("the draft of “%1”").arg(name.isEmpty() ? tr("Untitled") : name),
+            path, *failure, [self] { return !self || self->writeDraftIfNeeded(); },
+            refused ? NBBackgroundWrites::Cause::Contents : NBBackgroundWrites::Cause::Storage);
     }
     return false;
 }

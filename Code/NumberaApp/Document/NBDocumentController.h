@@ -340,7 +340,10 @@ class NBDocumentController : public QObject,
     // its end, success or the reason of a failure, goes to draftWriteEnded.
     void writeDraftOnWritingThread();
     bool writeDraft(bool onWritingThread);
-    bool draftWriteEnded(uint64_t generation, const std::optional<QString>& failure);
+    // `refused`: the document itself cannot be written (too large for its file), whatever the
+    // disk.
+    bool draftWriteEnded(uint64_t generation, const std::optional<QString>& failure,
+                         bool refused = false);
     NBTextViewMetrics* metrics() const;
     uint64_t textLineCount() const;
     enum class NamedLinesUpdate { None, Evaluated, AnswersChanged };
