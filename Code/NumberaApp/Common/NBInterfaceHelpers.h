@@ -39,6 +39,12 @@ double NBLargestFittingFontSize(const std::function<QSizeF(const QFont&)>& measu
 // desktop. On a light palette it is answered as it is; on a dark one the same hue with its
 // lightness turned over, so that the chrome follows the desktop's theme.
 QColor NBChromeColor(const QColor& light, const QPalette& palette);
+class QEvent;
+// Whether the event tells a widget drawn one way while its window is key and another while it
+// is not that the window's activation changed: a window hears of it as ActivationChange, its
+// child widgets only as WindowActivate and WindowDeactivate. Such a widget repaints on it, or
+// it keeps showing the state it was last painted in.
+bool NBIsActivationChange(const QEvent* event);
 // Whether location + length is not beyond the string's length.
 bool NBRangeFitsString(uint64_t location, uint64_t length, const std::u16string& string);
 
