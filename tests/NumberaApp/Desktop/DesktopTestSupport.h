@@ -50,6 +50,19 @@ class NumberaDesktopTest : public ::testing::Test {
         ASSERT_TRUE(m_input->ok());
     }
 
+    // Every case fails on a fault the program told its log of, in any of its launches: a
+    // fault is a fault whether or not what the case checks shows it.
+    void TearDown() override {
+        for (const std::string& log : m_home.programLogs()) {
+            const std::vector<std::string> faults = Desktop::faultLines(Desktop::readFile(log));
+            if (faults.empty()) continue;
+            std::string shown;
+            for (size_t i = 0; i < faults.size() && i < 10; ++i) shown += faults[i] + "\n";
+            ADD_FAILURE() << faults.size() << " fault line(s) in the program's log " << log << ":\n"
+                          << shown;
+        }
+    }
+
     // A launch of the program in the case's home.
     std::unique_ptr<Desktop::App> launch(const Desktop::App::Options& options = {}) {
         return std::make_unique<Desktop::App>(m_home, *m_x, options);
@@ -151,8 +164,7 @@ class NumberaDesktopTest : public ::testing::Test {
     }
     // The modal question on a window of the program, once it shows.
     std::optional<Desktop::WindowInfo> waitForQuestion(Desktop::App& app) {
-        return app.waitForWindow([](const Desktop::WindowInfo& w) { return w.hasState("MODAL"); },
-                                 20);
+        return waitForQuestionWithin(app, 20);
     }
     // Answers the question that shows with a key ("d" for Don't Save, "s" for Save).
     void answerQuestion(Desktop::App& app, const std::string& key) {
@@ -160,6 +172,22 @@ class NumberaDesktopTest : public ::testing::Test {
         ASSERT_TRUE(question) << "no question: " << app.describe();
         ASSERT_TRUE(app.waitUntilActive(question->id)) << app.describe();
         m_input->key(key);
+    }
+
+    // Ctrl+Q, each question about an edited document answered with Don't Save; false when the
+    // program did not end.
+    bool quitWithoutSaving(Desktop::App& app) {
+        m_input->key("ctrl+q");
+        while (const auto question = waitForQuestionWithin(app, 5)) {
+            app.waitUntilActive(question->id);
+            m_input->key("d");
+            Desktop::waitFor(0.5);
+        }
+        return app.waitForExit(60);
+    }
+    std::optional<Desktop::WindowInfo> waitForQuestionWithin(Desktop::App& app, double seconds) {
+        return app.waitForWindow([](const Desktop::WindowInfo& w) { return w.hasState("MODAL"); },
+                                 seconds);
     }
 
     // What the clipboard holds once the program has taken in the input that copies; empty
@@ -310,6 +338,49 @@ class NumberaDesktopTest : public ::testing::Test {
             m_input->key("Return");
             if (Desktop::waitUntil([&] { return m_x->activeWindow() != panel; }, 10)) return;
         }
+    }
+
+    // The file panel that opens, confirmed with the name it proposes (the document's title in
+    // its folder, the home); false when it stays open. Nothing is typed: on a loaded machine
+    // keys typed into a panel still settling can go astray.
+    bool confirmFilePanel(Desktop::App& app) {
+        const auto panel = app.waitForWindow(
+            [](const Desktop::WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); },
+            20);
+        if (!panel || !app.waitUntilActive(panel->id)) return false;
+        const auto open = [&] {
+            const auto shown = m_x->window(panel->id);
+            return shown && shown->viewable;
+        };
+        for (int attempt = 0; attempt < 3 && open(); ++attempt) {
+            Desktop::waitFor(1.0);
+            m_input->key("Return");
+            Desktop::waitUntil([&] { return !open(); }, 10);
+        }
+        return !open();
+    }
+
+    // File ▸ Export…, the format's key in the sheet, Save, and the file panel confirmed with the
+    // name it proposes (the document's title in the home): the export is under way. The sheet
+    // of a long document shows a while after it is asked for.
+    void startExportThroughSheet(Desktop::App& app, const Desktop::WindowInfo& window,
+                                 const std::string& key, double sheetSeconds = 20) {
+        ASSERT_TRUE(activate(app, window.id)) << app.describe();
+        chooseFromMenu(0, -5);
+        const auto sheet = app.waitForWindow(
+            [](const Desktop::WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); },
+            sheetSeconds);
+        ASSERT_TRUE(sheet) << app.describe();
+        ASSERT_TRUE(app.waitUntilActive(sheet->id)) << app.describe();
+        Desktop::waitFor(0.5);
+        m_input->key(key);
+        m_input->key("Return");
+        // The panel follows once the sheet has gone.
+        ASSERT_TRUE(Desktop::waitUntil([&] {
+            const auto shown = m_x->window(sheet->id);
+            return !shown || !shown->viewable;
+        })) << app.describe();
+        ASSERT_TRUE(confirmFilePanel(app)) << app.describe();
     }
 
     // Types the path into the file panel that opens on the program, once the panel has the
