@@ -53,6 +53,25 @@ constexpr uint64_t kEscapedCharacters =
 
 bool isEscaped(char16_t c) { return c < 64 && (kEscapedCharacters >> c & 1); }
 
+// Characters a page cannot carry as they are: control characters other than tab, line feed
+// and carriage return (NUL and DEL among them), U+FFFE and U+FFFF are left out, and a half of
+// a surrogate pair without its other half becomes U+FFFD.
+bool isUncarried(char16_t c) {
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F) ||
+           (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE;
+}
+
+// What an uncarried character at `i` is written as; `i` moves past a whole surrogate pair.
+std::u16string_view carried(std::u16string_view text, size_t& i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+        ++i;
+        return text.substr(i - 1, 2);
+    }
+    return c >= 0xD800 && c <= 0xDFFF ? u"\uFFFD"sv : u""sv;
+}
+
 std::u16string_view characterReference(char16_t c) {
     switch (c) {
         case u'&':
@@ -71,9 +90,10 @@ std::u16string_view characterReference(char16_t c) {
 void appendEscaped(std::u16string& html, std::u16string_view text) {
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (!isEscaped(text[i])) continue;
+        const char16_t c = text[i];
+        if (!isEscaped(c) && !isUncarried(c)) continue;
         html.append(text.data() + run, i - run);
-        html += characterReference(text[i]);
+        html += isEscaped(c) ? characterReference(c) : carried(text, i);
         run = i + 1;
     }
     html.append(text.data() + run, text.size() - run);
@@ -85,11 +105,13 @@ void appendEscapedAnswer(std::u16string& html, std::u16string_view text) {
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (!isEscaped(c) && c != kExponentStart[0] && c != kExponentEnd[0]) continue;
+        if (!isEscaped(c) && !isUncarried(c) && c != kExponentStart[0] && c != kExponentEnd[0])
+            continue;
         html.append(text.data() + run, i - run);
         html += c == kExponentStart[0] ? u"<span class=\"sci_notation_exponent\">"sv
                 : c == kExponentEnd[0] ? u"</span>"sv
-                                       : characterReference(c);
+                : isEscaped(c)         ? characterReference(c)
+                                       : carried(text, i);
         run = i + 1;
     }
     html.append(text.data() + run, text.size() - run);

@@ -6,6 +6,7 @@
 #include "AnalyzerTestSupport.h"
 #include "NBFRagelMatcher.h"
 #include "NBFUnitContainer.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "km:unit28 h:unit27 +:op10 1:num8"},
         // A unit with nothing to belong to is a word.
         UnitRow{"3 apples km", {{4, false}}, Passes::Place, "3:num8 apples:word km:word"},
-        UnitRow{"km 5", {{0, false}}, Passes::Place, "km:word 5:num8"}));
+        UnitRow{"km 5", {{0, false}}, Passes::Place, "km:word 5:num8"}),
+    casesNamedBy(&UnitRow::text));
 
 INSTANTIATE_TEST_SUITE_P(
     AroundUnits, AnalyzerUnits,
@@ -129,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
             "5 ft 3 in", {{2, false}, {6, false}}, Passes::Lonely, "5:num8 ft:unit 3:num8 in:unit"},
         UnitRow{"3m", {{1, false}}, Passes::Wordy, "3:num8 m:unit"},
         UnitRow{"3-m", {{2, false}}, Passes::Wordy, "3-m:word"},
-        UnitRow{"3-$", {{2, true}}, Passes::Wordy, "3:num8 -:op11 $:unit"}));
+        UnitRow{"3-$", {{2, true}}, Passes::Wordy, "3:num8 -:op11 $:unit"}),
+    casesNamedBy(&UnitRow::text));
 
 TEST(AnalyzerUnits, AnAmbiguousUnitMayStandBeforeItsNumberIfACandidateMay) {
     EXPECT_EQ(run({"$5", {{0, true}}, Passes::Place, ""}, true), "$:unit26 5:num8");

@@ -2,6 +2,7 @@
 
 #include "AnalysisTreeTestSupport.h"
 #include "NBFRagelMatcher.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {8, 29, 27, 23, 28, 13, 28}},
         MatchRow{"60 km - h",
                  {{2, {U, afterValue}}, {6, {U, standalone}}},
-                 {8, 29, 27, 29, 11, 29, 28}}));
+                 {8, 29, 27, 29, 11, 29, 28}}),
+    casesNamedBy(&MatchRow::text));
 
 // A fraction of two numbers written as one word before a unit after the value: its "/"
 // binds first. Subtypes as above, 14 the power operator.
@@ -81,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchRow{"2^3/4 kg",
                  {{1, {kNBFTokenTypeOperator, kNBFTokenSubTypePower}}, {6, {U, afterValue}}},
                  {8, 14, 8, 13, 8, 29, 27}},
-        MatchRow{"8/2/4 kg", {{6, {U, afterValue}}}, {8, 13, 8, 13, 8, 29, 27}}));
+        MatchRow{"8/2/4 kg", {{6, {U, afterValue}}}, {8, 13, 8, 13, 8, 29, 27}}),
+    casesNamedBy(&MatchRow::text));
 
 TEST(HighPriorityOperators, CrawlsIntoGroups) {
     NBFEPExpressionTreeRef tree = NBFEPExpressionTreeCreate();

@@ -2,6 +2,7 @@
 
 #include "AnalysisTreeTestSupport.h"
 #include "NBFSyntaxTree.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SignRow{"3 * +x", {{5, variable}}, {8, 29, 12, 29, 17, 0}},
                       SignRow{"5% - 2", {{1, percent}}, {8, 22, 29, 11, 29, 8}},
                       SignRow{"km / h", {{0, unit}, {4, unit}}, {28, 29, 23, 29, 28}},
-                      SignRow{"3 -", {}, {8, 29, 11}}));
+                      SignRow{"3 -", {}, {8, 29, 11}}),
+    casesNamedBy(&SignRow::text));
 
 TEST(UnaryOperatorsTree, SignOpeningABracketGroup) {
     NBFStandardSyntaxTreesInit();

@@ -12,6 +12,7 @@
 #include "NCResult.h"
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptions.h"
+#include "NCResultFormattingOptionsContextualizer.h"
 #include "NKLineReferenceTokens.h"
 
 namespace {
@@ -33,8 +34,10 @@ std::optional<std::u16string> answerOfLine(NCLine& line, bool superscriptExponen
     std::shared_ptr<NCResultFormattingOptions> options =
         base ? base->copy() : std::make_shared<NCResultFormattingOptions>();
     if (superscriptExponents) {
-        // A token is narrow: at least one decimal place, exponents raised in place.
-        if (options->decimalPlaces() == 0) options->setDecimalPlaces(1);
+        // A token is narrow: at least one decimal place, exponents raised in place. Money
+        // keeps its currency's places, as everywhere else.
+        if (options->decimalPlaces() == 0 && !NCCurrencyCodeOfResult(result.get()))
+            options->setDecimalPlaces(1);
         options->scientificNotationConvertsExponentCharactersIntoSuperscript = true;
     } else {
         options->scientificNotationBaseString = u"\u00D710^";

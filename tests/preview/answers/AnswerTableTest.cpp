@@ -22,6 +22,7 @@
 #include "NKResultFormattingHelper.h"
 #include "NKTextHelpers.h"
 #include "PreviewEnvironment.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -211,6 +212,9 @@ TEST_P(AnswerTable, ShowsTheAnswer) {
     EXPECT_EQ(NKUTF8(shown->string()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverydaySheets, AnswerTable, ::testing::ValuesIn(kRows));
+INSTANTIATE_TEST_SUITE_P(EverydaySheets, AnswerTable, ::testing::ValuesIn(kRows),
+                         casesNamedBy([](const Row& row) {
+                             return std::u16string_view(row.lines.back());
+                         }));
 
 }  // namespace
