@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "DesktopServer.h"
 #include "DesktopWaiting.h"
@@ -44,7 +45,10 @@ class NumberaDesktopTest : public ::testing::Test {
     // Every case fails on a fault the program told its log of, in any of its launches: a
     // fault is a fault whether or not what the case checks shows it.
     void TearDown() override {
-        for (const std::string& log : m_home.programLogs()) {
+        std::vector<std::string> logs = m_home.programLogs();
+        for (const auto& other : m_otherHomes)
+            for (const std::string& log : other->programLogs()) logs.push_back(log);
+        for (const std::string& log : logs) {
             const std::vector<std::string> faults = Desktop::faultLines(Desktop::readFile(log));
             if (faults.empty()) continue;
             std::string shown;
@@ -497,11 +501,18 @@ class NumberaDesktopTest : public ::testing::Test {
     Desktop::XSession& x() { return *m_x; }
     Desktop::XInput& input() { return *m_input; }
     Desktop::Home& home() { return m_home; }
+    // A home of another user on the same desktop, for a second instance with data folders of
+    // its own; its launches fail the case on a fault as those of the case's home do.
+    Desktop::Home& anotherHome() {
+        m_otherHomes.push_back(std::make_unique<Desktop::Home>());
+        return *m_otherHomes.back();
+    }
 
   private:
     std::unique_ptr<Desktop::XSession> m_x;
     std::unique_ptr<Desktop::XInput> m_input;
     Desktop::Home m_home;
+    std::vector<std::unique_ptr<Desktop::Home>> m_otherHomes;
 };
 
 #endif

@@ -111,9 +111,6 @@ const ClosePath kClosePaths[] = {
     {"CtrlWThenKilled", Close::ctrlW, true, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, ClosedDocuments, ::testing::ValuesIn(kClosePaths),
-                         [](const ::testing::TestParamInfo<ClosePath>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, ClosedDocuments, ::testing::ValuesIn(kClosePaths), CaseName());
 
 }  // namespace

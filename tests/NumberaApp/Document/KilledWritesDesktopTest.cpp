@@ -146,9 +146,6 @@ const KilledWrite kKilledWrites[] = {
     {"ExportHTML", Write::exportHTML, ".big.html.saving-", 2000},
 };
 
-INSTANTIATE_TEST_SUITE_P(Writes, KilledWrites, ::testing::ValuesIn(kKilledWrites),
-                         [](const ::testing::TestParamInfo<KilledWrite>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Writes, KilledWrites, ::testing::ValuesIn(kKilledWrites), CaseName());
 
 }  // namespace

@@ -4,9 +4,10 @@
 // bar shown, the others hidden; the untouched window shows each as by default); a
 // statistic chosen; the text scrolled to the middle; the answer palette shown; the Numbers
 // window open; a larger text size (a launch of its own, the size being every window's). Then
-// one round trip: save, close and open; quit and relaunch; SIGTERM and relaunch; kill -9 and
-// relaunch. After it every window open before is open again (after a relaunch at its place),
-// each document window's picture equals its picture before (pixels compared with the caret
+// one round trip: save, close and open (by File ▸ Open, by another program's launch argument,
+// by a launch with the file when it was the last window); quit and relaunch; SIGTERM and relaunch;
+// kill -9 and relaunch. After it every window open before is open again (after a relaunch at its
+// place), each document window's picture equals its picture before (pixels compared with the caret
 // masked), and the view each document's stored state records reads back equal, its answer
 // column's width being the width shown. A failure names the state and the trip.
 #include <signal.h>
@@ -448,7 +449,8 @@ TEST_P(Reopening, LooksTheSame) {
             break;
         case Trip::saveCloseOpen:
             after = std::move(app);
-            for (Shown& document : shown) {
+            for (size_t i = 0; i < shown.size(); ++i) {
+                Shown& document = shown[i];
                 ASSERT_NO_FATAL_FAILURE(save(*after, document));
                 auto window = windowOf(*after, document.name);
                 ASSERT_TRUE(window) << after->describe();
@@ -458,6 +460,13 @@ TEST_P(Reopening, LooksTheSame) {
                 if (after->waitForExit(2)) {
                     // It was the last window: the program ended, and the file opens it anew.
                     after = launch({{document.path}});
+                } else if (i % 2 == 0) {
+                    // File ▸ Open in another document's window.
+                    const auto open = windowOf(*after, shown[i == 0 ? shown.size() - 1 : 0].name);
+                    ASSERT_TRUE(open && activate(*after, open->id)) << after->describe();
+                    input().key("ctrl+o");
+                    ASSERT_TRUE(typeIntoFilePanel(*after, document.path))
+                        << where(document) << ": no file panel: " << after->describe();
                 } else {
                     // Opened from another program (a file manager), the running one shows it.
                     auto opener = launch({{document.path}});
