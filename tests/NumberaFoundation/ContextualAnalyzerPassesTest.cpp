@@ -151,7 +151,20 @@ INSTANTIATE_TEST_SUITE_P(
                       StepRow{"3 of twice 4", kOperators, "3:num8 of:op21 twice:op21 4:num8"},
                       StepRow{"7 mod 3", kOperators, "7:num8 mod:op21 3:num8"},
                       StepRow{"7 _as_percent", kOperators, "7:num8 _as_percent:op21"},
-                      StepRow{"(1) __uc 2", kOperators, "{(:br1 1:num8 ):br2} __uc:op19 2:num8"}),
+                      StepRow{"(1) __uc 2", kOperators, "{(:br1 1:num8 ):br2} __uc:op19 2:num8"},
+                      // "share" takes a fraction written before it: two numbers and a "/", or
+                      // a mixed number, whose numerator nothing before it binds.
+                      StepRow{"3/4 share 8", kOperators, "3:num8 /:op13 4:num8 share:op21 8:num8"},
+                      StepRow{"1 / 4 share 8", kOperators,
+                              "1:num8 /:op13 4:num8 share:op21 8:num8"},
+                      StepRow{"1 1/2 share 8", kOperators, "1 1/2:num8 share:op21 8:num8"},
+                      StepRow{"2 share 8", kOperators, "2:num8 share:word 8:num8"},
+                      StepRow{"1/3/4 share 8", kOperators,
+                              "1:num8 /:op13 3:num8 /:op13 4:num8 share:word 8:num8"},
+                      StepRow{"2^3/4 share 8", kOperators,
+                              "2:num8 ^:op14 3:num8 /:op13 4:num8 share:word 8:num8"},
+                      StepRow{"y/4 share 8", kOperators, "y:var /:op13 4:num8 share:word 8:num8"},
+                      StepRow{"3/4 share", kOperators, "3:num8 /:op13 4:num8 share:word"}),
     casesNamedBy(&StepRow::text));
 
 INSTANTIATE_TEST_SUITE_P(Factorials, AnalyzerSteps,
