@@ -170,15 +170,21 @@ class NumberaDesktopTest : public ::testing::Test {
     }
 
     // Ctrl+Q, each question about an edited document answered with Don't Save; false when the
-    // program did not end.
-    bool quitWithoutSaving(Desktop::App& app) {
+    // program did not end. A question may come a while after the keys (a long document's on a
+    // loaded machine): each one that shows before the program ends is answered.
+    bool quitWithoutSaving(Desktop::App& app, double seconds = 90) {
         m_input->key("ctrl+q");
-        while (const auto question = waitForQuestionWithin(app, 5)) {
-            app.waitUntilActive(question->id);
-            m_input->key("d");
-            Desktop::waitFor(0.5);
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!app.waitForExit(1)) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            if (const auto question = waitForQuestionWithin(app, 1)) {
+                app.waitUntilActive(question->id);
+                m_input->key("d");
+                Desktop::waitFor(0.5);
+            }
         }
-        return app.waitForExit(60);
+        return true;
     }
     std::optional<Desktop::WindowInfo> waitForQuestionWithin(Desktop::App& app, double seconds) {
         return app.waitForWindow([](const Desktop::WindowInfo& w) { return w.hasState("MODAL"); },

@@ -178,10 +178,12 @@ class Reopening : public NumberaDesktopTest, public ::testing::WithParamInterfac
         return picture;
     }
 
-    // The window active and settled: what it shows no longer changes (a long text is laid out
-    // a little at a time after it opens, and its scroller follows).
+    // The window active and settled, the pointer away: what it shows no longer changes (a long text
+    // is laid out a little at a time after it opens, and its scroller follows).
     Picture pictureOf(App& app, const WindowInfo& window) {
         activate(app, window.id);
+        // The pointer off every window: a row it hovers shows its info button.
+        input().moveTo({x().screenWidth() - 1, x().screenHeight() - 1});
         waitUntil([&] { return answerColumnLeft(window) > 0; }, 20);
         Picture picture = captured(window);
         for (int round = 0; round < 10; ++round) {
