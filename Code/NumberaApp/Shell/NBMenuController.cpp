@@ -63,9 +63,10 @@ std::vector<NBMenuController::Menu> NBMenuController::mainMenu(bool developerMod
           command("Save", "saveDocument:", QKeySequence::Save),
           command("Save As…", "saveDocumentAs:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
           command("Revert to Saved", "revertDocumentToSaved:"), separator(),
-          command("Page Setup…", "runPageLayout:"), command("Export…", "export:"),
-          command("Save as PDF…", "saveDocumentAsPDFTo:"), command("Send to Mail", "sendToMail:"),
-          separator(), command("Print…", "printDocument:", QKeySequence::Print), separator(),
+          command("Export…", "export:"), command("Save as PDF…", "saveDocumentAsPDFTo:"),
+          command("Send to Mail", "sendToMail:"), separator(),
+          command("Page Setup…", "runPageLayout:"),
+          command("Print…", "printDocument:", QKeySequence::Print), separator(),
           command("Quit", "terminate:", QKeySequence::Quit)}});
     menus.push_back(
         {QStringLiteral("Edit"),

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DesktopServer.h"
@@ -156,6 +157,15 @@ class NumberaDesktopTest : public ::testing::Test {
             << "the menu never opened: " << screenshot("menu-never-opened");
         if (down) m_input->key(down > 0 ? "Down" : "Up", std::abs(down));
         m_input->key("Return");
+    }
+    // An item of the File menu by its title, reached from the menu's end as a user who knows
+    // the menu would (Up from the top goes round to the last item; separators are passed by).
+    void chooseFromFileMenu(std::string_view title) {
+        static constexpr std::string_view kFromTheEnd[] = {
+            "Quit", "Print…", "Page Setup…", "Send to Mail", "Save as PDF…", "Export…"};
+        const auto item = std::find(std::begin(kFromTheEnd), std::end(kFromTheEnd), title);
+        ASSERT_NE(item, std::end(kFromTheEnd)) << "no such File menu item: " << title;
+        chooseFromMenu(0, -1 - static_cast<int>(item - std::begin(kFromTheEnd)));
     }
     // The modal question on a window of the program, once it shows.
     std::optional<Desktop::WindowInfo> waitForQuestion(Desktop::App& app) {
@@ -367,7 +377,7 @@ class NumberaDesktopTest : public ::testing::Test {
     void startExportThroughSheet(Desktop::App& app, const Desktop::WindowInfo& window,
                                  const std::string& key, double sheetSeconds = 20) {
         ASSERT_TRUE(activate(app, window.id)) << app.describe();
-        chooseFromMenu(0, -5);
+        chooseFromFileMenu("Export…");
         const auto sheet = app.waitForWindow(
             [](const Desktop::WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); },
             sheetSeconds);

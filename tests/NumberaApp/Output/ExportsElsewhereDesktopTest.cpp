@@ -243,8 +243,7 @@ std::optional<WindowInfo> processingWindow(App& app, double seconds) {
 TEST_F(ExportsElsewhere, APDFOfALongDocumentCutsNoRowAtAPageEdge) {
     Opened ledger = openedLedger(1010);
     App& app = *ledger.app;
-    // File ▸ Save as PDF…, four items up from the menu's end.
-    chooseFromMenu(0, -4);
+    chooseFromFileMenu("Save as PDF…");
     const std::string pdf = home().path() + "/ledger.pdf";
     ASSERT_TRUE(confirmFilePanel(app)) << app.describe();
 
@@ -457,9 +456,8 @@ TEST_F(ExportsElsewhere, WithNoMailProgramSetUpTheAlertSaysSoAndWhereThePageIs) 
     const std::string path = home().writeDocument("budget.numbera", {"Rent: 1200 EUR"});
     auto app = launch({{path}});
     const WindowInfo window = opened(*app, "budget.numbera");
-    // File ▸ Send to Mail, three items up from the menu's end; xdg-email finds no mail
-    // program and no browser in this home.
-    chooseFromMenu(0, -3);
+    // File ▸ Send to Mail; xdg-email finds no mail program and no browser in this home.
+    chooseFromFileMenu("Send to Mail");
     const auto alert = app->waitForWindow(
         [&](const WindowInfo& w) { return w.id != window.id && w.hasState("MODAL"); }, 60);
     ASSERT_TRUE(alert) << app->describe();

@@ -2,8 +2,9 @@
 // wide answer leaves every expression whole in the saved PDF and the export preview and stays
 // on its line in a word processor, a right-to-left line keeps its size there; the paper chosen
 // in Page Setup is the PDF's after a relaunch; a long PDF or RTF is cancelled from its
-// processing window (Cancel, Escape, closing it) and leaves the old file as it was; and the
-// export sheet of a long document takes keys while its preview is still being made.
+// processing window (Cancel, Escape, closing it) and leaves the old file as it was, and so is
+// the mail of a long document; and the export sheet of a long document takes keys while its
+// preview is still being made.
 #include <poppler-qt6.h>
 
 #include <QImage>
@@ -101,7 +102,7 @@ TEST_F(PaperDesktop, AWideAnswerLeavesEveryExpressionWholeInThePDFAndThePreview)
     const WindowInfo window = openedWindow(*app, "wide.numbera");
 
     // File ▸ Save as PDF…, four items up from the menu's end.
-    chooseFromMenu(0, -4);
+    chooseFromFileMenu("Save as PDF…");
     const std::string pdf = home().path() + "/wide.pdf";
     ASSERT_TRUE(typeIntoFilePanel(*app, pdf)) << app->describe();
     ASSERT_TRUE(waitUntil([&] { return !wordsOfPDF(pdf).empty(); }, 60)) << app->describe();
@@ -134,7 +135,7 @@ TEST_F(PaperDesktop, AWideAnswerLeavesEveryExpressionWholeInThePDFAndThePreview)
 
     // The export preview lays the page out as the PDF does.
     ASSERT_TRUE(activate(*app, window.id));
-    chooseFromMenu(0, -5);
+    chooseFromFileMenu("Export…");
     const auto sheet = app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
     ASSERT_TRUE(sheet) << app->describe();
@@ -155,7 +156,7 @@ TEST_F(PaperDesktop, AWordProcessorSetsARightToLeftLineAtTheSizeOfTheOthers) {
         "rtl.numbera", {"price: 12 + 30", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D: 5 + 3"});
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "rtl.numbera");
-    chooseFromMenu(0, -5);
+    chooseFromFileMenu("Export…");
     const auto sheet = app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
     ASSERT_TRUE(sheet) << app->describe();
@@ -199,8 +200,7 @@ TEST_F(PaperDesktop, PageSetupChoosesThePaperOfThePDFAndIsKeptAcrossALaunch) {
     {
         auto app = launch({{path}});
         openedWindow(*app, "paper.numbera");
-        // File ▸ Page Setup…, six items up from the menu's end.
-        chooseFromMenu(0, -6);
+        chooseFromFileMenu("Page Setup…");
         const auto panel = app->waitForWindow(
             [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
         ASSERT_TRUE(panel) << app->describe();
@@ -224,7 +224,7 @@ TEST_F(PaperDesktop, PageSetupChoosesThePaperOfThePDFAndIsKeptAcrossALaunch) {
 
     auto app = launch({{path}});
     openedWindow(*app, "paper.numbera");
-    chooseFromMenu(0, -4);
+    chooseFromFileMenu("Save as PDF…");
     const std::string pdf = home().path() + "/paper.pdf";
     ASSERT_TRUE(typeIntoFilePanel(*app, pdf)) << app->describe();
     ASSERT_TRUE(waitUntil([&] { return !wordsOfPDF(pdf).empty(); }, 60)) << app->describe();
@@ -252,16 +252,17 @@ TEST_F(PaperDesktop, ALongExportCancelledFromItsProcessingWindowLeavesTheOldFile
     struct Way {
         const char* name;
         const char* file;
-        int fromEnd;  // the File menu's item, from its end
+        std::string_view item;  // the File menu's
     };
-    for (const Way& way : {Way{"escape", "long.pdf", -4}, Way{"button", "long.pdf", -4},
-                           Way{"close", "long.pdf", -4}, Way{"escape", "long.rtf", -5}}) {
+    for (const Way& way :
+         {Way{"escape", "long.pdf", "Save as PDF…"}, Way{"button", "long.pdf", "Save as PDF…"},
+          Way{"close", "long.pdf", "Save as PDF…"}, Way{"escape", "long.rtf", "Export…"}}) {
         SCOPED_TRACE(std::string(way.name) + " " + way.file);
         const std::string file = home().path() + "/" + way.file;
         std::ofstream(file) << "the file that was there";
         ASSERT_TRUE(activate(*app, window.id));
-        chooseFromMenu(0, way.fromEnd);
-        if (way.fromEnd == -5) {
+        chooseFromFileMenu(way.item);
+        if (way.item == "Export…") {
             const auto sheet = app->waitForWindow(
                 [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
             ASSERT_TRUE(sheet) << app->describe();
@@ -297,17 +298,73 @@ TEST_F(PaperDesktop, ALongExportCancelledFromItsProcessingWindowLeavesTheOldFile
     quit(*app);
 }
 
-TEST_F(PaperDesktop, TheExportSheetOfALongDocumentTakesKeysWhileItsPreviewIsMade) {
+// Twelve thousand short lines, "row 1: 1 * 2" and on.
+std::vector<std::string> twelveThousandLines() {
     std::vector<std::string> lines;
     for (int i = 1; i <= 12000; ++i)
         lines.push_back("row " + std::to_string(i) + ": " + std::to_string(i) + " * 2");
-    const std::string path = home().writeDocument("twelve.numbera", lines);
+    return lines;
+}
+
+TEST_F(PaperDesktop, MailOfALongDocumentShowsTheProcessingWindowAndCanBeCancelled) {
+    const std::string path = home().writeDocument("twelve.numbera", twelveThousandLines());
+    auto app = launch({{path}});
+    const WindowInfo window = openedWindow(*app, "twelve.numbera");
+    const std::string folder = home().path() + "/.cache/Numbera/Mail";
+    const auto attached = [&] {
+        std::vector<std::string> pages;
+        if (fs::exists(folder))
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                if (entry.path().filename() == "twelve.html") pages.push_back(entry.path());
+        return pages;
+    };
+    // File ▸ Send to Mail: the page of twelve thousand lines is made behind the processing
+    // window, which Escape cancels; nothing goes to the mail program and no alert shows.
+    chooseFromFileMenu("Send to Mail");
+    const auto process = processingWindow(*app, 60);
+    ASSERT_TRUE(process) << app->describe();
+    ASSERT_TRUE(app->waitUntilActive(process->id)) << app->describe();
+    screenshot("paper-mail-processing", &*process);
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil(
+        [&] { return gone(*app, process->id) || !x().window(process->id)->viewable; }, 10))
+        << "the processing window stayed: " << app->describe();
+    EXPECT_TRUE(app->answersPing(10));
+    for (const WindowInfo& w : app->windows())
+        EXPECT_FALSE(w.hasState("MODAL")) << screenshot("paper-mail-cancelled-alert");
+    EXPECT_TRUE(attached().empty());
+    // Again, left to its end, from the keyboard: the document has the keys back once the
+    // processing window has gone. The whole page reaches the mail program (none is set up
+    // here, so the alert says where the page is).
+    ASSERT_TRUE(app->waitUntilActive(window.id)) << "no window has the keys";
+    chooseFromFileMenu("Send to Mail");
+    const auto alert = app->waitForWindow(
+        [&](const WindowInfo& w) {
+            return w.id != window.id && w.hasState("MODAL") && w.client.height != 67 + 22;
+        },
+        120);
+    ASSERT_TRUE(alert) << app->describe();
+    const std::vector<std::string> pages = attached();
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string page = readFile(pages.front());
+    // The answers of a middle and the last line.
+    for (const char* answer : {">12,000<", ">24,000<"})
+        EXPECT_NE(page.find(answer), std::string::npos) << answer;
+    ASSERT_TRUE(app->waitUntilActive(alert->id)) << app->describe();
+    input().key("Return");
+    EXPECT_TRUE(waitUntil([&] { return gone(*app, alert->id); })) << app->describe();
+    ASSERT_TRUE(activate(*app, window.id));
+    quit(*app);
+}
+
+TEST_F(PaperDesktop, TheExportSheetOfALongDocumentTakesKeysWhileItsPreviewIsMade) {
+    const std::string path = home().writeDocument("twelve.numbera", twelveThousandLines());
     home().setSetting("NBDefaultExportFormat", "1");
     auto app = launch({{path}});
     openedWindow(*app, "twelve.numbera");
     // File ▸ Export…; as soon as the sheet has the keys, and while its preview of the twelve
     // thousand lines is still being made, "4" (text) and Return: the sheet takes them.
-    chooseFromMenu(0, -5);
+    chooseFromFileMenu("Export…");
     const auto sheet = app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 60);
     ASSERT_TRUE(sheet) << app->describe();

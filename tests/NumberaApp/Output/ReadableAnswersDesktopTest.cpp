@@ -385,8 +385,7 @@ TEST_F(ReadableAnswersDesktop, ExportedFilesKeepAnswersWholeAndReadRight) {
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "budget.numbera");
 
-    // File ▸ Save as PDF…, four items up from the menu's end.
-    chooseFromMenu(0, -4);
+    chooseFromFileMenu("Save as PDF…");
     const std::string pdf = home().path() + "/budget.pdf";
     saveThroughPanel(*app, pdf);
     ASSERT_TRUE(waitUntil([&] { return !pdfWords(pdf).empty(); }, 20));
@@ -418,9 +417,9 @@ TEST_F(ReadableAnswersDesktop, ExportedFilesKeepAnswersWholeAndReadRight) {
                             box.left() > title->right());
     EXPECT_TRUE(valued);
 
-    // File ▸ Export…, five items up from the end: "5" chooses RTF, Return saves.
+    // File ▸ Export…: "5" chooses RTF, Return saves.
     activate(*app, window.id);
-    chooseFromMenu(0, -5);
+    chooseFromFileMenu("Export…");
     const auto sheet = app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
     ASSERT_TRUE(sheet) << app->describe();
@@ -440,7 +439,7 @@ TEST_F(ReadableAnswersDesktop, ExportedFilesKeepAnswersWholeAndReadRight) {
 
     // And the HTML page says it is UTF-16, as it is written.
     activate(*app, window.id);
-    chooseFromMenu(0, -5);
+    chooseFromFileMenu("Export…");
     ASSERT_TRUE(app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20));
     waitFor(0.5);
@@ -466,7 +465,7 @@ TEST_F(ReadableAnswersDesktop, ALongExportPaintsItsProcessingWindowAndStaysRespo
     const std::string path = home().writeDocument("long.numbera", lines);
     auto app = launch({{path}});
     activeWindowTitled(*app, "long.numbera");
-    chooseFromMenu(0, -4);
+    chooseFromFileMenu("Save as PDF…");
     const std::string pdf = home().path() + "/long.pdf";
     ASSERT_TRUE(typeIntoFilePanel(*app, pdf)) << app->describe();
     // The processing window shows painted: its title in dark text on its light background.

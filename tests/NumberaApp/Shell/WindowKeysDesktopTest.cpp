@@ -21,6 +21,7 @@ const char* const kDocumentTitle = "keys.numbera";
 class KeysCase : public NumberaDesktopTest {
   public:
     void menu(int across, int down) { chooseFromMenu(across, down); }
+    void fileMenu(std::string_view title) { chooseFromFileMenu(title); }
     void press(const std::string& chord) { input().key(chord); }
     void type(const std::string& text) { input().type(text); }
     App* app = nullptr;
@@ -88,9 +89,9 @@ const KeyRow kRows[] = {
      .ctrlWCloses = true,
      .expectedDocument = "9 = 9\n",
      .typedAtEnd = "9"},
-    // File ▸ Export…, five items up from the menu's end; Return exports, through a save panel.
+    // File ▸ Export…; Return exports, through a save panel.
     {.name = "ExportSheet",
-     .open = [](KeysCase& test) { test.menu(0, -5); },
+     .open = [](KeysCase& test) { test.fileMenu("Export…"); },
      .probe = "",
      .escapeCloses = true,
      .returnCloses = true,
