@@ -150,10 +150,9 @@ void NBAnswerColumnView::setSelection(NSIndexSet rows) {
 }
 
 bool NBAnswerColumnView::event(QEvent* event) {
-    // The window's activation reaches its child widgets as these alone: the background shows
-    // whether the window is key, and a row redrawn later must not show otherwise.
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
-        update();
+    // The background shows whether the window is key, and a row redrawn later must not show
+    // otherwise.
+    if (NBIsActivationChange(event)) update();
     if (event->type() == QEvent::ShortcutOverride &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && copiesAnswers()) {
         event->accept();
@@ -179,12 +178,6 @@ QString NBAnswerColumnView::toolTipForRow(int64_t row) const {
     if (!cell.isTruncatedInBounds(rectOfRow(static_cast<uint64_t>(row)))) return {};
     return QStringLiteral("<p style=\"white-space:pre\">%1</p>")
         .arg(cell.text().html(false, false));
-}
-
-void NBAnswerColumnView::changeEvent(QEvent* event) {
-    // The background shows whether the window is key.
-    if (event->type() == QEvent::ActivationChange) update();
-    QWidget::changeEvent(event);
 }
 
 void NBAnswerColumnView::paintEvent(QPaintEvent* event) {

@@ -147,9 +147,10 @@ void NBNumberLineView::wheelEvent(QWheelEvent* event) {
     QWidget::wheelEvent(event);
 }
 
-void NBNumberLineView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange) update();
-    QWidget::changeEvent(event);
+bool NBNumberLineView::event(QEvent* event) {
+    // The background shows whether the window is key.
+    if (NBIsActivationChange(event)) update();
+    return QWidget::event(event);
 }
 
 void NBNumberLineView::paintEvent(QPaintEvent* event) {

@@ -56,7 +56,10 @@ bool NBDocumentController::writeDraft(bool onWritingThread) {
         return true;
     }
     if (m_dataFolder.isEmpty() || !lineCollection()) return true;
-    if (m_draftPath.isEmpty()) m_draftPath = NBDocumentDrafts::newDraftPath(m_dataFolder);
+    if (m_draftPath.isEmpty()) {
+        m_draftPath = NBDocumentDrafts::newDraftPath(m_dataFolder);
+        if (!m_draftPath.isEmpty()) emit draftPathChanged();
+    }
     const uint64_t generation = ++m_draftGeneration;
     if (m_draftPath.isEmpty()) {
         draftWriteEnded(generation, QStringLiteral("the folder of the drafts cannot be made"));
@@ -100,7 +103,6 @@ bool NBDocumentController::draftWriteEnded(uint64_t generation,
     if (generation != m_draftGeneration) return true;
     NBBackgroundWrites* writes = NBBackgroundWrites::shared();
     if (!failure) {
-        m_draftWritten = true;
         if (writes) writes->succeeded(draftWriteKey());
         return true;
     }
@@ -132,8 +134,9 @@ void NBDocumentController::discardDraft() {
     if (!m_draftPath.isEmpty() && QFileInfo::exists(m_draftPath) && !QFile::remove(m_draftPath))
         Diagnostics::error("Warning: the draft " + m_draftPath.toStdString() +
                            " could not be removed");
+    const bool hadDraft = !m_draftPath.isEmpty();
     m_draftPath.clear();
-    m_draftWritten = false;
+    if (hadDraft) emit draftPathChanged();
 }
 
 bool NBDocumentController::readDraft(const QString& draftPath, QString* error) {
@@ -169,7 +172,6 @@ bool NBDocumentController::readDraft(const QString& draftPath, QString* error) {
         noteFileOnDisk();
     }
     m_draftPath = QFileInfo(draftPath).absoluteFilePath();
-    m_draftWritten = true;
     m_opensEdited = true;
     return true;
 }

@@ -25,6 +25,7 @@
 #include "NBTextView.h"
 #include "NBTextViewMetrics.h"
 #include "NBUserDefaultsController.h"
+#include "NBViewController.h"
 #include "NCFile.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
@@ -317,8 +318,9 @@ std::map<std::string, NSArchiveValue> NBDocumentController::documentInfoDictiona
     info["NBStatisticsBarVisible"] = NBUserDefaultsController::statisticsBarVisible();
     info["NBFormattingBarVisible"] = NBUserDefaultsController::formattingBarVisible();
     info["NBChosenStatistic"] = int64_t{0};
-    // The window's own states, once it has them, in place of the defaults.
-    for (const auto& [key, value] : m_viewInfo) info[key] = value;
+    // The window's own states, as it shows them now, in place of the defaults.
+    if (m_viewController)
+        for (const auto& [key, value] : m_viewController->viewInfo()) info[key] = value;
     if (m_textView) {
         const NSRange selection = m_textView->selectedRange();
         const uint64_t length = static_cast<uint64_t>(m_textView->document()->characterCount() - 1);
@@ -339,8 +341,22 @@ void NBDocumentController::updateViewPropertiesFromFile(NCFile* file) {
                             "-[NBDocumentController(Syncing) updateViewPropertiesFromFile:]", 384);
         return;
     }
-    const std::optional<double> location = file->numberForKey("NBTextSelectionLocation");
-    const std::optional<double> length = file->numberForKey("NBTextSelectionLength");
+    restoreSelection([file](const char* key) { return file->numberForKey(key); });
+    // The line numbers, statistics and formatting bars do not exist in this window yet; the
+    // window takes their stored states as it sets them up.
+}
+
+void NBDocumentController::restoreViewInfo(
+    const std::function<std::optional<double>(const char* key)>& value) {
+    restoreSelection(value);
+    // After the selection, which scrolls to itself: the scrolling comes last.
+    if (m_viewController) m_viewController->applyViewInfo(value);
+}
+
+void NBDocumentController::restoreSelection(
+    const std::function<std::optional<double>(const char* key)>& value) {
+    const std::optional<double> location = value("NBTextSelectionLocation");
+    const std::optional<double> length = value("NBTextSelectionLength");
     if ((location || length) && m_textView) {
         const double start = location.value_or(0), count = length.value_or(0);
         const double textLength = m_textView->document()->characterCount() - 1;
@@ -352,8 +368,6 @@ void NBDocumentController::updateViewPropertiesFromFile(NCFile* file) {
                 {static_cast<uint64_t>(start), static_cast<uint64_t>(count)});
         }
     }
-    // The line numbers, statistics and formatting bars do not exist in this window yet; their
-    // stored states are written back unchanged from the settings.
 }
 
 // Set-up
@@ -406,7 +420,7 @@ void NBDocumentController::checkAllIsWell() const {
     if (m_textViewController->lineCollection() != collection ||
         m_textViewController->editingSession().lineCollection() != collection ||
         m_answerColumnController->lineCollection() != collection)
-        Diagnostics::error("Error! The document's controllers hold different line collections");
+        Diagnostics::fault("Error! The document's controllers hold different line collections");
 }
 
 void NBDocumentController::lineCollectionControllerDidLoadLineCollection(

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,16 +97,13 @@ class NBDocumentController : public QObject,
     // The example document ships in the resources folder; it never shows as edited.
     bool isExampleDocument() const;
     bool hasBeenUserSaved() const;
-    // True once an unsaved draft of the document was written somewhere (none is, so far):
-    // only then may closing skip the save question.
-    bool draftWasWritten() const { return m_draftWritten; }
     bool isDocumentEdited() const;
     void updateChangeCount(NBDocumentChangeType change);
     void makeDocumentDirty();
     std::map<std::string, NSArchiveValue> documentInfoDictionary() const;
-    // The window's areas and chosen statistic as the file keeps them ("NBNumberLineVisible",
-    // "NBChosenStatistic"...); set by the window as they change.
-    void setViewInfo(std::map<std::string, NSArchiveValue> info) { m_viewInfo = std::move(info); }
+    // Takes back what the file or the window state kept of the window as it showed: the
+    // selection, the areas, the statistic, the answer column's width, the scrolling.
+    void restoreViewInfo(const std::function<std::optional<double>(const char* key)>& value);
     static std::vector<std::string> documentInfoBoolKeys();
     static std::vector<std::string> documentInfoNumberKeys();
     static std::vector<std::string> documentInfoStringKeys() { return {}; }
@@ -269,7 +267,6 @@ class NBDocumentController : public QObject,
 
     // Unsaved work kept in the data folder's drafts (NBDocumentDrafts); empty without one.
     const QString& draftPath() const { return m_draftPath; }
-    void setDraftPath(const QString& path) { m_draftPath = path; }
     // Writes the draft now when the document is edited; removes it when it is not. False when
     // the draft could not be written: the failure goes to the background writes, which try it
     // again and tell the user once.
@@ -322,9 +319,12 @@ class NBDocumentController : public QObject,
     void keyLineNumbersChanged(const NSIndexSet& previous);
     // The controllers were handed the line collection (a new one, or again).
     void controllersLineCollectionsUpdated();
+    // The document has a draft now, or no longer has one.
+    void draftPathChanged();
 
   private:
     void updateViewPropertiesFromFile(NCFile* file);
+    void restoreSelection(const std::function<std::optional<double>(const char* key)>& value);
     NSIndexSet linesForTag(int tag) const;
     NSIndexSet keyOrSelectedLines() const;
     bool anyLineHasResultValue(const NSIndexSet& lines) const;
@@ -368,13 +368,11 @@ class NBDocumentController : public QObject,
     DiskState m_toldDiskState;
     QFileSystemWatcher* m_fileWatcher = nullptr;  // a child, made on first use
     bool m_changeDone = false;
-    bool m_draftWritten = false;
     // Counts the draft's writes and removals: the end of an overtaken write is not heard of.
     uint64_t m_draftGeneration = 0;
     bool m_expressionUpdateQueued = false;
     // The text's revision when the rewrite was queued.
     int m_expressionUpdateRevision = -1;
-    std::map<std::string, NSArchiveValue> m_viewInfo;
     bool m_olderFormat = false;
     QPointer<NBViewController> m_viewController;
     NBBigAnswerViewer* m_bigAnswerViewer = nullptr;

@@ -2,7 +2,8 @@
 // keys with their modifiers, typing, clicks and drags in the text and the line numbers, both
 // clipboards, text dragged and dropped inside a document and into the other, whole lines cut and
 // deleted, reference tokens edited, the answer palette shown and hidden, undo and redo after
-// every kind of edit. A session fails on any sanitizer report in the program's output, on a
+// every kind of edit. A session fails on any sanitizer report in the program's output, on any
+// fault the program tells its log of (as it comes, with the events that led to it), on a
 // crash, on an event loop that answers no ping within 5 seconds, and, at its checkpoints, on any
 // difference between what a window shows (the lines as Copy Expressions & Results gives them and
 // their answers as Copy Results gives them) and what the previewer reads from the file the
@@ -255,6 +256,11 @@ class RandomSession : public NumberaDesktopTest {
                 if (const auto report = sanitizerReport(app->log()))
                     FAIL() << "a sanitizer report:\n"
                            << *report << history(seed, index + 1) << app->describe();
+            // A fault told to the log is named with the events that led to it, as it comes.
+            if (const std::vector<std::string> faults = faultLines(app->log()); !faults.empty())
+                FAIL() << "the program told its log of a fault:\n"
+                       << faults.front() << "\n"
+                       << history(seed, index + 1) << app->describe();
             if ((index + 1) % settings.checkEvery == 0 && !check()) break;
         }
         if (!HasFailure() && index % settings.checkEvery != 0) check();
