@@ -43,7 +43,7 @@ function(numbera_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} NumberaTestSupport
                         GTest::gtest GTest::gtest_main GTest::gmock)
   numbera_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "NUMBERA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
@@ -57,4 +57,13 @@ function(numbera_benchmark name)
     target_link_libraries(${name} PRIVATE benchmark::benchmark_main)
   endif()
   numbera_warnings(${name})
+endfunction()
+
+# numbera_manual_page(PROGRAM): data/man/PROGRAM.1 with the project's version filled in, made in
+# <build>/man and installed in section 1 of the manual.
+function(numbera_manual_page program)
+  include(GNUInstallDirs)
+  configure_file(${PROJECT_SOURCE_DIR}/data/man/${program}.1
+                 ${PROJECT_BINARY_DIR}/man/${program}.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endfunction()

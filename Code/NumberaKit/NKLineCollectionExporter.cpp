@@ -11,23 +11,18 @@
 #include "NCExpressionTokenType.h"
 #include "NCLine.h"
 #include "NCLineCollectionStatistics.h"
-#include "NCParsedExpression.h"
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptionsContextualizer.h"
 #include "NCResultTypes.h"
 #include "NCUtilityFunctions.h"
+#include "NKLineReferenceDescriber.h"
 #include "NKLineReferenceTokens.h"
+#include "NKShownLineText.h"
 #include "NKStatisticsHelper.h"
 #include "NSLocalizedString.h"
 #include "Regex.h"
 
 namespace {
-
-// The kinds of reference a line's text holds in a stored form of their own; a reference typed
-// by line number is the words the user typed.
-constexpr NCLineReferenceType kStoredReferences =
-    NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute | NCLineReferenceTypeFixedRelative |
-    NCLineReferenceTypeNull;
 
 using namespace std::literals;
 
@@ -36,10 +31,8 @@ const std::u16string kNonBreakingSpace = u"&nbsp;";
 // characters that no answer text contains.
 const std::u16string kExponentStart = u"\uE000";
 const std::u16string kExponentEnd = u"\uE001";
-char kHTMLContext[] = "HTML";
 // The room a row of the page takes for an ordinary line.
 constexpr uint64_t kRowRoom = 320;
-char kTextContext[] = "TEXT";
 
 void appendNumber(std::u16string& text, uint64_t value) {
     char digits[24];
@@ -52,6 +45,25 @@ constexpr uint64_t kEscapedCharacters =
     uint64_t{1} << u'&' | uint64_t{1} << u'<' | uint64_t{1} << u'>' | uint64_t{1} << u'"';
 
 bool isEscaped(char16_t c) { return c < 64 && (kEscapedCharacters >> c & 1); }
+
+// Characters a page cannot carry as they are: control characters other than tab, line feed
+// and carriage return (NUL and DEL among them), U+FFFE and U+FFFF are left out, and a half of
+// a surrogate pair without its other half becomes U+FFFD.
+bool isUncarried(char16_t c) {
+    return (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0x7F && c <= 0x9F) ||
+           (c >= 0xD800 && c <= 0xDFFF) || c >= 0xFFFE;
+}
+
+// What an uncarried character at `i` is written as; `i` moves past a whole surrogate pair.
+std::u16string_view carried(std::u16string_view text, size_t& i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+        ++i;
+        return text.substr(i - 1, 2);
+    }
+    return c >= 0xD800 && c <= 0xDFFF ? u"\uFFFD"sv : u""sv;
+}
 
 std::u16string_view characterReference(char16_t c) {
     switch (c) {
@@ -71,9 +83,10 @@ std::u16string_view characterReference(char16_t c) {
 void appendEscaped(std::u16string& html, std::u16string_view text) {
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (!isEscaped(text[i])) continue;
+        const char16_t c = text[i];
+        if (!isEscaped(c) && !isUncarried(c)) continue;
         html.append(text.data() + run, i - run);
-        html += characterReference(text[i]);
+        html += isEscaped(c) ? characterReference(c) : carried(text, i);
         run = i + 1;
     }
     html.append(text.data() + run, text.size() - run);
@@ -85,11 +98,13 @@ void appendEscapedAnswer(std::u16string& html, std::u16string_view text) {
     size_t run = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (!isEscaped(c) && c != kExponentStart[0] && c != kExponentEnd[0]) continue;
+        if (!isEscaped(c) && !isUncarried(c) && c != kExponentStart[0] && c != kExponentEnd[0])
+            continue;
         html.append(text.data() + run, i - run);
         html += c == kExponentStart[0] ? u"<span class=\"sci_notation_exponent\">"sv
                 : c == kExponentEnd[0] ? u"</span>"sv
-                                       : characterReference(c);
+                : isEscaped(c)         ? characterReference(c)
+                                       : carried(text, i);
         run = i + 1;
     }
     html.append(text.data() + run, text.size() - run);
@@ -192,18 +207,6 @@ void appendField(std::u16string& text, const std::u16string& field, const std::u
     }
     text.append(field, from);
     text += encloser;
-}
-
-// A referenced answer as its token shows it: the exponent in superscript characters.
-std::optional<std::u16string> tokenAnswerText(NCLine& line) {
-    std::shared_ptr<NCResult> result = line.result();
-    if (!result || result->resultType() != NCResultTypeValue) return std::nullopt;
-    std::shared_ptr<NCResultFormattingOptions> options = line.formattingOptions();
-    options = options ? options->copy() : std::make_shared<NCResultFormattingOptions>();
-    options->scientificNotationConvertsExponentCharactersIntoSuperscript = true;
-    options->scientificNotationBaseString = u"\u00D710";
-    options->scientificNotationExponentSuffixString.clear();
-    return NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
 }
 
 }  // namespace
@@ -419,7 +422,7 @@ void NKLineCollectionExporter::markStoredReferences(std::u16string& html, size_t
                                                     uint64_t lineIndex) {
     const std::u16string markup = html.substr(lineStart);
     const NCExpressionTokenArray tokens =
-        NKLineReferenceTokensOfTypeInString(kStoredReferences, markup);
+        NKLineReferenceTokensOfTypeInString(NKStoredLineReferenceKinds, markup);
     for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
         if (!*token) continue;
         const NSRange range = (*token)->range();
@@ -529,31 +532,28 @@ void NKLineCollectionExporter::appendTokenHTML(std::u16string& html, const NCExp
                                                std::u16string_view text, uint64_t lineIndex) {
     std::optional<std::u16string_view> spanStart = spanStartForToken(token);
     std::u16string replaced;
-    if (token.type() == NCExpressionTokenTypeComment && m_resolveLineReferences) {
-        // References inside a comment read as in the text export, never in their stored form.
-        std::optional<NCLineReferenceReplacement> resolved =
-            NCLineReferenceSubstituter(m_lineCollection, nullptr)
-                .substitutedExpressionString(std::u16string(text), NCLineReferenceTypeAll,
-                                             static_cast<int64_t>(lineIndex), kHTMLContext,
-                                             &m_substituterDelegate, false);
-        if (resolved) {
-            replaced = NCLineReferenceReplacementText(*resolved);
+    // As the window shows the line: a reference as its token, a stored one inside a comment
+    // too; a line number typed in a comment, and "line0", as typed.
+    if (m_resolveLineReferences && m_lineCollection) {
+        if (token.type() == NCExpressionTokenTypeComment) {
+            replaced =
+                NKShownTextOfStoredText(std::u16string(text), static_cast<int64_t>(lineIndex),
+                                        m_lineCollection.get(), NKTokenAnswerStyle::Shown);
+            text = replaced;
+        } else if (token.type() == NCExpressionTokenTypeLineReference &&
+                   !NKLineReferenceDescriber::namesNoLine(token.lineReferenceType(),
+                                                          token.lineReferenceNumber())) {
+            const int64_t index = static_cast<int64_t>(lineIndex);
+            replaced =
+                NKShownTokenText(NKLineReferenceToken::tokenForReference(
+                                     token.lineReferenceType(), token.lineReferenceNumber(), index),
+                                 index, m_lineCollection.get(), NKTokenAnswerStyle::Shown);
             text = replaced;
         }
     }
     if (!spanStart) {
         appendEscaped(html, text);
         return;
-    }
-    if (token.type() == NCExpressionTokenTypeLineReference && m_resolveLineReferences &&
-        m_lineCollection &&
-        !NKLineReferenceDescriber::namesNoLine(token.lineReferenceType(),
-                                               token.lineReferenceNumber())) {
-        // As the document's token shows it: a removed target names no line at all.
-        replaced = NKLineReferenceDescriber::textForReference(
-            token.lineReferenceType(), token.lineReferenceNumber(), static_cast<int64_t>(lineIndex),
-            m_lineCollection.get(), [](NCLine& referenced) { return tokenAnswerText(referenced); });
-        text = replaced;
     }
     html += *spanStart;
     appendEscaped(html, text);
@@ -613,26 +613,6 @@ std::optional<std::u16string> NKLineCollectionExporter::HTMLSourceWithInlinedSty
     return page;
 }
 
-std::u16string NKLineCollectionExporter::storedReferencesAsShown(std::u16string text,
-                                                                 uint64_t lineIndex) {
-    // The references a line holds in its stored form, found in its text: a line the engine
-    // cannot read still has them, and the document shows each as its token.
-    const NCExpressionTokenArray tokens =
-        NKLineReferenceTokensOfTypeInString(kStoredReferences, text);
-    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
-        if (!*token) continue;
-        const NSRange range = (*token)->range();
-        if (range.location + range.length > text.size()) continue;
-        const std::optional<NCLineReferenceReplacement> shown =
-            m_substituterDelegate.stringForLineReference(
-                (*token)->lineReferenceType(), (*token)->lineReferenceNumber(),
-                static_cast<int64_t>(lineIndex), m_lineCollection.get(), kTextContext);
-        text.replace(range.location, range.length,
-                     shown ? NCLineReferenceReplacementText(*shown) : std::u16string());
-    }
-    return text;
-}
-
 std::optional<std::u16string> NKLineCollectionExporter::columnatedTextWithSeparator(
     const std::optional<std::u16string>& separator,
     const std::optional<std::u16string>& fieldEncloser, const NSIndexSet* lineIndexes,
@@ -675,31 +655,15 @@ std::optional<std::u16string> NKLineCollectionExporter::columnatedText(
     // The last line to be exported: the set's last index within the collection, or the
     // collection's last line.
     const uint64_t lastIndex = indexes.empty() ? UINT64_MAX : indexes.back();
-    // Removed targets too: no stored form of a reference is ever written.
-    const NCLineReferenceType allReferences = NCLineReferenceTypeAll;
-    NCLineReferenceSubstituter substituter(m_lineCollection, &m_substituterDelegate);
-    substituter.setCommentSubstitutionDelegate(&m_substituterDelegate);
     AnswerOptions answerOptions(markPlainAnswer);
     for (uint64_t index : indexes) {
         std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
         if (!line) continue;
+        // As a copy of the window's text writes the line: no stored form of a reference.
         std::u16string expression =
-            line->expression() ? line->expression()->originalString().value_or(u"") : u"";
-        std::shared_ptr<NCParsedExpression> parsed = NKParsedExpressionOfLine(*line);
-        if (m_resolveLineReferences && parsed) {
-            std::optional<NCLineReferenceReplacement> resolved =
-                substituter.stringByReplacingLineReferencesOfType(
-                    allReferences, *parsed, static_cast<int64_t>(index), kTextContext, false);
-            if (!resolved)
-                expression.clear();
-            else if (auto* plain = std::get_if<std::u16string>(&*resolved))
-                expression = std::move(*plain);
-            else
-                expression = NCLineReferenceReplacementText(*resolved);
-        }
-        // Where the engine stopped reading the line (a bracket closed that was never opened),
-        // the references after that place are still in their stored form.
-        if (m_resolveLineReferences) expression = storedReferencesAsShown(expression, index);
+            m_resolveLineReferences
+                ? NKShownTextOfLine(*line, m_lineCollection.get(), NKTokenAnswerStyle::Written)
+                : std::u16string(line->expressionText());
         std::u16string answer;
         if (m_includeAnswers) {
             std::shared_ptr<NCResult> result = line->result();

@@ -13,12 +13,10 @@
 #include <string_view>
 
 #include "NCLineCollection.h"
-#include "NCLineReferenceSubstituter.h"
 #include "NCResult.h"
 #include "NCResultFormattingOptions.h"
 #include "NKLineCollectionExporterHTMLStyle.h"
 #include "NKLineCollectionSyntaxFormatter.h"
-#include "NKLineReferenceDescriber.h"
 #include "NSIndexSet.h"
 
 // & < > and " as character references.
@@ -137,11 +135,8 @@ class NKLineCollectionExporter {
                                                  const std::u16string& encloser,
                                                  const NSIndexSet* lineIndexes, bool headerRow,
                                                  bool rfc4180);
-    // The stored references in a line's text, each written as its token shows it.
-    std::u16string storedReferencesAsShown(std::u16string text, uint64_t lineIndex);
 
     std::shared_ptr<NCLineCollection> m_lineCollection;
-    NKTokenTextSubstituterDelegate m_substituterDelegate;
     bool m_skipEmptyLines = false;
     bool m_skipLinesWithoutAnswer = false;
     bool m_delimitEmptyAnswers = true;

@@ -2,10 +2,10 @@
 
 #include <charconv>
 
+#include "NBFFile.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
-#include "NCResultFormatter.h"
-#include "NCResultTypes.h"
+#include "NCUtilityFunctions.h"
 #include "NSLocalizedString.h"
 
 namespace {
@@ -31,7 +31,8 @@ NKLineReferenceToken NKLineReferenceToken::tokenForReference(NCLineReferenceType
         case NCLineReferenceTypeAbsolute:
             return {NKLineReferenceTokenTypeAbsolute, number};
         case NCLineReferenceTypeByLineNumber:
-            return {NKLineReferenceTokenTypeByLine, number - 1 - lineIndex};
+            return {NKLineReferenceTokenTypeByLine,
+                    NCBoundedLineReferenceNumber(number) - 1 - lineIndex};
         case NCLineReferenceTypeFixedRelative:
             return {NKLineReferenceTokenTypeByOffset, number};
         case NCLineReferenceTypeNull:
@@ -44,13 +45,22 @@ NKLineReferenceToken NKLineReferenceToken::tokenForReference(NCLineReferenceType
 int64_t NKLineReferenceToken::referencedLineIndex(int64_t lineIndex) const {
     switch (type) {
         case NKLineReferenceTokenTypeAbsolute:
-            return referenceIndex;
+            return NCBoundedLineReferenceNumber(referenceIndex);
         case NKLineReferenceTokenTypeByLine:
         case NKLineReferenceTokenTypeByOffset:
-            return lineIndex + referenceIndex;
+            return NCBoundedLineReferenceNumber(lineIndex) +
+                   NCBoundedLineReferenceNumber(referenceIndex);
         default:
             return -1;
     }
+}
+
+bool NKLineReferenceToken::namesNoLine(int64_t lineIndex) const {
+    if (type == NKLineReferenceTokenTypeNull) return true;
+    if (type < NKLineReferenceTokenTypeAbsolute || type > NKLineReferenceTokenTypeByOffset)
+        return false;
+    const int64_t target = referencedLineIndex(lineIndex);
+    return target < 0 || target >= int64_t{kNBFFileReaderMaximumLineCount};
 }
 
 bool NKLineReferenceToken::refersToItsOwnLine(int64_t lineIndex) const {
@@ -63,7 +73,7 @@ std::u16string NKLineReferenceDescriber::textForToken(const NKLineReferenceToken
                                                       NCLineCollection* lineCollection,
                                                       const AnswerText& answerText) {
     if (token.refersToItsOwnLine(lineIndex)) return NSLocalizedString(u"\u221E");
-    if (token.type == NKLineReferenceTokenTypeNull) return u"\u26A0";
+    if (token.namesNoLine(lineIndex)) return u"\u26A0";
     const int64_t target = token.referencedLineIndex(lineIndex);
     std::shared_ptr<NCLine> referenced =
         lineCollection && target >= 0 &&
@@ -82,7 +92,7 @@ std::u16string NKLineReferenceDescriber::description(NKLineReferenceDescriptionT
     if (descriptionType < NKLineReferenceDescriptionShort ||
         descriptionType > NKLineReferenceDescriptionLong ||
         token.type < NKLineReferenceTokenTypeAbsolute ||
-        token.type > NKLineReferenceTokenTypeByOffset)
+        token.type > NKLineReferenceTokenTypeByOffset || token.namesNoLine(lineIndex))
         return {};
     if (token.refersToItsOwnLine(lineIndex)) return NSLocalizedString(u"self");
     if (token.type == NKLineReferenceTokenTypeByOffset) {
@@ -150,25 +160,4 @@ std::u16string NKLineReferenceDescriber::grammaticalOrdinalForNumber(int64_t num
         }
     }
     return decimal(number) + NSLocalizedString(suffix);
-}
-
-std::optional<NCLineReferenceReplacement> NKTokenTextSubstituterDelegate::stringForLineReference(
-    NCLineReferenceType kind, int64_t number, int64_t lineIndex, NCLineCollection* lineCollection,
-    void*) {
-    // "line0" names no line: the document keeps it as typed, never as a token.
-    if (NKLineReferenceDescriber::namesNoLine(kind, number)) return std::nullopt;
-    return NCLineReferenceReplacement(NKLineReferenceDescriber::textForReference(
-        kind, number, lineIndex, lineCollection,
-        [](NCLine& referenced) -> std::optional<std::u16string> {
-            // Written out as text, an exponent follows "×10^" as it is typed.
-            std::shared_ptr<NCResult> result = referenced.result();
-            if (!result || result->resultType() != NCResultTypeValue) return std::nullopt;
-            std::shared_ptr<NCResultFormattingOptions> options = referenced.formattingOptions();
-            options = options ? options->copy() : std::make_shared<NCResultFormattingOptions>();
-            options->scientificNotationConvertsExponentCharactersIntoSuperscript = false;
-            options->scientificNotationBaseString = u"\u00D710^";
-            options->scientificNotationExponentSuffixString.clear();
-            return NCResultFormatter::sharedInstance().stringValueForResult(result.get(),
-                                                                            options.get());
-        }));
 }

@@ -1,8 +1,8 @@
 // How a line-reference token presents its reference, without any toolkit: the text it shows
-// (the referenced answer, "⚠" for a removed target, the infinity sign for its own line, a
-// description naming the line when there is no answer) and its hover descriptions. The text
-// view's tokens and every export share it, so a reference reads the same everywhere and its
-// stored form never reaches the user.
+// (the referenced answer, "⚠" for a target that names no line, the infinity sign for its own
+// line, a description naming the line when there is no answer) and its hover descriptions.
+// The text view's tokens and every export share it, so a reference reads the same everywhere
+// and its stored form never reaches the user.
 #ifndef NUMBERA_KIT_NK_LINE_REFERENCE_DESCRIBER_H
 #define NUMBERA_KIT_NK_LINE_REFERENCE_DESCRIBER_H
 
@@ -13,7 +13,6 @@
 #include <string>
 
 #include "NCLine.h"
-#include "NCLineReferenceSubstituter.h"
 #include "NCLineReferenceType.h"
 
 class NCLineCollection;
@@ -47,6 +46,9 @@ struct NKLineReferenceToken {
     // -1 for a token that names no line.
     int64_t referencedLineIndex(int64_t lineIndex) const;
     bool refersToItsOwnLine(int64_t lineIndex) const;
+    // A removed target, or a line before the first or past the most a document holds: no line
+    // can answer it.
+    bool namesNoLine(int64_t lineIndex) const;
 };
 
 class NKLineReferenceDescriber {
@@ -54,8 +56,8 @@ class NKLineReferenceDescriber {
     // The answer a token shows for its referenced line; none or empty when it has none.
     using AnswerText = std::function<std::optional<std::u16string>(NCLine& referenced)>;
 
-    // The infinity sign for a reference to its own line, "⚠" for a removed target, else the
-    // referenced line's answer, or the medium description when there is none.
+    // The infinity sign for a reference to its own line, "⚠" for a target that names no line,
+    // else the referenced line's answer, or the medium description when there is none.
     static std::u16string textForToken(const NKLineReferenceToken& token, int64_t lineIndex,
                                        NCLineCollection* lineCollection,
                                        const AnswerText& answerText);
@@ -82,15 +84,6 @@ class NKLineReferenceDescriber {
                                   NKLineReferenceTokenType tokenType);
     // "1st", "22nd", "13th".
     static std::u16string grammaticalOrdinalForNumber(int64_t number);
-};
-
-// Writes each reference as its token shows it, with the referenced line's answer as the
-// answer column shows it: exported text never holds a reference's stored form.
-class NKTokenTextSubstituterDelegate : public NCLineReferenceSubstituterDelegate {
-  public:
-    std::optional<NCLineReferenceReplacement> stringForLineReference(
-        NCLineReferenceType kind, int64_t number, int64_t lineIndex,
-        NCLineCollection* lineCollection, void* contextInfo) override;
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "NCExpressionParser.h"
 #include "NCLineEvaluator.h"
 #include "NCLineReferenceSubstituter.h"
+#include "NCUtilityFunctions.h"
 #include "NSLocalizedString.h"
 
 namespace {
@@ -37,16 +38,17 @@ void addStoredReferencesOutside(NCLineReferenceType mask, const std::u16string& 
             ++end;
             const size_t digits = end;
             if (end < text.size() && text[end] == u'-') ++end;
+            // Any number of digits: one too large for any line is kept at the bound.
             int64_t number = 0;
             bool any = false;
-            while (end < text.size() && text[end] >= u'0' && text[end] <= u'9' &&
-                   end - digits < 18) {
-                number = number * 10 + (text[end] - u'0');
+            while (end < text.size() && text[end] >= u'0' && text[end] <= u'9') {
+                if (number <= kNCLineReferenceNumberBound)
+                    number = number * 10 + (text[end] - u'0');
                 any = true;
                 ++end;
             }
             if (!any || text.compare(end, 2, u"))") != 0) continue;
-            if (text[digits] == u'-') number = -number;
+            number = NCBoundedLineReferenceNumber(text[digits] == u'-' ? -number : number);
             const NSRange range{at, end + 2 - at};
             if (!covered(at))
                 found.push_back(std::make_shared<NCExpressionToken>(

@@ -1,6 +1,7 @@
 #include "NKResultFormattingHelper.h"
 
 #include "NCResultFormatter.h"
+#include "NCResultFormattingOptionsContextualizer.h"
 #include "NCUnit.h"
 #include "NKFunctions.h"
 
@@ -8,12 +9,10 @@ std::shared_ptr<NCResultFormattingOptions>
 NKResultFormattingHelper::bestResultFormattingOptionsForLine(NCLine& line) {
     if (!line.formattingOptions()) return nullptr;
     std::shared_ptr<NCResultFormattingOptions> options = line.formattingOptions()->copy();
-    std::shared_ptr<NCResult> result = line.shownResult();
-    if (result && result->unit()) {
-        std::optional<std::u16string> code =
-            result->unit()->nameForFormat(NCUnitNameFormatVeryShortName);
-        if (code && (*code == u"JPY" || *code == u"IDR")) options->setDecimalPlaces(0);
-    }
+    // The line's options already carry the currency's places; a line shown with its own
+    // options alone still shows no decimals of a currency that has none.
+    if (const auto code = NCCurrencyCodeOfResult(line.shownResult().get()))
+        if (NCCurrencyDecimalPlaces(*code) == 0) options->setDecimalPlaces(0);
     return options;
 }
 

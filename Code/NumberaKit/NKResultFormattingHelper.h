@@ -1,5 +1,5 @@
-// A line's answer as the answer column shows it: its own options, except that currencies
-// without minor units (yen, rupiah) are shown without decimal places. While the line's
+// A line's answer as the answer column shows it: its own options, with a currency's own
+// decimal places (none for the yen and the rupiah), as every other output. While the line's
 // evaluation is pending, its last answer is shown: painting never waits for evaluation.
 #ifndef NUMBERA_KIT_NK_RESULT_FORMATTING_HELPER_H
 #define NUMBERA_KIT_NK_RESULT_FORMATTING_HELPER_H

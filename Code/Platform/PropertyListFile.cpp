@@ -36,19 +36,97 @@ namespace PropertyListFile {
 
 PlistPtr dictionary() { return PlistPtr(plist_new_dict()); }
 PlistPtr array() { return PlistPtr(plist_new_array()); }
-PlistPtr string(const std::string& utf8) { return PlistPtr(plist_new_string(utf8.c_str())); }
+namespace {
+
+// Characters XML 1.0 has no place for, as code points.
+bool forbiddenInXML(uint32_t code) {
+    return (code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) || code == 0xFFFE ||
+           code == 0xFFFF || (code >= 0xD800 && code <= 0xDFFF);
+}
+
+void appendUTF8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The next character of generalised UTF-8 (halves of surrogate pairs allowed) at `at`, moving
+// past it; none for a byte that starts no such character (moving past that byte).
+std::optional<uint32_t> nextCode(const unsigned char* bytes, size_t length, size_t& at) {
+    const unsigned char lead = bytes[at++];
+    if (lead < 0x80) return lead;
+    int more = lead >= 0xF0 && lead <= 0xF4 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+    if (lead > 0xF4 || more < 0 || at + static_cast<size_t>(more) > length) return std::nullopt;
+    uint32_t code = lead & (0x3F >> more);
+    for (int i = 0; i < more; ++i) {
+        if ((bytes[at + static_cast<size_t>(i)] & 0xC0) != 0x80) return std::nullopt;
+        code = code << 6 | (bytes[at + static_cast<size_t>(i)] & 0x3F);
+    }
+    // The shortest form only, and nothing past the last code point.
+    if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+        return std::nullopt;
+    at += static_cast<size_t>(more);
+    return code;
+}
+
+PlistPtr data(const std::string& bytes) {
+    return PlistPtr(plist_new_data(bytes.data(), bytes.size()));
+}
+
+}  // namespace
+
+bool carriesAsString(const std::string& utf8) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    for (size_t at = 0; at < utf8.size();) {
+        const std::optional<uint32_t> code = nextCode(bytes, utf8.size(), at);
+        if (!code || forbiddenInXML(*code)) return false;
+    }
+    return true;
+}
+
+std::u16string textOfData(const char* bytes, size_t length) {
+    std::u16string text;
+    text.reserve(length);
+    const auto* unsignedBytes = reinterpret_cast<const unsigned char*>(bytes);
+    for (size_t at = 0; at < length;) {
+        const uint32_t code = nextCode(unsignedBytes, length, at).value_or(0xFFFD);
+        if (code < 0x10000) {
+            text += static_cast<char16_t>(code);
+        } else {
+            text += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            text += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        }
+    }
+    return text;
+}
+
+PlistPtr string(const std::string& utf8) {
+    if (!carriesAsString(utf8)) return data(utf8);
+    return PlistPtr(plist_new_string(utf8.c_str()));
+}
 
 PlistPtr string(const std::u16string& text) {
+    // Pairs become their code point; a lone half keeps its own three bytes.
     std::string utf8;
-    try {
-        utf8::utf16to8(text.begin(), text.end(), std::back_inserter(utf8));
-    } catch (const utf8::exception&) {
-        // An unpaired surrogate: keep what converts, replace the rest.
-        utf8.clear();
-        for (char16_t c : text) {
-            const uint32_t code = (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c;
-            utf8::append(code, std::back_inserter(utf8));
-        }
+    utf8.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t code = text[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF)
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++i] - 0xDC00);
+        appendUTF8(utf8, code);
     }
     return string(utf8);
 }
@@ -69,7 +147,17 @@ PlistPtr date(double secondsSinceReferenceDate) {
 
 void set(plist_t dictionary, const std::string& key, PlistPtr value) {
     if (!dictionary || !value) return;
-    plist_dict_set_item(dictionary, key.c_str(), value.release());
+    if (carriesAsString(key)) {
+        plist_dict_set_item(dictionary, key.c_str(), value.release());
+        return;
+    }
+    std::string kept;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(key.data());
+    for (size_t at = 0; at < key.size();)
+        if (const std::optional<uint32_t> code = nextCode(bytes, key.size(), at);
+            code && !forbiddenInXML(*code))
+            appendUTF8(kept, *code);
+    plist_dict_set_item(dictionary, kept.c_str(), value.release());
 }
 
 void append(plist_t array, PlistPtr value) {

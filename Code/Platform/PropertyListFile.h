@@ -32,10 +32,23 @@ enum ErrorCode : int64_t { kWriteFailed = 1, kReadFailed = 2, kNotAPropertyList 
 inline constexpr uint64_t kMaximumFileSize = 64u * 1024 * 1024;
 
 // Nodes for building a list; strings are UTF-8.
+//
+// Every file is well-formed XML, which cannot carry some characters: NUL and the other control
+// characters but tab, line feed and carriage return, U+FFFE and U+FFFF, half of a surrogate
+// pair, and bytes that are not UTF-8. A string holding any of them is kept as data instead:
+// its text in UTF-8, a lone half of a surrogate pair in the three bytes UTF-8 would give it
+// (and a text given as bytes, those bytes). Readers take such data back as the text
+// (textOfData), so what is written reads back as it was. A dictionary's key is a name the
+// program gives: it keeps only the characters XML can carry.
 PlistPtr dictionary();
 PlistPtr array();
 PlistPtr string(const std::string& utf8);
 PlistPtr string(const std::u16string& text);
+// Whether XML can carry the text as a string: valid UTF-8 without the characters above.
+bool carriesAsString(const std::string& utf8);
+// The text of a string kept as data: UTF-8, lone halves of surrogate pairs kept; anything else
+// that is not UTF-8 becomes U+FFFD.
+std::u16string textOfData(const char* bytes, size_t length);
 PlistPtr integer(int64_t value);
 PlistPtr real(double value);
 PlistPtr boolean(bool value);

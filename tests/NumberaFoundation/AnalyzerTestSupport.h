@@ -114,7 +114,8 @@ inline void releaseTokens(const NBFExpressionTokenVector& tokens) {
 
 // Functions sqrt, sin and max (one, one and two arguments); variables y, y2, rate and
 // foo-bar; word operators "of" (infix), "per" (infix, standing for divide, skipping words),
-// "mod" (infix, modulo), "_as_percent" (postfix), "x-ray" (infix) and "twice" (prefix).
+// "mod" (infix, modulo), "_as_percent" (postfix), "x-ray" (infix), "twice" (prefix) and
+// "share" (infix, after a written fraction).
 class Environment {
   public:
     Environment() {
@@ -139,6 +140,8 @@ class Environment {
         addWordOperator("_as_percent", kNBFWordOperatorArgumentTypePostfix, "(${1}*100)%", 2, 1, 0);
         addWordOperator("x-ray", kNBFWordOperatorArgumentTypeInfix, "${1}", 2, 0, 0);
         addWordOperator("twice", kNBFWordOperatorArgumentTypePrefix, "2*${1}", 6, 0, 0);
+        addWordOperator("share", kNBFWordOperatorArgumentTypeInfix, "(${1})*(${2})", 6, 20,
+                        31 | kNBFArgumentConditionWrittenFractionOnLeft);
         NBFNamespaceSetFunctionList(ns, functions);
         NBFNamespaceSetVariableList(ns, variables);
         NBFNamespaceSetWordOperatorList(ns, wordOperators);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "AnalyzerTestSupport.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         StepRow{"1.5 1/2", kNumbers, "1.5:num8 1:num8 /:op13 2:num8"},
         StepRow{"3/4 1/2", kNumbers, "3:num8 /:op13 4:num8 1:num8 /:op13 2:num8"},
         StepRow{"1 1/2^2", kNumbers, "1:num8 1:num8 /:op13 2:num8 ^:word 2:num8"},
-        StepRow{"1 1/2/3", kNumbers, "1:num8 1:num8 /:op13 2:num8 /:op13 3:num8"}));
+        StepRow{"1 1/2/3", kNumbers, "1:num8 1:num8 /:op13 2:num8 /:op13 3:num8"}),
+    casesNamedBy(&StepRow::text));
 
 INSTANTIATE_TEST_SUITE_P(
     Brackets, AnalyzerSteps,
@@ -79,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // An unmatched ")" ends the line.
                       StepRow{"3) + 4", kBrackets, "3:num8 ):br2"},
                       // Inside a group an extra ")" closes it; the next one ends the line.
-                      StepRow{"(1)) 2", kBrackets, "{(:br1 1:num8 ):br2} ):br2"}));
+                      StepRow{"(1)) 2", kBrackets, "{(:br1 1:num8 ):br2} ):br2"}),
+    casesNamedBy(&StepRow::text));
 
 INSTANTIATE_TEST_SUITE_P(
     SpecialWords, AnalyzerSteps,
@@ -88,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "5:num8 %:op22 ;:sep 3:num8 !:op16 e:op15 ^:op14 __uc:op19 __mod:op20"},
         StepRow{"(2^3)", kSpecial, "{(:br1 2:num8 ^:op14 3:num8 ):br2}"},
         // Special words keep their letter case.
-        StepRow{"E __UC", kSpecial, "E:word __UC:word"}));
+        StepRow{"E __UC", kSpecial, "E:word __UC:word"}),
+    casesNamedBy(&StepRow::text));
 
 INSTANTIATE_TEST_SUITE_P(
     WordResolution, AnalyzerSteps,
@@ -103,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The second pass accepts no word operator: x-ray, grouped by then, stays a word.
         StepRow{"foo-bar x-ray", kWordsAgain, "foo-bar:var x-ray:word"},
         // Words that name nothing stay as they are.
-        StepRow{"apples and pears", kWords, "apples:word and:word pears:word"}));
+        StepRow{"apples and pears", kWords, "apples:word and:word pears:word"}),
+    casesNamedBy(&StepRow::text));
 
 INSTANTIATE_TEST_SUITE_P(LonelyNumbers, AnalyzerSteps,
                          ::testing::Values(StepRow{"3 apples 4", kLonely,
@@ -115,14 +120,16 @@ INSTANTIATE_TEST_SUITE_P(LonelyNumbers, AnalyzerSteps,
                                            StepRow{"5% 3", kLonely, "5:num8 %:op22 3:num8"},
                                            StepRow{"(2) 3", kLonely, "{(:br1 2:num8 ):br2} 3:num8"},
                                            StepRow{"1; 2", kLonely, "1:num8 ;:sep 2:num8"},
-                                           StepRow{"y rate", kLonely, "y:word rate:var"}));
+                                           StepRow{"y rate", kLonely, "y:word rate:var"}),
+                         casesNamedBy(&StepRow::text));
 
 INSTANTIATE_TEST_SUITE_P(WordyNumbers, AnalyzerSteps,
                          ::testing::Values(StepRow{"mp3 x-ray", kWordy, "mp3:word x-ray:word"},
                                            StepRow{"covid-19", kWordy, "covid:word -:op11 19:num8"},
                                            StepRow{"4x4", kWordy, "4x4:word"},
                                            StepRow{"2-ab", kWordy, "2-ab:word"},
-                                           StepRow{"2 - ab", kWordy, "2:num8 -:op11 ab:word"}));
+                                           StepRow{"2 - ab", kWordy, "2:num8 -:op11 ab:word"}),
+                         casesNamedBy(&StepRow::text));
 
 INSTANTIATE_TEST_SUITE_P(
     OperatorArguments, AnalyzerSteps,
@@ -144,7 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
                       StepRow{"3 of twice 4", kOperators, "3:num8 of:op21 twice:op21 4:num8"},
                       StepRow{"7 mod 3", kOperators, "7:num8 mod:op21 3:num8"},
                       StepRow{"7 _as_percent", kOperators, "7:num8 _as_percent:op21"},
-                      StepRow{"(1) __uc 2", kOperators, "{(:br1 1:num8 ):br2} __uc:op19 2:num8"}));
+                      StepRow{"(1) __uc 2", kOperators, "{(:br1 1:num8 ):br2} __uc:op19 2:num8"},
+                      // "share" takes a fraction written before it: two numbers and a "/", or
+                      // a mixed number, whose numerator nothing before it binds.
+                      StepRow{"3/4 share 8", kOperators, "3:num8 /:op13 4:num8 share:op21 8:num8"},
+                      StepRow{"1 / 4 share 8", kOperators,
+                              "1:num8 /:op13 4:num8 share:op21 8:num8"},
+                      StepRow{"1 1/2 share 8", kOperators, "1 1/2:num8 share:op21 8:num8"},
+                      StepRow{"2 share 8", kOperators, "2:num8 share:word 8:num8"},
+                      StepRow{"1/3/4 share 8", kOperators,
+                              "1:num8 /:op13 3:num8 /:op13 4:num8 share:word 8:num8"},
+                      StepRow{"2^3/4 share 8", kOperators,
+                              "2:num8 ^:op14 3:num8 /:op13 4:num8 share:word 8:num8"},
+                      StepRow{"y/4 share 8", kOperators, "y:var /:op13 4:num8 share:word 8:num8"},
+                      StepRow{"3/4 share", kOperators, "3:num8 /:op13 4:num8 share:word"}),
+    casesNamedBy(&StepRow::text));
 
 INSTANTIATE_TEST_SUITE_P(Factorials, AnalyzerSteps,
                          ::testing::Values(StepRow{"5!", kFactorials, "5:num8 !:op16"},
@@ -152,12 +173,14 @@ INSTANTIATE_TEST_SUITE_P(Factorials, AnalyzerSteps,
                                            StepRow{"(2)!", kFactorials,
                                                    "{(:br1 2:num8 ):br2} !:op16"},
                                            StepRow{"hello!", kFactorials, "hello:word !:word"},
-                                           StepRow{"!", kFactorials, "!:word"}));
+                                           StepRow{"!", kFactorials, "!:word"}),
+                         casesNamedBy(&StepRow::text));
 
 INSTANTIATE_TEST_SUITE_P(
     WordGrouping, AnalyzerSteps,
     ::testing::Values(StepRow{"hello! there", kGrouping, "hello!:word there:word"},
-                      StepRow{"(ab!) 2", kGrouping, "{(:br1 ab!:word ):br2} 2:num8"}));
+                      StepRow{"(ab!) 2", kGrouping, "{(:br1 ab!:word ):br2} 2:num8"}),
+    casesNamedBy(&StepRow::text));
 
 INSTANTIATE_TEST_SUITE_P(
     SignsAfterWords, AnalyzerSteps,
@@ -171,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepRow{"Fridge - 18", kHighPriority, "Fridge:word -:op11 18:num8"},
         StepRow{"Fridge-18", kHighPriority, "Fridge:word -:op11 18:num8"},
         StepRow{"Paid 500 -20", kHighPriority, "Paid:word 500:num8 -:op11 20:num8"},
-        StepRow{"-18", kHighPriority, "-:op11 18:num8"}));
+        StepRow{"-18", kHighPriority, "-:op11 18:num8"}),
+    casesNamedBy(&StepRow::text));
 
 }  // namespace

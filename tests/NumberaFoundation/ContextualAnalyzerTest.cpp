@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "AnalyzerTestSupport.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineRow{"3 per 4", "3:num8 per:op21/13 4:num8"},
         LineRow{"7 mod 3", "7:num8 mod:op21 3:num8"},
         LineRow{"2^-3", "2:num8 ^:op14 -:op11 3:num8"},
-        LineRow{"rent: 5 // monthly", "rent::com4 5:num8 // monthly:com7"}, LineRow{"", ""}));
+        LineRow{"rent: 5 // monthly", "rent::com4 5:num8 // monthly:com7"}, LineRow{"", ""}),
+    casesNamedBy(&LineRow::text));
 
 TEST(ContextualAnalyzer, TokensCarryRangesNumbersAndWhatTheyName) {
     Environment environment;

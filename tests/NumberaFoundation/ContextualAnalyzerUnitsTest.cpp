@@ -6,6 +6,7 @@
 #include "AnalyzerTestSupport.h"
 #include "NBFRagelMatcher.h"
 #include "NBFUnitContainer.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -107,7 +108,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "km:unit28 h:unit27 +:op10 1:num8"},
         // A unit with nothing to belong to is a word.
         UnitRow{"3 apples km", {{4, false}}, Passes::Place, "3:num8 apples:word km:word"},
-        UnitRow{"km 5", {{0, false}}, Passes::Place, "km:word 5:num8"}));
+        UnitRow{"km 5", {{0, false}}, Passes::Place, "km:word 5:num8"},
+        // A unit that a further word of the label follows, before anything of the
+        // calculation, is a word of the label; the amount's own unit keeps its place.
+        UnitRow{"Euro notes $50",
+                {{0, true}, {4, true}},
+                Passes::Place,
+                "Euro:word notes:word $:unit26 50:num8"},
+        UnitRow{"Euro $ notes $50",
+                {{0, true}, {2, true}, {6, true}},
+                Passes::Place,
+                "Euro:word $:word notes:word $:unit26 50:num8"},
+        UnitRow{"Trip Euro notes 5",
+                {{2, true}},
+                Passes::Place,
+                "Trip:word Euro:word notes:word 5:num8"},
+        // Not once the calculation has begun, nor without a further word.
+        UnitRow{"Euro $50", {{0, true}, {2, true}}, Passes::Place, "Euro:unit26 $:unit26 50:num8"},
+        UnitRow{"5 km more", {{2, false}}, Passes::Place, "5:num8 km:unit27 more:word"},
+        UnitRow{"2 * $ fee", {{4, true}}, Passes::Place, "2:num8 *:op12 $:unit28 fee:word"}),
+    casesNamedBy(&UnitRow::text));
 
 INSTANTIATE_TEST_SUITE_P(
     AroundUnits, AnalyzerUnits,
@@ -129,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
             "5 ft 3 in", {{2, false}, {6, false}}, Passes::Lonely, "5:num8 ft:unit 3:num8 in:unit"},
         UnitRow{"3m", {{1, false}}, Passes::Wordy, "3:num8 m:unit"},
         UnitRow{"3-m", {{2, false}}, Passes::Wordy, "3-m:word"},
-        UnitRow{"3-$", {{2, true}}, Passes::Wordy, "3:num8 -:op11 $:unit"}));
+        UnitRow{"3-$", {{2, true}}, Passes::Wordy, "3:num8 -:op11 $:unit"}),
+    casesNamedBy(&UnitRow::text));
 
 TEST(AnalyzerUnits, AnAmbiguousUnitMayStandBeforeItsNumberIfACandidateMay) {
     EXPECT_EQ(run({"$5", {{0, true}}, Passes::Place, ""}, true), "$:unit26 5:num8");

@@ -16,6 +16,7 @@
 #include "NBFSettings.h"
 #include "NBFUnitCollection.h"
 #include "NBFoundation.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -184,7 +185,8 @@ TEST_P(EvaluatorTest, EvaluatesLine) {
     EXPECT_EQ(evaluate(GetParam().line), GetParam().expected) << GetParam().line;
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, EvaluatorTest, ::testing::ValuesIn(kLines));
+INSTANTIATE_TEST_SUITE_P(Lines, EvaluatorTest, ::testing::ValuesIn(kLines),
+                         casesNamedBy(&LineRow::line));
 
 TEST_F(EvaluatorTest, OneEvaluatorAnswersEachLineAsANewOneWould) {
     // An evaluator keeps its scratch state from one evaluation to the next: nothing a line

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "NBFExpressionScanner.h"
+#include "TestCaseNames.h"
 #include "TestRandom.h"
 #include "TokenTestSupport.h"
 
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An embedded NUL is a word character: the tokens still cover the whole text.
         ScanRow{"a\0b"s, {{0, 3, 2, 13}}}, ScanRow{"\0\0"s, {{0, 2, 2, 13}}},
         ScanRow{"5\0"s, {{0, 1, 1, 1}, {1, 1, 2, 13}}},
-        ScanRow{"(\0"s, {{0, 1, 6, 7}, {1, 1, 2, 13}}}));
+        ScanRow{"(\0"s, {{0, 1, 6, 7}, {1, 1, 2, 13}}}),
+    casesNamedBy(&ScanRow::text));
 
 TEST(NBFExpressionScanner, LocaleDecidesTheSeparators) {
     const NBFLocale european = NBFLocaleMake(u',', u'.');

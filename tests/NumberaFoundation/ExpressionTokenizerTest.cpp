@@ -2,6 +2,7 @@
 
 #include "NBFExpressionScanner.h"
 #include "NBFExpressionTokenizer.h"
+#include "TestCaseNames.h"
 #include "TokenTestSupport.h"
 
 namespace {
@@ -73,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenizeRow{"x=(y)",
                     {{0, 1, 8, 0}, {1, 1, 13, 0}, {2, 1, 14, 1}, {3, 1, 8, 0}, {4, 1, 14, 2}}},
         TokenizeRow{"1\x16-\x17", {{0, 1, 3, 8}, {1, 1, 18, 31}, {2, 1, 1, 11}, {3, 1, 18, 32}}},
-        TokenizeRow{"", {}}));
+        TokenizeRow{"", {}}),
+    casesNamedBy(&TokenizeRow::text));
 
 TEST(NBFExpressionTokenizer, WithoutCommentsEveryBasicTokenStaysOneToken) {
     EXPECT_EQ(tokenize("rent: 5 // \"x\"", false), (std::vector<TokenSpec>{{0, 4, 8, 0},

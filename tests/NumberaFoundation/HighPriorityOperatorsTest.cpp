@@ -2,6 +2,7 @@
 
 #include "AnalysisTreeTestSupport.h"
 #include "NBFRagelMatcher.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ constexpr NBFTokenSubType standalone = kNBFTokenSubTypeStandaloneUnit;  // 28
 constexpr NBFTokenSubType afterValue = kNBFTokenSubTypeUnitAfterValue;  // 27
 const std::pair<token_type, NBFTokenSubType> uc = {kNBFTokenTypeOperator,
                                                    kNBFTokenSubTypeUnitConversion};
+const std::pair<token_type, NBFTokenSubType> power = {kNBFTokenTypeOperator, kNBFTokenSubTypePower};
 
 struct MatchRow {
     std::string text;
@@ -50,9 +52,29 @@ INSTANTIATE_TEST_SUITE_P(
         MatchRow{"1 m/s/s",
                  {{2, {U, afterValue}}, {4, {U, standalone}}, {6, {U, standalone}}},
                  {8, 29, 27, 23, 28, 13, 28}},
-        MatchRow{"60 km - h",
-                 {{2, {U, afterValue}}, {6, {U, standalone}}},
-                 {8, 29, 27, 29, 11, 29, 28}}));
+        MatchRow{
+            "60 km - h", {{2, {U, afterValue}}, {6, {U, standalone}}}, {8, 29, 27, 29, 11, 29, 28}},
+        // A unit raised to a power (m^3, and m³ read as one) is a unit before the operator
+        // as well: 12 m³/h is 12 of (m³ per h). Subtype 14 is the power operator.
+        MatchRow{"12 m^3/h",
+                 {{2, {U, afterValue}}, {3, power}, {6, {U, standalone}}},
+                 {8, 29, 27, 14, 8, 23, 28}},
+        MatchRow{"50 m^3 / 12 m^3/h",
+                 {{2, {U, afterValue}},
+                  {3, power},
+                  {10, {U, afterValue}},
+                  {11, power},
+                  {14, {U, standalone}}},
+                 {8, 29, 27, 14, 8, 29, 13, 29, 8, 29, 27, 14, 8, 23, 28}},
+        MatchRow{"5 m^2 * s",
+                 {{2, {U, afterValue}}, {3, power}, {8, {U, standalone}}},
+                 {8, 29, 27, 14, 8, 29, 24, 29, 28}},
+        MatchRow{"1 s^-1/kg",
+                 {{2, {U, afterValue}}, {3, power}, {7, {U, standalone}}},
+                 {8, 29, 27, 14, 11, 8, 23, 28}},
+        // A power of a number is no unit.
+        MatchRow{"2^3/h", {{1, power}, {4, {U, standalone}}}, {8, 14, 8, 13, 28}}),
+    casesNamedBy(&MatchRow::text));
 
 // A fraction of two numbers written as one word before a unit after the value: its "/"
 // binds first. Subtypes as above, 14 the power operator.
@@ -81,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatchRow{"2^3/4 kg",
                  {{1, {kNBFTokenTypeOperator, kNBFTokenSubTypePower}}, {6, {U, afterValue}}},
                  {8, 14, 8, 13, 8, 29, 27}},
-        MatchRow{"8/2/4 kg", {{6, {U, afterValue}}}, {8, 13, 8, 13, 8, 29, 27}}));
+        MatchRow{"8/2/4 kg", {{6, {U, afterValue}}}, {8, 13, 8, 13, 8, 29, 27}}),
+    casesNamedBy(&MatchRow::text));
 
 TEST(HighPriorityOperators, CrawlsIntoGroups) {
     NBFEPExpressionTreeRef tree = NBFEPExpressionTreeCreate();

@@ -4,6 +4,7 @@
 
 #include "EvaluatorTestSupport.h"
 #include "NBFErrorLog.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -166,7 +167,8 @@ TEST_P(NodeEvaluatorTest, EvaluatesExpression) {
     EXPECT_EQ(evaluate(GetParam().tree), GetParam().expected) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, NodeEvaluatorTest, ::testing::ValuesIn(kRows));
+INSTANTIATE_TEST_SUITE_P(Rows, NodeEvaluatorTest, ::testing::ValuesIn(kRows),
+                         casesNamedBy(&EvaluationRow::name));
 
 const EvaluationRow kUnitRows[] = {
     {"5 m + 20 cm", [](T t) { return t.add(t.qty("5", "metre"), t.qty("20", "centimetre")); },
@@ -229,7 +231,8 @@ TEST_P(NodeEvaluatorUnitTest, EvaluatesExpressionWithUnits) {
     EXPECT_EQ(evaluate(GetParam().tree), GetParam().expected) << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, NodeEvaluatorUnitTest, ::testing::ValuesIn(kUnitRows));
+INSTANTIATE_TEST_SUITE_P(Rows, NodeEvaluatorUnitTest, ::testing::ValuesIn(kUnitRows),
+                         casesNamedBy(&EvaluationRow::name));
 
 TEST_F(NodeEvaluatorTest, DegreeModeReachesTheFunctions) {
     TreeMaker sinPlusOne = [](T t) { return t.add(t.call("sin", {t.num("30")}), t.num("1")); };

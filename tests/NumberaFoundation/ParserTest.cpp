@@ -6,6 +6,7 @@
 #include "NBFExpressionNodeTreePrinter.h"
 #include "NBFParseLimits.h"
 #include "NBFParser.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseRow{"2e-3", "(2`e10`(`u-`3))"},
                       // The times-ten power is reduced before a power.
                       ParseRow{"2e3^2", "((2`e10`3)^2)"}, ParseRow{"(1 + 2) * 3", "((1+2)*3)"},
-                      ParseRow{"((((7))))", "7"}));
+                      ParseRow{"((((7))))", "7"}),
+    casesNamedBy(&ParseRow::text));
 
 INSTANTIATE_TEST_SUITE_P(ImplicitOperators, ParsedLines,
                          ::testing::Values(ParseRow{"2y", "(2*{variable:y})"},
@@ -88,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(ImplicitOperators, ParsedLines,
                                            // and power binds tighter still.
                                            ParseRow{"1/2y", "(1/(2*{variable:y}))"},
                                            ParseRow{"2y^2", "(2*({variable:y}^2))"},
-                                           ParseRow{"2 sqrt 4", "(2*sqrt([4]))"}));
+                                           ParseRow{"2 sqrt 4", "(2*sqrt([4]))"}),
+                         casesNamedBy(&ParseRow::text));
 
 INSTANTIATE_TEST_SUITE_P(
     FunctionsAndLists, ParsedLines,
@@ -100,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseRow{"sin 2y", "sin([(2*{variable:y})])"},
                       ParseRow{"sin(30)^2", "(sin([30])^2)"},
                       // Too few arguments: the call is a missing operand.
-                      ParseRow{"max(1)", ""}, ParseRow{"sqrt", ""}));
+                      ParseRow{"max(1)", ""}, ParseRow{"sqrt", ""}),
+    casesNamedBy(&ParseRow::text));
 
 INSTANTIATE_TEST_SUITE_P(WordOperators, ParsedLines,
                          ::testing::Values(ParseRow{"3 of 4", "(3`of`4)"},
@@ -109,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(WordOperators, ParsedLines,
                                            ParseRow{"7 mod 3", "(7`mod`3)"},
                                            ParseRow{"7 __mod 3", "(7`mod`3)"},
                                            ParseRow{"7 _as_percent", "(`_as_percent`7)"},
-                                           ParseRow{"twice 4", "(`twice`4)"}));
+                                           ParseRow{"twice 4", "(`twice`4)"}),
+                         casesNamedBy(&ParseRow::text));
 
 INSTANTIATE_TEST_SUITE_P(
     Recovery, ParsedLines,
@@ -119,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseRow{"apples * 3", "({empty_operand}*3)"},
                       ParseRow{"5 / / 2", "", NBFParseErrorGeneral},
                       ParseRow{"2 + * 3", "", NBFParseErrorGeneral}, ParseRow{"", ""},
-                      ParseRow{"apples", ""}, ParseRow{"()", ""}));
+                      ParseRow{"apples", ""}, ParseRow{"()", ""}),
+    casesNamedBy(&ParseRow::text));
 
 TEST(Parser, ModuloBindsAsMultiplicationDoes) {
     struct Row {

@@ -2,6 +2,7 @@
 
 #include "AnalysisTreeTestSupport.h"
 #include "NBFSyntaxTree.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ const std::pair<token_type, NBFTokenSubType> unit = {U, kNBFTokenSubTypeStandalo
 const std::pair<token_type, NBFTokenSubType> percent = {kNBFTokenTypeOperator,
                                                         kNBFTokenSubTypePercent};
 const std::pair<token_type, NBFTokenSubType> variable = {kNBFTokenTypeVariable, 0};
+const std::pair<token_type, NBFTokenSubType> power = {kNBFTokenTypeOperator, kNBFTokenSubTypePower};
 
 struct SignRow {
     std::string text;
@@ -35,15 +37,21 @@ TEST_P(UnaryOperatorsTree, SignsBecomeUnaryAndUnitOperatorsBindTighter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, UnaryOperatorsTree,
-    ::testing::Values(SignRow{"3 * -2", {}, {8, 29, 12, 29, 18, 8}},
-                      SignRow{"-2 + 1", {}, {18, 8, 29, 10, 29, 8}},
-                      SignRow{" -2", {}, {29, 18, 8}}, SignRow{"3 - 2", {}, {8, 29, 11, 29, 8}},
-                      SignRow{"3 * - 2", {}, {8, 29, 12, 29, 18, 29, 8}},
-                      SignRow{"2 - -3", {}, {8, 29, 11, 29, 18, 8}},
-                      SignRow{"3 * +x", {{5, variable}}, {8, 29, 12, 29, 17, 0}},
-                      SignRow{"5% - 2", {{1, percent}}, {8, 22, 29, 11, 29, 8}},
-                      SignRow{"km / h", {{0, unit}, {4, unit}}, {28, 29, 23, 29, 28}},
-                      SignRow{"3 -", {}, {8, 29, 11}}));
+    ::testing::Values(
+        SignRow{"3 * -2", {}, {8, 29, 12, 29, 18, 8}},
+        SignRow{"-2 + 1", {}, {18, 8, 29, 10, 29, 8}}, SignRow{" -2", {}, {29, 18, 8}},
+        SignRow{"3 - 2", {}, {8, 29, 11, 29, 8}},
+        SignRow{"3 * - 2", {}, {8, 29, 12, 29, 18, 29, 8}},
+        SignRow{"2 - -3", {}, {8, 29, 11, 29, 18, 8}},
+        SignRow{"3 * +x", {{5, variable}}, {8, 29, 12, 29, 17, 0}},
+        SignRow{"5% - 2", {{1, percent}}, {8, 22, 29, 11, 29, 8}},
+        SignRow{"km / h", {{0, unit}, {4, unit}}, {28, 29, 23, 29, 28}},
+        // A unit raised to a power is a unit before the operator as well.
+        SignRow{"m^3 / h", {{0, unit}, {1, power}, {6, unit}}, {28, 14, 8, 29, 23, 29, 28}},
+        SignRow{"s^-1*kg", {{0, unit}, {1, power}, {5, unit}}, {28, 14, 18, 8, 24, 28}},
+        SignRow{"2^3 / h", {{1, power}, {6, unit}}, {8, 14, 8, 29, 13, 29, 28}},
+        SignRow{"3 -", {}, {8, 29, 11}}),
+    casesNamedBy(&SignRow::text));
 
 TEST(UnaryOperatorsTree, SignOpeningABracketGroup) {
     NBFStandardSyntaxTreesInit();

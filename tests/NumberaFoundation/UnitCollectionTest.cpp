@@ -105,13 +105,21 @@ TEST_F(UnitCollectionTest, RemovingAUnitClearsOnlyItsOwnBaseUnitEntry) {
         {"metre", NBFUnitTypeLength, "(null)"},  // even though other lengths remain
     };
     int32_t count = NBFUnitCollectionGetCountOfUnits(collection);
+    uint64_t changes = NBFUnitCollectionGetChangeCount(collection);
     for (const auto& row : rows) {
         int32_t ofType = NBFUnitCollectionGetCountOfUnitsWithType(collection, row.type);
         NBFUnitCollectionRemoveUnit(collection, catalogue[row.removed]);
         EXPECT_EQ(base(row.type), row.baseAfter) << row.removed;
         EXPECT_EQ(NBFUnitCollectionGetCountOfUnits(collection), --count) << row.removed;
         EXPECT_EQ(NBFUnitCollectionGetCountOfUnitsWithType(collection, row.type), ofType - 1);
+        // Every removal is a change; removing what is no longer held is none.
+        EXPECT_GT(NBFUnitCollectionGetChangeCount(collection), changes) << row.removed;
+        changes = NBFUnitCollectionGetChangeCount(collection);
+        NBFUnitCollectionRemoveUnit(collection, catalogue[row.removed]);
+        EXPECT_EQ(NBFUnitCollectionGetChangeCount(collection), changes) << row.removed;
     }
+    NBFUnitCollectionAddUnit(collection, catalogue["metre"]);
+    EXPECT_GT(NBFUnitCollectionGetChangeCount(collection), changes);
 }
 
 TEST_F(UnitCollectionTest, RemovalReleasesWhatWasRemovedAndNothingElse) {

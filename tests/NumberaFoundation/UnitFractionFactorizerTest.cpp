@@ -398,6 +398,124 @@ TEST_F(UnitFractionFactorizerTest, CandidatesThatNoUnitCanExpressAreSkipped) {
     NBFUnitFractionFactorizerRelease(bare);
 }
 
+// Units of one kind above and below the line cancel, and the answer is shown in what they
+// leave when that has each base type once; a product, a rate of a quantity that shares no kind
+// with it, or a rest with a power of a base type keeps its shape (null).
+TEST_F(UnitFractionFactorizerTest, UnitsThatCancelAreShownInWhatTheyLeave) {
+    struct Case {
+        UnitPowers evaluated;
+        bool cancels;
+        const char* shown;  // unit identifiers in their order, or "(null)"
+    };
+    const Case cases[] = {
+        {{{"joule", 1}, {"watt", -1}}, true, "second"},
+        {{{"joule", 1}, {"kilowatt", -1}}, true, "second"},
+        {{{"joule", 1}, {"volt", -1}}, true, "ampere second"},
+        {{{"metre", 3}, {"litre", -1}, {"hour", 1}}, true, "hour"},
+        {{{"joule", 1}, {"newton", -1}}, true, "metre"},
+        {{{"hectare", 1}, {"metre", -2}, {"hour", 1}}, true, "hour"},
+        {{{"joule", 1}, {"second", -1}}, true, "watt"},
+        {{{"newton", 1}, {"metre", 1}, {"second", -1}}, true, "watt"},
+        {{{"joule", 1}, {"newton", -1}}, true, "metre"},
+        {{{"litre", 1}, {"kilometre", -1}}, true, "(null)"},  // an area
+        {{{"joule", 1}, {"kilometre", -1}}, false, "(null)"},
+        {{{"watt", 1}, {"metre", -2}}, false, "(null)"},
+        {{{"newton", 1}, {"metre", 1}}, false, "(null)"},
+        {{{"volt", 1}, {"ampere", 1}}, false, "(null)"},
+        {{{"metre", 1}, {"hour", -1}}, false, "(null)"},
+    };
+    NBFEvalMetadataRef metadata = NBFEvalMetadataCreate();
+    for (const Case& c : cases) {
+        UnitFractionHolder evaluated = catalogue.fraction(c.evaluated);
+        SCOPED_TRACE(describeUnits(evaluated.get()));
+        EXPECT_EQ(NBFUnitFractionFactorizerUnitsCancel(experimental, evaluated.get()), c.cancels);
+        UnitFractionHolder shown(NBFUnitFractionFactorizerCreateReducedFraction(
+            experimental, evaluated.get(), metadata));
+        EXPECT_EQ(describeUnits(shown.get()), c.shown);
+    }
+    NBFEvalMetadataRelease(metadata);
+}
+
+// A unit whose name is two units' names written together (Wh: W and h) counts as their
+// product: over the watt it leaves the hour, over the hour the watt. What it takes apart into
+// follows the collection: without the hour, the watt hour over the watt is in seconds.
+TEST_F(UnitFractionFactorizerTest, AUnitNamedAsAProductTakesApartIntoItsUnits) {
+    NBFUnitRef basic = NBFUnitCreate(NBFUnitTypeEnergy, "3600", "watt-hour");
+    NBF::UnitContainer::NameMap names;
+    for (const auto& [nameType, text] :
+         {std::pair<NBFUnitNameType, const char*>{NBFUnitNameTypeSingular, "watt hour"},
+          {NBFUnitNameTypeVeryShort, "Wh"}}) {
+        NBFStringRef name = NBFStringCreateWithUTF8(text);
+        NBFUnitSetName(basic, name, nameType);
+        NBFStringRelease(name);
+        names[nameType] = text;
+    }
+    NBFUnitContainerRef wattHour = NBFUnitContainerCreate("watt-hour", names, {});
+    NBFUnitFractionBuilderRef builder = NBFUnitFractionBuilderCreateWithBasicUnit(basic);
+    NBFUnitContainerSetUnitFraction(wattHour, NBFUnitFractionBuilderGetUnitFraction(builder));
+    NBFUnitFractionBuilderRelease(builder);
+    NBFUnitCollectionAddUnit(catalogue.collection(), wattHour);
+    NBFEvalMetadataRef metadata = NBFEvalMetadataCreate();
+    auto reduced = [&](NBFUnitRef over) {
+        NBFUnitFractionBuilderRef quotient = NBFUnitFractionBuilderCreate();
+        quotient->addUnit(basic, 1)->addUnit(over, -1);
+        UnitFractionHolder shown(NBFUnitFractionFactorizerCreateReducedFraction(
+            experimental, NBFUnitFractionBuilderGetUnitFraction(quotient), metadata));
+        const bool same =
+            shown && decimalNearlyEquals(NBFUnitFractionGetMultiplier(shown.get()),
+                                         NBFUnitFractionGetMultiplier(
+                                             NBFUnitFractionBuilderGetUnitFraction(quotient)));
+        NBFUnitFractionBuilderRelease(quotient);
+        return same ? describeUnits(shown.get())
+                    : "(not the quantity) " + describeUnits(shown.get());
+    };
+    EXPECT_EQ(reduced(catalogue.basic("watt")), "hour");
+    EXPECT_EQ(reduced(catalogue.basic("kilowatt")), "hour");
+    EXPECT_EQ(reduced(catalogue.basic("hour")), "watt");
+    NBFUnitCollectionRemoveUnit(catalogue.collection(), catalogue["hour"]);
+    EXPECT_EQ(reduced(catalogue.basic("watt")), "second");
+    NBFUnitCollectionAddUnit(catalogue.collection(), catalogue["hour"]);
+    EXPECT_EQ(reduced(catalogue.basic("watt")), "hour");
+    NBFEvalMetadataRelease(metadata);
+    NBFUnitCollectionRemoveUnit(catalogue.collection(), wattHour);
+    NBFUnitContainerRelease(wattHour);
+    NBFUnitRelease(basic);
+}
+
+// Over random quotients and products of the catalogue's units, in both tables: a reduced answer
+// denotes the evaluated quantity (the same dimension and multiplier), and none of its units
+// cancel one another any more.
+TEST_F(UnitFractionFactorizerTest, ReducedAnswersKeepTheirQuantityAndCancelNoFurther) {
+    const uint32_t seed = test_random::seed(62u);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    std::vector<std::string> identifiers;
+    for (const auto& [identifier, unit] : catalogue.basicUnits())
+        if (NBFUnitGetType(unit) != NBFUnitTypeTemperature) identifiers.push_back(identifier);
+    NBFEvalMetadataRef metadata = NBFEvalMetadataCreate();
+    size_t reduced = 0;
+    for (int sample = 0, samples = test_random::rounds(400); sample < samples; ++sample) {
+        UnitPowers parts;
+        for (int count = 2 + static_cast<int>(random() % 2); count > 0; --count)
+            parts.push_back({identifiers[random() % identifiers.size()], random() % 2 ? 1 : -1});
+        UnitFractionHolder evaluated = catalogue.fraction(parts);
+        for (NBFUnitFractionFactorizerRef factorizer : {standard, experimental}) {
+            UnitFractionHolder shown(NBFUnitFractionFactorizerCreateReducedFraction(
+                factorizer, evaluated.get(), metadata));
+            if (!shown) continue;
+            ++reduced;
+            SCOPED_TRACE(describeUnits(evaluated.get()) + " -> " + describeUnits(shown.get()));
+            EXPECT_EQ(siDimension(UnitTypeFraction(shown.get())),
+                      siDimension(UnitTypeFraction(evaluated.get())));
+            EXPECT_TRUE(decimalNearlyEquals(NBFUnitFractionGetMultiplier(shown.get()),
+                                            NBFUnitFractionGetMultiplier(evaluated.get())));
+            EXPECT_FALSE(NBFUnitFractionFactorizerUnitsCancel(factorizer, shown.get()));
+        }
+    }
+    EXPECT_GT(reduced, 0u);
+    NBFEvalMetadataRelease(metadata);
+}
+
 TEST_F(UnitFractionFactorizerTest, RandomSearchesEndAndKeepTheDimension) {
     const uint32_t seed = test_random::seed(99u);
     SCOPED_TRACE(test_random::reproduction(seed));

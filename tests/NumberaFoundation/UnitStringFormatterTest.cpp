@@ -29,6 +29,8 @@ class UnitStringFormatterTest : public ::testing::Test {
             {"named-speed", catalogue.composite("speed", {{"kilometre", 1}, {"hour", -1}})},
             {"m N", catalogue.composite("", {{"metre", 1}, {"newton", 1}})},
             {"h kW/m", catalogue.composite("", {{"hour", 1}, {"kilowatt", 1}, {"metre", -1}})},
+            {"h A", catalogue.composite("", {{"hour", 1}, {"ampere", 1}})},
+            {"s B", catalogue.composite("", {{"second", 1}, {"byte", 1}})},
         };
     }
     ~UnitStringFormatterTest() override {
@@ -83,10 +85,13 @@ TEST_F(UnitStringFormatterTest, NamesPowersAndConnectives) {
         {2, "kg/(m s2)", 3, many, "kg/m s^2"},
         {2, "kg m/s2", 1, many, "metre kilograms per second^2"},
         {2, "kg m/s2", 1, one, "metre kilogram per second^2"},
-        // Derived quantities' units come before base quantities' in a product.
+        // Derived quantities' units come before base quantities' in a product, and a time last.
         {2, "m N", 1, many, "newton metres"},
         {2, "m N", 3, many, "N m"},
         {2, "h kW/m", 3, many, "kW h/m"},
+        {2, "h A", 3, many, "A h"},
+        {2, "h A", 1, many, "ampere hours"},
+        {2, "s B", 3, many, "B s"},
         {2, "m2", 1, many, "metres^2"},
         {2, "m2", 3, one, "m^2"},
         {2, "ha/h", 1, many, "hectares per hour"},

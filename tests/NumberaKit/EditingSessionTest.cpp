@@ -17,6 +17,7 @@
 #include "NKLineReferenceTokens.h"
 #include "NKTextHelpers.h"
 #include "NKTextSyncHelper.h"
+#include "TestCaseNames.h"
 #include "TestRandom.h"
 
 namespace {
@@ -477,7 +478,8 @@ INSTANTIATE_TEST_SUITE_P(
                   u"10\n20\n(___abs_line(1)) + 1\nline2 + 1\n" + rel(-3) + u"\nLine1*LINE4\n7",
                   3000},
         // Offsets written as sums or with a space, which only the parser reads.
-        RandomRun{1211, u"5\n6\n(___rel_line(-1-1)) + 1\n7\n8\n(___rel_line( -4)) * 2\n9", 2000}));
+        RandomRun{1211, u"5\n6\n(___rel_line(-1-1)) + 1\n7\n8\n(___rel_line( -4)) * 2\n9", 2000}),
+    casesNamedBy([](const RandomRun& run) { return "seed " + std::to_string(run.seed); }));
 
 TEST_P(RandomEditing, RandomEditsKeepLinesAndReferencesInStep) {
     const RandomRun& run = GetParam();

@@ -348,7 +348,8 @@ TEST(Exporter, LineReferenceShowsTheReferencedAnswer) {
               std::string::npos);
 }
 
-// Each reference reads as the document's token shows it; none in its stored form.
+// Each reference reads as the document's token shows it, none in its stored form; a line number
+// typed inside a comment is no reference and stays as typed.
 TEST(Exporter, ReferencesReadAsTheDocumentsTokens) {
     const std::u16string dead = NCExpression::nullLineReferenceToken();
     const auto above = [](int64_t offset) {
@@ -375,8 +376,9 @@ TEST(Exporter, ReferencesReadAsTheDocumentsTokens) {
          "\"10 * 3\",\"30\""},
         {NCExpression::fixedRelativeLineReferenceTokenWithOffset(-7) + u" + 2",
          "7th line above + 2 = 2", "\"7th line above + 2\",\"2\""},
-        {u"4 // after line1, " + dead + u" and " + above(-8), "4 // after 5, \u26A0 and Line 5 = 4",
-         "\"4 // after 5, \u26A0 and Line 5\",\"4\""},  // inside a comment
+        {u"4 // after line1, " + dead + u" and " + above(-8),
+         "4 // after line1, \u26A0 and Line 5 = 4",
+         "\"4 // after line1, \u26A0 and Line 5\",\"4\""},  // inside a comment
     };
     std::vector<std::u16string> lines;
     for (const Row& row : rows) lines.push_back(row.line);

@@ -77,7 +77,7 @@ TEST(LineReferenceDescriber, OrdinalsAndTheLongestDescriptionThatFits) {
         {token(NKLineReferenceTokenTypeByLine, -2), 6, "Line 4"},
         {token(NKLineReferenceTokenTypeByLine, -2), 5, "L4"},
         // Long enough for a long one in principle, too short for this one: the medium.
-        {token(NKLineReferenceTokenTypeByLine, 100000), 19, "Line 100006"},
+        {token(NKLineReferenceTokenTypeByLine, 90000), 19, "Line 90006"},
         {token(NKLineReferenceTokenTypeByOffset, -3), 14, "3rd line above"},
         {token(NKLineReferenceTokenTypeByOffset, -3), 13, "3L\u2191"},
     };

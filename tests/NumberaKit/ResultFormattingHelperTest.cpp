@@ -11,7 +11,7 @@ std::shared_ptr<NCLine> lineWithAnswer(const std::u16string& value, const char16
     auto line = NCLine::lineWithExpressionString(value);
     std::shared_ptr<NCUnit> unit;
     if (currency) {
-        unit = std::make_shared<NCUnit>();
+        unit = std::make_shared<NCUnit>(std::u16string(currency), NCUnitTypeCurrency, nullptr);
         unit->setName(std::u16string(currency), NCUnitNameFormatVeryShortName);
     }
     line->setResult(std::make_shared<NCResult>(value, unit));

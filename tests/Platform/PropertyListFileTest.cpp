@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "BoundedScope.h"
+#include "IndependentReader.h"
 #include "PlatformTestSupport.h"
 #include "PropertyListFile.h"
 
@@ -136,5 +137,74 @@ TEST(PropertyListFile, DatesCountFromTheReferenceDate) {
     EXPECT_EQ(sec, 86400);
     EXPECT_EQ(usec, 250000);
 }
+
+// The text a node of the list holds, as the program's readers take it: a string, or a text
+// XML could not carry, kept as data.
+std::optional<std::u16string> textOf(plist_t node) {
+    if (!node) return std::nullopt;
+    uint64_t length = 0;
+    if (plist_get_node_type(node) == PLIST_DATA) {
+        const char* bytes = plist_get_data_ptr(node, &length);
+        return plf::textOfData(bytes, length);
+    }
+    if (plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
+    const char* text = plist_get_string_ptr(node, &length);
+    return plf::textOfData(text, length);
+}
+
+class AwkwardPropertyListTexts : public ::testing::TestWithParam<IndependentReader::AwkwardText> {};
+
+// Whatever a text holds, the file is well-formed XML for another reader, and the program reads
+// back the very text it wrote, given as UTF-16 or as bytes; a key keeps what XML can carry.
+TEST_P(AwkwardPropertyListTexts, AreWrittenWellFormedAndReadBackAsTheyWere) {
+    const std::u16string& text = GetParam().text;
+    std::string bytes;
+    for (char16_t unit : text) bytes += unit < 0x80 ? static_cast<char>(unit) : '\xFF';
+    TemporaryFolder folder;
+    const std::string path = folder.file("Awkward.plist");
+    PlistPtr root = plf::dictionary();
+    plf::set(root.get(), "utf16", plf::string(text));
+    plf::set(root.get(), "bytes", plf::string(bytes));
+    PlistPtr list = plf::array();
+    plf::append(list.get(), plf::string(text));
+    plf::set(root.get(), "list", std::move(list));
+    plf::set(root.get(), "key " + bytes, plf::boolean(true));
+    NSError error;
+    ASSERT_TRUE(plf::writeAtomically(path, root.get(), &error));
+    const std::optional<std::string> problem = IndependentReader::xmlProblem(path);
+    EXPECT_FALSE(problem) << *problem << "\n" << folder.read("Awkward.plist");
+
+    PlistPtr back = plf::read(path, &error);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(textOf(plist_dict_get_item(back.get(), "utf16")), text);
+    std::u16string widened;
+    for (char byte : bytes)
+        widened +=
+            static_cast<unsigned char>(byte) < 0x80 ? static_cast<char16_t>(byte) : u'\uFFFD';
+    EXPECT_EQ(textOf(plist_dict_get_item(back.get(), "bytes")), widened);
+    EXPECT_EQ(textOf(plist_array_get_item(plist_dict_get_item(back.get(), "list"), 0)), text);
+    // The key is there under the characters XML carries.
+    EXPECT_EQ(plist_dict_get_size(back.get()), 4u);
+    // A text XML carries stays a string: no control character but tab, line feed and carriage
+    // return, no U+FFFE or U+FFFF, every half of a surrogate pair with its other half.
+    bool carried = true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0xD800 && c <= 0xDFFF) ||
+            c >= 0xFFFE)
+            carried = false;
+    }
+    EXPECT_EQ(plist_get_node_type(plist_dict_get_item(back.get(), "utf16")),
+              carried ? PLIST_STRING : PLIST_DATA);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, AwkwardPropertyListTexts,
+                         ::testing::ValuesIn(IndependentReader::awkwardTexts()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

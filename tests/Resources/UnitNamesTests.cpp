@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <set>
 
+#include "TestCaseNames.h"
 #include "TestSupport.hpp"
 #include "Utf8.hpp"
 
@@ -362,7 +363,8 @@ const Lookup kLookups[] = {
     {"kg2", nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, NameLookup, ::testing::ValuesIn(kLookups));
+INSTANTIATE_TEST_SUITE_P(Catalogue, NameLookup, ::testing::ValuesIn(kLookups),
+                         casesNamedBy(&Lookup::typed));
 
 }  // namespace
 }  // namespace resources_test

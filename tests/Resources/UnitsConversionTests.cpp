@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 
+#include "TestCaseNames.h"
 #include "TestSupport.hpp"
 
 namespace resources_test {
@@ -221,7 +222,10 @@ const Conversion kConversions[] = {
     {"1", "mpg US", "mpg imp", "1.200949925", "0.000000001"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, UnitConversion, ::testing::ValuesIn(kConversions));
+INSTANTIATE_TEST_SUITE_P(Catalogue, UnitConversion, ::testing::ValuesIn(kConversions),
+                         casesNamedBy([](const Conversion& c) {
+                             return std::string(c.value) + " " + c.from + " in " + c.to;
+                         }));
 
 TEST(UnitConversionTable, CoversEveryCategoryWithAtLeastSixtyRows) {
     ASSERT_TRUE(sharedCatalogue().loaded) << sharedCatalogue().error;
@@ -332,7 +336,8 @@ const Definition kDefinitions[] = {
 
 std::ostream& operator<<(std::ostream& out, const Definition& d) { return out << d.identifier; }
 
-INSTANTIATE_TEST_SUITE_P(Catalogue, FactorDefinition, ::testing::ValuesIn(kDefinitions));
+INSTANTIATE_TEST_SUITE_P(Catalogue, FactorDefinition, ::testing::ValuesIn(kDefinitions),
+                         casesNamedBy(&Definition::identifier));
 
 TEST(FactorDefinitionParsec, MatchesThePublishedValueToFortyDigits) {
     ASSERT_TRUE(sharedCatalogue().loaded) << sharedCatalogue().error;

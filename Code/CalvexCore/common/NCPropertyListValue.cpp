@@ -44,6 +44,14 @@ std::shared_ptr<const NCPropertyListValue> convert(plist_t node, int depth) {
             value->m_string = NBFUTF8ToUTF16(std::string(text ? text : "", text ? length : 0));
             break;
         }
+        case PLIST_DATA: {
+            // A text that XML could not carry as a string (PropertyListFile::string).
+            value->m_kind = NCPropertyListValue::Kind::String;
+            uint64_t length = 0;
+            const char* bytes = plist_get_data_ptr(node, &length);
+            value->m_string = PropertyListFile::textOfData(bytes, bytes ? length : 0);
+            break;
+        }
         case PLIST_UINT: {
             // Negative integers come back in two's complement.
             uint64_t raw = 0;

@@ -172,6 +172,7 @@ std::u16string NCLineReferenceIdentifier(int64_t lineIndex, int64_t offset) {
 }
 
 int64_t NCLineReferenceIndex(NCLineReferenceType kind, int64_t number, int64_t lineIndex) {
+    number = NCBoundedLineReferenceNumber(number);
     switch (kind) {
         case NCLineReferenceTypeRelative:
         case NCLineReferenceTypeFixedRelative:

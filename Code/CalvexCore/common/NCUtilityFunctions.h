@@ -71,9 +71,19 @@ NCResultErrorType NCResultErrorTypeFromNBFEvaluationError(NBFEvaluationError err
 
 // "%d%+d": index 4 and offset -1 give "4-1".
 std::u16string NCLineReferenceIdentifier(int64_t lineIndex, int64_t offset);
+// The largest size of a reference's number: past it a reference names no line from any line,
+// and a stored text may hold any number. Numbers are kept within it, so that a line index and a
+// number added never overflow.
+constexpr int64_t kNCLineReferenceNumberBound = int64_t{1} << 40;
+// The number within the bound, its sign kept.
+constexpr int64_t NCBoundedLineReferenceNumber(int64_t number) {
+    return number > kNCLineReferenceNumberBound    ? kNCLineReferenceNumberBound
+           : number < -kNCLineReferenceNumberBound ? -kNCLineReferenceNumberBound
+                                                   : number;
+}
 // The index of the line a reference of the kind and number names from the line at lineIndex:
 // relative kinds add the number, by-line-number subtracts one, null gives 0, absolute (and
-// any other kind) is the number itself.
+// any other kind) is the number itself; a number past the bound counts as the bound.
 int64_t NCLineReferenceIndex(NCLineReferenceType kind, int64_t number, int64_t lineIndex);
 
 inline NBFLocale NCNBFLocaleFromNCSimpleLocale(NCSimpleLocale locale) { return locale.value(); }

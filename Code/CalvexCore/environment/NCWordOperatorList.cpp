@@ -32,6 +32,8 @@ std::shared_ptr<NCWordOperatorList> NCWordOperatorList::listWithStandardWordOper
         {"into", infix, "${2}/${1}", 7, 1, true, 30},
         {"x", infix, "(${2})*(${1})", 6, 21, false, 31},
         {"per", infix, "${1}/${2}", 7, 16, false, 31},
+        // 3/4 of 8 L: a written fraction takes that fraction of the amount.
+        {"of", infix, "(${1})*(${2})", 6, 20, false, 63},
         {"_as_percent", postfix, "(${1}*100)%", 2, 1, false, 0},
         {"_as_percent_of", infix, "(${1}/${2}*100)%", 8, 1, false, 0},
         {"_as_percent_off", infix, "(100-(${1})/${2}*100)%", 8, 1, false, 0},

@@ -73,7 +73,8 @@ struct Group {
     bool isLineReference = false;
 };
 
-// The number of a line reference: its argument evaluated, so "-2" keeps its sign.
+// The number of a line reference: its argument evaluated, so "-2" keeps its sign; a number
+// too large for any line is the bound of its sign, never 0, which would name the line itself.
 int64_t evaluatedArgument(const NBFExpressionTokenVector& tokens, const Group& group) {
     NBFExpressionTokenVector arguments(
         tokens.begin() + static_cast<std::ptrdiff_t>(group.argumentsFirst),
@@ -83,11 +84,14 @@ int64_t evaluatedArgument(const NBFExpressionTokenVector& tokens, const Group& g
     int64_t number = 0;
     if (NBFStringRef text = NBFResultGetStringReference(result)) {
         std::string digits = NBFStringGetCppString(text);
-        std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        const bool negative = !digits.empty() && digits[0] == '-';
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec ==
+            std::errc::result_out_of_range)
+            number = negative ? -kNCLineReferenceNumberBound : kNCLineReferenceNumberBound;
     }
     NBFResultRelease(result);
     NBFEvaluatorFree(evaluator);
-    return number;
+    return NCBoundedLineReferenceNumber(number);
 }
 
 NCExpressionToken emitGroup(const NBFExpressionTokenVector& tokens, const Group& group) {

@@ -32,10 +32,12 @@ std::string numberText(const NSArchiveValue& value) {
     return written.ec == std::errc() ? std::string(digits, written.ptr) : "0";
 }
 
-// Characters XML 1.0 cannot carry; tab, line feed and carriage return stay.
+// Characters XML 1.0 cannot carry, NUL among them; tab, line feed and carriage return stay.
+// The rest of the text around them is kept (a lone half of a surrogate pair is written as
+// U+FFFD).
 bool isForbiddenInFile(char16_t unit) {
-    return (unit >= 0x01 && unit <= 0x08) || unit == 0x0B || unit == 0x0C ||
-           (unit >= 0x0E && unit <= 0x1F) || unit == 0xFFFE || unit == 0xFFFF;
+    return unit <= 0x08 || unit == 0x0B || unit == 0x0C || (unit >= 0x0E && unit <= 0x1F) ||
+           unit == 0xFFFE || unit == 0xFFFF;
 }
 
 std::string fileText(const std::u16string& text) {

@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+uint64_t NCCurrencyDecimalPlaces(const std::u16string& code) {
+    return code == u"JPY" || code == u"IDR" ? 0 : 2;
+}
+
+std::optional<std::u16string> NCCurrencyCodeOfResult(const NCResult* result) {
+    std::shared_ptr<NCUnit> unit = result ? result->unit() : nullptr;
+    if (!unit || unit->type() != NCUnitTypeCurrency) return std::nullopt;
+    return unit->nameForFormat(NCUnitNameFormatVeryShortName);
+}
+
 std::shared_ptr<NCResultFormattingOptions>
 NCResultFormattingOptionsContextualizer::contextualizedOptions(
     const std::shared_ptr<NCResultFormattingOptions>& options, const NCResult* result) const {
@@ -21,7 +31,10 @@ NCResultFormattingOptionsContextualizer::contextualizedOptions(
     if (unit && unit->type() == NCUnitTypeCurrency) {
         const NCUnitNameFormat format =
             result->unitNameFormatForComponentUnitType(NCUnitTypeCurrency);
-        if (m_enableAutoPrecision) copy->setDecimalPlaces(2);
+        // A currency without a minor unit has no decimals whatever the line asks for.
+        const uint64_t places = NCCurrencyDecimalPlaces(
+            unit->nameForFormat(NCUnitNameFormatVeryShortName).value_or(u""));
+        if (m_enableAutoPrecision || places == 0) copy->setDecimalPlaces(places);
         copy->displayBase = 10;
         copy->trailingZeros = true;
         if (format == NCUnitNameFormatVeryShortName) copy->showUnit = true;

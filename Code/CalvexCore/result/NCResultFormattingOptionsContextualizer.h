@@ -1,12 +1,24 @@
 // The options a line's answer is actually shown with: its own options adjusted to the answer,
-// so percentages show a sensible number of digits and money shows cents and its currency.
+// so percentages show a sensible number of digits and money shows its currency with the
+// currency's own decimal places.
 #ifndef NUMBERA_CORE_NC_RESULT_FORMATTING_OPTIONS_CONTEXTUALIZER_H
 #define NUMBERA_CORE_NC_RESULT_FORMATTING_OPTIONS_CONTEXTUALIZER_H
 
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "NCResult.h"
 #include "NCResultFormattingOptions.h"
+
+// Decimal places of an amount of money in the currency of the code: none for a currency
+// without a minor unit (the yen, the rupiah), two for any other. Every place an amount of
+// money is written (the answer column, the previewer, exports, the palette, tokens, prices)
+// takes them from here, so one sheet reads alike wherever it is shown.
+uint64_t NCCurrencyDecimalPlaces(const std::u16string& code);
+// The code of the result's currency (its unit's very short name); none for any other result.
+std::optional<std::u16string> NCCurrencyCodeOfResult(const NCResult* result);
 
 class NCResultFormattingOptionsContextualizer {
   public:

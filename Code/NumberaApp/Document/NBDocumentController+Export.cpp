@@ -1,6 +1,7 @@
 // The document's way out: the export sheet, saving as PDF, mail and printing.
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -108,6 +109,22 @@ void NBDocumentController::sendToMail() {
         failed(error);
 }
 
+void NBDocumentController::runPageLayout() {
+    // The papers of the print system's page setup, whichever printer prints them.
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setPageLayout(NBPrintInfo().pageLayout());
+    QPointer<QPageSetupDialog> panel =
+        new QPageSetupDialog(printer.get(), qobject_cast<QWidget*>(parent()));
+    panel->setObjectName(QStringLiteral("pageSetupPanel"));
+    panel->setWindowModality(Qt::WindowModal);
+    // The panel hands its choices to the printer only when it is run to its end (exec), not
+    // when merely opened.
+    const int result = panel->exec();
+    if (result == QDialog::Accepted) NBPrintInfo::setPageSetup(printer->pageLayout());
+    delete panel;
+}
+
 const NBPrintInfo& NBDocumentController::printInfo() const {
     static const NBPrintInfo none;
     return m_printInfo ? *m_printInfo : none;
@@ -139,8 +156,9 @@ void NBDocumentController::HTMLPrinter(NBHTMLPrinter& printer,
     QPointer<NBHTMLPrinter> context = &printer;
     if (!operation->showsPrintPanel()) {
         QString error;
-        const bool printed = operation->run(&error);
-        document(printed, context, error);
+        bool cancelled = false;
+        const bool printed = operation->run(&error, &cancelled);
+        document(printed, context, cancelled ? QString() : error);
         return;
     }
     auto* panel = new QPrintDialog(&operation->printer(), qobject_cast<QWidget*>(parent()));
@@ -152,16 +170,19 @@ void NBDocumentController::HTMLPrinter(NBHTMLPrinter& printer,
             document(false, context, QString());
             return;
         }
-        // The choices of the panel are this document's from now on.
+        // The printer and copies chosen in the panel are this document's from now on; its
+        // paper is every later print's, PDF's and preview's, as Page Setup's is.
         m_printInfo = std::make_shared<NBPrintInfo>(NBPrintInfo::fromPrinter(operation->printer()));
+        NBPrintInfo::setPageSetup(operation->printer().pageLayout());
         // The panel is still inside its done(), and printing lets events through, the panel's
         // own deletion among them: print once the panel is done with itself.
         QMetaObject::invokeMethod(
             this,
             [this, operation, context] {
                 QString error;
-                const bool printed = operation->run(&error);
-                document(printed, context, error);
+                bool cancelled = false;
+                const bool printed = operation->run(&error, &cancelled);
+                document(printed, context, cancelled ? QString() : error);
             },
             Qt::QueuedConnection);
     });

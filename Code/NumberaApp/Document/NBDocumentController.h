@@ -302,6 +302,9 @@ class NBDocumentController : public QObject,
     void exportDocument();
     void saveDocumentAsPDFTo();
     void sendToMail();
+    // "runPageLayout:": the page setup panel, modal to the window; the paper and orientation
+    // it sets serve every later print, PDF and export preview, across launches.
+    void runPageLayout();
     // The print settings kept with this document.
     const NBPrintInfo& printInfo() const;
     // Prints the HTML page: "Preparing Document..." shows while the page is made, then the

@@ -268,7 +268,8 @@ void NBCurrenciesViewController::reloadContent() {
                 base ? currency->rateInCurrency(*base) : currency->rateDoubleValue();
             row.rate = q(NBNumeralsRules::formattedRate(rate, thousands, decimal));
             row.outOfDate = NBNumeralsRules::currencyIsOutOfDate(
-                currency->enabled(), currency->sourceDate(), lastUpdate);
+                currency->enabled(), currencies->fetchesRateOf(*currency), currency->sourceDate(),
+                lastUpdate);
             if (row.outOfDate)
                 Diagnostics::error("Currency " + q(currency->code()).toStdString() +
                                    " is out of date");

@@ -11,6 +11,7 @@
 
 #include "NBEnvironmentController.h"
 #include "NBNumeralsInterface.h"
+#include "NBNumeralsRules.h"
 #include "NBPanelUndoCommand.h"
 #include "NKNotifications.h"
 #include "NKStock.h"
@@ -115,6 +116,11 @@ NBStocksViewController::NBStocksViewController(NBEnvironmentController& environm
         reloadContent();
         setUpdateButtonViewMode(UpdatedMode);
     });
+    observe(NKStocksUpdatePartiallyFailed, [this](const NSNotification& notification) {
+        reloadContent();
+        m_stocksThatFailedUpdating = notification.objectAs<std::vector<std::u16string>>();
+        setUpdateButtonViewMode(PartiallyFailedMode);
+    });
     observe(NKStocksUpdateFailed,
             [this](const NSNotification&) { setUpdateButtonViewMode(UpdateFailedMode); });
     reloadContent();
@@ -180,6 +186,13 @@ void NBStocksViewController::setUpdateButtonViewMode(int mode) {
         case UpdatedMode:
             showUpdateFinished(title, NBNumeralsInterface::lastUpdatedText(lastUpdate),
                                canUpdate());
+            break;
+        case PartiallyFailedMode:
+            showUpdateFinished(
+                title,
+                q(NBNumeralsRules::partialFailureText(m_stocksThatFailedUpdating,
+                                                      NBNumeralsRules::UpdatedValues::Prices)),
+                canUpdate());
             break;
         case UpdatingMode:
             showUpdateRunning(localized(u"Updating Prices..."));

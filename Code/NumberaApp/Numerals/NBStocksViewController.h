@@ -25,7 +25,8 @@ class NBStocksViewController : public NBNumbersViewController,
         IdleMode = 0,
         UpdateFailedMode = 1,
         UpdatedMode = 2,
-        UpdatingMode = 3
+        UpdatingMode = 3,
+        PartiallyFailedMode = 4
     };
     enum Column { NameColumn = 0, CompanyColumn = 1, ValueColumn = 2, ColumnCount = 3 };
 
@@ -68,6 +69,7 @@ class NBStocksViewController : public NBNumbersViewController,
     std::vector<std::shared_ptr<NKStock>> m_stocks;
     std::vector<NotificationObserver> m_observers;
     int m_updateButtonViewMode = IdleMode;
+    std::vector<std::u16string> m_stocksThatFailedUpdating;
     NBAddStockSheetController* m_sheetController = nullptr;
 
     friend class NBStocksTableModel;

@@ -99,9 +99,11 @@ std::optional<std::u16string> NBExportHelper::exportData(
 
 bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection>& lines,
                                           const QString& path, int32_t format,
-                                          bool /*hideExtension*/, QString* error) const {
+                                          bool /*hideExtension*/, QString* error,
+                                          bool* cancelled) const {
     QString reason;
     bool written = false;
+    bool stopped = false;
     // The reason a write failed, as the alert tells it: the file and why.
     const auto write = [&path, &reason](const QByteArray& bytes) {
         QString why;
@@ -115,8 +117,8 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             if (!page) break;
             NBHTMLPrinter printer;
             printer.setHtml(NBAppResources::toQString(*page));
-            written = printer.writePDFRepresentationToFile(path, false, &reason);
-            if (!written)
+            written = printer.writePDFRepresentationToFile(path, false, &reason, &stopped);
+            if (!written && !stopped)
                 Diagnostics::error("Warning: PDF file could not be saved to " + path.toStdString() +
                                    ": " + reason.toStdString());
             break;
@@ -134,9 +136,16 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
         case NBExportFormatRTF: {
             const std::optional<std::u16string> page = exportData(lines, NBExportFormatHTML);
             if (!page) break;
-            const NBHTMLRTFConverter converter(NBAppResources::toQString(*page));
-            NBRunKeepingInterfaceResponsive([&] { written = write(converter.RTFData()); });
-            if (!written)
+            // Set behind the processing window; written only once made, so a cancelled RTF
+            // leaves the file that was there.
+            const std::optional<QByteArray> rtf = NBRunBehindProcessWindow<QByteArray>(
+                localized(u"Preparing Document..."),
+                [converter = NBHTMLRTFConverter(NBAppResources::toQString(*page),
+                                                NBPrintInfo().pageLayout())](
+                    const NBCancellation&) { return converter.RTFData(); });
+            stopped = !rtf;
+            written = rtf && write(*rtf);
+            if (!written && !stopped)
                 Diagnostics::error("Warning: RTF file could not be saved to " + path.toStdString() +
                                    ": " + reason.toStdString());
             break;
@@ -156,7 +165,8 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             reason = localized(u"This format cannot be saved to a file.");
             break;
     }
-    if (!written && error)
+    if (cancelled) *cancelled = stopped;
+    if (!written && !stopped && error)
         *error = reason.isEmpty() ? localized(u"The document has no lines.") : reason;
     return written;
 }

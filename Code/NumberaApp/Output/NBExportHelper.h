@@ -54,11 +54,14 @@ class NBExportHelper {
     std::optional<std::u16string> exportData(const std::shared_ptr<NCLineCollection>& lines,
                                              int32_t format) const;
     // Writes the file atomically: HTML as UTF-16 with a byte-order mark (the page declaring
-    // UTF-16), CSV and text as UTF-8, PDF and RTF from the HTML page. False with a message for
-    // the user when nothing was written. There is no hidden-extension attribute on Linux: the flag
-    // is kept for the callers' sake and changes nothing.
+    // UTF-16), CSV and text as UTF-8, PDF and RTF from the HTML page, made behind the processing
+    // window. False with a message for the user when nothing was written, or with `cancelled`
+    // set when the user cancelled the processing window (the file at the path is then as it
+    // was). There is no hidden-extension attribute on Linux: the flag is kept for the callers'
+    // sake and changes nothing.
     bool exportLineCollection(const std::shared_ptr<NCLineCollection>& lines, const QString& path,
-                              int32_t format, bool hideExtension, QString* error) const;
+                              int32_t format, bool hideExtension, QString* error,
+                              bool* cancelled = nullptr) const;
     // Hands the page with its style inlined to the mail program. False with a message for the
     // user when no mail program took it; a later failure of the mail program goes to
     // `laterFailure`.

@@ -12,8 +12,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTextBrowser>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "Diagnostics.h"
@@ -21,6 +19,7 @@
 #include "NBFileDialogFolders.h"
 #include "NBHTMLPrinter.h"
 #include "NBInterfaceHelpers.h"
+#include "NBPagePreview.h"
 #include "NBUserDefaultsController.h"
 #include "NBUserDefaultsKeys.h"
 #include "NSLocalizedString.h"
@@ -64,7 +63,9 @@ NBExportWindowController::NBExportWindowController(QObject* parent)
 NBExportWindowController::~NBExportWindowController() { endLife(); }
 
 void NBExportWindowController::endLife() {
+    m_previewAfterPaint = false;
     if (m_window) {
+        m_window->removeEventFilter(this);
         m_window->setDelegate(nullptr);
         delete m_window;
     }
@@ -73,7 +74,7 @@ void NBExportWindowController::endLife() {
 
 QWidget* NBExportWindowController::optionsView() const { return m_optionsView; }
 
-QTextBrowser* NBExportWindowController::preview() const { return m_preview; }
+NBPagePreview* NBExportWindowController::preview() const { return m_preview; }
 
 void NBExportWindowController::setExportHelper(std::shared_ptr<NBExportHelper> helper) {
     if (!helper || helper == m_exportHelper) return;
@@ -170,13 +171,8 @@ void NBExportWindowController::loadWindow() {
     m_lineNumbersBox = makeBox("lineNumbersCheckBox");
     m_statisticBox = makeBox("statisticCheckBox");
     m_syntaxColoringBox = makeBox("syntaxColoringCheckBox");
-    m_preview = new QTextBrowser(m_optionsView);
+    m_preview = new NBPagePreview(m_optionsView);
     m_preview->setObjectName(QStringLiteral("preview"));
-    // A picture of the page: no selection, no menu, no links, no focus.
-    m_preview->setTextInteractionFlags(Qt::NoTextInteraction);
-    m_preview->setContextMenuPolicy(Qt::NoContextMenu);
-    m_preview->setOpenLinks(false);
-    m_preview->setFocusPolicy(Qt::NoFocus);
     m_preview->setFrameShape(QFrame::Box);
     auto* boxes = new QGridLayout;
     boxes->addWidget(m_titleBox, 0, 0);
@@ -215,6 +211,8 @@ void NBExportWindowController::loadWindow() {
             &NBExportWindowController::setWantsSyntaxColoring);
     connect(saveButton, &QPushButton::clicked, this, &NBExportWindowController::save);
     connect(m_window, &QDialog::rejected, this, [this] { m_window->hide(); });
+    // Pages nobody will see are not made on.
+    connect(m_window, &QDialog::finished, this, [this] { m_preview->showPreparing(); });
     awakeFromNib();
 }
 
@@ -250,7 +248,7 @@ void NBExportWindowController::updateOptionsView() {
     if (NBExportHelper::formatHasOptions(m_selectedExportFormat)) {
         m_optionsView->show();
         m_window->setFixedSize(kOptionsSize);
-        reloadPreview();
+        if (!m_deferPreview) reloadPreview();
     } else {
         m_optionsView->hide();
         m_window->setFixedSize(kNarrowWidth, m_window->layout()->minimumSize().height());
@@ -259,24 +257,41 @@ void NBExportWindowController::updateOptionsView() {
 
 void NBExportWindowController::reloadPreview() {
     if (!m_preview || m_optionsView->isHidden()) return;
-    // The HTML page, whatever the format: it is what PDF, RTF and mail are made of.
+    // The HTML page, whatever the format: it is what PDF, RTF and mail are made of. Its pages
+    // are made on another thread, laid out as they print on the paper of Page Setup.
     const std::optional<std::u16string> page =
         m_exportHelper->exportData(m_lineCollection, NBExportFormatHTML);
-    // Laid out as it prints: the answers' column as wide as its widest answer.
-    auto* document = new QTextDocument(m_preview);
-    if (page) NBHTMLPrinter::laidOutPage(NBAppResources::toQString(*page), *document);
-    // The view deletes a document of its own making; one of ours goes once replaced.
-    QPointer<QTextDocument> previous = m_preview->document();
-    const bool ours = previous && previous->parent() == m_preview;
-    m_preview->setDocument(document);
-    if (ours && previous) previous->deleteLater();
+    m_preview->showPage(page ? NBAppResources::toQString(*page) : QString(),
+                        NBPrintInfo().pageLayout());
 }
 
 void NBExportWindowController::openSheet() {
     loadWindow();
     syncControls();
+    // The sheet shows at once; its preview is made after, and never keeps it waiting.
+    m_deferPreview = true;
     updateOptionsView();
+    m_deferPreview = false;
+    m_preview->showPreparing();
     m_window->open();
+    // Once the sheet has painted: the page's text is made here, and keys typed meanwhile wait
+    // for it; its pages are laid out elsewhere.
+    m_window->installEventFilter(this);
+    m_previewAfterPaint = true;
+}
+
+bool NBExportWindowController::eventFilter(QObject* watched, QEvent* event) {
+    if (m_previewAfterPaint && event->type() == QEvent::Paint && watched == m_window.data()) {
+        m_previewAfterPaint = false;
+        m_window->removeEventFilter(this);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_window && m_window->isVisible()) reloadPreview();
+            },
+            Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void NBExportWindowController::cancel() {
@@ -342,8 +357,11 @@ bool NBExportWindowController::saveToPath(const QString& givenPath, bool hideExt
     if (QFileInfo(path).suffix().compare(extension, Qt::CaseInsensitive) != 0)
         path += '.' + extension;
     QString error;
+    bool cancelled = false;
     if (!m_exportHelper->exportLineCollection(m_lineCollection, path, m_selectedExportFormat,
-                                              hideExtension, &error)) {
+                                              hideExtension, &error, &cancelled)) {
+        // The user stopped it: nothing to tell.
+        if (cancelled) return false;
         m_alert = showFailure(m_parentWindow,
                               localized(u"The document could not be exported as “%@”.")
                                   .replace(QStringLiteral("%@"), QFileInfo(path).fileName()),

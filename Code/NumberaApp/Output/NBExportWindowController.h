@@ -21,7 +21,7 @@ class QComboBox;
 
 class QKeyEvent;
 class QLabel;
-class QTextBrowser;
+class NBPagePreview;
 
 struct NBKeyForwardingWindowDelegate {
     virtual ~NBKeyForwardingWindowDelegate() = default;
@@ -94,13 +94,17 @@ class NBExportWindowController : public QObject, public NBKeyForwardingWindowDel
     QFileDialog* savePanel() const { return m_savePanel; }
     QWidget* alert() const { return m_alert; }
     QWidget* optionsView() const;
-    QTextBrowser* preview() const;
+    // The pages as they print, made after the sheet shows (NBPagePreview).
+    NBPagePreview* preview() const;
 
     // Shows an alert about a failed export on the window.
     static QWidget* showFailure(QWidget* window, const QString& message, const QString& reason);
 
     // NBKeyForwardingWindowDelegate: the digits 1 to 5 choose PDF to RTF.
     bool window(NBKeyForwardingWindow& window, QKeyEvent& event) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void loadWindow();
@@ -126,7 +130,11 @@ class NBExportWindowController : public QObject, public NBKeyForwardingWindowDel
     QComboBox* m_formatPopUp = nullptr;
     QLabel* m_formatLabel = nullptr;
     QWidget* m_optionsView = nullptr;
-    QTextBrowser* m_preview = nullptr;
+    NBPagePreview* m_preview = nullptr;
+    // While the sheet opens its preview waits: the sheet shows first.
+    bool m_deferPreview = false;
+    // The preview is made once the sheet has painted.
+    bool m_previewAfterPaint = false;
     QCheckBox* m_titleBox = nullptr;
     QCheckBox* m_dateBox = nullptr;
     QCheckBox* m_lineNumbersBox = nullptr;

@@ -1,6 +1,8 @@
 #include "NBHTMLPrinter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -12,13 +14,17 @@
 #include <QTextFrame>
 #include <QTextTable>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "Diagnostics.h"
 #include "NBAppResources.h"
 #include "NBFileWriting.h"
+#include "NBPageColumns.h"
 #include "NBPrintedPages.h"
 #include "NBProcessWindow.h"
+#include "NBUserDefaultsController.h"
+#include "NBUserDefaultsKeys.h"
 #include "NSLocalizedString.h"
 
 namespace {
@@ -58,10 +64,17 @@ NBPrintInfo NBPrintInfo::addingEntries(const QVariantMap& entries) const {
 }
 
 QPageLayout NBPrintInfo::pageLayout() const {
-    const QString paper = m_dictionary.value(kPaperName).toString();
+    // The paper of Page Setup where the info names none.
+    QString paper = m_dictionary.value(kPaperName).toString();
+    if (paper.isEmpty())
+        paper = QString::fromStdU16String(
+            NBUserDefaultsController::stringForKey(NBPaperName).value_or(u""));
     const QPageSize size = paper.isEmpty() ? defaultPageSize() : pageSizeNamed(paper);
-    const auto orientation = m_dictionary.value(kOrientation).toInt() == 1 ? QPageLayout::Landscape
-                                                                           : QPageLayout::Portrait;
+    const int turned =
+        m_dictionary.contains(kOrientation)
+            ? m_dictionary.value(kOrientation).toInt()
+            : static_cast<int>(NBUserDefaultsController::integerForKey(NBPaperOrientation));
+    const auto orientation = turned == 1 ? QPageLayout::Landscape : QPageLayout::Portrait;
     return QPageLayout(size, orientation, QMarginsF(kMargin, kMargin, kMargin, kMargin),
                        QPageLayout::Point);
 }
@@ -79,27 +92,32 @@ void NBPrintInfo::applyTo(QPrinter& printer) const {
     printer.setPageLayout(pageLayout());
 }
 
+void NBPrintInfo::setPageSetup(const QPageLayout& layout) {
+    NBUserDefaultsController::setValueForKey(
+        NBPaperName, QPageSize::key(layout.pageSize().id()).toStdU16String());
+    NBUserDefaultsController::setValueForKey(
+        NBPaperOrientation, int64_t{layout.orientation() == QPageLayout::Landscape ? 1 : 0});
+}
+
 NBPrintInfo NBPrintInfo::fromPrinter(const QPrinter& printer) {
     QVariantMap dictionary;
     if (printer.outputFormat() == QPrinter::NativeFormat)
         dictionary.insert(kPrinterName, printer.printerName());
     dictionary.insert(kCopies, printer.copyCount());
-    const QPageLayout layout = printer.pageLayout();
-    dictionary.insert(kPaperName, QPageSize::key(layout.pageSize().id()));
-    dictionary.insert(kOrientation, layout.orientation() == QPageLayout::Landscape ? 1 : 0);
     return NBPrintInfo(std::move(dictionary));
 }
 
 // Print operation
 
 NBPrintOperation::NBPrintOperation(const QString& html, const NBPrintInfo& info)
-    : m_html(html), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    : m_html(html), m_printer(std::make_shared<QPrinter>(QPrinter::HighResolution)) {
     info.applyTo(*m_printer);
 }
 
 NBPrintOperation::~NBPrintOperation() = default;
 
-bool NBPrintOperation::run(QString* error) {
+bool NBPrintOperation::run(QString* error, bool* cancelled) {
+    if (cancelled) *cancelled = false;
     // A print panel may have changed the margins: the page keeps its own.
     m_printer->setPageMargins(QMarginsF(NBPrintInfo::kMargin, NBPrintInfo::kMargin,
                                         NBPrintInfo::kMargin, NBPrintInfo::kMargin),
@@ -107,21 +125,22 @@ bool NBPrintOperation::run(QString* error) {
     // A file is written as the PDF of a save job is: atomically, and a failure is known.
     if (m_printer->outputFormat() == QPrinter::PdfFormat &&
         !m_printer->outputFileName().isEmpty()) {
-        bool written = false;
-        QString reason;
-        const QString html = m_html, path = m_printer->outputFileName();
-        const QPageLayout layout = m_printer->pageLayout();
-        NBRunKeepingInterfaceResponsive(
-            [&] { written = NBHTMLPrinter::writePDF(html, path, layout, &reason); });
-        if (error) *error = reason;
-        if (!written) Diagnostics::error("The print operation could not write its PDF file");
+        const bool written = NBHTMLPrinter::writePDFBehindProcessWindow(
+            m_html, m_printer->outputFileName(), m_printer->pageLayout(), error, cancelled);
+        if (!written && !(cancelled && *cancelled))
+            Diagnostics::error("The print operation could not write its PDF file");
         return written;
     }
-    bool printed = false;
-    QPrinter* printer = m_printer.get();
-    const QString html = m_html;
-    NBRunKeepingInterfaceResponsive([&] { printed = NBHTMLPrinter::printHTML(html, *printer); });
-    if (printed && m_printer->printerState() != QPrinter::Error) return true;
+    const std::optional<bool> printed = NBRunBehindProcessWindow<bool>(
+        localized(u"Printing..."),
+        [html = m_html, printer = m_printer](const NBCancellation& stop) {
+            return NBHTMLPrinter::printHTML(html, *printer, &stop);
+        });
+    if (!printed) {
+        if (cancelled) *cancelled = true;
+        return false;
+    }
+    if (*printed && m_printer->printerState() != QPrinter::Error) return true;
     if (error) *error = localized(u"The document could not be printed.");
     Diagnostics::error("The print operation failed");
     return false;
@@ -151,48 +170,205 @@ QString NBHTMLPrinter::printableHTML(const QString& html) {
     return page;
 }
 
-void NBHTMLPrinter::keepAnswersWhole(QTextDocument& page) {
-    for (QTextTable* table : NBPrintedPages::tablesOf(page)) {
-        const int last = table->columns() - 1;
-        if (last < 1) continue;
-        // The answers (and the statistic's value) are the last column: no line of one breaks,
-        // so the column is as wide as its widest answer, as a browser lays a nowrap cell out.
-        for (int row = 0; row < table->rows(); ++row) {
-            const QTextTableCell cell = table->cellAt(row, last);
-            if (!cell.isValid() || cell.column() != last) continue;
-            for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
-                const QTextBlock block = it.currentBlock();
-                if (!block.isValid()) continue;
-                QTextCursor cursor(block);
-                QTextBlockFormat format = block.blockFormat();
-                format.setNonBreakableLines(true);
-                cursor.setBlockFormat(format);
-            }
-        }
-        QTextTableFormat format = table->format();
-        QList<QTextLength> widths = format.columnWidthConstraints();
-        if (widths.size() == table->columns()) {
-            widths[last] = QTextLength();
-            format.setColumnWidthConstraints(widths);
-            table->setFormat(format);
-        }
+namespace {
+
+// The table of a page's lines: the first with an answers' column beside the expressions'.
+QTextTable* linesTable(const QTextDocument& page) {
+    for (QTextTable* table : NBPrintedPages::tablesOf(page))
+        if (table->columns() >= 2 && table->rows() > 1) return table;
+    return nullptr;
+}
+
+// The blocks of a table's cell.
+std::vector<QTextBlock> blocksOf(const QTextTableCell& cell) {
+    std::vector<QTextBlock> blocks;
+    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
+        if (it.currentBlock().isValid()) blocks.push_back(it.currentBlock());
+    return blocks;
+}
+
+// The answers' cells, the statistic's value among them: the last column's.
+std::vector<QTextTableCell> answerCells(QTextTable& table) {
+    std::vector<QTextTableCell> cells;
+    const int last = table.columns() - 1;
+    for (int row = 0; row < table.rows(); ++row) {
+        const QTextTableCell cell = table.cellAt(row, last);
+        if (cell.isValid() && cell.column() == last && cell.row() == row) cells.push_back(cell);
+    }
+    return cells;
+}
+
+// The fonts a page sets its text in, measured as it lays them out.
+QFontMetricsF metricsOf(const QTextCharFormat& format) { return QFontMetricsF(format.font()); }
+
+// The width of a cell's text on one line, as the page sets it.
+qreal naturalWidth(const QTextTableCell& cell) {
+    qreal widest = 0;
+    for (const QTextBlock& block : blocksOf(cell)) {
+        qreal line = 0;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().isValid())
+                line +=
+                    metricsOf(it.fragment().charFormat()).horizontalAdvance(it.fragment().text());
+        widest = std::max(widest, line);
+    }
+    return widest;
+}
+
+// The answers' column `width` wide, its answers never broken inside a line; with none, as wide
+// as its widest answer, as a browser lays a column of nowrap cells out.
+void setAnswerColumn(QTextTable& table, std::optional<qreal> width) {
+    QTextTableFormat format = table.format();
+    QList<QTextLength> widths = format.columnWidthConstraints();
+    if (widths.size() != table.columns()) widths = QList<QTextLength>(table.columns());
+    widths.back() = width ? QTextLength(QTextLength::FixedLength, *width) : QTextLength();
+    format.setColumnWidthConstraints(widths);
+    table.setFormat(format);
+}
+
+void keepWhole(const QTextTableCell& cell, bool whole) {
+    for (const QTextBlock& block : blocksOf(cell)) {
+        QTextCursor cursor(block);
+        QTextBlockFormat format = block.blockFormat();
+        format.setNonBreakableLines(whole);
+        cursor.setBlockFormat(format);
     }
 }
 
-void NBHTMLPrinter::laidOutPage(const QString& html, QTextDocument& page) {
+// An answer set at `scale` of its size, each of its runs (a raised exponent is smaller).
+void scaleText(QTextDocument& page, const QTextTableCell& cell, qreal scale) {
+    // The runs are all found before any changes: a change joins and splits them.
+    struct Run {
+        int position, length;
+        QTextCharFormat smaller;
+    };
+    std::vector<Run> runs;
+    for (const QTextBlock& block : blocksOf(cell))
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) continue;
+            const QFont font = fragment.charFormat().font();
+            QTextCharFormat smaller;
+            if (font.pixelSize() > 0)
+                smaller.setProperty(QTextFormat::FontPixelSize,
+                                    std::max(1, qRound(font.pixelSize() * scale)));
+            else
+                smaller.setFontPointSize(std::max(1.0, font.pointSizeF() * scale));
+            runs.push_back({fragment.position(), fragment.length(), smaller});
+        }
+    for (const Run& run : runs) {
+        QTextCursor cursor(&page);
+        cursor.setPosition(run.position);
+        cursor.setPosition(run.position + run.length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(run.smaller);
+    }
+}
+
+// The page's first rows with the rest of its frame: enough to measure what its columns need.
+QString sampleOf(const QString& html) {
+    const QString row = QStringLiteral("<tr class=\"line");
+    const qsizetype first = html.indexOf(row);
+    const qsizetype expander = html.indexOf(QStringLiteral("<tr class=\"line expander\">"));
+    if (first < 0 || expander < first) return html;
+    qsizetype end = first;
+    for (int rows = 0; rows < 2; ++rows) {
+        const qsizetype next = html.indexOf(QStringLiteral("</tr>\n"), end);
+        if (next < 0 || next >= expander) break;
+        end = next + 6;
+    }
+    return html.left(end) + html.mid(expander);
+}
+
+// What a page needs known to share its width: what of it neither the expressions nor the
+// answers have (insets, line numbers, paddings, rules), and its text's size and the average
+// width of its characters.
+struct PageMeasures {
+    qreal overhead = 0;
+    qreal fontSize = 0;
+    qreal characterWidth = 0;
+};
+
+// Measured on the first rows of the page laid out `width` wide with the answers' column as
+// narrow as it goes.
+PageMeasures measuresOf(const QString& printable, qreal width) {
+    QTextDocument sample;
+    sample.setDocumentMargin(0);
+    sample.setHtml(sampleOf(printable));
+    QTextTable* table = linesTable(sample);
+    if (!table) return {};
+    // The answers give way (their text would otherwise keep its width whatever the column's).
+    for (const QTextTableCell& cell : answerCells(*table)) keepWhole(cell, false);
+    setAnswerColumn(*table, 1.0);
+    sample.setTextWidth(width);
+    const int row = table->rows() > 2 ? 2 : 1;
+    const std::vector<QTextBlock> blocks = blocksOf(table->cellAt(row, table->columns() - 2));
+    const std::vector<QTextBlock> answer = blocksOf(table->cellAt(row, table->columns() - 1));
+    if (blocks.empty() || answer.empty()) return {};
+    // From where the expressions' text starts to where the answers' does, their paddings and
+    // rule between them included.
+    QAbstractTextDocumentLayout* layout = sample.documentLayout();
+    const qreal room = layout->blockBoundingRect(answer.front()).left() -
+                       layout->blockBoundingRect(blocks.front()).left();
+    const QFont font = blocks.front().charFormat().font();
+    const QString characters = QStringLiteral("abcdefghijklmnopqrstuvwxyz 0123456789");
+    PageMeasures measures;
+    // The room the expressions and the answers share is the width less the overhead.
+    measures.overhead = std::max<qreal>(0, width - room - 1.0);
+    measures.fontSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    measures.characterWidth = QFontMetricsF(font).horizontalAdvance(characters) / characters.size();
+    return measures;
+}
+
+}  // namespace
+
+qreal NBHTMLPrinter::laidOutPage(const QString& html, QTextDocument& page, qreal paperWidth,
+                                 const NBCancellation* cancelled) {
+    const QString printable = printableHTML(html);
     page.setDocumentMargin(0);
-    page.setHtml(printableHTML(html));
-    keepAnswersWhole(page);
+    page.setHtml(printable);
+    QTextTable* table = linesTable(page);
+    // Work that is stopped lays nothing out.
+    if (cancelled && *cancelled) return paperWidth;
+    if (!table || paperWidth <= 0) {
+        for (QTextTable* each : NBPrintedPages::tablesOf(page))
+            if (each->columns() >= 2) {
+                for (const QTextTableCell& cell : answerCells(*each)) keepWhole(cell, true);
+                setAnswerColumn(*each, std::nullopt);
+            }
+        if (paperWidth > 0) page.setTextWidth(paperWidth);
+        return paperWidth;
+    }
+    const std::vector<QTextTableCell> answers = answerCells(*table);
+    std::vector<qreal> widths;
+    qreal widest = 0;
+    for (const QTextTableCell& cell : answers) {
+        widths.push_back(naturalWidth(cell) + 1);
+        widest = std::max(widest, widths.back());
+    }
+    const PageMeasures measures = measuresOf(printable, paperWidth);
+    const NBPageColumns columns = NBPageColumns::forPaper(
+        paperWidth, measures.overhead, measures.fontSize, measures.characterWidth, widest);
+    for (size_t i = 0; i < answers.size(); ++i) {
+        const qreal scale = columns.answerScale(widths[i]);
+        if (scale < 1) scaleText(page, answers[i], scale);
+        keepWhole(answers[i], !columns.answerWraps(widths[i]));
+    }
+    setAnswerColumn(*table, columns.answerWidth);
+    if (cancelled && *cancelled) return columns.layoutWidth;
+    page.setTextWidth(columns.layoutWidth);
+    return columns.layoutWidth;
 }
 
-bool NBHTMLPrinter::printHTML(const QString& html, QPagedPaintDevice& device) {
-    const NBPrintedPages pages(html, device.pageLayout().paintRect(QPageLayout::Point).size());
-    return pages.pageCount() > 0 && pages.print(device);
+bool NBHTMLPrinter::printHTML(const QString& html, QPagedPaintDevice& device,
+                              const NBCancellation* cancelled) {
+    const NBPrintedPages pages(html, device.pageLayout().paintRect(QPageLayout::Point).size(),
+                               cancelled);
+    if (cancelled && *cancelled) return false;
+    return pages.pageCount() > 0 && pages.print(device, cancelled);
 }
 
-bool NBHTMLPrinter::writePDF(const QString& html, const QString& path, const QPageLayout& layout,
-                             QString* error) {
-    // Made whole in memory, then written as every file is: whole or not at all.
+std::optional<QByteArray> NBHTMLPrinter::pdfData(const QString& html, const QPageLayout& layout,
+                                                 const NBCancellation* cancelled) {
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     bool made = false;
@@ -200,32 +376,56 @@ bool NBHTMLPrinter::writePDF(const QString& html, const QString& path, const QPa
         QPdfWriter writer(&pdf);
         writer.setCreator(QStringLiteral("Numbera"));
         writer.setPageLayout(layout);
-        made = printHTML(html, writer);
+        made = printHTML(html, writer, cancelled);
     }
-    if (!made) {
+    if (!made) return std::nullopt;
+    return pdf.data();
+}
+
+bool NBHTMLPrinter::writePDF(const QString& html, const QString& path, const QPageLayout& layout,
+                             QString* error) {
+    // Made whole in memory, then written as every file is: whole or not at all.
+    const std::optional<QByteArray> pdf = pdfData(html, layout);
+    if (!pdf) {
         if (error) *error = localized(u"The document could not be printed.");
         return false;
     }
     QString reason;
-    if (NBWriteFile(path, pdf.data(), &reason)) return true;
+    if (NBWriteFile(path, *pdf, &reason)) return true;
     if (error) *error = NBWriteFailureText(path, reason);
     return false;
 }
 
-bool NBHTMLPrinter::writePDFRepresentationToFile(const QString& path, bool, QString* error) {
-    m_state = WritingPDF;
-    // Laying out and writing a long page takes a while: the processing window stands for the
-    // print system's progress panel meanwhile, and the windows go on painting.
-    NBProcessWindow& process = NBProcessWindow::sharedInstance();
-    process.setProcessTitle(localized(u"Preparing Document..."));
-    process.showWindowAndLetItPaint();
-    const QString html = m_html;
-    const QPageLayout layout = m_printInfo.pageLayout();
-    bool written = false;
+bool NBHTMLPrinter::writePDFBehindProcessWindow(const QString& html, const QString& path,
+                                                const QPageLayout& layout, QString* error,
+                                                bool* cancelled) {
+    if (cancelled) *cancelled = false;
+    // Laying out and drawing a long page takes a while: the processing window stands for the
+    // print system's progress panel meanwhile, and the windows go on painting. The file is
+    // written only once the pages are made: a cancelled PDF leaves the file that was there.
+    const std::optional<std::optional<QByteArray>> pdf =
+        NBRunBehindProcessWindow<std::optional<QByteArray>>(
+            localized(u"Preparing Document..."),
+            [html, layout](const NBCancellation& stop) { return pdfData(html, layout, &stop); });
+    if (!pdf) {
+        if (cancelled) *cancelled = true;
+        return false;
+    }
+    if (!*pdf) {
+        if (error) *error = localized(u"The document could not be printed.");
+        return false;
+    }
     QString reason;
-    NBRunKeepingInterfaceResponsive([&] { written = writePDF(html, path, layout, &reason); });
-    process.closeWindow();
-    if (error) *error = reason;
+    if (NBWriteFile(path, **pdf, &reason)) return true;
+    if (error) *error = NBWriteFailureText(path, reason);
+    return false;
+}
+
+bool NBHTMLPrinter::writePDFRepresentationToFile(const QString& path, bool, QString* error,
+                                                 bool* cancelled) {
+    m_state = WritingPDF;
+    const bool written =
+        writePDFBehindProcessWindow(m_html, path, m_printInfo.pageLayout(), error, cancelled);
     m_state = Idle;
     return written;
 }

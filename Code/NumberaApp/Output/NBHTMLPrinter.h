@@ -10,6 +10,9 @@
 #include <QString>
 #include <QVariantMap>
 #include <memory>
+#include <optional>
+
+#include "NBProcessWindow.h"
 
 class QPagedPaintDevice;
 class QPrinter;
@@ -35,13 +38,15 @@ class NBPrintInfo {
     const QVariantMap& dictionary() const { return m_dictionary; }
     // A copy with the entries added (replacing those of the same key).
     NBPrintInfo addingEntries(const QVariantMap& entries) const;
-    // The paper (the locale's A4 or Letter when none is set) and orientation, with the
-    // margins on every side.
+    // The paper and orientation (those of Page Setup when the info names none, the locale's
+    // A4 or Letter when neither does), with the margins on every side.
     QPageLayout pageLayout() const;
+    // Keeps the paper and orientation for every later print, PDF and preview, across launches.
+    static void setPageSetup(const QPageLayout& layout);
     // Page layout, copies, and the printer or, for a save job, the PDF file.
     void applyTo(QPrinter& printer) const;
-    // What the user chose in a print panel, to be kept for the next print; not the job's
-    // disposition.
+    // The printer and copies the user chose in a print panel, to be kept for the next print;
+    // not the job's disposition, nor the paper, which is kept for all (setPageSetup).
     static NBPrintInfo fromPrinter(const QPrinter& printer);
 
   private:
@@ -57,12 +62,15 @@ class NBPrintOperation {
     QPrinter& printer() { return *m_printer; }
     bool showsPrintPanel() const { return m_showsPrintPanel; }
     void setShowsPrintPanel(bool shows) { m_showsPrintPanel = shows; }
-    // Prints every page; false with a message for the user when the printer failed.
-    bool run(QString* error);
+    // Prints every page behind the processing window; false with a message for the user when
+    // the printer failed, or with `cancelled` set when the user cancelled (a PDF file is then
+    // left as it was).
+    bool run(QString* error, bool* cancelled = nullptr);
 
   private:
     QString m_html;
-    std::unique_ptr<QPrinter> m_printer;
+    // Shared with the printing thread, which may outlast a cancelled wait.
+    std::shared_ptr<QPrinter> m_printer;
     bool m_showsPrintPanel = true;
 };
 
@@ -86,10 +94,13 @@ class NBHTMLPrinter : public QObject {
     // Not owned; receives the prepared operation.
     void setDelegate(NBHTMLPrinterDelegate* delegate) { m_delegate = delegate; }
 
-    // Writes the page as a PDF file, atomically, at once. False with a message for the user.
-    // Linux keeps no hidden-extension attribute: the flag changes nothing.
+    // Writes the page as a PDF file on the paper of its print info, atomically, behind the
+    // processing window. False with a message for the user, or with `cancelled` set when the
+    // user cancelled and the file at the path was left as it was. Linux keeps no
+    // hidden-extension attribute: the flag changes nothing.
     bool writePDFRepresentationToFile(const QString& path, bool hideExtension = false,
-                                      QString* error = nullptr);
+                                      QString* error = nullptr, bool* cancelled = nullptr);
+    void setPrintInfo(const NBPrintInfo& info) { m_printInfo = info; }
     // Prepares a print operation with the info (the default one when none is given) and hands
     // it to the delegate from the event loop, as a page load would.
     void preparePrintOperation(const NBPrintInfo& info = NBPrintInfo());
@@ -97,18 +108,31 @@ class NBHTMLPrinter : public QObject {
     // The page as the rich-text renderer needs it: it ignores the widths of the style sheet,
     // so the table's and the columns' widths are written into the elements.
     static QString printableHTML(const QString& html);
-    // The page read into the rich-text renderer as it is printed: the answers never broken
-    // inside a line, their column as wide as the widest.
-    static void laidOutPage(const QString& html, QTextDocument& page);
-    // Lays the page out over the device's pages; false when the device could not be painted.
-    static bool printHTML(const QString& html, QPagedPaintDevice& device);
+    // The page read into the rich-text renderer and laid out as it is printed on paper
+    // `paperWidth` points wide (NBPageColumns): the columns share the width by their rule and
+    // the page is laid out at the answered width, wider than the paper when its font is too
+    // large for it. With no width, the answers' column is as wide as its widest answer.
+    static qreal laidOutPage(const QString& html, QTextDocument& page, qreal paperWidth = 0,
+                             const NBCancellation* cancelled = nullptr);
+    // Lays the page out over the device's pages; false when the device could not be painted
+    // or the work was cancelled.
+    static bool printHTML(const QString& html, QPagedPaintDevice& device,
+                          const NBCancellation* cancelled = nullptr);
+    // The bytes of the page as a PDF file on paper of that layout; none when it could not be
+    // made or the work was cancelled.
+    static std::optional<QByteArray> pdfData(const QString& html, const QPageLayout& layout,
+                                             const NBCancellation* cancelled = nullptr);
     // The page as a PDF file on paper of that layout, written atomically. False with a
     // message for the user.
     static bool writePDF(const QString& html, const QString& path, const QPageLayout& layout,
                          QString* error);
+    // The same, made behind the processing window, which the user may cancel: false then with
+    // `cancelled` set, and the file at the path as it was.
+    static bool writePDFBehindProcessWindow(const QString& html, const QString& path,
+                                            const QPageLayout& layout, QString* error,
+                                            bool* cancelled);
 
   private:
-    static void keepAnswersWhole(QTextDocument& page);
     void pageDidLoad();
 
     QString m_html;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "NBHTMLPrinter.h"
+#include "NBPageColumns.h"
 
 namespace {
 
@@ -88,6 +89,11 @@ class RTFWriter {
     void nameDocumentFont(const QString& family) {
         if (!family.isEmpty()) fontIndex(family);
     }
+    // The size of the document's text and the average width of its characters, in points.
+    void setTextFont(double size, double characterWidth) {
+        m_fontSize = size;
+        m_characterWidth = characterWidth;
+    }
 
   private:
     // A cell of a table row: where it starts and how many columns it covers.
@@ -105,6 +111,8 @@ class RTFWriter {
         std::vector<double> stops;
         double indent = 0;
         QByteArray words;
+        // How the columns share the paper (in the page's points, before the page's scale).
+        NBPageColumns rule;
     };
 
     static QByteArray twips(double points) {
@@ -171,7 +179,7 @@ class RTFWriter {
     // line up in a column. Cells covering several columns (the statistic's title) take no
     // part. The answers' stop lies inside the printable width, with room for the widest answer
     // after it where the paper allows; longer expressions wrap before it.
-    Columns columnsOf(const std::vector<Cells>& rows) const {
+    Columns columnsOf(const std::vector<Cells>& rows) {
         std::vector<double> widths;
         for (const Cells& cells : rows) {
             if (cells.size() < 2) continue;
@@ -183,18 +191,27 @@ class RTFWriter {
             }
         }
         Columns columns;
+        if (widths.size() < 2) return columns;
+        const double printable = m_paper.paintRect(QPageLayout::Point).width();
+        // As the printed page shares its width (NBPageColumns): the expressions keep their
+        // room, a font too large for the paper is set smaller as a whole, and answers too wide
+        // for their column are set smaller themselves.
+        double overhead = kGap * static_cast<double>(widths.size() - 1);
+        for (size_t column = 0; column + 2 < widths.size(); ++column) overhead += widths[column];
+        columns.rule = NBPageColumns::forPaper(printable, overhead, m_fontSize, m_characterWidth,
+                                               widths.back());
+        m_scale = columns.rule.scaleFor(printable);
         double at = 0;
         for (size_t column = 0; column + 1 < widths.size(); ++column) {
-            at += widths[column] + kGap;
+            at += (widths[column] + kGap) * m_scale;
             columns.stops.push_back(at);
         }
-        if (columns.stops.empty()) return columns;
-        const double printable = m_paper.paintRect(QPageLayout::Point).width();
         std::vector<double>& stops = columns.stops;
         const size_t answers = stops.size() - 1;
         columns.indent = answers > 0 ? stops[answers - 1] : 0;
-        const double lowest = columns.indent + kNarrowestColumn;
-        stops[answers] = std::min(stops[answers], std::max(lowest, printable - widths.back()));
+        const double lowest = columns.indent + kNarrowestColumn * m_scale;
+        const double answerRoom = (columns.rule.answerWidth + kGap / 2) * m_scale;
+        stops[answers] = std::min(stops[answers], std::max(lowest, printable - answerRoom));
         stops[answers] = std::max(std::min(stops[answers], printable - kGap), kGap);
         for (size_t column = answers; column-- > 0;)
             stops[column] = std::max(0.0, std::min(stops[column], stops[column + 1] - kGap));
@@ -207,6 +224,18 @@ class RTFWriter {
         return columns;
     }
 
+  public:
+    // A character's width in points on average, as the reader sets the font.
+    static double averageCharacterWidth(const QFont& font) {
+        QImage device(1, 1, QImage::Format_ARGB32);
+        constexpr double kPointsPerMeter = 72 / 0.0254;
+        device.setDotsPerMeterX(static_cast<int>(kPointsPerMeter));
+        device.setDotsPerMeterY(static_cast<int>(kPointsPerMeter));
+        const QString sample = QStringLiteral("abcdefghijklmnopqrstuvwxyz 0123456789");
+        return QFontMetricsF(font, &device).horizontalAdvance(sample) / sample.size();
+    }
+
+  private:
     static double pointSize(const QFont& font) {
         return font.pointSizeF() > 0  ? font.pointSizeF()
                : font.pixelSize() > 0 ? font.pixelSize()
@@ -216,8 +245,21 @@ class RTFWriter {
     void writeParagraph(const std::vector<QTextBlock>& blocks) {
         if (blocks.empty() || blocks.front().text().isEmpty()) return;
         m_body += "\\pard\\plain ";
-        for (const QTextBlock& block : blocks) writeBlock(block);
+        const bool rightToLeft = anyRightToLeft(blocks);
+        for (const QTextBlock& block : blocks) writeBlock(block, 1, false, rightToLeft);
         m_body += "\\par\n";
+    }
+
+    // Whether a character is written from right to left (Hebrew, Arabic and their kin).
+    static bool isRightToLeft(QChar c) {
+        const QChar::Direction direction = c.direction();
+        return direction == QChar::DirR || direction == QChar::DirAL;
+    }
+    static bool anyRightToLeft(const std::vector<QTextBlock>& blocks) {
+        for (const QTextBlock& block : blocks)
+            for (QChar c : block.text())
+                if (isRightToLeft(c)) return true;
+        return false;
     }
 
     // Whether text ending at `x` leaves room before the stop at `target`: the reader sets the
@@ -231,6 +273,8 @@ class RTFWriter {
     void writeRow(const Cells& cells, const Columns& columns) {
         const std::vector<double>& stops = columns.stops;
         m_body += "\\pard\\plain" + columns.words + ' ';
+        bool rightToLeft = false;
+        for (const Cell& cell : cells) rightToLeft = rightToLeft || anyRightToLeft(cell.blocks);
         double x = 0;
         for (size_t i = 0; i < cells.size(); ++i) {
             const Cell& cell = cells[i];
@@ -250,11 +294,16 @@ class RTFWriter {
                 for (int tab = 0; tab < std::max(tabs, 1); ++tab) m_body += "\\tab ";
                 x = std::max(x, target);
             }
+            // The answers' column: an answer too wide for it is set smaller.
+            const double width = widthInPoints(cell.blocks);
+            const bool answer = i + 1 == cells.size() && i > 0;
+            const double scale = answer ? columns.rule.answerScale(width) : 1;
+            const bool wraps = answer && columns.rule.answerWraps(width);
             for (size_t b = 0; b < cell.blocks.size(); ++b) {
                 if (b > 0) m_body += ' ';
-                writeBlock(cell.blocks[b]);
+                writeBlock(cell.blocks[b], scale, wraps, rightToLeft);
             }
-            x += widthInPoints(cell.blocks);
+            x += width * m_scale * scale;
         }
         m_body += "\\par\n";
     }
@@ -266,18 +315,32 @@ class RTFWriter {
         return true;
     }
 
-    void writeBlock(const QTextBlock& block) {
-        const bool keptTogether = block.blockFormat().nonBreakableLines();
+    // `scale`: of the page's sizes, the share the block is set at; `rightToLeft`: whether its
+    // line holds right-to-left text.
+    void writeBlock(const QTextBlock& block, double scale = 1, bool wraps = false,
+                    bool rightToLeft = false) {
+        const bool keptTogether = block.blockFormat().nonBreakableLines() && !wraps;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid()) continue;
             const QTextCharFormat format = fragment.charFormat();
             const QFont font = format.font();
-            QByteArray group = "{\\f" + QByteArray::number(fontIndex(font.family()));
-            const double points = pointSize(font);
-            group += "\\fs" + QByteArray::number(static_cast<int>(std::lround(points * 2)));
-            if (font.bold()) group += "\\b";
-            if (font.italic()) group += "\\i";
+            // The font and its size twice: as a word processor sets left-to-right text, and
+            // as it sets right-to-left (and other complex) scripts, which read the associated
+            // font, size and styles instead.
+            const QByteArray index = QByteArray::number(fontIndex(font.family()));
+            const QByteArray halfPoints = QByteArray::number(
+                std::max(2, static_cast<int>(std::lround(pointSize(font) * 2 * m_scale * scale))));
+            // A run of a right-to-left line is marked so, unless it holds left-to-right words:
+            // a word processor sets such runs (their digits and signs too) by the associated
+            // properties.
+            bool leftToRight = false;
+            for (QChar c : fragment.text())
+                leftToRight = leftToRight || c.direction() == QChar::DirL;
+            QByteArray group = rightToLeft && !leftToRight ? "{\\rtlch" : "{\\ltrch";
+            group += "\\f" + index + "\\af" + index + "\\fs" + halfPoints + "\\afs" + halfPoints;
+            if (font.bold()) group += "\\b\\ab";
+            if (font.italic()) group += "\\i\\ai";
             // An exponent stays raised, and smaller, as the reader draws superscripts.
             if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
                 group += "\\super";
@@ -315,6 +378,11 @@ class RTFWriter {
     }
 
     QPageLayout m_paper;
+    double m_fontSize = 12;
+    double m_characterWidth = 7;
+    // Of the page's sizes, the share the whole page is set at: below 1 for a font too large
+    // for the paper.
+    double m_scale = 1;
     QHash<QString, QString> m_families;
     QStringList m_fonts;
     std::vector<QColor> m_colors;
@@ -326,11 +394,17 @@ class RTFWriter {
 QByteArray NBHTMLRTFConverter::RTFData() const {
     QTextDocument page;
     page.setHtml(NBHTMLPrinter::printableHTML(m_html));
-    RTFWriter writer(NBPrintInfo().pageLayout());
-    // The page's text font: the first family its table container names.
-    static const QRegularExpression family(
-        QStringLiteral("div\\.table_container\\s*\\{[^}]*font-family:\\s*'([^']+)'"));
-    writer.nameDocumentFont(family.match(m_html).captured(1));
+    RTFWriter writer(m_paper ? *m_paper : NBPrintInfo().pageLayout());
+    // The page's text font: the first family its table container names, at its size.
+    static const QRegularExpression family(QStringLiteral(
+        "div\\.table_container\\s*\\{[^}]*font-family:\\s*'([^']+)'[^}]*font-size:\\s*(\\d+)px"));
+    const QRegularExpressionMatch named = family.match(m_html);
+    writer.nameDocumentFont(named.captured(1));
+    if (named.hasMatch()) {
+        QFont font(named.captured(1));
+        font.setPointSizeF(std::max(1, named.captured(2).toInt()));
+        writer.setTextFont(font.pointSizeF(), RTFWriter::averageCharacterWidth(font));
+    }
     writer.writeFrame(page.rootFrame());
     return writer.document();
 }

@@ -5,14 +5,19 @@
 #define NUMBERA_APP_NB_HTML_RTF_CONVERTER_H
 
 #include <QByteArray>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QMimeData;
 
 class NBHTMLRTFConverter {
   public:
     explicit NBHTMLRTFConverter(QString html) : m_html(std::move(html)) {}
+    // Set on that paper: given where the paper of Page Setup cannot be read (another thread).
+    NBHTMLRTFConverter(QString html, QPageLayout paper)
+        : m_html(std::move(html)), m_paper(std::move(paper)) {}
 
     const QString& html() const { return m_html; }
     // Plain ASCII: "\", "{" and "}" escaped, every other character as "\uN?".
@@ -25,6 +30,7 @@ class NBHTMLRTFConverter {
 
   private:
     QString m_html;
+    std::optional<QPageLayout> m_paper;
 };
 
 #endif

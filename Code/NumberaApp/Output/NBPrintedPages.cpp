@@ -113,16 +113,23 @@ std::vector<QTextTable*> NBPrintedPages::tablesOf(const QTextDocument& page) {
     return tables;
 }
 
-NBPrintedPages::NBPrintedPages(const QString& html, const QSizeF& paper) {
-    NBHTMLPrinter::laidOutPage(html, m_page);
+NBPrintedPages::NBPrintedPages(const QString& html, const QSizeF& paper,
+                               const NBCancellation* cancelled) {
     if (paper.width() <= 0 || paper.height() <= 0) {
+        NBHTMLPrinter::laidOutPage(html, m_page);
         m_breaks = {0, 0};
         m_runningOn.resize(m_breaks.size());
         return;
     }
-    // One pixel of the page is one point of paper, unless the page is too wide for it.
-    m_page.setTextWidth(paper.width());
-    const qreal width = std::max<qreal>(paper.width(), m_page.idealWidth());
+    // One pixel of the page is one point of paper, unless the page is too wide for it: laid
+    // out wider for a font too large for the paper, or for a word wider than its column.
+    const qreal laidOut = NBHTMLPrinter::laidOutPage(html, m_page, paper.width(), cancelled);
+    if (cancelled && *cancelled) {
+        m_breaks = {0, 0};
+        m_runningOn.resize(m_breaks.size());
+        return;
+    }
+    const qreal width = std::max<qreal>(laidOut, m_page.idealWidth());
     if (width > paper.width()) m_page.setTextWidth(width);
     m_scale = paper.width() / width;
     m_breaks = pageBreaks(m_page, paper.height() / m_scale);
@@ -210,7 +217,7 @@ void NBPrintedPages::drawPage(int index, QPainter& painter) const {
     painter.restore();
 }
 
-bool NBPrintedPages::print(QPagedPaintDevice& device) const {
+bool NBPrintedPages::print(QPagedPaintDevice& device, const NBCancellation* cancelled) const {
     std::vector<int> sheets;
     const QPageRanges ranges = device.pageRanges();
     for (int index = 0; index < pageCount(); ++index)
@@ -234,6 +241,11 @@ bool NBPrintedPages::print(QPagedPaintDevice& device) const {
     // The painter counts the device's pixels; the sheets are drawn in points.
     painter.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
     for (size_t i = 0; i < sheets.size(); ++i) {
+        if (cancelled && *cancelled) {
+            if (auto* printer = dynamic_cast<QPrinter*>(&device)) printer->abort();
+            painter.end();
+            return false;
+        }
         if (i > 0 && !device.newPage()) return false;
         drawPage(sheets[i], painter);
     }

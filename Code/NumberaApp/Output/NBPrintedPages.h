@@ -10,14 +10,18 @@
 #include <QTextDocument>
 #include <vector>
 
+#include "NBProcessWindow.h"
+
 class QPainter;
 class QPagedPaintDevice;
 class QTextTable;
 
 class NBPrintedPages {
   public:
-    // The page laid out for a printable area of `paper`, in points.
-    NBPrintedPages(const QString& html, const QSizeF& paper);
+    // The page laid out for a printable area of `paper`, in points (NBPageColumns). Work
+    // that is cancelled meanwhile leaves no pages.
+    NBPrintedPages(const QString& html, const QSizeF& paper,
+                   const NBCancellation* cancelled = nullptr);
 
     int pageCount() const { return static_cast<int>(m_breaks.size()) - 1; }
     // Where each sheet begins on the tall page, in its pixels; the last entry is the page's
@@ -31,8 +35,11 @@ class NBPrintedPages {
     // a point.
     void drawPage(int index, QPainter& painter) const;
     // Every sheet the device is asked for (its page ranges, order and copies), one device page
-    // each; false when the device could not be painted on.
-    bool print(QPagedPaintDevice& device) const;
+    // each; false when the device could not be painted on, or the work was cancelled (a
+    // printer's job is then aborted).
+    bool print(QPagedPaintDevice& device, const NBCancellation* cancelled = nullptr) const;
+    // The text of the pages, as a reader of them gets it.
+    QString text() const { return m_page.toPlainText(); }
 
     // The tops of the sheets of a laid-out page, `height` pixels each at most, with its end
     // last: each cut lies above any table row it would split, or else between two lines.

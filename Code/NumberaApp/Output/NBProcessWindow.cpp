@@ -2,16 +2,26 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "NBAppResources.h"
+#include "NSLocalizedString.h"
 
 NBProcessWindow& NBProcessWindow::sharedInstance() {
     // The application object deletes the window with the other top-level widgets; the next
@@ -24,7 +34,8 @@ NBProcessWindow& NBProcessWindow::sharedInstance() {
 NBProcessWindow::NBProcessWindow()
     : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
       m_progressIndicator(new QProgressBar(this)),
-      m_textField(new QLabel(this)) {
+      m_textField(new QLabel(this)),
+      m_cancelButton(new QPushButton(this)) {
     setObjectName(QStringLiteral("processWindow"));
     setWindowTitle(QGuiApplication::applicationDisplayName());
     // The content keeps its distances from the bottom edge, below the title bar.
@@ -42,6 +53,14 @@ NBProcessWindow::NBProcessWindow()
     font.setBold(true);
     m_textField->setFont(font);
     m_textField->setTextInteractionFlags(Qt::NoTextInteraction);
+    // Beside the bar, which makes room for it while it shows.
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setText(NBAppResources::toQString(NSLocalizedString(u"Cancel")));
+    m_cancelButton->setGeometry(kWidth - 21 - 76, kTitleBarHeight + kHeight - 19 - 6 - 12, 76, 24);
+    m_cancelButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, &NBProcessWindow::cancel);
+    // Nothing else in the process takes input while it shows.
+    setWindowModality(Qt::ApplicationModal);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -50,7 +69,28 @@ void NBProcessWindow::showWindow() {
     m_textField->setText(m_processTitle);
     // A range of nothing makes the bar indeterminate: it animates while shown.
     m_progressIndicator->setRange(0, 0);
+    const bool cancellable = static_cast<bool>(m_cancelHandler);
+    m_cancelButton->setVisible(cancellable);
+    m_progressIndicator->resize(cancellable ? m_cancelButton->x() - 8 - 21 : 227, 12);
     show();
+    // Escape reaches it at once.
+    raise();
+    activateWindow();
+}
+
+void NBProcessWindow::cancel() {
+    if (!m_cancelHandler) return;
+    const std::function<void()> handler = std::move(m_cancelHandler);
+    m_cancelHandler = nullptr;
+    handler();
+}
+
+void NBProcessWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_cancelHandler) {
+        cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void NBProcessWindow::showWindowAndLetItPaint() {
@@ -86,9 +126,11 @@ void NBProcessWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void NBProcessWindow::closeEvent(QCloseEvent* event) {
-    // Only the work it stands for closes it (closeWindow); a request from outside is refused.
+    // Only the work it stands for closes it (closeWindow); a request from outside cancels the
+    // work when it can stop, and is refused otherwise.
     if (event->spontaneous()) {
         event->ignore();
+        cancel();
         return;
     }
     QWidget::closeEvent(event);
@@ -96,17 +138,92 @@ void NBProcessWindow::closeEvent(QCloseEvent* event) {
 
 void NBProcessWindow::closeWindow() {
     m_painted = false;
+    m_cancelHandler = nullptr;
     m_progressIndicator->setRange(0, 100);
     m_progressIndicator->setValue(100);
     hide();
 }
 
-void NBRunKeepingInterfaceResponsive(const std::function<void()>& work) {
-    QEventLoop loop;
-    QThread* thread = QThread::create(work);
-    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+namespace {
+
+// Work that was cancelled, or whose result nobody waits for any more, ends on its own thread
+// later. A thread may not be destroyed while it runs: the application object waits for them
+// as it goes, a few seconds at most. Work still running then (a long page being laid out) has
+// nothing left to give: everything the program keeps was written as it terminated, so the
+// process ends there rather than keep the user waiting.
+class LeftRunning : public QObject {
+  public:
+    static void keep(QThread* thread) {
+        static QPointer<LeftRunning> kept;
+        if (!kept) kept = new LeftRunning(qApp);
+        kept->m_threads.emplace_back(thread);
+    }
+    ~LeftRunning() override {
+        const QDeadlineTimer patience(3000);
+        for (const QPointer<QThread>& thread : m_threads)
+            if (thread && !thread->wait(patience)) {
+                std::fflush(nullptr);
+                std::_Exit(0);
+            }
+    }
+
+  private:
+    explicit LeftRunning(QObject* parent) : QObject(parent) {}
+    std::vector<QPointer<QThread>> m_threads;
+};
+
+}  // namespace
+
+void NBRunInBackground(std::function<void()> work, QObject* context, std::function<void()> done) {
+    QThread* thread = QThread::create(std::move(work));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, context, std::move(done), Qt::QueuedConnection);
+    LeftRunning::keep(thread);
     thread->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    thread->wait();
-    delete thread;
+}
+
+bool NBRunBehindProcessWindow(const QString& title,
+                              std::function<void(const NBCancellation&)> work) {
+    struct Task {
+        std::function<void(const NBCancellation&)> work;
+        NBCancellation cancelled{false};
+        std::atomic<bool> done{false};
+    };
+    auto task = std::make_shared<Task>();
+    task->work = std::move(work);
+    QThread* thread = QThread::create([task] {
+        task->work(task->cancelled);
+        task->done = true;
+    });
+    // The thread goes once it has ended, whoever still waits for it.
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    LeftRunning::keep(thread);
+    bool cancelled = false;
+    QObject waker;
+    // The end of the work wakes the waiting below.
+    QObject::connect(
+        thread, &QThread::finished, &waker, [] {}, Qt::QueuedConnection);
+    NBProcessWindow& window = NBProcessWindow::sharedInstance();
+    const bool wasShown = window.isVisible();
+    QTimer showing;
+    showing.setSingleShot(true);
+    QObject::connect(&showing, &QTimer::timeout, &waker, [&] {
+        window.setProcessTitle(title);
+        window.setCancelHandler([&cancelled, task] {
+            cancelled = true;
+            task->cancelled = true;
+        });
+        window.showWindow();
+    });
+    thread->start();
+    showing.start(wasShown ? 0 : 500);
+    // Input waits until the window shows; from then on the window alone takes it.
+    while (!task->done && !cancelled) {
+        const QEventLoop::ProcessEventsFlags flags =
+            window.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+    }
+    showing.stop();
+    window.closeWindow();
+    return !cancelled;
 }

@@ -2,19 +2,25 @@
 // long task runs without a progress display of its own (printing prepares its page under
 // "Preparing Document..."). One per process, made on first use.
 //
-// It is a titled window only: nothing closes, minimises or maximises it but the work it stands
-// for. Window managers differ in what they draw for a title bar without buttons (some always
-// add a close button, others minimise and maximise too), so the window draws its own title bar,
-// which moves it as a manager's would, and refuses to be closed from outside.
+// It is a titled window only: nothing minimises or maximises it. Window managers differ in what
+// they draw for a title bar without buttons (some always add a close button, others minimise
+// and maximise too), so the window draws its own title bar, which moves it as a manager's
+// would. A task that can stop early gives it a Cancel button: the button, Escape and a request
+// to close the window from outside all cancel it; the window of a task that cannot stop
+// refuses to close.
 #ifndef NUMBERA_APP_NB_PROCESS_WINDOW_H
 #define NUMBERA_APP_NB_PROCESS_WINDOW_H
 
 #include <QString>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 class NBProcessWindow : public QWidget {
     Q_OBJECT
@@ -32,12 +38,17 @@ class NBProcessWindow : public QWidget {
     // Input waits meanwhile.
     void showWindowAndLetItPaint();
     void closeWindow();
+    // Called when the user cancels (Cancel, Escape, closing the window); while none is set the
+    // window has no Cancel button and cannot be closed from outside. Read when it is next
+    // shown; closing the window forgets it.
+    void setCancelHandler(std::function<void()> handler) { m_cancelHandler = std::move(handler); }
     // Whether the window has been painted since it was last shown.
     bool hasBeenPainted() const { return m_painted; }
     bool isVisible() const { return QWidget::isVisible(); }
 
     QLabel* textField() const { return m_textField; }
     QProgressBar* progressIndicator() const { return m_progressIndicator; }
+    QPushButton* cancelButton() const { return m_cancelButton; }
     // The height of the title bar above the window's content of 268 by 67 points.
     static constexpr int kTitleBarHeight = 22;
 
@@ -45,20 +56,54 @@ class NBProcessWindow : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     NBProcessWindow();
+    void cancel();
 
     QString m_processTitle;
     QProgressBar* m_progressIndicator;
     QLabel* m_textField;
+    QPushButton* m_cancelButton;
+    std::function<void()> m_cancelHandler;
     bool m_painted = false;
 };
 
-// Runs the work on a thread of its own while the GUI thread goes on painting and answering
-// the window manager; input waits until the work is done. The work must touch no widget and
-// no document: it gets what it needs beforehand (text may be laid out and painted onto images,
-// printers and PDF files off the GUI thread).
-void NBRunKeepingInterfaceResponsive(const std::function<void()>& work);
+// Runs work on a thread of its own without waiting for it; `done` runs on the GUI thread once
+// the work has ended, unless `context` has gone by then. The work owns what it uses and touches
+// no widget and no document.
+void NBRunInBackground(std::function<void()> work, QObject* context, std::function<void()> done);
+
+// Whether a task's work has been asked to stop; the work looks now and then and ends early.
+using NBCancellation = std::atomic<bool>;
+
+// Runs work that grows with the document on a thread of its own, and waits for it with the
+// event loop running: windows paint, and input waits meanwhile. When it takes longer than half
+// a second the processing window shows with the title and a Cancel button, modal to the whole
+// application, and the user may cancel it (Cancel, Escape, closing it). Answers the work's
+// result, or none once it was cancelled: the waiting ends at once, and the work, told to stop,
+// ends on its own thread later and its result is dropped. So the work owns everything it uses
+// (captured by value) and touches no widget and no document.
+template <typename Result>
+std::optional<Result> NBRunBehindProcessWindow(const QString& title,
+                                               std::function<Result(const NBCancellation&)> work);
+
+// The untyped core of NBRunBehindProcessWindow: false when cancelled.
+bool NBRunBehindProcessWindow(const QString& title,
+                              std::function<void(const NBCancellation&)> work);
+
+template <typename Result>
+std::optional<Result> NBRunBehindProcessWindow(const QString& title,
+                                               std::function<Result(const NBCancellation&)> work) {
+    // The result lives as long as the work, which may outlast a cancelled wait.
+    auto result = std::make_shared<std::optional<Result>>();
+    const bool finished = NBRunBehindProcessWindow(
+        title, [result, work = std::move(work)](const NBCancellation& cancelled) {
+            *result = work(cancelled);
+        });
+    if (!finished) return std::nullopt;
+    return std::move(*result);
+}
 
 #endif

@@ -51,11 +51,9 @@
 #include "QtSettings.h"
 #include "ResourceBundle.h"
 
-#ifndef NUMBERA_APP_VERSION
-#define NUMBERA_APP_VERSION "2.0"
-#endif
-#ifndef NUMBERA_APP_BUILD
-#define NUMBERA_APP_BUILD "1"
+// The version comes from the build (the project's one version), never from a fallback here.
+#if !defined(NUMBERA_APP_VERSION) || !defined(NUMBERA_APP_BUILD)
+#error "NUMBERA_APP_VERSION and NUMBERA_APP_BUILD come from the build"
 #endif
 
 // The kit's colour controller joins the controller lives; the application saves its colours
@@ -322,6 +320,11 @@ void NBAppController::setupControllers() {
              if (NBDocumentWindow* window = documents->currentDocument())
                  window->revertDocumentToSaved();
          }},
+        {"runPageLayout:",
+         [documents] {
+             if (NBDocumentWindow* window = documents->currentDocument())
+                 window->document().runPageLayout();
+         }},
         {"export:",
          [documents] {
              if (NBDocumentWindow* window = documents->currentDocument())
@@ -395,8 +398,9 @@ void NBAppController::setupControllers() {
     // the Numbers window too); with none they are disabled.
     const auto hasDocument = [documents] { return documents->currentDocument() != nullptr; };
     for (const char* command :
-         {"saveDocument:", "saveDocumentAs:", "export:", "saveDocumentAsPDFTo:", "sendToMail:",
-          "printDocument:", "showFindPanel:", "showReplacePanel:", "findNext:", "findPrevious:"})
+         {"saveDocument:", "saveDocumentAs:", "runPageLayout:", "export:", "saveDocumentAsPDFTo:",
+          "sendToMail:", "printDocument:", "showFindPanel:", "showReplacePanel:", "findNext:",
+          "findPrevious:"})
         m_menuController->setCommandValidator(QString::fromLatin1(command), hasDocument);
     m_menuController->setCommandValidator(QStringLiteral("revertDocumentToSaved:"), [documents] {
         NBDocumentWindow* window = documents->currentDocument();

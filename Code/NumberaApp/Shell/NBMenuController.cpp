@@ -63,9 +63,9 @@ std::vector<NBMenuController::Menu> NBMenuController::mainMenu(bool developerMod
           command("Save", "saveDocument:", QKeySequence::Save),
           command("Save As…", "saveDocumentAs:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
           command("Revert to Saved", "revertDocumentToSaved:"), separator(),
-          command("Export…", "export:"), command("Save as PDF…", "saveDocumentAsPDFTo:"),
-          command("Send to Mail", "sendToMail:"), separator(),
-          command("Print…", "printDocument:", QKeySequence::Print), separator(),
+          command("Page Setup…", "runPageLayout:"), command("Export…", "export:"),
+          command("Save as PDF…", "saveDocumentAsPDFTo:"), command("Send to Mail", "sendToMail:"),
+          separator(), command("Print…", "printDocument:", QKeySequence::Print), separator(),
           command("Quit", "terminate:", QKeySequence::Quit)}});
     menus.push_back(
         {QStringLiteral("Edit"),

@@ -16,6 +16,18 @@ namespace NBWindowRestoration {
 
 namespace {
 
+// A text as JSON carries it: a lone half of a surrogate pair, which UTF-8 cannot hold, becomes
+// U+FFFD.
+QString carried(QString text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 // Values keep their kinds: {"b": true}, {"i": 3}, {"d": 0.5} or {"s": "text"}.
 QJsonObject archiveToJson(const NSKeyedArchive& archive) {
     QJsonObject object;
@@ -28,7 +40,7 @@ QJsonObject archiveToJson(const NSKeyedArchive& archive) {
         else if (const double* d = std::get_if<double>(&value))
             typed["d"] = *d;
         else
-            typed["s"] = QString::fromStdU16String(std::get<std::u16string>(value));
+            typed["s"] = carried(QString::fromStdU16String(std::get<std::u16string>(value)));
         object[QString::fromStdString(key)] = typed;
     }
     return object;

@@ -9,40 +9,7 @@
 #include "NCExpression.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
-#include "NCResult.h"
-#include "NCResultFormatter.h"
-#include "NCResultFormattingOptions.h"
-#include "NKLineReferenceTokens.h"
-
-namespace {
-
-constexpr NCLineReferenceType kTokenizedReferences =
-    NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute | NCLineReferenceTypeFixedRelative |
-    NCLineReferenceTypeNull;
-
-// The answer of a line as a token or a copied token writes it; none without a value. A token
-// shows only an answer there is: it is measured while the text is laid out, and evaluating a
-// line then would redraw the text being laid out. While the line's evaluation is pending, its
-// last answer is shown.
-std::optional<std::u16string> answerOfLine(NCLine& line, bool superscriptExponents) {
-    if (superscriptExponents && !line.isEvaluated() && !line.isEvaluationPending())
-        return std::nullopt;
-    std::shared_ptr<NCResult> result = line.shownResult();
-    if (!result || result->resultType() != NCResultTypeValue) return std::nullopt;
-    std::shared_ptr<NCResultFormattingOptions> base = line.formattingOptions();
-    std::shared_ptr<NCResultFormattingOptions> options =
-        base ? base->copy() : std::make_shared<NCResultFormattingOptions>();
-    if (superscriptExponents) {
-        // A token is narrow: at least one decimal place, exponents raised in place.
-        if (options->decimalPlaces() == 0) options->setDecimalPlaces(1);
-        options->scientificNotationConvertsExponentCharactersIntoSuperscript = true;
-    } else {
-        options->scientificNotationBaseString = u"\u00D710^";
-    }
-    return NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
-}
-
-}  // namespace
+#include "NKShownLineText.h"
 
 QTextCharFormat NBTextAttachmentFormat(const NBTextAttachment& attachment) {
     QTextCharFormat format;
@@ -145,20 +112,13 @@ NBTextAttachmentController::NBTextAttachmentController(
 NBTokenizedString NBTextAttachmentController::tokenizedStringFromExpressionString(
     const std::u16string& stored) {
     NBTokenizedString tokenized;
-    uint64_t at = 0;
-    for (const auto& token : NKLineReferenceTokensOfTypeInString(kTokenizedReferences, stored)) {
-        if (!token) continue;
-        const NSRange range = token->range();
-        if (range.location < at || range.location + range.length > stored.size()) continue;
-        if (range.location > at)
-            tokenized.pieces.push_back({stored.substr(at, range.location - at), std::nullopt});
-        tokenized.pieces.push_back(
-            {{},
-             NKLineReferenceToken::tokenForReference(token->lineReferenceType(),
-                                                     token->lineReferenceNumber(), 0)});
-        at = range.location + range.length;
+    for (const NKShownPiece& piece : NKShownPiecesOfStoredText(stored)) {
+        if (piece.token)
+            tokenized.pieces.push_back({{}, piece.token});
+        else
+            tokenized.pieces.push_back(
+                {stored.substr(piece.stored.location, piece.stored.length), std::nullopt});
     }
-    if (at < stored.size()) tokenized.pieces.push_back({stored.substr(at), std::nullopt});
     return tokenized;
 }
 
@@ -191,16 +151,15 @@ std::shared_ptr<NCLine> NBTextAttachmentController::lineForTextAttachment(
 
 std::u16string NBTextAttachmentController::stringValueForAttachment(
     const NBTextAttachment& attachment, int64_t lineIndex) const {
-    return NKLineReferenceDescriber::textForToken(
-        attachment, lineIndex, m_lineCollection.get(),
-        [](NCLine& line) { return answerOfLine(line, true); });
+    return NKShownTokenText(attachment, lineIndex, m_lineCollection.get(),
+                            NKTokenAnswerStyle::Shown);
 }
 
 std::u16string NBTextAttachmentController::answerTextForAttachment(
     const NBTextAttachment& attachment, int64_t lineIndex) const {
     std::shared_ptr<NCLine> line = lineForTextAttachment(attachment, lineIndex);
     if (!line || attachment.refersToItsOwnLine(lineIndex)) return {};
-    return answerOfLine(*line, false).value_or(u"");
+    return NKTokenAnswerText(*line, NKTokenAnswerStyle::Written).value_or(u"");
 }
 
 std::u16string NBDetokenizedText(const QTextDocument* document, int from, int to, int conversion,

@@ -17,10 +17,9 @@
 #include "NBTextViewMetrics.h"
 #include "NBTextViewRows.h"
 #include "NBTokenCell.h"
-#include "NCExpression.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
-#include "NKLineReferenceTokens.h"
+#include "NKShownLineText.h"
 #include "NSLocalizedString.h"
 #include "NotificationCenter.h"
 #include "QtSettings.h"
@@ -142,29 +141,11 @@ void NBTextViewController::tokenizeLineWithTextualLineReferences(int64_t lineInd
     tokenizeLinesWithTextualLineReferences(NSIndexSet(static_cast<uint64_t>(lineIndex)));
 }
 
-std::u16string NBStoredTextWithTextualLineReferencesTokenized(const std::u16string& stored,
-                                                              int64_t lineIndex) {
-    std::u16string rewritten = stored;
-    const NCExpressionTokenArray typed =
-        NKLineReferenceTokensOfTypeInString(NCLineReferenceTypeByLineNumber, stored);
-    for (auto it = typed.rbegin(); it != typed.rend(); ++it) {
-        if (!*it) continue;
-        const int64_t number = (*it)->lineReferenceNumber();
-        const NSRange range = (*it)->range();
-        // "line0" names no line: it stays as the user typed it.
-        if (number < 1 || range.location + range.length > rewritten.size()) continue;
-        rewritten.replace(
-            range.location, range.length,
-            NCExpression::relativeLineReferenceTokenWithOffset((number - 1) - lineIndex));
-    }
-    return rewritten;
-}
-
 std::optional<NBTokenizedString> NBTextViewController::tokenizedLineWithTextualLineReferences(
     const QTextBlock& block) const {
     const std::u16string stored = NBStoredTextOfBlock(block);
     const std::u16string rewritten =
-        NBStoredTextWithTextualLineReferencesTokenized(stored, block.blockNumber());
+        NKStoredTextWithTypedReferencesTokenized(stored, block.blockNumber());
     NBTokenizedString tokenized =
         NBTextAttachmentController::tokenizedStringFromExpressionString(rewritten);
     if (rewritten == stored && tokenized.displayString() == block.text().toStdU16String())

@@ -23,6 +23,7 @@
 #include "NCLineCollection.h"
 #include "NCLineEvaluator.h"
 #include "NCPropertyListValue.h"
+#include "NKShownLineText.h"
 #include "NSLocalizedString.h"
 #include "NotificationCenter.h"
 #include "PropertyListFile.h"
@@ -170,11 +171,8 @@ void NBTextViewController::loadTextFromLineCollection() {
         std::u16string shown(line ? line->expressionText() : std::u16string_view());
         // Line numbers the file holds as typed words are references from the start, as if
         // the caret had left their lines.
-        const std::optional<NCIndexSet> absolute =
-            line ? line->directAbsoluteLineReferenceIndexes() : std::nullopt;
-        if (absolute && absolute->count() > 0) {
-            std::u16string tokenizedText =
-                NBStoredTextWithTextualLineReferencesTokenized(shown, static_cast<int64_t>(index));
+        if (line) {
+            std::u16string tokenizedText = NKStoredTextAsLoaded(*line);
             if (tokenizedText != shown) {
                 if (!batch) m_lineCollection->beginBatchUpdate();
                 batch = true;

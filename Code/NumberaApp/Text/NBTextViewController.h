@@ -95,11 +95,6 @@ struct NBMacro {
     bool insertsClosingCharacter = false;
 };
 
-// The stored text of a line with each line number the user typed ("line3") made a reference
-// token relative to the line at that index; "line0" and other text stay as they are.
-std::u16string NBStoredTextWithTextualLineReferencesTokenized(const std::u16string& stored,
-                                                              int64_t lineIndex);
-
 class NBTextViewController : public QObject,
                              public NBTextViewDelegate,
                              public NKPasteboardHelperDelegate,

@@ -409,6 +409,25 @@ bool moneyUnitsCancel(NBFExpressionNodeEvaluatorRef evaluator, NBFUnitFractionRe
     return false;
 }
 
+// Units an answer shows that the expression did not write (the ampere of kWh / V, the hour
+// inside a kWh) are written as the expression's own units were: A h, or ampere hours.
+void writeAsTheExpression(NBFUnitFractionRef presented, NBFUnitFractionRef evaluated,
+                          NBFEvalMetadataRef metadata) {
+    const NBFUnitNameFormatMap& formats = NBFEvalMetadataGetUnitNameFormatMap(metadata);
+    auto formatOf = [&](NBFUnit* unit) {
+        const char* identifier = NBFUnitGetIdentifier(unit);
+        auto found = identifier ? formats.find(identifier) : formats.end();
+        return found == formats.end() ? NBFUnitFormatTypeNone : found->second;
+    };
+    NBFUnitFormatType written = NBFUnitFormatTypeNone;
+    for (NBFUnit* unit : NBFUnitFractionGetUnits(evaluated))
+        if ((written = formatOf(unit)) != NBFUnitFormatTypeNone) break;
+    if (written == NBFUnitFormatTypeNone) return;
+    for (NBFUnit* unit : NBFUnitFractionGetUnits(presented))
+        if (NBFUnitGetIdentifier(unit) && formatOf(unit) == NBFUnitFormatTypeNone)
+            NBFEvalMetadataAppendUnitNameFormatMapping(metadata, unit, written);
+}
+
 // Whether the fraction's first unit was written by its name (kilowatts rather than kW).
 bool writtenAsNames(NBFUnitFractionRef fraction, NBFEvalMetadataRef metadata) {
     const std::vector<NBFUnit*>& units = NBFUnitFractionGetUnits(fraction);
@@ -438,10 +457,24 @@ NBFValueRef presentedRootValue(NBFExpressionNodeEvaluatorRef evaluator, NBFValue
     const bool asRequired = isInRequiredUnits(fraction, metadata);
     FractionRef presented =
         asRequired ? FractionRef::retainOf(fraction) : simplifiedFraction(evaluator, fraction);
-    if (evaluator->factorizer && !asRequired && !keepsItsShape(presented.get(), metadata)) {
-        NBFUnitFractionRef undecomposed = NBFUnitFractionFactorizerCreateElectricalUnitFraction(
-            evaluator->factorizer, fraction, metadata);
-        if (!undecomposed) {
+    if (evaluator->factorizer && !asRequired) {
+        const bool keeps = keepsItsShape(presented.get(), metadata);
+        // An answer of units that cancel may be a single unit once simplified (V / ohm, J / N):
+        // it is shown by the rules below all the same.
+        const bool severalUnits = NBFUnitFractionCountNumeratorUnits(fraction) +
+                                      NBFUnitFractionCountDenominatorUnits(fraction) >
+                                  1;
+        NBFUnitFractionRef undecomposed = nullptr;
+        if (!keeps || severalUnits)
+            undecomposed = NBFUnitFractionFactorizerCreateElectricalUnitFraction(
+                evaluator->factorizer, fraction, metadata);
+        // Units of one kind above and below the line cancel: kWh / kW is a time.
+        if (!undecomposed && severalUnits) {
+            undecomposed = NBFUnitFractionFactorizerCreateReducedFraction(evaluator->factorizer,
+                                                                          fraction, metadata);
+            if (undecomposed) writeAsTheExpression(undecomposed, fraction, metadata);
+        }
+        if (!undecomposed && !keeps) {
             // The shapes offered besides the simplified ones: the expression's own, unless
             // they are an amount of money whose units cancel.
             NBFUnitFractionRef shapes =

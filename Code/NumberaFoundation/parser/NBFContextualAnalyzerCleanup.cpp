@@ -133,12 +133,30 @@ void placeUnits(NBFEPExpressionTreeNodeRef group) {
     const bool bracketUnitBracket = count == 3 && typeOf(nodeAt(0)) == kNBFTokenTypeBracket &&
                                     typeOf(nodeAt(1)) == kNBFTokenTypeUnit &&
                                     typeOf(nodeAt(2)) == kNBFTokenTypeBracket;
+    // Euro notes €50, Yen for trip ¥50,000: a unit that a further word of the label follows,
+    // past whitespace and other units, names no unit of the calculation but is a word of the
+    // label. Only while nothing but the label stands before it, so that a label never changes
+    // the answer and the units of the calculation keep their places.
+    std::vector<bool> wordFollows(static_cast<size_t>(count) + 1, false);
+    for (int32_t i = count - 1; i >= 0; --i) {
+        NBFEPExpressionTreeNodeRef next = children[static_cast<size_t>(i)];
+        wordFollows[static_cast<size_t>(i)] = typeOf(next) == kNBFTokenTypeWord ||
+                                              ((isWhitespaceOrMarker(next) || isUnitNode(next)) &&
+                                               wordFollows[static_cast<size_t>(i) + 1]);
+    }
+    bool labelSoFar = true;
 
     bool valueMayStart = true, operatorBefore = true, valueJustSeen = false;
     int32_t previousSignificant = -1;
     for (int32_t i = 0; i < count; ++i) {
         NBFEPExpressionTreeNodeRef child = nodeAt(i);
         token_type type = typeOf(child);
+        if (type == kNBFTokenTypeUnit && labelSoFar && NBFExpressionTreeNodeIsMutable(child) &&
+            wordFollows[static_cast<size_t>(i) + 1]) {
+            makePlainWord(child);
+            continue;
+        }
+        if (!isInsignificant(child)) labelSoFar = false;
         if (type == kNBFTokenTypeUnit) {
             NBFEPExpressionTreeNodeRef next = nodeAt(nextSignificant[static_cast<size_t>(i) + 1]);
             if (NBFExpressionTreeNodeIsMutable(child)) {
@@ -268,6 +286,39 @@ class ArgumentChecker {
     int32_t m_last[5] = {-1, -1, -1, -1, -1};
 };
 
+bool isNumberNode(NBFEPExpressionTreeNodeRef node) { return typeOf(node) == kNBFTokenTypeNumber; }
+
+// 1 1/2: a number the number runs made of a whole number and a fraction.
+bool isMixedNumber(NBFEPExpressionTreeNodeRef node) {
+    if (!isNumberNode(node)) return false;
+    const NBFEPExpressionTreeNodeVector& parts = NBFExpressionTreeNodeGetChildren(node);
+    return std::any_of(parts.begin(), parts.end(), [](NBFEPExpressionTreeNodeRef part) {
+        return isOperatorOfSubType(part, kNBFTokenSubTypeDivide);
+    });
+}
+
+// 3/4 of, 1 / 3 of, 1 1/2 of: a fraction written before the position, as two numbers and a
+// "/" between them, whose numerator nothing before it binds instead (1/3/4, 2^3/4).
+bool writtenFractionEndsBefore(const NBFEPExpressionTreeNodeVector& children, int32_t position) {
+    auto previous = [&](int32_t i) {
+        for (--i; i >= 0 && isWhitespaceOrMarker(children[static_cast<size_t>(i)]); --i) {
+        }
+        return i;
+    };
+    auto nodeAt = [&](int32_t i) { return i >= 0 ? children[static_cast<size_t>(i)] : nullptr; };
+    const int32_t denominator = previous(position);
+    if (isMixedNumber(nodeAt(denominator))) return true;
+    if (!isNumberNode(nodeAt(denominator))) return false;
+    const int32_t bar = previous(denominator);
+    if (!isOperatorOfSubType(nodeAt(bar), kNBFTokenSubTypeDivide)) return false;
+    const int32_t numerator = previous(bar);
+    if (!isNumberNode(nodeAt(numerator))) return false;
+    NBFEPExpressionTreeNodeRef before = nodeAt(previous(numerator));
+    return !isOperatorOfSubType(before, kNBFTokenSubTypeDivide) &&
+           !isOperatorOfSubType(before, kNBFTokenSubTypePower) &&
+           !isOperatorOfSubType(before, kNBFTokenSubTypeExponent);
+}
+
 // A word operator, or an operator whose options set conditions on its arguments.
 bool isCheckedOperator(NBFEPExpressionTreeNodeRef node) {
     return typeOf(node) == kNBFTokenTypeOperator &&
@@ -309,6 +360,8 @@ void checkOperatorArguments(NBFEPExpressionTreeNodeRef group) {
                 if (!leftSatisfied) leftSatisfied = checker.left(i, options, isUnitNode);
                 if (!rightSatisfied) rightSatisfied = checker.right(i, options, isUnitNode);
             }
+            if (conditions & kNBFArgumentConditionWrittenFractionOnLeft)
+                leftSatisfied = writtenFractionEndsBefore(children, i);
             if ((!leftSatisfied || !rightSatisfied) && NBFExpressionTreeNodeIsMutable(node))
                 makePlainWord(node);
         }

@@ -27,9 +27,11 @@ enum : uint32_t {
     kNBFOperatorOptionSkipWords = 16,
     kNBFOperatorOptionNoWhitespace = 32,
 };
-// Argument-condition bits: a unit may stand for a value; any of the mask asks for values.
+// Argument-condition bits: a unit may stand for a value; any of the mask asks for values; the
+// left argument is a fraction written as two numbers and a "/" (or a mixed number).
 constexpr uint32_t kNBFArgumentConditionUnit = 1;
 constexpr uint32_t kNBFArgumentConditionValueMask = 30;
+constexpr uint32_t kNBFArgumentConditionWrittenFractionOnLeft = 32;
 
 // The options of the operators made from special words.
 constexpr NBFOperatorOptions kNBFPowerOperatorOptions = {13, 9, 0, 0, 0, 31, 3};

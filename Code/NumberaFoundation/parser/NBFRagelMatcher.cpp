@@ -37,14 +37,28 @@ int32_t previousSignificant(const uint8_t* symbols, int32_t index) {
     return index;
 }
 
+// Whether a unit ends at the position: a unit itself, or a unit raised to a power (m^3, and m³
+// once its superscript is read as one; a sign may open the exponent). A unit written with its
+// power takes part in a quotient or product exactly as a unit the catalogue names (m3, sq ft).
+bool unitEndsAt(const uint8_t* s, int32_t i) {
+    if (i < 0) return false;
+    if (isUnit(s[i])) return true;
+    if (!isValue(s[i])) return false;
+    int32_t power = previousSignificant(s, i);
+    if (power >= 0 && (s[power] == kMinus || s[power] == kPlus))
+        power = previousSignificant(s, power);
+    if (power < 0 || s[power] != kPower) return false;
+    int32_t unit = previousSignificant(s, power);
+    return unit >= 0 && isUnit(s[unit]);
+}
+
 // Each pattern is tried as ending at the position; both are fixed sequences with optional
 // whitespace between elements, so they read backwards without ambiguity.
 bool unitOperatorEndsAt(const uint8_t* s, int32_t i, NBFRagelMatch* match) {
     if (s[i] != kStandaloneUnit) return false;
     int32_t op = previousSignificant(s, i);
     if (op < 0 || !isMultiplyOrDivide(s[op])) return false;
-    int32_t unit = previousSignificant(s, op);
-    if (unit < 0 || !isUnit(s[unit])) return false;
+    if (!unitEndsAt(s, previousSignificant(s, op))) return false;
     *match = {kNBFSyntaxHighPriorityUnitOperator, i, i, op};
     return true;
 }

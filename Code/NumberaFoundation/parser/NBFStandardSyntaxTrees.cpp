@@ -87,6 +87,25 @@ NBFSyntaxTreeRef makeUnaryOperatorsTree() {
                        NBFSyntaxTreePredicateTrue);
     auto secondUnit = addTests(tree, op, {{kNBFTokenTypeUnit, 0}}, NBFSyntaxTreePredicateTrue);
     addTerminals(tree, secondUnit, kNBFSyntaxTreeSyntaxHighPriority, 1, 1);
+
+    // A unit raised to a power is a unit there too (m^3/h), its exponent signed or not.
+    auto power = addTests(tree, unit, {{kNBFTokenTypeOperator, kNBFTokenSubTypePower}},
+                          NBFSyntaxTreePredicateTrue);
+    const auto exponentKeys = {std::pair<uint16_t, uint16_t>{kNBFTokenTypeNumber, 0},
+                               std::pair<uint16_t, uint16_t>{kNBFTokenTypeGroup, 0}};
+    auto exponent = addTests(tree, power, exponentKeys, NBFSyntaxTreePredicateTrue);
+    auto signedExponent = addTests(tree, addTests(tree, power, sign, NBFSyntaxTreePredicateTrue),
+                                   exponentKeys, NBFSyntaxTreePredicateTrue);
+    for (auto [exponents, location] :
+         {std::pair{exponent, uint16_t{3}}, std::pair{signedExponent, uint16_t{4}}}) {
+        auto poweredOp = addTests(tree, exponents,
+                                  {{kNBFTokenTypeOperator, kNBFTokenSubTypeMultiply},
+                                   {kNBFTokenTypeOperator, kNBFTokenSubTypeDivide}},
+                                  NBFSyntaxTreePredicateTrue);
+        addTerminals(
+            tree, addTests(tree, poweredOp, {{kNBFTokenTypeUnit, 0}}, NBFSyntaxTreePredicateTrue),
+            kNBFSyntaxTreeSyntaxHighPriority, 1, location);
+    }
     return tree;
 }
 

@@ -1,6 +1,7 @@
 #include "NBFUnitCollection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -52,6 +53,7 @@ struct NBFUnitCollection : NBF::Object<NBFUnitCollection> {
     std::map<std::string, OrderedUnitSet> orderedLinks;
     std::map<std::string, UnitRef> unityLinks;
     NBFUnitSearchIndexRef const searchIndex = NBFUnitSearchIndexCreate();
+    std::atomic<uint64_t> changes{0};
 
     ~NBFUnitCollection() override { NBFUnitSearchIndexRelease(searchIndex); }
 
@@ -115,6 +117,7 @@ void NBFUnitCollectionAddUnits(NBFUnitCollectionRef collection, NBFUnitContainer
             collection->baseUnits.emplace(type, UnitRef::retainOf(unit));
     }
     NBFUnitSearchIndexAddUnits(collection->searchIndex, units, count);
+    ++collection->changes;
 }
 
 void NBFUnitCollectionAddUnit(NBFUnitCollectionRef collection, NBFUnitContainerRef unit) {
@@ -131,6 +134,7 @@ void NBFUnitCollectionRemoveUnit(NBFUnitCollectionRef collection, NBFUnitContain
             return identifierOf(candidate.get()) == identifierOf(unit);
         });
         if (held == units.end()) return;
+        ++collection->changes;
         removed = std::move(*held);
         units.erase(held);
         // Found by object: the entry's type is that of the fraction the unit had when added.
@@ -156,6 +160,10 @@ void NBFUnitCollectionRemoveUnit(NBFUnitCollectionRef collection, NBFUnitContain
             if (identifierOf(other.get()) == identifierOf(removed.get()))
                 NBFUnitSearchIndexAddUnit(index, other.get());
     }
+}
+
+uint64_t NBFUnitCollectionGetChangeCount(NBFUnitCollectionRef collection) {
+    return collection ? collection->changes.load() : 0;
 }
 
 int32_t NBFUnitCollectionGetCountOfUnits(NBFUnitCollectionRef collection) {

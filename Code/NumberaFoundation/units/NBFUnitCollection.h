@@ -42,6 +42,9 @@ void NBFUnitCollectionAddUnit(NBFUnitCollectionRef collection, NBFUnitContainerR
 // nothing.
 void NBFUnitCollectionRemoveUnit(NBFUnitCollectionRef collection, NBFUnitContainerRef unit);
 
+// Counts the additions and removals of units so far: a change of it tells what was found in
+// the collection may be gone.
+uint64_t NBFUnitCollectionGetChangeCount(NBFUnitCollectionRef collection);
 int32_t NBFUnitCollectionGetCountOfUnits(NBFUnitCollectionRef collection);
 int32_t NBFUnitCollectionGetCountOfUnitsWithType(NBFUnitCollectionRef collection, NBFUnitType type);
 // Replaces the entry (retaining the unit); a null unit clears it.

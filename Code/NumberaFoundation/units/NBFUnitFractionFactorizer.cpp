@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "NBFMAPMContext.h"
 #include "NBFObject.h"
 #include "NBFUnitCollection.h"
+#include "NBFUnitFractionBuilder.h"
 #include "NBFUnitFractionSimplifier.h"
 
 struct NBFUnitFractionFactorizer : NBF::Object<NBFUnitFractionFactorizer> {
@@ -29,8 +31,14 @@ struct NBFUnitFractionFactorizer : NBF::Object<NBFUnitFractionFactorizer> {
     NBFUnitCollectionRef const collection;
     NBFMAPMAccumulatorRef const accumulator;
     // The standard table's simplification of type fractions, which keeps voltage and
-    // resistance and brings power to them.
+    // resistance and brings power to them: the kinds engineers take quantities apart into
+    // (energy is power times time, power volts times amperes), and never into masses.
     NBF::UnitFractionSimplifier* const standardTypes;
+    // The units each unit's name takes apart into (both null for none), as found while the
+    // collection and the units' factors stood as they were when these were found.
+    std::map<NBFUnit*, std::pair<NBFUnit*, NBFUnit*>> namedFactors;
+    uint64_t namedFactorsCollectionChanges = 0;
+    uint64_t namedFactorsFactorGeneration = 0;
 };
 
 namespace {
@@ -256,6 +264,16 @@ std::vector<NBF::Ref<NBF::String>> wordsOf(const std::string& name) {
     return words;
 }
 
+// The catalogue's units under the words of a name.
+NBFUnitCollectionSearchResults unitsNamed(NBFUnitFractionFactorizerRef factorizer,
+                                          const std::string& name) {
+    const std::vector<NBF::Ref<NBF::String>> owned = wordsOf(name);
+    if (owned.empty()) return {};
+    std::vector<NBFStringRef> words;
+    for (const auto& word : owned) words.push_back(word.get());
+    return NBFUnitCollectionFindUnitsMatchingWords(factorizer->collection, words, nullptr, nullptr);
+}
+
 }  // namespace
 
 NBFUnitFractionRef NBFUnitFractionFactorizerCreateNamedProductFraction(
@@ -290,12 +308,7 @@ NBFUnitFractionRef NBFUnitFractionFactorizerCreateNamedProductFraction(
             std::vector<std::string> names = {left + " " + right};
             if (nameType == NBFUnitNameTypeVeryShort) names.push_back(left + right);
             for (const std::string& name : names) {
-                const std::vector<NBF::Ref<NBF::String>> owned = wordsOf(name);
-                std::vector<NBFStringRef> words;
-                for (const auto& word : owned) words.push_back(word.get());
-                for (const NBFUnitCollectionSearchResult& found :
-                     NBFUnitCollectionFindUnitsMatchingWords(factorizer->collection, words, nullptr,
-                                                             nullptr)) {
+                for (const NBFUnitCollectionSearchResult& found : unitsNamed(factorizer, name)) {
                     NBFUnitFractionRef named = found.unit ? found.unit->unitFraction() : nullptr;
                     if (!isTheProduct(named)) continue;
                     if (format) *format = found.formatType;
@@ -305,4 +318,219 @@ NBFUnitFractionRef NBFUnitFractionFactorizerCreateNamedProductFraction(
         }
     }
     return nullptr;
+}
+
+bool NBFUnitFractionFactorizerUnitsCancel(NBFUnitFractionFactorizerRef factorizer,
+                                          NBFUnitFractionRef fraction) {
+    if (!factorizer || !fraction) return false;
+    // For each base type, the signs it has in the kinds of the units above the line and in
+    // those below it (bit 1 positive, bit 2 negative): a sign on both sides cancels.
+    std::map<NBFUnitType, int> above, below;
+    const NBF::UnitTypeFraction types(fraction);
+    for (const auto& [type, degree] : types.components()) {
+        if (degree == 0) continue;
+        std::map<NBFUnitType, int>& side = degree > 0 ? above : below;
+        const NBF::UnitTypeFraction kind =
+            factorizer->standardTypes->simplify(NBF::UnitTypeFraction(type, 1));
+        for (const auto& [baseType, baseDegree] : kind.components())
+            if (baseDegree != 0) side[baseType] |= baseDegree > 0 ? 1 : 2;
+    }
+    return std::any_of(above.begin(), above.end(), [&](const auto& entry) {
+        auto other = below.find(entry.first);
+        return other != below.end() && (other->second & entry.second) != 0;
+    });
+}
+
+namespace {
+
+// The one unit a found unit stands for, to the first power; null for a compound.
+NBFUnit* singleUnitOf(const NBFUnitCollectionSearchResult& found) {
+    NBFUnitFractionRef fraction = found.unit ? found.unit->unitFraction() : nullptr;
+    if (!fraction || !NBFUnitFractionHasOnlyOneUnityDegreeNumeratorUnit(fraction) ||
+        NBFUnitFractionGetDenominatorTotalDegree(fraction) != 0 ||
+        NBFUnitFractionHasExtraMultiplier(fraction))
+        return nullptr;
+    return NBFUnitFractionGetOnlyNumeratorUnit(fraction);
+}
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The two units whose names, written together, are the unit's name, when their product is the
+// unit in kind and in scale: the kilowatt and the hour of the kWh, the foot and the pound-force
+// of the ft lbf. Both null for a unit its name does not take apart.
+std::pair<NBFUnit*, NBFUnit*> findNamedFactors(NBFUnitFractionFactorizerRef factorizer,
+                                               NBFUnit* unit) {
+    M_APM factor = NBFUnitGetBaseFactorMAPMReference(unit);
+    if (!factor) return {};
+    auto baseKey = [&](const NBF::UnitTypeFraction& types) {
+        return factorizer->standardTypes->simplify(types).stringRepresentation();
+    };
+    const std::string key = baseKey(NBF::UnitTypeFraction(NBFUnitGetType(unit), 1));
+    auto makeTheUnit = [&](NBFUnit* a, NBFUnit* b) {
+        if (!a || !b || NBFUnitGetType(a) == NBFUnitGetType(b)) return false;
+        if (baseKey(NBF::UnitTypeFraction(NBFUnitGetType(a), 1, NBFUnitGetType(b), 1)) != key)
+            return false;
+        auto builder = NBF::Ref<NBF::UnitFractionBuilder>::adopt(
+            NBF::UnitFractionBuilder::create(factorizer->accumulator));
+        builder->addUnit(a, 1)->addUnit(b, 1);
+        M_APM product = builder->multiplier();
+        return product && m_apm_compare_mt(product, factor) == 0;
+    };
+    for (NBFUnitNameType nameType : {NBFUnitNameTypeVeryShort, NBFUnitNameTypeSingular}) {
+        NBFStringRef name = NBFUnitGetName(unit, nameType);
+        if (!name) continue;
+        const std::string text = NBFStringGetCppString(name);
+        // A symbol may take apart anywhere (kWh), a name only between its words.
+        for (size_t split = 1; split < text.size(); ++split) {
+            const bool continuation = (static_cast<unsigned char>(text[split]) & 0xC0) == 0x80;
+            if (continuation || (nameType == NBFUnitNameTypeSingular && text[split] != ' '))
+                continue;
+            const std::string left = trimmed(text.substr(0, split));
+            const std::string right = trimmed(text.substr(split));
+            if (left.empty() || right.empty()) continue;
+            const NBFUnitCollectionSearchResults rights = unitsNamed(factorizer, right);
+            if (rights.empty()) continue;
+            for (const NBFUnitCollectionSearchResult& first : unitsNamed(factorizer, left))
+                for (const NBFUnitCollectionSearchResult& second : rights)
+                    if (makeTheUnit(singleUnitOf(first), singleUnitOf(second)))
+                        return {singleUnitOf(first), singleUnitOf(second)};
+        }
+    }
+    return {};
+}
+
+// The named factors of the unit, found once for each unit while the collection and the units'
+// factors stay as they are.
+std::pair<NBFUnit*, NBFUnit*> namedFactors(NBFUnitFractionFactorizerRef factorizer, NBFUnit* unit) {
+    const uint64_t changes = NBFUnitCollectionGetChangeCount(factorizer->collection);
+    const uint64_t generation = NBFUnitGetFactorGeneration();
+    if (changes != factorizer->namedFactorsCollectionChanges ||
+        generation != factorizer->namedFactorsFactorGeneration) {
+        factorizer->namedFactors.clear();
+        factorizer->namedFactorsCollectionChanges = changes;
+        factorizer->namedFactorsFactorGeneration = generation;
+    }
+    auto found = factorizer->namedFactors.find(unit);
+    if (found == factorizer->namedFactors.end())
+        found = factorizer->namedFactors.emplace(unit, findNamedFactors(factorizer, unit)).first;
+    return found->second;
+}
+
+// The fraction with each unit its name takes apart written as those two units (kWh as kW h),
+// denoting the same quantity, when units of one type then meet above and below the line and
+// cancel (kW h / kW); null otherwise. The units that took the place of others are added to
+// `factors` by their types either way.
+NBFUnitFractionRef createWithMeetingFactors(NBFUnitFractionFactorizerRef factorizer,
+                                            NBFUnitFractionRef fraction, NBFEvalUnitsMap* factors) {
+    const NBFUnitDegreeMap degrees = NBFUnitFractionGetUnitDegrees(fraction);
+    NBF::UnitTypeFraction written;
+    int32_t added = 0;
+    std::map<NBFUnit*, std::pair<NBFUnit*, NBFUnit*>> takenApart;
+    for (const auto& [unit, degree] : degrees) {
+        const auto [first, second] = factorizer->factorings->isBaseUnitType(NBFUnitGetType(unit))
+                                         ? std::pair<NBFUnit*, NBFUnit*>{}
+                                         : namedFactors(factorizer, unit);
+        if (first && second) {
+            takenApart.emplace(unit, std::pair{first, second});
+            factors->emplace(NBFUnitGetType(first), first);
+            factors->emplace(NBFUnitGetType(second), second);
+            written.degreeOffset(NBFUnitGetType(first), degree);
+            written.degreeOffset(NBFUnitGetType(second), degree);
+            added += 2 * std::abs(degree);
+        } else {
+            written.degreeOffset(NBFUnitGetType(unit), degree);
+            added += std::abs(degree);
+        }
+    }
+    int32_t left = 0;
+    for (const auto& [type, degree] : written.components()) left += std::abs(degree);
+    if (takenApart.empty() || left == added) return nullptr;
+    auto builder = NBF::Ref<NBF::UnitFractionBuilder>::adopt(
+        NBF::UnitFractionBuilder::create(factorizer->accumulator));
+    for (const auto& [unit, degree] : degrees) {
+        auto parts = takenApart.find(unit);
+        if (parts == takenApart.end()) {
+            builder->addUnit(unit, degree);
+        } else {
+            builder->addUnit(parts->second.first, degree)->addUnit(parts->second.second, degree);
+        }
+    }
+    NBFUnitFractionRef built = builder->getUnitFraction();
+    if (!built) return nullptr;
+    M_APM factorsMultiplier = NBFUnitFractionGetMultiplier(built);
+    NBFMAPMAccumulatorInitialize(factorizer->accumulator, NBFUnitFractionGetMultiplier(fraction));
+    NBFMAPMAccumulatorDivideBy(factorizer->accumulator, factorsMultiplier);
+    builder->setExtraMultiplier(NBFMAPMAccumulatorGetResult(factorizer->accumulator));
+    return NBFUnitFractionRetain(builder->getUnitFraction());
+}
+
+}  // namespace
+
+NBFUnitFractionRef NBFUnitFractionFactorizerCreateReducedFraction(
+    NBFUnitFractionFactorizerRef factorizer, NBFUnitFractionRef evaluatedFraction,
+    NBFEvalMetadataRef metadata) {
+    if (!factorizer || !evaluatedFraction ||
+        NBFUnitFractionCountNumeratorUnits(evaluatedFraction) +
+                NBFUnitFractionCountDenominatorUnits(evaluatedFraction) <
+            2)
+        return nullptr;
+    // A unit named as a product of two (the kWh) counts as those two: written so, units of one
+    // type may meet above and below the line (kW h / kW, h / kW h).
+    NBFEvalUnitsMap units;
+    NBFUnitFractionRef factored = createWithMeetingFactors(factorizer, evaluatedFraction, &units);
+    const bool met = factored != nullptr;
+    NBFUnitFractionRef shape = met ? factored : evaluatedFraction;
+    NBFUnitFractionRef shown = nullptr;
+    if (NBFUnitFractionFactorizerUnitsCancel(factorizer, shape)) {
+        // Units of one kind cancel: what is left is a quantity of its own only when each base
+        // type is in it once (a time, a charge in ampere hours, money per hour); a power of
+        // one (litres per kilometre are an area) is no quantity the user would know, and the
+        // answer keeps its shape.
+        NBF::UnitTypeFraction reduced =
+            factorizer->standardTypes->simplify(NBF::UnitTypeFraction(shape));
+        const bool eachOnce =
+            std::all_of(reduced.components().begin(), reduced.components().end(),
+                        [](const auto& entry) { return std::abs(entry.second) <= 1; });
+        if (eachOnce) {
+            // Volts times amperes are watts (W / m, not V A / m), and watts times a time an
+            // energy where the expression wrote one (kWh km, not kW km h).
+            auto fold = [&reduced](NBFUnitType first, NBFUnitType second, NBFUnitType into) {
+                const int32_t degree = reduced.degree(first);
+                if (degree == 0 || reduced.degree(second) != degree) return;
+                reduced.degreeOffset(first, -degree).degreeOffset(second, -degree);
+                reduced.degreeOffset(into, degree);
+            };
+            fold(NBFUnitTypeVoltage, NBFUnitTypeCurrent, NBFUnitTypePower);
+            if (NBFEvalMetadataGetPreferredUnitOfType(metadata, NBFUnitTypeEnergy))
+                fold(NBFUnitTypePower, NBFUnitTypeTime, NBFUnitTypeEnergy);
+            // The units the expression wrote, then those its units are named as a product of
+            // (the hour in kWh / kW), then the fraction's own, then the catalogue's. No search
+            // for other shapes follows: it could only lead back to the units that cancelled.
+            for (const auto& [type, degree] : reduced.components()) {
+                if (degree == 0) continue;
+                NBFUnit* unit = NBFEvalMetadataGetRequiredUnitOfType(metadata, type);
+                if (!unit) unit = NBFEvalMetadataGetPreferredUnitOfType(metadata, type);
+                if (unit) units[type] = unit;
+            }
+            shown = NBFUnitFractionCreateFromTypeFraction(
+                factorizer->collection, factorizer->accumulator, shape, units, reduced);
+        }
+    } else if (met) {
+        // The units that met cancelled (kWh / h is kW): the rest is shown as the expression
+        // wrote it, weighed as any answer is but against the units that cancelled, which
+        // would bring back the shape they left.
+        NBFEvalUnitsMap preferred = NBFEvalMetadataGetPreferredUnitsMap(metadata);
+        const NBF::UnitTypeFraction evaluatedTypes(evaluatedFraction), shapeTypes(shape);
+        for (const auto& [type, degree] : evaluatedTypes.components())
+            if (degree != 0 && shapeTypes.degree(type) == 0) preferred.erase(type);
+        for (const auto& [type, unit] : units) preferred.emplace(type, unit);
+        shown = NBFUnitFractionFactorizerUndecompose(
+            factorizer, shape, preferred, NBFEvalMetadataGetRequiredUnitsMap(metadata), shape);
+    }
+    NBFUnitFractionRelease(factored);
+    return shown;
 }

@@ -80,4 +80,29 @@ NBFUnitFractionRef NBFUnitFractionFactorizerCreateNamedProductFraction(
     NBFUnitFractionFactorizerRef factorizer, NBFUnitFractionRef fraction, bool namesFirst,
     NBFUnitFormatType* format);
 
+// Whether the fraction's units cancel one another: taken apart as the standard table takes
+// quantities apart (energy into power and time, power into volts and amperes, volume into
+// lengths, never into masses), a base type is in the kind of a unit above the line and, with
+// the same sign, in the kind of one below it (kWh / kW, m^3 h / L, EUR kW / kWh, J / N); units
+// that only multiply (N m) never cancel, nor do a rate and a quantity that shares no kind with
+// it (kWh / km, kWh / (km/h)).
+bool NBFUnitFractionFactorizerUnitsCancel(NBFUnitFractionFactorizerRef factorizer,
+                                          NBFUnitFractionRef fraction);
+
+// An evaluated fraction whose units of one kind meet above and below the line, shown in what
+// they leave (a new fraction the caller releases, denoting the evaluated fraction's quantity),
+// or null when none meet or what is left is no quantity of its own:
+// - A unit whose name is two units' names written together counts as their product (the kWh as
+//   kW h), and units of one type that then meet cancel: kWh / h is kW, h / kWh per kW.
+// - Units of kinds that cancel (above) leave base types (kWh / kW a time, kWh / V a charge,
+//   m^3 / (L/h) a time, J / N a length); only a quantity with each base type in it once is
+//   shown so (L / km, an area, keeps its shape). Each type takes the unit the
+//   metadata requires for it, else the one it prefers, else a unit named in one of the
+//   fraction's units (the hour of the kWh), else the fraction's own, else the base unit.
+// What is left is then shown as the factorizer weighs it (per volt ampere is per watt), but
+// never again in the kinds that cancelled.
+NBFUnitFractionRef NBFUnitFractionFactorizerCreateReducedFraction(
+    NBFUnitFractionFactorizerRef factorizer, NBFUnitFractionRef evaluatedFraction,
+    NBFEvalMetadataRef metadata);
+
 #endif

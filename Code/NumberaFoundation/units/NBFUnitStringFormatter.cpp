@@ -132,8 +132,11 @@ NBFStringRef NBFUnitStringFormatterCreateFormattedString(NBFUnitStringFormatterR
         }
     }
     // A product is written as engineers write it: the units of derived quantities before those
-    // of base quantities (N m, kW h), each kind in type order.
+    // of base quantities (N m, kW h), each kind in type order, and a time last (A h).
     const NBF::UnitTypeFactorings* factorings = NBF::UnitTypeFactorings::instance();
+    std::stable_partition(numerator.begin(), numerator.end(), [&](const Component& component) {
+        return NBFUnitGetType(component.unit) != NBFUnitTypeTime;
+    });
     std::stable_partition(numerator.begin(), numerator.end(), [&](const Component& component) {
         return factorings && !factorings->isBaseUnitType(NBFUnitGetType(component.unit));
     });

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "NKNotifications.h"
+#include "NKQuotedNumber.h"
 #include "NKTextHelpers.h"
 #include "NKUnitsManager.h"
 
@@ -322,46 +323,56 @@ void NKCurrenciesManager::finishUpdate(
         m_updating = false;
         return;
     }
-    size_t successes = 0;
-    std::vector<std::string> invalid;
+    NKRatesTaken taken;
+    std::vector<std::u16string> failedCodes;
     for (const auto& operation : operations) {
-        if (!operation->wasSuccessful()) continue;
-        updateRatesWithUpdater(*operation, &invalid);
-        ++successes;
+        if (operation->wasSuccessful()) {
+            updateRatesWithUpdater(*operation, &taken);
+            continue;
+        }
+        for (const auto& code : operation->supportedCurrencyCodes())
+            failedCodes.push_back(NKUTF16(code));
     }
     // One line for the whole update, however many rates were missing or unusable.
-    if (!invalid.empty()) {
+    if (!taken.refusals.empty()) {
         constexpr size_t kNamed = 10;
         std::string named;
-        for (size_t i = 0; i < invalid.size() && i < kNamed; ++i)
-            named += (i ? ", " : "") + invalid[i];
-        if (invalid.size() > kNamed) named += ", …";
-        NKLogLine("Warning: invalid rates found for " + std::to_string(invalid.size()) +
-                  (invalid.size() == 1 ? " currency: " : " currencies: ") + named);
+        for (size_t i = 0; i < taken.refusals.size() && i < kNamed; ++i)
+            named += (i ? ", " : "") + taken.refusals[i];
+        if (taken.refusals.size() > kNamed) named += ", …";
+        NKLogLine("Warning: invalid rates found for " + std::to_string(taken.refusals.size()) +
+                  (taken.refusals.size() == 1 ? " currency: " : " currencies: ") + named);
     }
     m_updating = false;
-    if (successes == 0) {
+    // An update that brought no rate changed nothing: it failed as a whole.
+    if (taken.applied == 0 &&
+        (!failedCodes.empty() || !taken.refusedCodes.empty() || operations.empty())) {
         post(NKCurrenciesUpdateFailed, {});
         return;
     }
     m_lastUpdateDate = m_queue->now();
     // Whatever arrived is used at once, also when part of the update failed.
     updateUnitRatesFromActiveCurrencies();
-    if (successes == operations.size()) {
+    for (const auto& code : taken.refusedCodes) failedCodes.push_back(NKUTF16(code));
+    failedCodes.erase(std::remove(failedCodes.begin(), failedCodes.end(), masterCurrencyCode()),
+                      failedCodes.end());
+    if (failedCodes.empty()) {
         post(NKCurrenciesSuccessfullyUpdated, sharedAs<NKCurrenciesManager>());
         return;
     }
-    std::vector<std::u16string> failedCodes;
-    for (const auto& operation : operations)
-        if (!operation->wasSuccessful())
-            for (const auto& code : operation->supportedCurrencyCodes())
-                failedCodes.push_back(NKUTF16(code));
+    // The status names the first few: the user's favourites come first.
+    std::stable_partition(failedCodes.begin(), failedCodes.end(), [this](const auto& code) {
+        auto currency = currencyWithCode(code);
+        return currency && currency->favourite();
+    });
     post(NKCurrenciesUpdatePartiallyFailed, failedCodes);
 }
 
 void NKCurrenciesManager::updateRatesWithUpdater(const NKCurrencyRatesRequest& operation,
-                                                 std::vector<std::string>* invalid) {
+                                                 NKRatesTaken* taken) {
     const NSTimeInterval now = m_queue->now();
+    NKRatesTaken ignored;
+    if (!taken) taken = &ignored;
     for (const auto& code : operation.supportedCurrencyCodes()) {
         auto currency = currencyWithCode(NKUTF16(code));
         if (!currency) continue;
@@ -370,15 +381,22 @@ void NKCurrenciesManager::updateRatesWithUpdater(const NKCurrencyRatesRequest& o
             currency->setSourceDate(now);
             continue;
         }
+        if (!currency->enabled()) continue;
         const auto text = operation.rateForCurrencyCode(code);
-        const double value = text ? NKCurrency::rateValueOfText(NKUTF16(*text)) : 0;
-        if (!(value > 0)) {
-            if (invalid) invalid->push_back(code + " (" + text.value_or("none") + ")");
+        const auto value = text ? NKQuotedNumber::usableValue(NKUTF16(*text)) : std::nullopt;
+        // The reply's rate is refused when it is none, is not a rate, or moves the current
+        // one by more than any currency moves between two updates; the current one stays.
+        if (!value) {
+            taken->refuse(code, code + " (" + text.value_or("none") + ")");
             continue;
         }
-        if (!currency->enabled()) continue;
+        if (!NKQuotedNumber::isPlausibleMove(currency->rateDoubleValue(), *value)) {
+            taken->refuse(code, code + " (" + *text + ", was " + NKUTF8(currency->rate()) + ")");
+            continue;
+        }
         currency->setRate(NKUTF16(*text));
-        currency->setRateDoubleValue(value);
+        currency->setRateDoubleValue(*value);
         currency->setSourceDate(now);
+        ++taken->applied;
     }
 }

@@ -14,9 +14,21 @@
 #include "NKCurrency.h"
 #include "NKDataSourceManager.h"
 #include "NKEnvironmentModules.h"
+#include "NKTextHelpers.h"
 #include "ThreadPool.h"
 
 class NKUnitsManager;
+
+// What one update made of the rates it received.
+struct NKRatesTaken {
+    size_t applied = 0;                     // rates taken, the master currency's not counted
+    std::vector<std::string> refusedCodes;  // codes whose rate was missing or refused
+    std::vector<std::string> refusals;      // each as "CODE (text)", for the log
+    void refuse(const std::string& code, std::string description) {
+        refusedCodes.push_back(code);
+        refusals.push_back(std::move(description));
+    }
+};
 
 class NKCurrenciesManager final : public NKCurrenciesManaging, public NKDataSourceManager {
   public:
@@ -64,15 +76,20 @@ class NKCurrenciesManager final : public NKCurrenciesManaging, public NKDataSour
     std::shared_ptr<NKCurrency> currencyWithCode(const std::u16string& code) const;
     static std::u16string masterCurrencyCode() { return u"USD"; }
     std::optional<NSTimeInterval> lastCurrencyUpdateDate() const { return m_lastUpdateDate; }
+    // Whether an update asks a service for the currency's rate: one no service serves keeps
+    // its rate without having failed.
+    bool fetchesRateOf(const NKCurrency& currency) const {
+        return m_updater && m_updater->fetchesRateOf(NKUTF8(currency.identifier()));
+    }
 
     // The requests run on the update queue; their rates are applied on the main queue, and
     // the end is announced after that.
     void performAsynchronousRateUpdateWithOperations(
         std::vector<std::shared_ptr<NKCurrencyRatesRequest>> operations);
-    // Takes the request's rates; the codes whose rate was missing or not a positive number
-    // are added to `invalid` as "CODE (text)".
+    // Takes the request's usable rates of enabled currencies; the others are counted in
+    // `taken` (may be null) as refused.
     void updateRatesWithUpdater(const NKCurrencyRatesRequest& operation,
-                                std::vector<std::string>* invalid = nullptr);
+                                NKRatesTaken* taken = nullptr);
     // The currencies of a file written before the keyed format, keyed by identifier and
     // without their rates; none when the file is not such a file. Disables every registered
     // currency first, so that only the file's enabled ones are enabled afterwards.

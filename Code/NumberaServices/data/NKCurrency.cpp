@@ -1,12 +1,11 @@
 #include "NKCurrency.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "NCCurrencySymbols.h"
+#include "NKQuotedNumber.h"
 #include "NKTextHelpers.h"
 #include "NKUserLocale.h"
-#include "NKWebText.h"
 
 namespace {
 
@@ -22,14 +21,7 @@ NKCurrency::NKCurrency(const NCPropertyListValue& dictionary) {
 }
 
 double NKCurrency::rateValueOfText(const std::u16string& text) {
-    const std::string utf8 = NKUTF8(text);
-    // The leading number, as a rate text written by hand may carry more after it.
-    double value = 0;
-    const char* begin = utf8.data();
-    const char* end = begin + utf8.size();
-    auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
-    if (ec != std::errc() || ptr == begin || !std::isfinite(value)) return 0;
-    return value;
+    return NKQuotedNumber::usableValue(text).value_or(0);
 }
 
 void NKCurrency::acquireValuesFromDictionary(const NCPropertyListValue& dictionary) {
@@ -55,8 +47,17 @@ void NKCurrency::acquireValuesFromDictionary(const NCPropertyListValue& dictiona
                 wrongType();
                 continue;
             }
+            // A rate that cannot be used (a damaged file, or one written before rates were
+            // checked) leaves the one registered before it, which the next update replaces.
+            const auto rate = NKQuotedNumber::usableValue(value->string());
+            if (!rate) {
+                NKLogLine("Warning: invalid rate (" + NKUTF8(value->string()) +
+                          ") found for currency " + NKUTF8(m_identifier) + "; kept " +
+                          (m_rate.empty() ? std::string("none") : NKUTF8(m_rate)));
+                continue;
+            }
             setRate(value->string());
-            m_rateDoubleValue = rateValueOfText(m_rate);
+            m_rateDoubleValue = *rate;
         } else if (key == u"enabled" || key == u"favourite") {
             if (value->kind() != NCPropertyListValue::Kind::Boolean) {
                 wrongType();
@@ -157,20 +158,14 @@ void NKCurrencyRatesToUnitsHelper::updateUnitRatesFromCurrencies(
                       " has no corresponding unit");
             continue;
         }
-        const double rate = currency->rateDoubleValue();
-        if (!(rate > 0) || !std::isfinite(rate)) {
+        // The factor is the rate itself, kept exact: an amount converts by multiplying or
+        // dividing by the rate the file holds, never by a rounded reciprocal of it.
+        if (!NKQuotedNumber::usableValue(currency->rate())) {
             NKLogLine("Warning: Unit for currency " + NKUTF8(currency->identifier()) +
                       " could not be updated as the rate is 0");
             continue;
         }
-        // Sixteen decimals cannot hold the factor of a rate above 10^16; a zero factor would
-        // break every conversion.
-        if (!(1.0 / rate >= 0.5e-16)) {
-            NKLogLine("Warning: Unit for currency " + NKUTF8(currency->identifier()) +
-                      " could not be updated as the rate is too large");
-            continue;
-        }
-        const std::u16string factor = NKUTF16(NKWebText::fixed16(1.0 / rate));
+        const std::u16string factor = u"1/" + currency->rate();
         if (unit->factor() != factor) unit->setFactor(factor);
     }
 }

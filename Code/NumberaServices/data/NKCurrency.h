@@ -84,7 +84,8 @@ class NKCurrency {
     void markUnitMissing();
     bool unitMissing() const { return m_unitMissing; }
 
-    // The text's value as a number; 0 when it does not read as one (like a rate of "N/A").
+    // The text's value as a rate; 0 when it is not a usable one ("N/A", "-1", "1e308"; see
+    // NKQuotedNumber).
     static double rateValueOfText(const std::u16string& text);
 
   private:
@@ -101,7 +102,8 @@ class NKCurrency {
     ChangeObserver m_observer;
 };
 
-// Pushes the currencies' rates into their units: the factor is 1 / rate with sixteen decimals.
+// Pushes the currencies' rates into their units: the factor is the exact ratio "1/rate" (US
+// dollars per unit of the currency), so conversions multiply or divide by the rate itself.
 struct NKCurrencyRatesToUnitsHelper {
     static void updateUnitRatesFromCurrencies(
         const std::vector<std::shared_ptr<NKCurrency>>& currencies);

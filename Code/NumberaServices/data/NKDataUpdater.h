@@ -68,9 +68,12 @@ class NKDataUpdater {
   public:
     virtual ~NKDataUpdater() = default;
     // The requests of one rate update: the real-world currencies of the codes, and the
-    // bitcoin's own when it is wanted.
+    // bitcoin's own when it is wanted and a service for it is known. A currency no service
+    // serves is not asked for, so its rate is not a failure of the update.
     virtual std::vector<std::shared_ptr<NKCurrencyRatesRequest>> currencyRatesRequests(
         const std::vector<std::string>& codes, bool bitcoin) const = 0;
+    // Whether an update would ask a service for the currency's rate.
+    virtual bool fetchesRateOf(const std::string& code) const = 0;
     // A quotes request that reports on the queue.
     virtual std::shared_ptr<NKStockQuotesRequest> stockQuotesRequest(
         std::shared_ptr<MainQueue> queue) const = 0;

@@ -64,10 +64,13 @@ void NKEnvironment::registerObservers() {
         environment.saveAnnounced(&NKEnvironment::saveStocks);
         if (environment.m_delegate) environment.m_delegate->environmentStocksWereModified(n.object);
     });
-    observe(NKStocksSuccessfulyUpdated, [](NKEnvironment& environment, const NSNotification&) {
+    auto stocksUpdated = [](NKEnvironment& environment, const NSNotification&) {
         environment.saveAnnounced(&NKEnvironment::saveStocks);
         if (environment.m_delegate) environment.m_delegate->environmentDidUpdateStockValues();
-    });
+    };
+    observe(NKStocksSuccessfulyUpdated, stocksUpdated);
+    // Prices that did arrive are used and kept although others were refused.
+    observe(NKStocksUpdatePartiallyFailed, stocksUpdated);
     auto currenciesUpdated = [](NKEnvironment& environment, const NSNotification&) {
         environment.m_delayedSaver->cancelAllActions();
         if (auto currencies = environment.m_currenciesManager)

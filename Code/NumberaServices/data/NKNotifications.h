@@ -14,6 +14,8 @@ inline constexpr const char* NKStocksWereAdded = "NKStockWasAdded";
 inline constexpr const char* NKStocksWereRemoved = "NKStocksWereRemoved";
 inline constexpr const char* NKStocksSuccessfulyUpdated = "NKStocksSuccessfulyUpdated";
 inline constexpr const char* NKStocksUpdateFailed = "NKStocksUpdateFailed";
+// Some prices were taken, others missing or refused; the object holds their tickers.
+inline constexpr const char* NKStocksUpdatePartiallyFailed = "NKStocksUpdatePartiallyFailed";
 inline constexpr const char* NKStocksLocaleChanged = "NKStocksLocaleChanged";
 inline constexpr const char* NKCurrenciesSuccessfullyUpdated = "NKCurrenciesSuccessfullyUpdated";
 inline constexpr const char* NKCurrenciesUpdateFailed = "NKCurrenciesUpdateFailed";

@@ -5,6 +5,8 @@
 #include "NCResult.h"
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptions.h"
+#include "NCResultFormattingOptionsContextualizer.h"
+#include "NKQuotedNumber.h"
 #include "NKTextHelpers.h"
 
 namespace {
@@ -123,7 +125,11 @@ bool NKStock::isUsablePrice(const std::u16string& price) {
             return false;
         }
     }
-    return digit && nonZero;
+    return digit && nonZero && NKQuotedNumber::usableValue(price);
+}
+
+double NKStock::priceValue(const std::u16string& price) {
+    return isUsablePrice(price) ? NKQuotedNumber::usableValue(price).value_or(0) : 0;
 }
 
 std::u16string NKStock::variableUnitCode(const std::u16string& currencyCode) {
@@ -153,7 +159,7 @@ std::u16string NKStock::localizedValue() const {
     options->thousandsSeparator = true;
     options->thousandsSeparatorCharacter = m_locale.groupingChar;
     options->decimalPlaceCharacter = m_locale.decimalPointChar;
-    options->setDecimalPlaces(2);
+    options->setDecimalPlaces(NCCurrencyDecimalPlaces(m_currencyCode.value_or(u"")));
     options->trailingZeros = true;
     return NCResultFormatter::sharedInstance()
         .stringValueForResult(result.get(), options.get())

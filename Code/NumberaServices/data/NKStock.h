@@ -50,8 +50,11 @@ class NKStock {
         const std::u16string& price, const std::optional<std::u16string>& currencyCode);
     // The unit a price in the currency is expressed in: pence are counted in pounds.
     static std::u16string variableUnitCode(const std::u16string& currencyCode);
-    // A plain positive decimal number ("12", "0.50", ".5"); zero and text are not prices.
+    // A plain positive decimal number ("12", "0.50", ".5") within the bounds of every quoted
+    // number (NKQuotedNumber); zero, text and exponents are not prices.
     static bool isUsablePrice(const std::u16string& price);
+    // The price's value; 0 for a price that is not usable.
+    static double priceValue(const std::u16string& price);
 
     bool operator==(const NKStock& other) const { return m_ticker == other.m_ticker; }
 

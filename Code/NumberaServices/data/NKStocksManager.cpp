@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "NKNotifications.h"
+#include "NKQuotedNumber.h"
 #include "NKTextHelpers.h"
 #include "NKUnitsManager.h"
 #include "NKVariablesManager.h"
@@ -247,11 +248,15 @@ void NKStocksManager::requestSource(NKStockQuoteSource source) {
 void NKStocksManager::stockQuotesRequestDidReturn(NKStockQuoteSource source,
                                                   const std::optional<NKStockQuotes>& quotes) {
     const bool primary = source == NKStockQuoteSource::Primary;
-    if (quotes) {
-        applyPricesFromDictionary(*quotes);
+    std::vector<std::u16string> refused;
+    // A reply none of whose prices could be taken is no answer: the next source is asked.
+    if (quotes && applyPricesFromDictionary(*quotes, &refused) > 0) {
         m_lastUpdateDate = m_queue->now();
         m_stockUpdateInProgress = false;
-        post(NKStocksSuccessfulyUpdated, sharedAs<NKStocksManager>());
+        if (refused.empty())
+            post(NKStocksSuccessfulyUpdated, sharedAs<NKStocksManager>());
+        else
+            post(NKStocksUpdatePartiallyFailed, refused);
         return;
     }
     if (primary) {
@@ -274,24 +279,32 @@ void NKStocksManager::stockQuotesRequestDidFail(NKStockQuoteSource source, const
 
 void NKStocksManager::stockQuotesRequestDidCancel() { m_stockUpdateInProgress = false; }
 
-void NKStocksManager::applyPricesFromDictionary(const NKStockQuotes& quotes) {
+size_t NKStocksManager::applyPricesFromDictionary(const NKStockQuotes& quotes,
+                                                  std::vector<std::u16string>* refused) {
     const NSTimeInterval now = m_queue->now();
+    size_t applied = 0;
     for (const auto& stock : m_stocks) {
         const std::string ticker = NKUTF8(stock->ticker().value_or(u""));
         auto quote = quotes.find(ticker);
         if (quote == quotes.end()) {
             NKLogLine("Warning: No stock information present for " + ticker);
+            refused->push_back(NKUTF16(ticker));
             continue;
         }
         const std::u16string price = NKUTF16(quote->second.value);
-        // A zero or unreadable price means the service knows none: the last good one stays.
-        if (!NKStock::isUsablePrice(price)) {
+        const double current = stock->value() ? NKStock::priceValue(*stock->value()) : 0;
+        // A zero or unreadable price means the service knows none, and a thousandfold jump
+        // is the service's mistake: the last good price stays.
+        if (!NKStock::isUsablePrice(price) ||
+            !NKQuotedNumber::isPlausibleMove(current, NKStock::priceValue(price))) {
             NKLogLine("Warning: Unusable price (" + quote->second.value + ") for " + ticker +
                       "; kept " + NKUTF8(stock->value().value_or(u"none")));
+            refused->push_back(NKUTF16(ticker));
             continue;
         }
         stock->setValue(price);
         stock->setSourceDate(now);
+        ++applied;
         auto variable = stock->ncVariable();
         if (variable && stock->name() && listedVariableNamed(*stock->name()) == variable) {
             variable->setDelocalizedValue(
@@ -299,5 +312,5 @@ void NKStocksManager::applyPricesFromDictionary(const NKStockQuotes& quotes) {
                 unitForCurrency(stock->currencyCode()));
         }
     }
-    m_stockUpdateInProgress = false;
+    return applied;
 }

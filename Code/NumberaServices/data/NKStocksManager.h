@@ -81,7 +81,10 @@ class NKStocksManager final : public NKStocksManaging,
     void addVariableOfStock(const std::shared_ptr<NKStock>& stock);
     void removeVariableOfStock(const std::shared_ptr<NKStock>& stock);
     void requestSource(NKStockQuoteSource source);
-    void applyPricesFromDictionary(const NKStockQuotes& quotes);
+    // Takes the usable prices; the tickers whose price was missing or refused are added to
+    // `refused`. The number of prices taken.
+    size_t applyPricesFromDictionary(const NKStockQuotes& quotes,
+                                     std::vector<std::u16string>* refused);
     std::vector<std::string> tickers() const;
 
     std::vector<std::shared_ptr<NKStock>> m_stocks;

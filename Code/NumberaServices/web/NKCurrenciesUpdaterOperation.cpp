@@ -1,5 +1,8 @@
 #include "NKCurrenciesUpdaterOperation.h"
 
+#include <algorithm>
+
+#include "NKQuotedNumber.h"
 #include "NKTextHelpers.h"
 #include "NKWebServices.h"
 
@@ -57,6 +60,20 @@ bool NKCurrenciesUpdaterOperation::tryParser(const NKCurrencyParser& parser) {
     const auto rates = parser.currencyKeyValuesFromData(response.body);
     if (!rates) {
         NKLogLine("Error updating currencies from data: " + printable(response.body));
+        return false;
+    }
+    // A reply that holds no usable rate for anything asked ("N/A" everywhere, or the base's
+    // own rate alone) tells nothing: the next service is asked as for a reply that does not
+    // read.
+    const bool anyUsable =
+        std::any_of(m_currencyCodes.begin(), m_currencyCodes.end(), [&](const std::string& code) {
+            auto found = rates->find(code);
+            return found != rates->end() && (code != "USD" || m_currencyCodes.size() == 1) &&
+                   NKQuotedNumber::usableValue(NKUTF16(found->second));
+        });
+    if (!anyUsable) {
+        NKLogLine("Error updating currencies from data: no usable rate in " +
+                  printable(response.body));
         return false;
     }
     for (const auto& [code, rate] : *rates) m_currencyRates[code] = rate;

@@ -6,6 +6,7 @@
 #include "NKCurrencyParsers.h"
 #include "NKStockParsers.h"
 #include "NKWebDataGatherer.h"
+#include "NKWebServices.h"
 
 namespace {
 
@@ -68,17 +69,24 @@ NKWebUpdater::NKWebUpdater(std::shared_ptr<HttpClient> client)
 std::vector<std::shared_ptr<NKCurrencyRatesRequest>> NKWebUpdater::currencyRatesRequests(
     const std::vector<std::string>& codes, bool bitcoin) const {
     std::vector<std::shared_ptr<NKCurrencyRatesRequest>> requests;
-    requests.push_back(std::make_shared<NKCurrenciesUpdaterOperation>(
-        std::vector<std::shared_ptr<const NKCurrencyParser>>{
-            std::make_shared<NKYahooCurrenciesParser>(),
-            std::make_shared<NKOrvantixCurrenciesParser>()},
-        codes, "Yahoo Currencies", m_client));
-    if (bitcoin)
+    if (fetchesRateOf("USD"))
+        requests.push_back(std::make_shared<NKCurrenciesUpdaterOperation>(
+            std::vector<std::shared_ptr<const NKCurrencyParser>>{
+                std::make_shared<NKYahooCurrenciesParser>(),
+                std::make_shared<NKOrvantixCurrenciesParser>()},
+            codes, "Yahoo Currencies", m_client));
+    if (bitcoin && fetchesRateOf("BTC"))
         requests.push_back(std::make_shared<NKCurrenciesUpdaterOperation>(
             std::vector<std::shared_ptr<const NKCurrencyParser>>{
                 std::make_shared<NKBitcoinRateParser>()},
             std::vector<std::string>{"BTC"}, "Bitcoin", m_client));
     return requests;
+}
+
+bool NKWebUpdater::fetchesRateOf(const std::string& code) const {
+    using C = NKWebServiceConfiguration;
+    if (code == "BTC") return C::origin(NKWebService::Bitcoin, "https").has_value();
+    return C::origin(NKWebService::Quotes, "http") || C::origin(NKWebService::Data, "http");
 }
 
 std::shared_ptr<NKStockQuotesRequest> NKWebUpdater::stockQuotesRequest(

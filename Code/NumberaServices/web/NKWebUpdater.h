@@ -17,6 +17,7 @@ class NKWebUpdater final : public NKDataUpdater {
 
     std::vector<std::shared_ptr<NKCurrencyRatesRequest>> currencyRatesRequests(
         const std::vector<std::string>& codes, bool bitcoin) const override;
+    bool fetchesRateOf(const std::string& code) const override;
     std::shared_ptr<NKStockQuotesRequest> stockQuotesRequest(
         std::shared_ptr<MainQueue> queue) const override;
 

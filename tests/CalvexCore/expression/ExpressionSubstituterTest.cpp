@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "NCExpressionSubstituter.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{u"x2 in in y", u"x2 __uc __uc y", {{{3, 2}, {3, 4}}, {{6, 2}, {8, 4}}}},
         Case{u"line1 in in cm",
              u"(___abs_line_numbered(1)) __uc __uc cm",
-             {{{0, 5}, {0, 25}}, {{6, 2}, {26, 4}}, {{9, 2}, {31, 4}}}}));
+             {{{0, 5}, {0, 25}}, {{6, 2}, {26, 4}}, {{9, 2}, {31, 4}}}}),
+    casesNamedBy(&Case::stored));
 
 TEST(ExpressionSubstituter, UnknownOperatorTypesAddNothing) {
     NCExpressionSubstituter substituter;

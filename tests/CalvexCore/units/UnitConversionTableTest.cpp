@@ -1,10 +1,14 @@
 // Every unit of the catalogue against an independent unit database: the conversions of
 // tests/data/unit-conversions.tsv (each unit to its category's base unit and back, per-time and
-// per-length compounds, squares and cubes in every spelling the catalogue accepts), written by
+// per-length compounds, squares and cubes in every spelling the catalogue accepts, quotients of
+// a unit written with a power by its rate, quotients whose units reduce), written by
 // scripts/make-unit-conversion-table from GNU Units' values. Each line must answer its value
-// to 10 significant digits, evaluated as a line is with the default preferences.
+// to 10 significant digits, evaluated as a line is with the default preferences, and in the
+// unit its row names where it names one (the database converted the line into that unit, so
+// its kind is the line's).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -22,6 +26,7 @@ struct TableRow {
     int lineNumber;
     std::string line;
     std::string value;
+    std::string unit;  // the unit the answer is shown in; empty where the row names none
 };
 
 std::string tablePath() {
@@ -30,22 +35,23 @@ std::string tablePath() {
            "/tests/data/unit-conversions.tsv";
 }
 
-// The table's rows; comment lines begin with "#". Fields are separated by tabs.
+// The table's rows; comment lines begin with "#". Fields (line, value, note, unit) are
+// separated by tabs; the last two may be missing.
 std::vector<TableRow> readTable() {
     std::vector<TableRow> rows;
     std::ifstream file(tablePath());
     std::string text;
     for (int number = 1; std::getline(file, text); ++number) {
         if (text.empty() || text[0] == '#') continue;
-        const size_t first = text.find('\t');
-        const size_t second = text.find('\t', first == std::string::npos ? first : first + 1);
-        if (first == std::string::npos) {
-            rows.push_back({number, text, ""});
-            continue;
+        std::vector<std::string> fields;
+        for (size_t start = 0;;) {
+            const size_t tab = text.find('\t', start);
+            fields.push_back(text.substr(start, tab == std::string::npos ? tab : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
         }
-        rows.push_back({number, text.substr(0, first),
-                        text.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                           : second - first - 1)});
+        fields.resize(std::max<size_t>(fields.size(), 4));
+        rows.push_back({number, fields[0], fields[1], fields[3]});
     }
     return rows;
 }
@@ -81,9 +87,11 @@ TEST(UnitConversionTable, EveryLineAnswersTheDatabasesValue) {
             continue;
         }
         const std::string shown = utf8(result->completeStringValue().value_or(u""));
+        const std::string unit = utf8(result->unitString().value_or(u""));
         const std::optional<double> answer = numberOf(shown);
         EXPECT_TRUE(answer && agrees(*answer, *expected))
-            << "answers " << shown << ", expected " << row.value;
+            << "answers " << shown << " " << unit << ", expected " << row.value << " " << row.unit;
+        if (!row.unit.empty()) EXPECT_EQ(unit, row.unit) << "answers " << shown << " " << unit;
     }
 }
 
@@ -105,6 +113,42 @@ TEST(UnitConversionTable, CoversEveryCategoryAndEverySpellingOfAPower) {
         for (const TableRow& row : rows) found = found || row.line.rfind(spelling, 0) == 0;
         EXPECT_TRUE(found) << "no row for " << spelling;
     }
+}
+
+// The compound rows reach a rate of every spelling of a power per each time unit, converted
+// into another as well, and every class of quotient whose units reduce; each names its unit.
+TEST(UnitConversionTable, CoversRatesOfPowersAndEveryQuotientThatReduces) {
+    const std::vector<TableRow> rows = readTable();
+    auto named = [&](const std::string& line) {
+        for (const TableRow& row : rows)
+            if (row.line == line) return row.unit;
+        return std::string();
+    };
+    for (const std::string spelling :
+         {"m\u00B3", "m^3", "m\u00B2", "ft\u00B3", "sq ft", "cu in", "in^2", "m3"}) {
+        for (const std::string time : {"s", "min", "h", "d"}) {
+            const std::string rate = "50 " + spelling + " / 12 " + spelling + "/" + time;
+            EXPECT_EQ(named(rate), time) << rate;
+            bool converted = false;
+            for (const TableRow& row : rows)
+                converted =
+                    converted || (row.line.rfind(rate + " in ", 0) == 0 && !row.unit.empty());
+            EXPECT_TRUE(converted) << "no conversion of " << rate;
+        }
+    }
+    for (const auto& [line, unit] : std::vector<std::pair<std::string, std::string>>{
+             {"10 kWh / 4 kW", "h"},  // energy over power
+             {"10 J / 4 W", "s"},
+             {"10 kWh / 4 V", "A h"},      // energy over voltage
+             {"10 A h / 4 mA", "h"},       // charge over current
+             {"10 L / 4 m\u00B3/s", "s"},  // volume over flow
+             {"100 L / 2 m\u00B3/h in min", "min"},
+             {"10 ha / 4 m\u00B2/s", "s"},  // area over its rate
+             {"10 km / 4 mph", "h"},        // distance over speed
+             {"10 GB / 4 Mbps", "s"},       // data over its rate
+             {"10 J / 4 N", "m"},           // work over force
+             {"10 ft lbf / 4 lbf", "ft"}})
+        EXPECT_EQ(named(line), unit) << line;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "NCEvaluator.h"
 #include "NCLineCollection.h"
+#include "TestCaseNames.h"
 #include "UnitsFileTestSupport.h"
 
 namespace {
@@ -168,7 +169,7 @@ TEST_P(UnitsCatalogueConversionTest, GivesTheDefinedAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RealCatalogue, UnitsCatalogueConversionTest,
-                         ::testing::ValuesIn(kConversions));
+                         ::testing::ValuesIn(kConversions), casesNamedBy(&Conversion::line));
 
 TEST(UnitsCatalogueConversionTest, TableCoversEveryCategory) {
     EXPECT_GE(std::size(kConversions), 60u);
@@ -240,6 +241,9 @@ TEST_P(ShownAnswerTest, IsTheExactAnswer) {
     EXPECT_EQ(utf8(*shown), row.shown) << utf8(std::u16string(row.lines.back()));
 }
 
-INSTANTIATE_TEST_SUITE_P(RealCatalogue, ShownAnswerTest, ::testing::ValuesIn(kShownAnswers));
+INSTANTIATE_TEST_SUITE_P(RealCatalogue, ShownAnswerTest, ::testing::ValuesIn(kShownAnswers),
+                         casesNamedBy([](const ShownAnswer& c) {
+                             return std::u16string_view(c.lines.back());
+                         }));
 
 }  // namespace

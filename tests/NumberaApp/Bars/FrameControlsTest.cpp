@@ -11,6 +11,7 @@
 #include "NBExpandingStringView.h"
 #include "NBTotalsPopupButton.h"
 #include "NotificationCenter.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Parts, TotalsPopupButtonTitle,
                          ::testing::Values(TitleCase{"Total", "60", "", "Total:  60", false},
                                            TitleCase{"Total", "60", " kg", "Total:  60 kg", false},
                                            TitleCase{"", "60", "", "Statistics", true},
-                                           TitleCase{"Total", "", " kg", "Statistics", true}));
+                                           TitleCase{"Total", "", " kg", "Statistics", true}),
+                         casesNamedBy(&TitleCase::title));
 
 TEST(TotalsPopupButton, AHiddenButtonThatShouldNotShowStaysHiddenUntilAskedTo) {
     QWidget parent;

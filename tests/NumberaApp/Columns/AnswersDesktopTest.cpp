@@ -1,7 +1,8 @@
 // Answers as the user sees and copies them: numbers whose rounding carries into the next power
 // of ten are shown as that power's number (1×10¹⁶, never 10×10¹⁵), in the answer column and in
-// the answers copied from it; lines read from a file and lines typed show the same places; rows
-// are selected as the line numbers are, Shift+click a run of rows and Ctrl+click one row.
+// the answers copied from it; lines read from a file and lines typed show the same places;
+// quotients typed show the unit their units leave; rows are selected as the line numbers are,
+// Shift+click a run of rows and Ctrl+click one row.
 #include "DesktopTestSupport.h"
 
 namespace {
@@ -82,6 +83,43 @@ TEST_F(Answers, LinesReadAndTypedShowTheDefaultPlacesAndNoHiddenValue) {
     EXPECT_EQ(clipboardAfter([&] { input().key("ctrl+c"); }),
               "0.33\n1\u00D710^-6 km\n4\u00D710^-3\n0.67")
         << shot << app->describe();
+    input().key("ctrl+q");
+    answerQuestion(*app, "d");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// Quotients a user types show the unit their units leave: a rate of a unit written with its
+// power (m³/h) is a rate as any other, and units of one kind above and below the line cancel
+// (kWh / kW is a time, kWh / V a charge in ampere hours, m³ / (L/h) a time).
+TEST_F(Answers, TypedQuotientsShowTheUnitTheirUnitsLeave) {
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"50 m\u00B3 / 12 m\u00B3/h", "4.17 h"}, {"50 m\u00B3 / 12 m\u00B3/h in min", "250 min"},
+        {"100 L / 2 m\u00B3/h in min", "3 min"}, {"10 ft\u00B3 / 2 ft\u00B3/min", "5 min"},
+        {"100 m\u00B2 / 20 m\u00B2/h", "5 h"},   {"10 kWh / 2.2 kW", "4.55 h"},
+        {"10 kWh / 48 V", "208.33 A h"},         {"2 m\u00B3 / 500 L/h", "4 h"},
+    };
+    const std::string document = home().writeDocument("rates.numbera", {""});
+    auto app = launch({{document}});
+    const WindowInfo window = activeWindowTitled(*app, "rates.numbera");
+    ASSERT_NE(window.id, 0u);
+    std::string expected;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) input().key("Return");
+        input().type(lines[i].first);
+        expected += (i > 0 ? "\n" : "") + lines[i].second;
+    }
+    ASSERT_TRUE(app->waitForTitle("rates.numbera*", 20)) << app->describe();
+    waitFor(0.5);
+    const std::string shot = screenshot("answers-units-that-reduce", &window);
+    // The answers of every line, selected row by row as a user clicks them.
+    input().click(answerRow(window.client, 0));
+    waitFor(0.5);
+    for (size_t line = 1; line < lines.size(); ++line) {
+        input().click(answerRow(window.client, line), 1, "shift");
+        waitFor(0.3);
+    }
+    screenshot("answers-units-that-reduce-selected", &window);
+    EXPECT_EQ(clipboardAfter([&] { input().key("ctrl+c"); }), expected) << shot << app->describe();
     input().key("ctrl+q");
     answerQuestion(*app, "d");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();

@@ -8,6 +8,7 @@
 #include "Diagnostics.h"
 #include "NBInterfaceHelpers.h"
 #include "NBTextView.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -26,7 +27,11 @@ INSTANTIATE_TEST_SUITE_P(Ranges, RangeFits,
                          ::testing::Values(RangeCase{0, 4, true}, RangeCase{4, 0, true},
                                            RangeCase{5, 0, false}, RangeCase{3, 2, false},
                                            RangeCase{UINT64_MAX, 2, false},
-                                           RangeCase{1, UINT64_MAX, false}));
+                                           RangeCase{1, UINT64_MAX, false}),
+                         casesNamedBy([](const RangeCase& c) {
+                             return "at " + std::to_string(c.location) + " for " +
+                                    std::to_string(c.length);
+                         }));
 
 TEST(InterfaceHelpers, LinesAreJoinedWithANewLine) { EXPECT_EQ(NBLineSeparatorString(), u"\n"); }
 

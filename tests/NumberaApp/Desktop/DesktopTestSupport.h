@@ -21,19 +21,10 @@
 #include "DocumentAgreement.h"
 #include "MenuReading.h"
 #include "NumberaDesktop.h"
+#include "TestCaseNames.h"
 #include "TextGeometry.h"
 #include "XInput.h"
 #include "XSession.h"
-
-// The name of a table's case in the test's name: its own name, dashes made underscores.
-struct CaseName {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        std::string name = info.param.name;
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    }
-};
 
 class NumberaDesktopTest : public ::testing::Test {
   protected:

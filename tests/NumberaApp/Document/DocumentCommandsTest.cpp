@@ -29,6 +29,7 @@
 #include "NCExpression.h"
 #include "NCLineCollection.h"
 #include "NCPropertyListValue.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -123,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {"1234567"},
                                "copyUnformattedResult:",
                                0,
-                               "1234567"}));
+                               "1234567"}),
+    CaseName());
 
 TEST_F(DocumentCommands, TitlesArePluralForSeveralLines) {
     NBDocumentWindow* window = windowWithTypedLines({"1", "2"});

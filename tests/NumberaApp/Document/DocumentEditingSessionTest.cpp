@@ -16,6 +16,7 @@
 #include "NBTextView.h"
 #include "NBTextViewMetrics.h"
 #include "QtSettings.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -157,6 +158,9 @@ TEST_P(EditingSession, EveryEditKeepsTheLinesAndAnswersInStepWithTheText) {
     saveScreenshot(window, QString("document-window-editing-session-%1").arg(GetParam()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, EditingSession, ::testing::Values(1u, 2u, 3u, 4u));
+INSTANTIATE_TEST_SUITE_P(Seeds, EditingSession, ::testing::Values(1u, 2u, 3u, 4u),
+                         casesNamedBy([](unsigned seed) {
+                             return "seed " + std::to_string(seed);
+                         }));
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "NKTextAction.h"
 #include "NotificationCenter.h"
 #include "QtSettings.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, TypedAnswers,
                          ::testing::Values(AnswerCase{"2+3", u"5"},
                                            AnswerCase{"1/0", u"Error: Divide by Zero"},
                                            AnswerCase{"3 m + 2 kg", u"Error: Incompatible Units"},
-                                           AnswerCase{"just words", u""}));
+                                           AnswerCase{"just words", u""}),
+                         casesNamedBy(&AnswerCase::typed));
 
 // A screen reader names the calculation text and the answers beside it.
 TEST_F(DocumentWindow, ThePanesHaveAccessibleNames) {

@@ -251,6 +251,66 @@ TEST_F(NumeralsCurrencies, TheUpdateOutcomeShowsInTheStatus) {
     saveScreenshot(m_window, "numerals-currencies-update-failed");
 }
 
+// A service that is not configured is no failure: with no bitcoin service, an update whose
+// other rates all arrive says when it was, and the bitcoin's old date is not marked. A rate the
+// reply gives that is no rate is named like a rate that did not come.
+TEST_F(NumeralsCurrencies, AnUnservedCurrencyIsNoFailureAndARefusedRateIsNamed) {
+    struct Row {
+        const char* what;
+        std::string quotes;
+        int mode;
+        QString status;
+    };
+    const std::vector<Row> rows = {
+        {"every asked rate arrives",
+         "\"USDEUR=X\",0.9123\n\"USDGBP=X\",0.7871\n\"USDJPY=X\",147.25\n",
+         NBCurrenciesViewController::UpdatedMode,
+         {}},
+        {"the yen's rate is no rate",
+         "\"USDEUR=X\",0.9123\n\"USDGBP=X\",0.7871\n\"USDJPY=X\",1e308\n",
+         NBCurrenciesViewController::PartiallyFailedMode, "Rates for JPY could not be updated"},
+        {"two favourites left out", "\"USDGBP=X\",0.7871\n",
+         NBCurrenciesViewController::PartiallyFailedMode,
+         "Rates for EUR and JPY could not be updated"},
+    };
+    NBCurrenciesViewController* panel = openCurrencies();
+    configureServices();
+    settings().setObject(NKWebServiceConfiguration::kBitcoinAddressKey, std::u16string());
+    enableOnly({u"USD", u"EUR", u"GBP", u"JPY", u"BTC"});
+    for (const char16_t* code : {u"EUR", u"JPY", u"BTC"})
+        currencies()->currencyWithCode(code)->setFavourite(true);
+    m_server.route("/numbera/data/currencies.php",
+                   LocalWebServer::fixture("service-error.html", 500));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_server.route("/d/quotes.csv", LocalWebServer::text(200, row.quotes));
+        panel->updateButton()->click();
+        ASSERT_TRUE(pumpEventsUntil([&] {
+            return panel->updateButtonViewMode() != NBCurrenciesViewController::UpdatingMode;
+        }));
+        EXPECT_EQ(panel->updateButtonViewMode(), row.mode);
+        if (row.status.isEmpty())
+            EXPECT_TRUE(panel->statusField()->text().startsWith("Last Updated: "))
+                << panel->statusField()->text().toStdString();
+        else
+            EXPECT_EQ(panel->statusField()->text(), row.status);
+        panel->setCurrenciesViewMode(NBCurrenciesViewController::AllViewMode);
+        QAbstractItemModel* model = panel->tableView()->model();
+        const QColor bitcoinDate =
+            model
+                ->data(model->index(rowOfCode(panel, u"BTC"),
+                                    NBCurrenciesViewController::SourceDateColumn),
+                       Qt::ForegroundRole)
+                .value<QColor>();
+        EXPECT_EQ(bitcoinDate, QColor(Qt::darkGray));
+        pumpEventsFor(50);
+    }
+    // The bitcoin service was never asked.
+    for (const std::string& target : m_server.targets())
+        EXPECT_EQ(target.find("/ticker/"), std::string::npos) << target;
+    saveScreenshot(m_window, "numerals-currencies-refused-rate");
+}
+
 TEST_F(NumeralsCurrencies, ANarrowPanelCollapsesTheScopeBarIntoAPopUp) {
     NBCurrenciesViewController* panel = openCurrencies();
     MGScopeBar* bar = panel->scopeBar();

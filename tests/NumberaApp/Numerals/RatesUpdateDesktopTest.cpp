@@ -3,9 +3,6 @@
 // the new rates in the previewer too. The rate service answers from a server of the test's own
 // on 127.0.0.1, and fails until the test asks for the rates, so that the launch's own
 // scheduled update brings none.
-#include <QImage>
-#include <atomic>
-
 #include "QuoteServerDesktopTest.h"
 
 namespace {
@@ -16,39 +13,19 @@ class RatesUpdateDesktop : public QuoteServerDesktopTest {
   protected:
     void SetUp() override {
         QuoteServerDesktopTest::SetUp();
-        m_server.Get("/d/quotes.csv", [this](const httplib::Request&, httplib::Response& reply) {
-            ++m_asked;
-            if (!m_answering) {
-                reply.status = 500;
-                return;
-            }
-            reply.set_content("\"USDEUR=X\",0.5\n\"USDGBP=X\",0.25\n", "text/csv");
-        });
+        serveRatesWhenAnswering("\"USDEUR=X\",0.5\n\"USDGBP=X\",0.25\n");
         ASSERT_NO_FATAL_FAILURE(startServing("NBCurrenciesPane", true));
     }
-
-    // The answer column: the right third of the document's client area, below its toolbar.
-    QImage answers(const WindowInfo& window) {
-        return x().capture(Rect{window.client.x + window.client.width * 2 / 3, window.client.y + 40,
-                                window.client.width / 3 - 4, 80});
-    }
-
-    std::atomic<int> m_asked{0};
-    std::atomic<bool> m_answering{false};
 };
 
 TEST_F(RatesUpdateDesktop, NewRatesShowInTheDocumentAndItsPreview) {
     const std::string path =
         home().writeDocument("rates.numbera", {"100 EUR in USD", "2 GBP in EUR", "5 km in m"});
     auto app = launch({{path}});
-    WindowInfo document = activeWindowTitled(*app, "rates.numbera");
-    x().moveResize(document.id, {10, 40, 600, 360});
-    waitFor(0.5);
-    if (const auto now = x().window(document.id)) document = *now;
     // The launch's own update, due for the bundled rates' old date, fails.
-    waitUntil([&] { return m_asked > 0; }, 10);
-    waitFor(1.0);
-    const QImage before = answers(document);
+    const WindowInfo document =
+        documentAfterTheLaunchUpdate(*app, "rates.numbera", {10, 40, 600, 360});
+    const QImage before = answerColumn(document);
     screenshot("rates-document-before", &document);
 
     chooseFromMenu(4, 1);  // Window ▸ Numbers
@@ -62,7 +39,7 @@ TEST_F(RatesUpdateDesktop, NewRatesShowInTheDocumentAndItsPreview) {
     // "Update Rates", at the right end of the bottom bar.
     m_answering = true;
     input().click(shown.client.at(shown.client.width - 50, shown.client.height - 14));
-    EXPECT_TRUE(waitUntil([&] { return answers(document) != before; }, 20))
+    EXPECT_TRUE(waitUntil([&] { return answerColumn(document) != before; }, 20))
         << "the answers kept their old rates: " << app->describe();
     screenshot("rates-numbers-window-updated", &shown);
     screenshot("rates-document-after", &document);

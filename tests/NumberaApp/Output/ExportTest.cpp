@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -20,8 +21,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
-#include <QTextBrowser>
+#include <QTimer>
 #include <algorithm>
+#include <array>
 #include <map>
 
 #include "ATMailHelper.h"
@@ -35,10 +37,12 @@
 #include "NBHTMLPrinter.h"
 #include "NBHTMLRTFConverter.h"
 #include "NBMenuController.h"
+#include "NBPagePreview.h"
 #include "NBProcessWindow.h"
 #include "NBTextView.h"
 #include "NBViewController.h"
 #include "PDFText.h"
+#include "TestCaseNames.h"
 
 // A paper as a case's name says it, where the parameter is printed.
 void PrintTo(const QPageLayout& paper, std::ostream* out) {
@@ -581,7 +585,10 @@ TEST_P(FailedExport, IntoAFolderThatIsAFileShowsAnAlertAndStoresNothing) {
     EXPECT_TRUE(QFileInfo(root() + "/blocker").isFile());
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FailedExport, ::testing::Values(0, 1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Formats, FailedExport, ::testing::Values(0, 1, 2, 3, 4),
+                         casesNamedBy([](int32_t format) {
+                             return std::array{"PDF", "HTML", "CSV", "Text", "RTF"}.at(format);
+                         }));
 
 TEST_F(Export, TheSheetsKeysChooseFormatsAndItsSwitchesReachThePreview) {
     NBDocumentWindow* window = windowWithLines({"Rent: 1200 + 30", "Food: 400"});
@@ -594,10 +601,14 @@ TEST_F(Export, TheSheetsKeysChooseFormatsAndItsSwitchesReachThePreview) {
     QComboBox* popUp = dialog->findChild<QComboBox*>("formatPopUp");
     EXPECT_EQ(popUp->currentData().toInt(), NBExportFormatHTML);
     ASSERT_TRUE(sheet.optionsView()->isVisible());
-    QTextBrowser* preview = sheet.preview();
-    EXPECT_TRUE(preview->toPlainText().contains("Rent: 1200 + 30"));
-    EXPECT_EQ(preview->textInteractionFlags(), Qt::NoTextInteraction);
+    NBPagePreview* preview = sheet.preview();
+    // The pages are made after the sheet shows.
+    ASSERT_TRUE(pumpEventsUntil([&] { return !preview->isPreparing(); }));
+    EXPECT_TRUE(preview->text().contains("Rent: 1200 + 30"));
+    EXPECT_EQ(preview->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(preview->contextMenuPolicy(), Qt::NoContextMenu);
+    // On the paper of Page Setup.
+    EXPECT_EQ(preview->paper().pageSize().id(), NBPrintInfo().pageLayout().pageSize().id());
 
     // Title, date and syntax colouring are remembered; line numbers and statistic are not.
     // Every switch reaches the preview.
@@ -610,10 +621,11 @@ TEST_F(Export, TheSheetsKeysChooseFormatsAndItsSwitchesReachThePreview) {
     for (const auto& [name, key] : switches) {
         QCheckBox* box = dialog->findChild<QCheckBox*>(name);
         ASSERT_NE(box, nullptr) << name;
-        const QString before = preview->toHtml();
+        const QByteArray before = preview->firstSheet();
         const bool on = !box->isChecked();
         box->setChecked(on);
-        EXPECT_NE(preview->toHtml(), before) << name;
+        ASSERT_TRUE(pumpEventsUntil([&] { return !preview->isPreparing(); })) << name;
+        EXPECT_NE(preview->firstSheet(), before) << name;
         if (key) {
             EXPECT_EQ(settings().objectForKey(key), SettingsValue(on)) << name;
             EXPECT_TRUE(storedInSettings(key)) << name;
@@ -628,7 +640,8 @@ TEST_F(Export, TheSheetsKeysChooseFormatsAndItsSwitchesReachThePreview) {
     // Back to a title for the picture.
     dialog->findChild<QCheckBox*>("titleCheckBox")->setChecked(true);
     dialog->findChild<QCheckBox*>("syntaxColoringCheckBox")->setChecked(true);
-    EXPECT_TRUE(preview->toPlainText().contains("Untitled"));
+    ASSERT_TRUE(pumpEventsUntil([&] { return !preview->isPreparing(); }));
+    EXPECT_TRUE(preview->text().contains("Untitled"));
     saveScreenshot(dialog, "export-sheet-with-preview");
 
     struct KeyCase {
@@ -778,6 +791,101 @@ TEST_F(Export, TheFileMenuOpensTheSheetAndThePDFPanelOnTheDocument) {
     EXPECT_EQ(sheet.savePanel()->labelText(QFileDialog::FileName), "Save PDF As:");
     EXPECT_FALSE(sheet.sheet()->isVisible());
     sheet.savePanel()->reject();
+}
+
+}  // namespace
+
+namespace {
+
+struct Cancelling {
+    const char* name;
+    int32_t format;
+    bool escape;  // Escape, else the Cancel button
+};
+
+void PrintTo(const Cancelling& c, std::ostream* out) { *out << c.name; }
+
+class CancelledExport : public Export, public ::testing::WithParamInterface<Cancelling> {};
+
+// A long PDF or RTF shows the processing window with a Cancel button after half a second; the
+// button or Escape ends the wait at once, and the file that was there is left as it was.
+TEST_P(CancelledExport, LeavesTheOldFileAsItWasAndShowsNoAlert) {
+    QStringList lines;
+    for (int i = 1; i <= 1500; ++i) lines << QStringLiteral("item %1: %1 * 3.5 + 2").arg(i);
+    NBDocumentWindow* window = windowWithLines(lines);
+    NBExportWindowController& sheet = window->document().exportWindowController();
+    sheet.setParentWindow(window);
+    sheet.setExportHelper(window->document().exportHelper());
+    sheet.setLineCollection(window->document().lineCollection());
+    sheet.setSelectedExportFormat(GetParam().format);
+    const QString path =
+        root() + "/Kept." + NBExportHelper::fileExtensionForExportFormat(GetParam().format);
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the file that was there");
+    old.close();
+    NBProcessWindow& process = NBProcessWindow::sharedInstance();
+    bool shown = false, cancellable = false;
+    QTimer cancelling;
+    QObject::connect(&cancelling, &QTimer::timeout, [&] {
+        if (!process.isVisible()) return;
+        shown = true;
+        cancellable = process.cancelButton()->isVisible();
+        saveScreenshot(&process, "export-processing-window-with-cancel");
+        if (GetParam().escape)
+            QTest::keyClick(&process, Qt::Key_Escape);
+        else
+            process.cancelButton()->click();
+        cancelling.stop();
+    });
+    cancelling.start(100);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(sheet.saveToPath(path, false));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(cancellable);
+    EXPECT_FALSE(process.isVisible());
+    EXPECT_EQ(sheet.alert(), nullptr);
+    pumpEventsFor(300);
+    EXPECT_EQ(contents(path), "the file that was there");
+    // Nothing else in the folder: no file half made.
+    EXPECT_EQ(QDir(root()).entryList({"Kept*"}, QDir::Files),
+              QStringList{QFileInfo(path).fileName()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CancelledExport,
+                         ::testing::Values(Cancelling{"PDFByEscape", NBExportFormatPDF, true},
+                                           Cancelling{"PDFByButton", NBExportFormatPDF, false},
+                                           Cancelling{"RTFByEscape", NBExportFormatRTF, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every file an export writes ends as files of its kind do: text with a line end after its
+// last line, the pages' formats with their closing marks and a line end.
+TEST_F(Export, EveryExportFormatEndsWithALineEnd) {
+    NBDocumentWindow* window = windowWithLines({"Rent: 1200 + 30", "Food: 400", "", "sum"});
+    NBExportWindowController& sheet = window->document().exportWindowController();
+    sheet.setParentWindow(window);
+    sheet.setExportHelper(window->document().exportHelper());
+    sheet.setLineCollection(window->document().lineCollection());
+    const std::pair<int32_t, const char*> endings[] = {{NBExportFormatCSV, "\"sum\",\"\"\n"},
+                                                       {NBExportFormatText, "\nsum\n"},
+                                                       {NBExportFormatRTF, "}\n"},
+                                                       {NBExportFormatPDF, "%%EOF\n"}};
+    for (const auto& [format, ending] : endings) {
+        sheet.setSelectedExportFormat(format);
+        const QString path =
+            root() + "/Ends." + NBExportHelper::fileExtensionForExportFormat(format);
+        ASSERT_TRUE(sheet.saveToPath(path, false)) << format;
+        EXPECT_TRUE(contents(path).endsWith(ending))
+            << format << ": " << contents(path).right(40).data();
+    }
+    sheet.setSelectedExportFormat(NBExportFormatHTML);
+    const QString html = root() + "/Ends.html";
+    ASSERT_TRUE(sheet.saveToPath(html, false));
+    const QByteArray bytes = contents(html);
+    EXPECT_TRUE(QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                   (bytes.size() - 2) / 2)
+                    .endsWith("</html>\n"));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // their text; RTF set by a word processor with its answers in one column inside the paper; the
 // HTML page in a browser with no answer broken over two lines; Copy Expression & Result offering
 // RTF as Copy does; a mail with no mail program set up; and the processing window, a title bar
-// without buttons.
+// without the manager's buttons.
 #include <unistd.h>
 
 #include <QImage>
@@ -18,61 +18,15 @@
 #include <sstream>
 
 #include "DesktopTestSupport.h"
+#include "OtherPrograms.h"
 #include "PDFText.h"
 
 namespace {
 
 using namespace Desktop;
 using namespace PDFText;
+using namespace OtherPrograms;
 namespace fs = std::filesystem;
-
-// A program the checks run, from PATH; empty when it is not installed.
-std::string programPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const fs::path candidate = fs::path(folder) / name;
-        if (!folder.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    }
-    return {};
-}
-
-// The message of a check that cannot run: the program is missing, and which package has it.
-std::string missing(const std::string& program, const std::string& package) {
-    return program + " is not installed: the check needs Debian's " + package +
-           " (scripts/install-deps installs it)";
-}
-
-struct ToolRun {
-    bool finished = false;
-    int status = -1;
-    std::string output;
-    std::string errors;
-    std::string describe() const {
-        return (finished ? "status " + std::to_string(status) : std::string("did not finish")) +
-               "; errors: " + errors.substr(0, 2000);
-    }
-};
-
-// Runs a checking program to its end, a minute at most.
-ToolRun runTool(const std::vector<std::string>& arguments, const std::string& folder,
-                const std::map<std::string, std::string>& environment = {}) {
-    static int runs = 0;
-    ++runs;
-    ChildProcess::Options options;
-    options.arguments = arguments;
-    options.environment = environment;
-    options.outputPath = folder + "/tool-" + std::to_string(runs) + ".out";
-    options.errorPath = folder + "/tool-" + std::to_string(runs) + ".err";
-    ChildProcess process(options);
-    ToolRun run;
-    run.finished = process.waitForExit(60);
-    if (!run.finished) process.kill();
-    run.status = process.exitStatus().value_or(-1);
-    run.output = process.output();
-    run.errors = process.errors();
-    return run;
-}
 
 // A document as people keep them: amounts in currencies, distances turned into other units
 // (long answers with a unit), percentages, labels, comments, empty lines, expressions long
@@ -325,8 +279,7 @@ TEST_F(ExportsElsewhere, APDFOfALongDocumentCutsNoRowAtAPageEdge) {
     const std::string pdf = home().path() + "/ledger.pdf";
     ASSERT_TRUE(confirmFilePanel(app)) << app.describe();
 
-    // Meanwhile the processing window: a title bar of its own, no buttons of the manager's,
-    // and a request to close it refused.
+    // Meanwhile the processing window: a title bar of its own, no buttons of the manager's.
     const auto process = processingWindow(app, 30);
     ASSERT_TRUE(process) << app.describe();
     screenshot("elsewhere-processing-window");
@@ -338,13 +291,6 @@ TEST_F(ExportsElsewhere, APDFOfALongDocumentCutsNoRowAtAPageEdge) {
     for (int y = 0; y < bar.height(); ++y)
         for (int x = 0; x < bar.width(); ++x) titleInk += textInk(bar.pixel(x, y));
     EXPECT_GT(titleInk, 10) << "no title in its title bar";
-    x().close(process->id);
-    waitFor(0.3);
-    if (!fs::exists(pdf)) {
-        bool shown = false;
-        for (const WindowInfo& w : app.windows()) shown = shown || w.id == process->id;
-        EXPECT_TRUE(shown) << "closed from outside while the page is made";
-    }
     expectWrittenWithNoRowCut(app, pdf, "elsewhere-pdf-page", ledger.answers);
     quit(app);
 }

@@ -434,7 +434,8 @@ TEST_F(ReadableAnswersDesktop, ExportedFilesKeepAnswersWholeAndReadRight) {
     const std::string written = readFile(rtf);
     EXPECT_NE(written.find("{\\fonttbl{\\f0\\fnil "), std::string::npos);
     EXPECT_NE(written.find("\\pard\\plain\\tx"), std::string::npos) << written;
-    EXPECT_NE(written.find("\\tab {\\f0\\fs36\\cf"), std::string::npos) << written;
+    EXPECT_NE(written.find("\\tab {\\ltrch\\f0\\af0\\fs36\\afs36\\cf"), std::string::npos)
+        << written;
     EXPECT_NE(written.find("\\super"), std::string::npos) << written;
 
     // And the HTML page says it is UTF-16, as it is written.

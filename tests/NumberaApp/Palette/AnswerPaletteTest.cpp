@@ -418,10 +418,13 @@ TEST_F(AnswerPalette, ACurrencyAnswerListsEachEnabledFavouriteThenItsUnit) {
     ASSERT_EQ(listed.size(), 4) << listed.join(",").toStdString();
     EXPECT_EQ(QStringList(listed.mid(0, 3)).join(","), "EUR,GBP,JPY");
     EXPECT_EQ(listed.last(), "Unit");
-    // Two places, grouped in threes.
+    // Each currency's own places, grouped in threes: two for the euro and the pound, none for
+    // the yen, as its answers everywhere else.
     for (const char* code : {"EUR", "GBP", "JPY"}) {
         const QString value = valueTitled(controller, code);
-        EXPECT_TRUE(QRegularExpression("^\\d{1,3}(,\\d{3})*\\.\\d\\d$").match(value).hasMatch())
+        const QString places = code == std::string("JPY") ? "" : "\\.\\d\\d";
+        EXPECT_TRUE(
+            QRegularExpression("^\\d{1,3}(,\\d{3})*" + places + "$").match(value).hasMatch())
             << code << " " << value.toStdString();
     }
     EXPECT_FALSE(valueTitled(controller, "Unit").isEmpty());

@@ -13,6 +13,7 @@
 #include "NBPreferencesWindowController.h"
 #include "NBTextAttributes.h"
 #include "NBTextView.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -60,7 +61,11 @@ TEST_P(PixelSizedFonts, BecomePointSized) {
 INSTANTIATE_TEST_SUITE_P(Table, PixelSizedFonts,
                          ::testing::Values(PixelCase{24, 96, 18.0}, PixelCase{16, 96, 12.0},
                                            PixelCase{15, 96, 11.3}, PixelCase{24, 72, 24.0},
-                                           PixelCase{24, 0, 18.0}));  // no resolution: 96
+                                           PixelCase{24, 0, 18.0}),
+                         casesNamedBy([](const PixelCase& c) {
+                             return std::to_string(c.pixels) + " px at " +
+                                    std::to_string(static_cast<int>(c.dotsPerInch)) + " dpi";
+                         }));  // no resolution: 96
 
 TEST(FontSelectorView, TellsItsDelegateOnlyOfADifferentFont) {
     NBFontSelectorView selector;

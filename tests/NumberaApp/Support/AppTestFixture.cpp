@@ -141,6 +141,8 @@ void AppTest::SetUp() {
     QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || m_modalExpected) return;
+        // The processing window waits on work, not on the user.
+        if (modal->objectName() == QLatin1String("processWindow")) return;
         ADD_FAILURE() << "an unexpected modal dialog opened: "
                       << modal->windowTitle().toStdString();
         if (auto* dialog = qobject_cast<QDialog*>(modal))

@@ -16,6 +16,7 @@
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
 #include "NBTextView.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -121,6 +122,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, AddedLineDirection,
                          ::testing::Values(AddedLine{"שלום", false, Drawn::fromRight},
                                            AddedLine{"שלום", true, Drawn::fromRight},
                                            AddedLine{"7 + مرحبا", true, Drawn::fromRight},
-                                           AddedLine{"7 + word", false, Drawn::fromLeft}));
+                                           AddedLine{"7 + word", false, Drawn::fromLeft}),
+                         casesNamedBy([](const AddedLine& c) {
+                             return std::string(c.text) + (c.pasted ? " pasted" : " typed");
+                         }));
 
 }  // namespace

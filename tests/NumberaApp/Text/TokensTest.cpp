@@ -101,6 +101,26 @@ TEST_F(Tokens, AnOperatorAtTheStartOfANewLineRefersToTheLineAbove) {
     EXPECT_FALSE(window->textView()->document()->findBlockByNumber(2).text().contains(kToken));
 }
 
+// A reference to an amount of money shows it with the currency's own places, as the answer
+// column does: none for the yen, two for the euro.
+TEST_F(Tokens, AReferenceToMoneyShowsTheCurrencysPlaces) {
+    NBDocumentWindow* window = newWindow();
+    for (const char* line : {"5000 JPY / 3", "12.5 EUR"}) {
+        type(window, line);
+        key(window, Qt::Key_Return);
+    }
+    for (uint64_t target = 0; target < 2; ++target) {
+        window->document().textViewController().insertLineReference(1, 2 + target, target, false);
+        key(window, Qt::Key_Return);
+    }
+    pumpEventsFor(10);
+    const QStringList answers = answerTexts(window->document());
+    ASSERT_GE(answers.size(), 2);
+    EXPECT_FALSE(answers.value(0).contains('.')) << answers.value(0).toStdString();
+    EXPECT_EQ(tokenText(window, 2, 0), answers.value(0));
+    EXPECT_EQ(tokenText(window, 3, 0), answers.value(1));
+}
+
 TEST_F(Tokens, ATokenFollowsItsLineAndShowsWarningWhenTheLineGoes) {
     NBDocumentWindow* window = newWindow();
     type(window, "5");

@@ -7,6 +7,7 @@
 #include "NCWordOperatorList.h"
 #include "NKVariablesManager.h"
 #include "PlatformTestSupport.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ TEST_P(MigratedVersions, CopyTheTrueSwitchesOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, MigratedVersions,
                          ::testing::Values("<integer>141</integer>", "<integer>149</integer>",
-                                           "<string>145</string>", "<real>147.0</real>"));
+                                           "<string>145</string>", "<real>147.0</real>"),
+                         casesNamedBy([](const char* value) { return value; }));
 
 class IgnoredVersions : public Migration, public ::testing::WithParamInterface<const char*> {};
 
@@ -84,7 +86,8 @@ TEST_P(IgnoredVersions, MigrateNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, IgnoredVersions,
                          ::testing::Values("<integer>140</integer>", "<integer>150</integer>",
-                                           "<string>new</string>", "<true/>", "<array/>"));
+                                           "<string>new</string>", "<true/>", "<array/>"),
+                         casesNamedBy([](const char* value) { return value; }));
 
 TEST_F(Migration, AFileWithoutVersionOrNotADictionaryIsSkipped) {
     m_folder.write("com.orvantix.numbera.plist",

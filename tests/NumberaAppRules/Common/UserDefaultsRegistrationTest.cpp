@@ -135,6 +135,8 @@ TEST(Registration, TheShippedResourceHoldsEveryKeyWithItsKind) {
         {NBExportShowsDate, Bool},
         {NBExportWantsSyntaxColoring, Bool},
         {NBDefaultExportFormat, Integer},
+        {NBPaperName, Text},
+        {NBPaperOrientation, Integer},
         {NBSelectedNumeralsPane, Text},
         {NBURLWebsite, Text},
         {NBSettingEnableExperimentalUnits, Bool},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "NBDocumentCommandRules.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommentCase{"one slash is no comment", {{0, u"/"}}, {{0, false}}},
         CommentCase{"a marker and its line end is a comment", {{0, u"//\n"}}, {{0, true}}},
         CommentCase{"an empty line is commented", {{4, u""}}, {{4, false}}},
-        CommentCase{"no lines, no edits", {}, {}}));
+        CommentCase{"no lines, no edits", {}, {}}),
+    CaseName());
 
 TEST(CommentLine, IsDecidedOnTheTextWithItsLineEnd) {
     EXPECT_TRUE(isCommentLineText(u"//"));

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "NBOlderDocumentFormat.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedCase{"a circular reference", fixture("circular.numbera"),
                                   "the archive's references go round in a circle"},
                       DamagedCase{"a truncated archive", fixture("one-two.numbera").substr(0, 200),
-                                  "the file is no keyed archive"}));
+                                  "the file is no keyed archive"}),
+    CaseName());
 
 TEST(OlderDocumentFormat, EveryTruncationOfAnArchiveIsHandled) {
     const std::string bytes = fixture("one-two.numbera");

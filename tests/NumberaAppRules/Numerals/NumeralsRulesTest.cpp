@@ -38,18 +38,37 @@ TEST(NumeralsRules, RatesShowTwoDecimalsOrFourSignificantDigits) {
 }
 
 TEST(NumeralsRules, AnEnabledCurrencyOlderThanAMinuteBeforeTheUpdateIsOutOfDate) {
-    EXPECT_TRUE(currencyIsOutOfDate(true, 1000, 1120));
-    EXPECT_FALSE(currencyIsOutOfDate(true, 1000, 1060));
-    EXPECT_FALSE(currencyIsOutOfDate(false, 1000, 1120));
-    EXPECT_FALSE(currencyIsOutOfDate(true, 1000, std::nullopt));
+    EXPECT_TRUE(currencyIsOutOfDate(true, true, 1000, 1120));
+    EXPECT_FALSE(currencyIsOutOfDate(true, true, 1000, 1060));
+    EXPECT_FALSE(currencyIsOutOfDate(false, true, 1000, 1120));
+    EXPECT_FALSE(currencyIsOutOfDate(true, true, 1000, std::nullopt));
+    // No service is asked for it: an old rate is no failed update.
+    EXPECT_FALSE(currencyIsOutOfDate(true, false, 1000, 1120));
 }
 
-TEST(NumeralsRules, ThePartialFailureTextNamesOneCountsTwoAndListsThreeOfMore) {
-    EXPECT_EQ(partialFailureText({}), u"");
-    EXPECT_EQ(partialFailureText({u"BTC"}), u"Rates for BTC could not be updated");
-    EXPECT_EQ(partialFailureText({u"EUR", u"GBP"}), u"Rates for 2 currencies could not be updated");
-    EXPECT_EQ(partialFailureText({u"EUR", u"GBP", u"JPY", u"USD"}),
-              u"Rates for 4 currencies including EUR, GBP and JPY could not be updated");
+TEST(NumeralsRules, ThePartialFailureTextNamesOneOrTwoAndListsThreeOfMore) {
+    using enum UpdatedValues;
+    struct Row {
+        std::vector<std::u16string> failed;
+        UpdatedValues values;
+        std::u16string text;
+    };
+    const std::vector<Row> rows = {
+        {{}, Rates, u""},
+        {{}, Prices, u""},
+        {{u"BTC"}, Rates, u"Rates for BTC could not be updated"},
+        {{u"EUR", u"GBP"}, Rates, u"Rates for EUR and GBP could not be updated"},
+        {{u"EUR", u"GBP", u"JPY", u"CHF"},
+         Rates,
+         u"Rates for 4 currencies including EUR, GBP and JPY could not be updated"},
+        {{u"AAPL"}, Prices, u"Prices for AAPL could not be updated"},
+        {{u"AAPL", u"VOD.L"}, Prices, u"Prices for AAPL and VOD.L could not be updated"},
+        {{u"AAPL", u"VOD.L", u"^DJI"},
+         Prices,
+         u"Prices for 3 stocks including AAPL, VOD.L and ^DJI could not be updated"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(partialFailureText(row.failed, row.values), row.text) << row.failed.size();
 }
 
 TEST(NumeralsRules, TheBaseCurrencyMenuPutsFavouritesFirstAndFallsBackToUSD) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "NBPreferencesRules.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -26,16 +27,15 @@ TEST_P(SeparatorSigns, OnlyOneMarkThatNumbersCanBeWrittenWith) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SeparatorSigns,
-    ::testing::Values(SignCase{u",", true, true}, SignCase{u".", true, true},
-                      SignCase{u"\u066B", true, false}, SignCase{u" ", false, true},
-                      SignCase{u"'", false, true}, SignCase{u"\u00A0", false, true},
-                      SignCase{u"\u066C", false, true}, SignCase{u"", false, false},
-                      SignCase{u"5", false, false}, SignCase{u"0", false, false},
-                      SignCase{u"\u0663", false, false},  // an Arabic-Indic digit
-                      SignCase{u"a", false, false}, SignCase{u"\u00E9", false, false},
-                      SignCase{u",,", false, false}, SignCase{u"+", false, false},
-                      SignCase{u"\t", false, false}, SignCase{u"\n", false, false},
-                      SignCase{std::u16string(1, char16_t(0xD83D)), false, false}));
+    ::testing::Values(
+        SignCase{u",", true, true}, SignCase{u".", true, true}, SignCase{u"\u066B", true, false},
+        SignCase{u" ", false, true}, SignCase{u"'", false, true}, SignCase{u"\u00A0", false, true},
+        SignCase{u"\u066C", false, true}, SignCase{u"", false, false}, SignCase{u"5", false, false},
+        SignCase{u"0", false, false}, SignCase{u"\u0663", false, false},  // an Arabic-Indic digit
+        SignCase{u"a", false, false}, SignCase{u"\u00E9", false, false},
+        SignCase{u",,", false, false}, SignCase{u"+", false, false}, SignCase{u"\t", false, false},
+        SignCase{u"\n", false, false}, SignCase{std::u16string(1, char16_t(0xD83D)), false, false}),
+    casesNamedBy(&SignCase::sign));
 
 TEST(PartnerSign, IsTheFirstOfCommaStopAndSpaceThatDiffers) {
     EXPECT_EQ(partnerSignFor(u","), u".");
@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PrecisionEntries,
                                                          PrecisionEntry::TooLarge, 50},
                                            PrecisionCase{u"-3", PrecisionEntry::Refused, 0},
                                            PrecisionCase{u"2.5", PrecisionEntry::Refused, 0},
-                                           PrecisionCase{u"ten", PrecisionEntry::Refused, 0}));
+                                           PrecisionCase{u"ten", PrecisionEntry::Refused, 0}),
+                         casesNamedBy(&PrecisionCase::text));
 
 TEST(NotationThreshold, IsAWholeNumberOfDigitsFromOneToAHundred) {
     EXPECT_EQ(notationThresholdForEntry(u"12"), 12);

@@ -8,6 +8,7 @@
 #include "AppRulesTestSupport.h"
 #include "NBMathKey.h"
 #include "NCPropertyListValue.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     keyEvent(NBEventModifierFlagOption | NBEventModifierFlagShift, u"p"),
                     keyEvent(NBEventModifierFlagOption, u"p"), true},
         SameKeyCase{"bits above bit 23 count", keyEvent(1ull << 24, u"p"), keyEvent(0, u"p"),
-                    false}));
+                    false}),
+    CaseName());
 
 TEST(MathKeyController, TheFirstEnabledNonEmptyMatchWins) {
     NBMathKeyController controller;

@@ -4,6 +4,7 @@
 #include "AppRulesTestSupport.h"
 #include "NBSpeechText.h"
 #include "NBWords.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeechCase{"no lines", {}, u""},
                       SpeechCase{"spaced symbols are spoken once, single-spaced",
                                  {{0, u"2 \u00D7 3", u"6"}},
-                                 u"2 times 3 is 6"}));
+                                 u"2 times 3 is 6"}),
+    CaseName());
 
 // The lists the application speaks with: every operator symbol has a spoken form, and a symbol
 // spelled with letters is spoken only where it is a word of its own.
@@ -69,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WordsCase{"a word symbol is not spoken twice", u"4 plus 5", u"4 plus 5"},
                       WordsCase{"a percentage", u"5% of 20", u"5 percent of 20"},
                       WordsCase{"a shift by its longest symbol", u"1 << 3",
-                                u"1 shifted left by 3"}));
+                                u"1 shifted left by 3"}),
+    CaseName());
 
 TEST(Words, ListsOfTheResourceByType) {
     NBWords& words = NBWords::sharedInstance();

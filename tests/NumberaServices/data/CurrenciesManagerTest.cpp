@@ -49,7 +49,7 @@ TEST(Currencies, ACurrencyWithoutAUnitIsDisabledAndNeverBorrowsTheDollars) {
     EXPECT_EQ(*usd->mutableUnit()->identifier(), u"USD");
 
     f.manager->updateUnitRatesFromAllCurrencies();
-    EXPECT_EQ(f.factor(u"USD"), std::optional<std::u16string>(u"1.0000000000000000"));
+    EXPECT_EQ(f.factor(u"USD"), std::optional<std::u16string>(u"1/1.00"));
     xts->setEnabled(true);
     EXPECT_FALSE(xts->enabled());
     EXPECT_EQ(f.recorder.count(NKCurrenciesEnabledStateChanged), 0u);
@@ -91,7 +91,9 @@ TEST(Currencies, EnabledCurrenciesPutTheirUnitsIntoTheCollection) {
     EXPECT_EQ(f.manager->favouriteCurrencies().size(), 2u);  // USD and EUR
 }
 
-TEST(Currencies, RatesBecomeUnitFactorsOfSixteenDecimals) {
+// A factor is the rate itself as an exact ratio: an amount converts by multiplying or dividing
+// by the rate the file holds, never by a rounded reciprocal.
+TEST(Currencies, RatesBecomeExactUnitFactors) {
     CapturedLog log;
     CurrenciesFixture f;
     struct Row {
@@ -100,9 +102,10 @@ TEST(Currencies, RatesBecomeUnitFactorsOfSixteenDecimals) {
         std::optional<std::u16string> factor;  // none: the factor stays
     };
     const std::vector<Row> rows = {
-        {u"EUR", u"0.8", u"1.2500000000000000"}, {u"GBP", u"0.5", u"2.0000000000000000"},
-        {u"JPY", u"160", u"0.0062500000000000"}, {u"GBP", u"0", std::nullopt},
-        {u"GBP", u"N/A", std::nullopt},
+        {u"EUR", u"0.9050", u"1/0.9050"}, {u"GBP", u"0.5", u"1/0.5"},
+        {u"JPY", u"160", u"1/160"},       {u"JPY", u"2.5e-5", u"1/2.5e-5"},
+        {u"GBP", u"0", std::nullopt},     {u"GBP", u"N/A", std::nullopt},
+        {u"GBP", u"1e308", std::nullopt}, {u"GBP", u"0.0000000000000000001", std::nullopt},
     };
     for (const auto& row : rows) {
         auto currency = f.manager->currencyWithCode(row.code);
@@ -235,6 +238,27 @@ TEST_F(CurrencyFileTest, OldArrayFilesEnableExactlyTheirCurrenciesAndKeepTheDefa
             EXPECT_TRUE(log.contains("Invalid currency data store error 2")) << row.what;
         }
     }
+}
+
+// A file written before rates were checked may hold a service's mistake: such a rate is not
+// taken, the registered one stays, and the next save writes that one back.
+TEST_F(CurrencyFileTest, AStoredRateThatIsNoRateKeepsTheRegisteredOne) {
+    CurrenciesFixture f(false, false);
+    const std::string path = write(
+        "<dict><key>NKCurrencies</key><dict>" + currencyEntry("EUR", "1e308", true) +
+        currencyEntry("GBP", "0.0000000000000000001", true) + currencyEntry("JPY", "N/A", true) +
+        currencyEntry("BTC", "0.000025", true) + "</dict></dict>");
+    EXPECT_TRUE(f.manager->loadCurrenciesFromPath(path));
+    f.manager->completeLoading();
+    f.manager->updateUnitRatesFromAllCurrencies();
+    EXPECT_EQ(f.rate(u"EUR"), u"0.9");
+    EXPECT_EQ(f.rate(u"GBP"), u"0.8");
+    EXPECT_EQ(f.rate(u"JPY"), u"150");
+    EXPECT_EQ(f.rate(u"BTC"), u"0.000025");
+    EXPECT_EQ(f.factor(u"EUR"), std::optional<std::u16string>(u"1/0.9"));
+    EXPECT_TRUE(log.contains("Warning: invalid rate (1e308) found for currency EUR; kept 0.9"));
+    ASSERT_TRUE(f.manager->saveCurrenciesToPath(path, {{u"CreatorBuild", u"4000"}}));
+    EXPECT_EQ(folder.read("Currencies.plist").find("1e308"), std::string::npos);
 }
 
 TEST_F(CurrencyFileTest, MissingAndUnreadableFilesKeepTheDefaults) {

@@ -264,7 +264,8 @@ TEST(EnvironmentObservers, StockNotifications) {
     };
     const Row rows[] = {{NKStocksWereAdded, "stocksWereModified"},
                         {NKStocksWereRemoved, "stocksWereModified"},
-                        {NKStocksSuccessfulyUpdated, "didUpdateStockValues"}};
+                        {NKStocksSuccessfulyUpdated, "didUpdateStockValues"},
+                        {NKStocksUpdatePartiallyFailed, "didUpdateStockValues"}};
     EXPECT_STREQ(NKStocksWereAdded, "NKStockWasAdded");
     for (const auto& row : rows) {
         EnvironmentFixture f;

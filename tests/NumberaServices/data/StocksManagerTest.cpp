@@ -132,6 +132,27 @@ TEST(Stocks, TheLocaleReachesEveryStockWhenEitherCharacterChanges) {
     EXPECT_EQ(f.manager->stocks()[0]->displayValue(), u"1.234,50 EUR");
 }
 
+// A price shows its currency's places, as every amount of money does: none for the rupiah and
+// the yen, two for the others (pence too).
+TEST(Stocks, APriceShowsItsCurrencysPlaces) {
+    StocksFixture f;
+    struct Row {
+        const char16_t* ticker;
+        const char16_t* price;
+        const char16_t* shown;
+    };
+    const Row rows[] = {
+        {u"BBCA.JK", u"9250.5", u"9,251 IDR"},
+        {u"SAP.DE", u"1234.5", u"1,234.50 EUR"},
+        {u"VOD.L", u"71.5", u"71.50 GBX"},
+        {u"AAPL", u"189.95", u"189.95 USD"},
+    };
+    for (const Row& row : rows) {
+        auto stock = f.stock(u"s", row.ticker, row.price);
+        EXPECT_EQ(stock->displayValue(), row.shown) << NKUTF8(row.ticker);
+    }
+}
+
 class StocksFileTest : public ::testing::Test {
   protected:
     TemporaryFolder folder;

@@ -33,6 +33,7 @@ struct UpdateRow {
     std::vector<std::u16string> failedCodes;
     Rates rates;
     std::vector<std::string> targets;  // sorted
+    bool bitcoinConfigured = true;
 };
 
 std::string origin(Where where, const LocalWebServer& server) {
@@ -96,17 +97,62 @@ TEST(CurrenciesUpdate, TheUpdateRoadEndsInOneOfThreeNotifications) {
          {},
          kDefaultRates,
          {kQuotesTarget}},
-        {"csv rates of 0 and -1 keep the old rates",
+        {"csv rates of 0 and -1 keep the old rates and are named",
          false,
          Where::Server,
          Where::Server,
          S::fixture("currencies-quotes-bad-rates.csv"),
          std::nullopt,
          std::nullopt,
-         NKCurrenciesSuccessfullyUpdated,
-         {},
+         NKCurrenciesUpdatePartiallyFailed,
+         {u"GBP", u"JPY"},
          {{u"EUR", u"0.9123"}, {u"GBP", u"0.8"}, {u"JPY", u"150"}, {u"BTC", u"0.00002"}},
          {kQuotesTarget}},
+        {"a rate moved a thousandfold is refused, one moved less is taken",
+         false,
+         Where::Server,
+         Where::Server,
+         S::text(200, "\"USDEUR=X\",901\n\"USDGBP=X\",0.0009\n\"USDJPY=X\",1e308\n"),
+         std::nullopt,
+         std::nullopt,
+         NKCurrenciesUpdatePartiallyFailed,
+         {u"EUR", u"JPY"},
+         {{u"EUR", u"0.9"}, {u"GBP", u"0.0009"}, {u"JPY", u"150"}, {u"BTC", u"0.00002"}},
+         {kQuotesTarget}},
+        {"a csv reply without one usable rate falls through to the data service",
+         false,
+         Where::Server,
+         Where::Server,
+         S::text(200, "\"USDEUR=X\",N/A\n\"USDGBP=X\",0\n"),
+         S::fixture("currencies-data.json"),
+         std::nullopt,
+         NKCurrenciesSuccessfullyUpdated,
+         {},
+         dataRates,
+         {kDataTarget, kQuotesTarget}},
+        {"a reply that omits a currency names it",
+         false,
+         Where::Server,
+         Where::Server,
+         S::text(200, "\"USDEUR=X\",0.9123\n\"USDJPY=X\",147.25\n"),
+         std::nullopt,
+         std::nullopt,
+         NKCurrenciesUpdatePartiallyFailed,
+         {u"GBP"},
+         {{u"EUR", u"0.9123"}, {u"GBP", u"0.8"}, {u"JPY", u"147.25"}, {u"BTC", u"0.00002"}},
+         {kQuotesTarget}},
+        {"no bitcoin service configured is no failure",
+         true,
+         Where::Server,
+         Where::Server,
+         S::fixture("currencies-quotes.csv"),
+         std::nullopt,
+         std::nullopt,
+         NKCurrenciesSuccessfullyUpdated,
+         {},
+         csvRates,
+         {kQuotesTarget},
+         false},
         {"only the bitcoin service fails",
          true,
          Where::Server,
@@ -137,7 +183,7 @@ TEST(CurrenciesUpdate, TheUpdateRoadEndsInOneOfThreeNotifications) {
          S::fixture("service-error.html", 500),
          S::fixture("bitcoin.json"),
          NKCurrenciesUpdatePartiallyFailed,
-         {u"EUR", u"GBP", u"JPY", u"USD"},
+         {u"EUR", u"GBP", u"JPY"},
          defaultsWithBitcoin,
          {kDataTarget, kQuotesTarget, "/ticker/global/USD/"}},
         {"every source answers",
@@ -174,7 +220,8 @@ TEST(CurrenciesUpdate, TheUpdateRoadEndsInOneOfThreeNotifications) {
         ServiceAddresses services(
             configured ? std::optional(origin(row.quotesAt, server)) : std::nullopt,
             configured ? std::optional(origin(row.dataAt, server)) : std::nullopt,
-            configured ? std::optional(server.origin()) : std::nullopt, kStalledCaseTimeOut);
+            configured && row.bitcoinConfigured ? std::optional(server.origin()) : std::nullopt,
+            kStalledCaseTimeOut);
         CurrenciesFixture f(row.bitcoinEnabled);
         const auto factorsBefore = std::map<std::u16string, std::optional<std::u16string>>{
             {u"EUR", f.factor(u"EUR")}, {u"GBP", f.factor(u"GBP")}};
@@ -208,7 +255,7 @@ TEST(CurrenciesUpdate, TheUpdateRoadEndsInOneOfThreeNotifications) {
         EXPECT_EQ(f.manager->lastCurrencyUpdateDate(), anySuccess ? requestedAt : kDefaultsDate);
         // A partial success reaches the units as well.
         if (anySuccess && row.rates.at(u"EUR") == u"0.9123") {
-            EXPECT_EQ(f.factor(u"EUR"), std::optional<std::u16string>(u"1.0961306587745259"));
+            EXPECT_EQ(f.factor(u"EUR"), std::optional<std::u16string>(u"1/0.9123"));
             EXPECT_EQ(f.manager->currencyWithCode(u"EUR")->sourceDate(), requestedAt);
         } else if (!anySuccess) {
             EXPECT_EQ(f.factor(u"EUR"), factorsBefore.at(u"EUR"));
@@ -216,6 +263,10 @@ TEST(CurrenciesUpdate, TheUpdateRoadEndsInOneOfThreeNotifications) {
         if (row.rates.at(u"GBP") == u"0.8") {
             EXPECT_EQ(f.manager->currencyWithCode(u"GBP")->sourceDate(), kDefaultsDate);
         }
+        // The panel marks a currency out of date only when an update asks a service for it.
+        EXPECT_EQ(f.manager->fetchesRateOf(*f.manager->currencyWithCode(u"BTC")),
+                  configured && row.bitcoinConfigured);
+        EXPECT_EQ(f.manager->fetchesRateOf(*f.manager->currencyWithCode(u"EUR")), configured);
         if (std::string(row.what).find("0 and -1") != std::string::npos) {
             // One line for the update, naming the unusable rates.
             EXPECT_EQ(log.count("Warning: invalid rate"), 1u);

@@ -66,7 +66,7 @@ TEST(EnvironmentWeb, APartialCurrencyUpdateReachesTheUnitsAndTheDataFile) {
     ASSERT_NE(currencies, nullptr);
     EXPECT_EQ(currencies->allCurrencies().size(), 154u);
     // The bundled default rates are in the units after the load.
-    EXPECT_EQ(w.factor(u"EUR"), std::optional<std::u16string>(u"1.1049723756906078"));
+    EXPECT_EQ(w.factor(u"EUR"), std::optional<std::u16string>(u"1/0.9050"));
     EXPECT_FALSE(w.fixture.data.exists("Currencies.plist"));
 
     currencies->updateRatesFromWeb();
@@ -74,7 +74,7 @@ TEST(EnvironmentWeb, APartialCurrencyUpdateReachesTheUnitsAndTheDataFile) {
     w.fixture.time.queue->runPending();
 
     EXPECT_EQ(currencies->currencyWithCode(u"EUR")->rate(), u"0.9200");
-    EXPECT_EQ(w.factor(u"EUR"), std::optional<std::u16string>(u"1.0869565217391304"));
+    EXPECT_EQ(w.factor(u"EUR"), std::optional<std::u16string>(u"1/0.9200"));
     EXPECT_EQ(w.fixture.delegate.count("didUpdateCurrencyValues"), 1u);
     ASSERT_TRUE(w.fixture.data.exists("Currencies.plist"));
     EXPECT_NE(w.fixture.data.read("Currencies.plist").find("<string>0.9200</string>"),

@@ -31,6 +31,7 @@ struct DownloadRow {
     std::vector<Text> prices;
     Text vodafoneVariable;
     std::vector<std::string> targets;
+    std::vector<std::u16string> failed = {};  // named by a partial failure
 };
 
 std::string originFor(Where where, const LocalWebServer& server) {
@@ -47,20 +48,45 @@ TEST(StocksUpdate, ADownloadEndsInExactlyOneNotification) {
          Where::Server,
          S::fixture("stocks-quotes.csv"),
          std::nullopt,
-         NKStocksSuccessfulyUpdated,
+         NKStocksUpdatePartiallyFailed,
          false,
          {u"189.95", u"71.52", u"37689.54", u"5.00"},
          u"0.7152",
-         {kQuotesTarget}},
+         {kQuotesTarget},
+         {u"ZZZZ"}},
         {"csv html, the data service answers",
          Where::Server,
          S::fixture("service-error.html"),
          S::fixture("stocks-data.json"),
-         NKStocksSuccessfulyUpdated,
+         NKStocksUpdatePartiallyFailed,
          false,
          {u"190.10", u"1234.5", u"30000", u"5.00"},
          u"12.345",
-         {kQuotesTarget, kDataTarget}},
+         {kQuotesTarget, kDataTarget},
+         {u"^DJI", u"ZZZZ"}},
+        {"every price the csv service gives is usable",
+         Where::Server,
+         S::text(200,
+                 "\"AAPL\",\"Apple\",189.95\n\"VOD.L\",\"Vodafone\",71.52\n"
+                 "\"^DJI\",\"Dow\",37689.54\n\"ZZZZ\",\"Z\",5.25\n"),
+         std::nullopt,
+         NKStocksSuccessfulyUpdated,
+         false,
+         {u"189.95", u"71.52", u"37689.54", u"5.25"},
+         u"0.7152",
+         {kQuotesTarget}},
+        {"a price a thousandfold off is refused and named",
+         Where::Server,
+         S::text(200,
+                 "\"AAPL\",\"Apple\",189.95\n\"VOD.L\",\"Vodafone\",71.52\n"
+                 "\"^DJI\",\"Dow\",37689.54\n\"ZZZZ\",\"Z\",5250.5\n"),
+         std::nullopt,
+         NKStocksUpdatePartiallyFailed,
+         false,
+         {u"189.95", u"71.52", u"37689.54", u"5.00"},
+         u"0.7152",
+         {kQuotesTarget},
+         {u"ZZZZ"}},
         {"csv 500, data an empty 200",
          Where::Server,
          S::fixture("service-error.html", 500),
@@ -131,11 +157,14 @@ TEST(StocksUpdate, ADownloadEndsInExactlyOneNotification) {
         } else {
             EXPECT_EQ(f.manager->lastUpdateDate(), f.time.now());
         }
+        if (row.outcome == NKStocksUpdatePartiallyFailed) {
+            EXPECT_EQ(end.objectAs<std::vector<std::u16string>>(), row.failed);
+        }
         const char16_t* tickers[] = {u"AAPL", u"VOD.L", u"^DJI", u"ZZZZ"};
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(f.stockWithTicker(tickers[i])->value(), row.prices[i]) << NKUTF8(tickers[i]);
         EXPECT_EQ(f.listedValue(u"vodafone"), row.vodafoneVariable);
-        EXPECT_EQ(f.listedValue(u"zzzz"), Text(u"5.00"));
+        EXPECT_EQ(f.listedValue(u"zzzz"), row.prices[3]);
         EXPECT_EQ(f.listed(u"vodafone")->unit()->identifier(), Text(u"GBP"));
         auto targets = server.targets();
         EXPECT_EQ(targets, row.targets);
@@ -152,7 +181,11 @@ TEST(StocksUpdate, AZeroPriceFromTheDataServiceKeepsTheLastGoodOne) {
     f.manager->addStocks({f.stock(u"zzzz", u"ZZZZ", u"5.00"), f.stock(u"apple", u"AAPL", u"1")});
     f.manager->downloadLatestStockPrices();
     ASSERT_TRUE(pumpUntil(*f.time.queue, [&] { return !f.manager->stockUpdateInProgress(); }));
-    EXPECT_EQ(f.recorder.count(NKStocksSuccessfulyUpdated), 1u);
+    // The price that came is taken, and the one that did not is named.
+    ASSERT_EQ(f.recorder.count(NKStocksUpdatePartiallyFailed), 1u);
+    EXPECT_EQ(
+        f.recorder.last(NKStocksUpdatePartiallyFailed)->objectAs<std::vector<std::u16string>>(),
+        std::vector<std::u16string>{u"ZZZZ"});
     EXPECT_EQ(f.stockWithTicker(u"ZZZZ")->value(), Text(u"5.00"));
     EXPECT_EQ(f.listedValue(u"zzzz"), Text(u"5.00"));
     EXPECT_EQ(f.stockWithTicker(u"AAPL")->value(), Text(u"190.10"));

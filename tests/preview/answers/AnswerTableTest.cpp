@@ -22,6 +22,7 @@
 #include "NKResultFormattingHelper.h"
 #include "NKTextHelpers.h"
 #include "PreviewEnvironment.h"
+#include "TestCaseNames.h"
 
 namespace {
 
@@ -66,8 +67,9 @@ const Row kRows[] = {
     {{u"2 kW * 3 h * 0.30 EUR/J"}, "6,480,000.00 EUR"},
     {{u"3 EUR/kWh * 2 kWh"}, "6.00 EUR"},
     {{u"2 kW * 3 h * 0.30 EUR/kWh / 1 day"}, "1.8 EUR/day"},
-    {{u"2 kWh * 3 EUR/kW"}, "21,600.00 EUR"},
-    {{u"2 kW * 0.30 EUR/kWh"}, "0.0001666667 EUR/second"},
+    // The kW and the kW h cancel: what is left is per hour, or hours.
+    {{u"2 kWh * 3 EUR/kW"}, "6.00 EUR"},
+    {{u"2 kW * 0.30 EUR/kWh"}, "0.6 EUR/h"},
     // An amount of money multiplied by other units shows the currency alone, but a rate keeps
     // every unit that does not cancel rather than read as a price it is not.
     {{u"3 EUR * 2 m"}, "6.00 EUR"},
@@ -75,7 +77,7 @@ const Row kRows[] = {
     {{u"2 kg * 3 EUR/kWh"}, "6 kg EUR/kWh"},
     {{u"$12 per hour * 40 kg"}, "480 kg $/hour"},
     {{u"6 EUR / 3 km/h"}, "2 EUR h/km"},
-    {{u"2 h * 3 EUR/kWh"}, "6 EUR h/kWh", "0.006 EUR/watt"},
+    {{u"2 h * 3 EUR/kWh"}, "6 EUR/kW"},
     {{u"80 kg * 9.81 m/s^2 * 2 m * 0.30 EUR/J"}, "470.88 EUR", "470.88 m^2 kg EUR/s^2 J"},
     // A variable holds the units it was given (a no-break space follows the currency sign).
     {{u"x = 2 kg * 3 EUR/kWh", u"x * 1 kWh / 1 kg"}, "€\u00a06.00"},
@@ -143,7 +145,7 @@ const Row kRows[] = {
     // An answer that is not zero is never shown as zero at the application's places.
     {{u"1 mm in km"}, "1\u00D710\u207B\u2076 km", nullptr, kAppPlaces},
     {{u"0.004 * 1"}, "4\u00D710\u207B\u00B3", nullptr, kAppPlaces},
-    {{u"2 kW * 0.30 EUR/kWh"}, "1.67\u00D710\u207B\u2074 EUR/second", nullptr, kAppPlaces},
+    {{u"2 W * 0.30 EUR/kWh"}, "6\u00D710\u207B\u2074 EUR/h", nullptr, kAppPlaces},
     {{u"1/3"}, "0.33", nullptr, kAppPlaces},
     {{u"1 mm in km"}, "0.000001 km"},
     // A whole number, a space and a fraction are a mixed number; only three digits after a
@@ -166,6 +168,42 @@ const Row kRows[] = {
     {{u"1500 W * 8 h"}, "12,000 Wh"},
     {{u"2 kilowatts * 3 hours"}, "6 kilowatt hours"},
     {{u"20 N * 7 m"}, "140 N m"},
+    // A unit written with its power takes part in a quotient as any unit: m³/h is a rate.
+    {{u"50 m\u00B3 / 12 m\u00B3/h"}, "4.17 h", nullptr, kAppPlaces},
+    {{u"50 m^3 / 12 m^3/h"}, "4.17 h", nullptr, kAppPlaces},
+    {{u"50 m\u00B3 / (12 m\u00B3/h)"}, "4.17 h", nullptr, kAppPlaces},
+    {{u"50 m\u00B3 / 12 m\u00B3/h in min"}, "250 min"},
+    {{u"100 L / 2 m\u00B3/h in min"}, "3 min"},
+    {{u"10 ft\u00B3 / 2 ft\u00B3/min"}, "5 min"},
+    {{u"100 m\u00B2 / 20 m\u00B2/h"}, "5 h"},
+    {{u"100 sq ft / 20 sq ft/h"}, "5 h"},
+    {{u"10 cu in / 2 cu in/min"}, "5 min"},
+    {{u"1000 L / 50 L/h"}, "20 h"},
+    {{u"350 km / 100 km/h"}, "3.5 h"},
+    // Units of one kind above and below the line cancel, and what is left is shown in a unit
+    // the line wrote, or one a unit it wrote is named as a product of (the hour of the kWh),
+    // else the catalogue's; units the line did not write are written as its own were.
+    {{u"10 kWh / 2.2 kW"}, "4.55 h", nullptr, kAppPlaces},
+    {{u"10 kWh / 48 V"}, "208.33 A h", nullptr, kAppPlaces},
+    {{u"10 kilowatt hours / 48 volts"}, "208.33 ampere hours", nullptr, kAppPlaces},
+    {{u"2 m\u00B3 / 500 L/h"}, "4 h"},
+    {{u"100 J / 20 N"}, "5 m"},
+    {{u"100 ft lbf / 20 lbf"}, "5 ft"},
+    {{u"5 kWh / 2 h"}, "2.5 kW"},
+    {{u"2 h / 4 kWh"}, "0.5 per kW"},
+    {{u"6 kW / 3 kWh"}, "2 per h"},
+    {{u"10 kWh / 100 W"}, "100 h"},
+    {{u"9000 J / 4 s"}, "2,250 W"},
+    {{u"20 N * 3 m/s"}, "60 W"},
+    // What does not reduce to each kind once keeps the line's shape: rates per distance, per
+    // area and per volume, speeds.
+    {{u"15 kWh / 100 km"}, "0.15 kWh/km"},
+    {{u"6 kWh / 3 km/h"}, "2 kWh h/km"},
+    {{u"6 L / 100 km"}, "0.06 L/km"},
+    {{u"1000 W / 2 m^2"}, "500 W/m^2"},
+    {{u"3 kg / 2 m^3"}, "1.5 kg/m^3"},
+    {{u"120 km / 2 h"}, "60 km/h"},
+    {{u"10 m / 4 s"}, "2.5 m/s"},
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
@@ -211,6 +249,9 @@ TEST_P(AnswerTable, ShowsTheAnswer) {
     EXPECT_EQ(NKUTF8(shown->string()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(EverydaySheets, AnswerTable, ::testing::ValuesIn(kRows));
+INSTANTIATE_TEST_SUITE_P(EverydaySheets, AnswerTable, ::testing::ValuesIn(kRows),
+                         casesNamedBy([](const Row& row) {
+                             return std::u16string_view(row.lines.back());
+                         }));
 
 }  // namespace

@@ -45,6 +45,10 @@ inline constexpr char NBExportShowsTitle[] = "NBExportShowsTitle";
 inline constexpr char NBExportShowsDate[] = "NBExportShowsDate";
 inline constexpr char NBExportWantsSyntaxColoring[] = "NBExportWantsSyntaxColoring";
 inline constexpr char NBDefaultExportFormat[] = "NBDefaultExportFormat";
+// The paper of Page Setup (a page-size key such as "A4" or "Letter"; empty for the locale's)
+// and its orientation (0 portrait, 1 landscape): printing, PDF and the export preview use it.
+inline constexpr char NBPaperName[] = "NBPaperName";
+inline constexpr char NBPaperOrientation[] = "NBPaperOrientation";
 inline constexpr char NBSelectedNumeralsPane[] = "NBSelectedNumeralsPane";
 inline constexpr char NBReferenceWindowSelectedSection[] = "NBReferenceWindowSelectedSection";
 inline constexpr char NBURLWebsite[] = "NBURLWebsite";

@@ -30,9 +30,9 @@ std::u16string replaced(std::u16string format, const std::vector<std::u16string>
 
 }  // namespace
 
-bool currencyIsOutOfDate(bool enabled, NSTimeInterval sourceDate,
+bool currencyIsOutOfDate(bool enabled, bool served, NSTimeInterval sourceDate,
                          std::optional<NSTimeInterval> lastUpdate) {
-    return enabled && lastUpdate && *lastUpdate - sourceDate > kOutOfDateTolerance;
+    return enabled && served && lastUpdate && *lastUpdate - sourceDate > kOutOfDateTolerance;
 }
 
 std::u16string formattedRate(double rate, const std::u16string& thousandsSeparator,
@@ -68,17 +68,24 @@ std::u16string formattedRate(double rate, const std::u16string& thousandsSeparat
     return out;
 }
 
-std::u16string partialFailureText(const std::vector<std::u16string>& failedCodes) {
+std::u16string partialFailureText(const std::vector<std::u16string>& failedCodes,
+                                  UpdatedValues values) {
+    const bool rates = values == UpdatedValues::Rates;
     const size_t count = failedCodes.size();
     if (count == 0) return {};
     if (count == 1)
-        return replaced(NSLocalizedString(u"Rates for %@ could not be updated"), {failedCodes[0]});
-    const std::u16string number = fromASCII(std::to_string(count));
+        return replaced(NSLocalizedString(rates ? u"Rates for %@ could not be updated"
+                                                : u"Prices for %@ could not be updated"),
+                        {failedCodes[0]});
     if (count == 2)
-        return replaced(NSLocalizedString(u"Rates for %i currencies could not be updated"),
-                        {number});
+        return replaced(NSLocalizedString(rates ? u"Rates for %@ and %@ could not be updated"
+                                                : u"Prices for %@ and %@ could not be updated"),
+                        {failedCodes[0], failedCodes[1]});
+    const std::u16string number = fromASCII(std::to_string(count));
     return replaced(
-        NSLocalizedString(u"Rates for %i currencies including %@, %@ and %@ could not be updated"),
+        NSLocalizedString(
+            rates ? u"Rates for %i currencies including %@, %@ and %@ could not be updated"
+                  : u"Prices for %i stocks including %@, %@ and %@ could not be updated"),
         {number, failedCodes[0], failedCodes[1], failedCodes[2]});
 }
 

@@ -12,10 +12,11 @@
 
 namespace NBNumeralsRules {
 
-// An enabled currency is out of date when the last update lies more than a minute after its
-// own rate's date; without a last update nothing is out of date.
+// An enabled currency that updates ask a service for (`served`) is out of date when the last
+// update lies more than a minute after its own rate's date; without a last update nothing is
+// out of date, and neither is a currency no service serves: its rate failed no update.
 inline constexpr NSTimeInterval kOutOfDateTolerance = 60;
-bool currencyIsOutOfDate(bool enabled, NSTimeInterval sourceDate,
+bool currencyIsOutOfDate(bool enabled, bool served, NSTimeInterval sourceDate,
                          std::optional<NSTimeInterval> lastUpdate);
 
 // The rate with two decimals and grouped thousands; a rate below one keeps at least four
@@ -23,8 +24,11 @@ bool currencyIsOutOfDate(bool enabled, NSTimeInterval sourceDate,
 std::u16string formattedRate(double rate, const std::u16string& thousandsSeparator,
                              const std::u16string& decimalSeparator);
 
-// The status after a partial failure, from the codes that failed (none: empty).
-std::u16string partialFailureText(const std::vector<std::u16string>& failedCodes);
+// The status after a partial failure, from the codes (or tickers) that failed, each named up
+// to three (none: empty): rates of currencies, or prices of stocks.
+enum class UpdatedValues { Rates, Prices };
+std::u16string partialFailureText(const std::vector<std::u16string>& failedCodes,
+                                  UpdatedValues values = UpdatedValues::Rates);
 
 // One entry of a menu of currency codes; an empty code is a separator.
 struct CurrencyMenuEntry {

@@ -12,6 +12,7 @@
 #include "NCResult.h"
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptions.h"
+#include "NCResultFormattingOptionsContextualizer.h"
 #include "NCResultTypes.h"
 #include "NCUnit.h"
 #include "NKAnswerRepHelper.h"
@@ -55,7 +56,6 @@ void appendCurrencyRows(const NCResult& result, const NCUnit& unit,
     options->displayBase = 10;
     options->trailingZeros = true;
     options->thousandsSeparator = true;
-    options->setDecimalPlaces(2);
     options->thousandsSeparatorCharacter = currencies.thousandsSeparator;
     options->thousandsGroupSize = 3;
     options->scientificNotationBaseString = u"\u00D710";
@@ -64,6 +64,7 @@ void appendCurrencyRows(const NCResult& result, const NCUnit& unit,
     const std::u16string amount = result.completeStringValue().value_or(u"");
     for (const std::shared_ptr<NKCurrency>& favourite : currencies.manager->favouriteCurrencies()) {
         if (!favourite->enabled()) continue;
+        options->setDecimalPlaces(NCCurrencyDecimalPlaces(favourite->code()));
         const std::u16string expression =
             amount + base->code() + u" " + currencies.conversionOperator + u" " + favourite->code();
         NCLineCollection lines(currencies.environment);

@@ -37,7 +37,7 @@ struct NBAnswerPaletteCurrencies {
     std::shared_ptr<NKCurrenciesManager> manager;
     std::u16string conversionOperator;  // the localised "in"
     char16_t thousandsSeparator = u',';
-    // Copied, then set to two places, grouped, without the unit.
+    // Copied, then set to each currency's places, grouped, without the unit.
     std::shared_ptr<NCResultFormattingOptions> displayFormattingOptions;
 };
 
