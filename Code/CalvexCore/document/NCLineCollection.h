@@ -327,6 +327,9 @@ class NCLineCollection {
     // The lines at the indexes, the pending ones and every line depending on any of them, in
     // dependency order, become the pending lines, each answer kept only as the last one.
     void planEvaluationOfLinesAtIndexes(const NSIndexSet& indexes);
+    // The same while lines are pending: the lines at the indexes and their dependents join the
+    // pending lines, ordered anew alone, and come first with the pending lines they read.
+    void joinPendingLines(const NSIndexSet& indexes);
     // Evaluates pending lines in order until the clock passes the deadline (none: all of them);
     // answers those evaluated.
     NSIndexSet evaluatePendingLines(const Clock* clock, NSTimeInterval deadline);
