@@ -77,7 +77,9 @@ bool NBDocumentController::writeDraft(bool onWritingThread) {
                                                     .arg(m_diskState.modifiedNanoseconds)
                                                     .toStdU16String();
     // The document as it is now; laying it out and writing it need not hold up the typing.
-    std::shared_ptr<NCFileSnapshot> snapshot = lineCollection()->archiveSnapshot(info);
+    std::shared_ptr<NCFileSnapshot> snapshot =
+        lineCollection()->archiveSnapshot(info, NCPendingAnswers::LeftOut);
+    m_draftAwaitsAnswers = snapshot->leftOutAnswers();
     const bool refused = !snapshot->refusal().empty();
     const std::string path = QFile::encodeName(m_draftPath).toStdString();
     auto write = [snapshot, path]() -> std::optional<QString> {

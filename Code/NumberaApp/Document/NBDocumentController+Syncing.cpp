@@ -189,8 +189,10 @@ void NBDocumentController::lineCollectionControllerLineCollectionDidReevaluateLi
 
 void NBDocumentController::lineCollectionControllerDidFinishPendingEvaluation(
     NKLineCollectionController*, NCLineCollection*) {
-    // The statistic kept its value while answers were pending; now it follows them.
+    // The statistic kept its value while answers were pending; now it follows them, and so do
+    // the draft and the saved file that left them out.
     if (m_viewController) m_viewController->answersDidChange();
+    writeAnswersLeftOut();
 }
 
 void NBDocumentController::rewriteQueuedExpressions() {

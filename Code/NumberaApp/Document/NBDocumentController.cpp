@@ -223,7 +223,7 @@ bool NBDocumentController::revertToContentsOfURL(const QString& path, QString* e
     return true;
 }
 
-bool NBDocumentController::writeToURL(const QString& path, QString* error) {
+bool NBDocumentController::writeToURL(const QString& path, QString* error, bool* leftOutAnswers) {
     // The collection and the view state are read as they are written: one thread only.
     if (QThread::currentThread() != thread()) {
         Diagnostics::error("Warning: a document write off the GUI thread was refused");
@@ -237,7 +237,7 @@ bool NBDocumentController::writeToURL(const QString& path, QString* error) {
     }
     std::string message;
     if (collection->archiveToPath(QFile::encodeName(path).toStdString(), documentInfoDictionary(),
-                                  &message))
+                                  &message, NCPendingAnswers::LeftOut, leftOutAnswers))
         return true;
     Diagnostics::error("Warning: the document could not be written to " + path.toStdString() +
                        ": " + message);
@@ -246,7 +246,8 @@ bool NBDocumentController::writeToURL(const QString& path, QString* error) {
 }
 
 bool NBDocumentController::saveToURL(const QString& path, QString* error) {
-    if (!writeToURL(path, error)) return false;
+    bool leftOutAnswers = false;
+    if (!writeToURL(path, error, &leftOutAnswers)) return false;
     m_fileURL = QFileInfo(path).absoluteFilePath();
     noteFileOnDisk();
     m_representedFile = NCFile::initWithWrittenDocument(QFile::encodeName(m_fileURL).toStdString(),
@@ -255,7 +256,21 @@ bool NBDocumentController::saveToURL(const QString& path, QString* error) {
     NBUserDefaultsController::setValueForKey("NBLastSavedFilePath", m_fileURL.toStdU16String());
     updateChangeCount(NBChangeCleared);
     discardDraft();
+    m_savedFileAwaitingAnswers = leftOutAnswers ? m_fileURL : QString();
     return true;
+}
+
+void NBDocumentController::writeAnswersLeftOut() {
+    if (std::exchange(m_draftAwaitsAnswers, false) && isDocumentEdited()) scheduleDraft();
+    const QString saved = std::exchange(m_savedFileAwaitingAnswers, QString());
+    // The saved file still holds the document as it is: it is written again with them all.
+    if (saved.isEmpty() || saved != m_fileURL || isDocumentEdited() || fileChangedOnDisk()) return;
+    QString error;
+    if (!writeToURL(saved, &error)) return;
+    noteFileOnDisk();
+    m_representedFile = NCFile::initWithWrittenDocument(QFile::encodeName(m_fileURL).toStdString(),
+                                                        lineCollection(), documentInfoDictionary());
+    m_viewStateFile = m_representedFile;
 }
 
 bool NBDocumentController::isExampleDocument() const {

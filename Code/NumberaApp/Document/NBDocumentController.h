@@ -64,9 +64,14 @@ class NBDocumentController : public QObject,
     // Reading and writing. False with a message for the user on failure; a failed write
     // leaves the file that was there untouched. Writing happens on the GUI thread only.
     bool readFromURL(const QString& path, QString* error);
-    bool writeToURL(const QString& path, QString* error);
+    // Answers still pending are left out (`leftOutAnswers`, may be null, says so), for a write
+    // once they are in: no write waits for them.
+    bool writeToURL(const QString& path, QString* error, bool* leftOutAnswers = nullptr);
     // Writes, then the document is clean, has the file and remembers "NBLastSavedFilePath".
     bool saveToURL(const QString& path, QString* error);
+    // Once every answer is in: the draft and the saved file that left some out are written
+    // again with them.
+    void writeAnswersLeftOut();
     // Reads the file again in place of the edited lines; on failure nothing changes.
     bool revertToContentsOfURL(const QString& path, QString* error);
     const QString& fileURL() const { return m_fileURL; }
@@ -370,6 +375,10 @@ class NBDocumentController : public QObject,
     bool m_changeDone = false;
     // Counts the draft's writes and removals: the end of an overtaken write is not heard of.
     uint64_t m_draftGeneration = 0;
+    // A draft or a save written while answers were still pending left them out: once they are
+    // all in, the draft is written again, and the saved file too while the document is as saved.
+    bool m_draftAwaitsAnswers = false;
+    QString m_savedFileAwaitingAnswers;
     bool m_expressionUpdateQueued = false;
     // The text's revision when the rewrite was queued.
     int m_expressionUpdateRevision = -1;

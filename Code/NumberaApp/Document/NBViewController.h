@@ -99,7 +99,6 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     QMenu* statsMenu();
     void updateStatisticsMenu();
     // Works the chosen statistic out afresh for the button.
-    void setStatisticsButtonValue();
     void setStatisticsButtonValue(const std::shared_ptr<NCResult>& result);
     void repositionPopupButton();
     NBTotalsPopupButton* statisticsButton() const { return m_statisticsButton; }

@@ -68,11 +68,13 @@ NBTextViewController::NBTextViewController(QObject* parent) : QObject(parent) {
 
 NBTextViewController::~NBTextViewController() {
     if (m_colorObserver) NotificationCenter::defaultCenter().removeObserver(m_colorObserver);
-    // The highlighter reads this controller's lines: it goes with it.
-    if (m_highlighter) {
-        m_highlighter->setDocument(nullptr);
-        delete m_highlighter.data();
-    }
+    // The text goes with its view, a moment later: nothing it reports now is an edit.
+    if (m_textView) disconnect(m_textView->document(), nullptr, this, nullptr);
+    // The highlighter reads this controller's lines: from now on it reads none, and it goes
+    // with the text. Taken off the text now, it would first clear the formats of every line
+    // of it, which the text reports as an edit of the whole: in a long document that is most
+    // of closing it.
+    if (m_highlighter) m_highlighter->forgetLines();
 }
 
 std::shared_ptr<NBTextViewMetrics> NBTextViewController::metrics() const {
