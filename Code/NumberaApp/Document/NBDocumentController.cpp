@@ -335,7 +335,8 @@ std::map<std::string, NSArchiveValue> NBDocumentController::documentInfoDictiona
     info["NBChosenStatistic"] = int64_t{0};
     // The window's own states, as it shows them now, in place of the defaults.
     if (m_viewController)
-        for (const auto& [key, value] : m_viewController->viewInfo()) info[key] = value;
+        for (const auto& [key, value] : m_viewController->viewInfo())
+            if (!NBViewController::isWindowOnlyViewInfo(key)) info[key] = value;
     if (m_textView) {
         const NSRange selection = m_textView->selectedRange();
         const uint64_t length = static_cast<uint64_t>(m_textView->document()->characterCount() - 1);

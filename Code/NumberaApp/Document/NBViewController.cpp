@@ -155,9 +155,12 @@ void NBViewController::setupViews() {
         setFormattingBarVisible(NBUserDefaultsController::formattingBarVisible(), false);
     const int64_t chosen = NBUserDefaultsController::integerForKey(NBChosenStatistic);
     if (chosen >= 1 && chosen <= 4) setSelectedStatistic(static_cast<int32_t>(chosen));
-    // A document file keeps the areas' states and the statistic it was saved with.
+    // A document file keeps the areas' states, the split and the statistic it was saved with.
     if (NCFile* file = m_documentController->viewStateFile().get())
-        applyViewInfo([file](const char* key) { return file->numberForKey(key); });
+        applyViewInfo([file](const char* key) -> std::optional<double> {
+            if (isWindowOnlyViewInfo(key)) return std::nullopt;
+            return file->numberForKey(key);
+        });
     m_storedAnswerColumnWidth = m_kettraView->answerColumnWidth();
     registerForNotifications();
     keyLineNumbersChanged(NSIndexSet());
@@ -195,6 +198,10 @@ void NBViewController::applyViewInfo(const ViewInfoLookup& value) {
     if (line && offset && *line >= 0 && *line <= kFarthest && std::abs(*offset) <= kFarthest)
         m_kettraView->setScrollPosition(
             {static_cast<int64_t>(*line), static_cast<int64_t>(std::lround(*offset))});
+}
+
+bool NBViewController::isWindowOnlyViewInfo(const std::string& key) {
+    return key == kScrollLineKey || key == kScrollOffsetKey;
 }
 
 std::map<std::string, NSArchiveValue> NBViewController::viewInfo() const {

@@ -113,6 +113,9 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     // them now: the three areas shown, the chosen statistic, the answer column's width and
     // where the text is scrolled to.
     std::map<std::string, NSArchiveValue> viewInfo() const;
+    // Where the text is scrolled to is the window's, kept by the window state only: a document
+    // opened from its file shows its first lines.
+    static bool isWindowOnlyViewInfo(const std::string& key);
     // A stored value by its key; none when absent.
     using ViewInfoLookup = std::function<std::optional<double>(const char* key)>;
     // Takes such a record back, each key it holds, without animation: from a file as the window

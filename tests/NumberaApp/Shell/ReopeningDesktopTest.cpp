@@ -51,8 +51,8 @@ enum class View {
 struct ViewState {
     const char* name;
     View view;
-    // Whether the document's file keeps it: the palette is its window's, and closing the
-    // window closes it.
+    // Whether the document's file keeps it: the palette and the scrolling are its window's (the
+    // window closes the palette with it, and a file opens at its first lines).
     bool keptByTheFile = true;
 };
 
@@ -63,7 +63,7 @@ const ViewState kViews[] = {
     {"line-numbers-hidden", View::lineNumbersHidden},
     {"statistics-bar-hidden", View::statisticsBarHidden},
     {"statistic-chosen", View::statisticChosen},
-    {"scrolled-to-middle", View::scrolledToMiddle},
+    {"scrolled-to-middle", View::scrolledToMiddle, false},
     {"palette-shown", View::paletteShown, false},
 };
 const ViewState kLargerFontViews[] = {

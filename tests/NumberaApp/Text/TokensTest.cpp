@@ -254,8 +254,12 @@ TEST_F(Tokens, TheMenuChangesTheTypeAndUntokenizeWritesTheAnswer) {
     const int position = tokenPosition(window, 1, 0);
     QObject owner;
     QList<QAction*> items = controller.contextualMenuItemsForTextAttachment(position, &owner);
+    // Each item has its letter; without the marks the titles read as the menu shows them.
     QStringList titles;
-    for (QAction* item : items) titles << item->text();
+    for (QAction* item : items) {
+        EXPECT_TRUE(item->text().contains(u'&')) << item->text().toStdString();
+        titles << item->text().remove(u'&');
+    }
     EXPECT_EQ(titles, QStringList({"Edit...", "Reference by Offset", "Untokenize"}));
     items[1]->trigger();
     pumpEventsFor(10);
