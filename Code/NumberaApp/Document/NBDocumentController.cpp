@@ -327,7 +327,8 @@ std::vector<std::string> NBDocumentController::documentInfoNumberKeys() {
     return {"NBChosenStatistic"};
 }
 
-std::map<std::string, NSArchiveValue> NBDocumentController::documentInfoDictionary() const {
+std::map<std::string, NSArchiveValue> NBDocumentController::documentInfoDictionary(
+    bool forWindowState) const {
     std::map<std::string, NSArchiveValue> info;
     info["NBNumberLineVisible"] = NBUserDefaultsController::lineNumbersVisible();
     info["NBStatisticsBarVisible"] = NBUserDefaultsController::statisticsBarVisible();
@@ -336,7 +337,7 @@ std::map<std::string, NSArchiveValue> NBDocumentController::documentInfoDictiona
     // The window's own states, as it shows them now, in place of the defaults.
     if (m_viewController)
         for (const auto& [key, value] : m_viewController->viewInfo())
-            if (!NBViewController::isWindowOnlyViewInfo(key)) info[key] = value;
+            if (forWindowState || !NBViewController::isWindowOnlyViewInfo(key)) info[key] = value;
     if (m_textView) {
         const NSRange selection = m_textView->selectedRange();
         const uint64_t length = static_cast<uint64_t>(m_textView->document()->characterCount() - 1);

@@ -105,7 +105,9 @@ class NBDocumentController : public QObject,
     bool isDocumentEdited() const;
     void updateChangeCount(NBDocumentChangeType change);
     void makeDocumentDirty();
-    std::map<std::string, NSArchiveValue> documentInfoDictionary() const;
+    // What the document's file keeps of the window; the window state keeps all of it, where the
+    // text was scrolled to included.
+    std::map<std::string, NSArchiveValue> documentInfoDictionary(bool forWindowState = false) const;
     // Takes back what the file or the window state kept of the window as it showed: the
     // selection, the areas, the statistic, the answer column's width, the scrolling.
     void restoreViewInfo(const std::function<std::optional<double>(const char* key)>& value);

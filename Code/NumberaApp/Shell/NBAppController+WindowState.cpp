@@ -23,7 +23,7 @@ namespace {
 // are the file's, not the window's).
 NSKeyedArchive viewInfoOf(const NBDocumentController& document) {
     NSKeyedArchive view;
-    for (const auto& [key, value] : document.documentInfoDictionary())
+    for (const auto& [key, value] : document.documentInfoDictionary(true))
         if (!std::holds_alternative<std::u16string>(value)) view.setValue(value, key);
     return view;
 }
