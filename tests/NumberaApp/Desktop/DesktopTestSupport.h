@@ -42,6 +42,19 @@ inline double contrastRatio(const QColor& a, const QColor& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// The processing window a long export, print or mail shows, once it does: its size is its own.
+inline std::optional<Desktop::WindowInfo> processingWindow(Desktop::App& app, double seconds) {
+    std::optional<Desktop::WindowInfo> process;
+    Desktop::waitUntil(
+        [&] {
+            for (const Desktop::WindowInfo& w : app.windows())
+                if (w.client.width == 268 && w.client.height == 67 + 22) process = w;
+            return process.has_value();
+        },
+        seconds);
+    return process;
+}
+
 class NumberaDesktopTest : public ::testing::Test {
   protected:
     // The Edit menu's items, separators left out: Undo, Redo, Cut, Copy, Paste, Select All,

@@ -227,19 +227,6 @@ class ExportsElsewhere : public NumberaDesktopTest {
     }
 };
 
-// The processing window that shows while the document is laid out, once it does.
-std::optional<WindowInfo> processingWindow(App& app, double seconds) {
-    std::optional<WindowInfo> process;
-    waitUntil(
-        [&] {
-            for (const WindowInfo& w : app.windows())
-                if (w.client.width == 268 && w.client.height == 67 + 22) process = w;
-            return process.has_value();
-        },
-        seconds);
-    return process;
-}
-
 TEST_F(ExportsElsewhere, APDFOfALongDocumentCutsNoRowAtAPageEdge) {
     Opened ledger = openedLedger(1010);
     App& app = *ledger.app;
