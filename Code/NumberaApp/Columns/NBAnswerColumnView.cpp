@@ -124,10 +124,6 @@ void NBAnswerColumnView::setSelection(NSIndexSet rows) {
 }
 
 bool NBAnswerColumnView::event(QEvent* event) {
-    // The window's activation reaches its child widgets as these alone: the background shows
-    // whether the window is key, and a row redrawn later must not show otherwise.
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
-        update();
     if (event->type() == QEvent::ShortcutOverride &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && copiesAnswers()) {
         event->accept();

@@ -71,7 +71,7 @@ void NBNumberLineController::redrawCellsAtIndexes(const NSIndexSet& indexes) {
         if (index < count)
             redrawCellAtIndex(index);
         else
-            Diagnostics::errorf(
+            Diagnostics::faultf(
                 "Warning. Being told to redraw cell at index %lu which is out of bounds",
                 static_cast<unsigned long>(index));
     });

@@ -63,7 +63,7 @@ void NBRowColumnView::paintEvent(QPaintEvent* event) {
         });
 }
 
-void NBRowColumnView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange) update();
-    QWidget::changeEvent(event);
+bool NBRowColumnView::event(QEvent* event) {
+    if (NBIsActivationChange(event)) update();
+    return QWidget::event(event);
 }

@@ -50,8 +50,9 @@ class NBRowColumnView : public QWidget {
     NSIndexSet rowsBelowCount(const NSIndexSet& rows) const;
 
     void paintEvent(QPaintEvent* event) override;
-    // The background shows whether the window is key.
-    void changeEvent(QEvent* event) override;
+    // The background shows whether the window is key, and a row redrawn later must not show
+    // otherwise.
+    bool event(QEvent* event) override;
 
   private:
     NBTextViewRows* m_rows;  // a child

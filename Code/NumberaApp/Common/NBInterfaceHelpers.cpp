@@ -1,6 +1,7 @@
 #include "NBInterfaceHelpers.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPointer>
@@ -138,6 +139,17 @@ double NBLargestFittingFontSize(const std::function<QSizeF(const QFont&)>& measu
 
 bool NBRangeFitsString(uint64_t location, uint64_t length, const std::u16string& string) {
     return location <= string.size() && length <= string.size() - location;
+}
+
+bool NBIsActivationChange(const QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ActivationChange:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            return true;
+        default:
+            return false;
+    }
 }
 
 QColor NBChromeColor(const QColor& light, const QPalette& palette) {

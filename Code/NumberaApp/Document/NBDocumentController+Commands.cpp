@@ -159,19 +159,26 @@ const std::vector<NBDocumentController::Command>& NBDocumentController::commandT
                            return true;
                        }};
     };
+    // The answers shown in place of the text take no edit, but a command that formats the lines
+    // formats them as the text shows again: it brings the text back first.
+    const auto onShownText = [](Command::Perform perform) {
+        return [perform = std::move(perform)](Self& self, int tag, bool fromToolbar) {
+            if (self.m_textViewController->answersAreJumped()) self.jumpAnswers();
+            perform(self, tag, fromToolbar);
+        };
+    };
     // A formatting property of the lines set to the item's tag; the item shows whether the
     // lines have that value (mixed when some do).
-    const auto formattingCommand = [](const char* name, const char* property) {
+    const auto formattingCommand = [onShownText](const char* name, const char* property) {
         return Command{
-            QString::fromLatin1(name),
-            [property](Self& self, int tag, bool) {
+            QString::fromLatin1(name), onShownText([property](Self& self, int tag, bool) {
                 self.m_viewController->formattingBarController()->setValueForKey(property, tag);
-            },
+            }),
             [property](Self& self, QAction* item, const State& state) {
                 if (!self.m_viewController) return false;
                 setItemState(item, self.m_viewController->formattingBarController()->menuItemState(
                                        property, state.tag));
-                return !state.jumped;
+                return true;
             }};
     };
     static const std::vector<Command> table = {
@@ -205,12 +212,22 @@ const std::vector<NBDocumentController::Command>& NBDocumentController::commandT
          [](Self& self, QAction*, const State& state) {
              return !state.jumped && self.m_textView && !self.m_textView->document()->isEmpty();
          }},
-        {QStringLiteral("commentLine:"), [](Self& self, int, bool) { self.commentLine(); },
+        // Chosen while the answers stand in the text, it brings the text back and is refused
+        // there, as a key would be.
+        {QStringLiteral("commentLine:"),
+         [](Self& self, int, bool) {
+             if (self.m_textViewController->answersAreJumped()) {
+                 self.jumpAnswers();
+                 QApplication::beep();
+                 return;
+             }
+             self.commentLine();
+         },
          [](Self& self, QAction* item, const State& state) {
              const bool commentsOnly = self.currentSelectionContainsCommentedLines() &&
                                        !self.currentSelectionContainsNonCommentedLines();
              setItemTitle(item, commentLineTitle(commentsOnly, state.several));
-             return !state.jumped;
+             return true;
          }},
         {QStringLiteral("insertPreviousAnswer:"),
          [](Self& self, int tag, bool) { self.insertPreviousAnswer(tag); },
@@ -219,11 +236,11 @@ const std::vector<NBDocumentController::Command>& NBDocumentController::commandT
              return self.anyLineHasResultValue(
                  NSIndexSet(NSRange{0, static_cast<uint64_t>(self.m_keyLineNumber)}));
          }},
+        // A reference put after a number or another reference would multiply it: each comes with
+        // the operator a paste or a drop puts before it.
         {QStringLiteral("insertAnswerTokenReferringToLineAtSendersTag:"),
          [](Self& self, int tag, bool) {
-             self.m_textViewController->insertLineReference(
-                 2, static_cast<uint64_t>(self.m_keyLineNumber), static_cast<uint64_t>(tag - 1),
-                 false);
+             self.m_textViewController->insertLineReference(2, self.m_keyLineNumber, tag - 1, true);
          },
          [](Self& self, QAction*, const State& state) {
              return !state.several && !state.jumped && self.m_keyLineNumber >= 0 &&
@@ -232,23 +249,22 @@ const std::vector<NBDocumentController::Command>& NBDocumentController::commandT
          }},
         {QStringLiteral("insertAbsoluteAnswerFromLine:"),
          [](Self& self, int tag, bool) {
-             self.m_textViewController->insertLineReference(
-                 1, static_cast<uint64_t>(self.m_keyLineNumber), static_cast<uint64_t>(tag), false);
+             self.m_textViewController->insertLineReference(1, self.m_keyLineNumber, tag, true);
          },
          [](Self& self, QAction*, const State& state) {
              return !state.jumped && self.m_keyLineNumber >= 0 && state.tag >= 0 &&
                     static_cast<uint64_t>(state.tag) < state.lineCount &&
                     state.tag != self.m_keyLineNumber;
          }},
-        // On the first line there is no line above to refer to.
+        // On the first line the reference to the line above points at none (⚠) until a line is
+        // put above it.
         {QStringLiteral("insertNewToken:"),
          [](Self& self, int, bool) {
-             self.m_textViewController->insertLineReference(
-                 2, static_cast<uint64_t>(self.m_keyLineNumber),
-                 static_cast<uint64_t>(self.m_keyLineNumber - 1), false);
+             self.m_textViewController->insertLineReference(2, self.m_keyLineNumber,
+                                                            self.m_keyLineNumber - 1, true);
          },
          [](Self& self, QAction*, const State& state) {
-             return !state.jumped && self.m_keyLineNumber >= 1;
+             return !state.jumped && self.m_keyLineNumber >= 0;
          }},
         // A subtotal adds up two lines or more: for fewer it would insert nothing.
         {QStringLiteral("insertSubtotalOfSelectedLines:"),
@@ -263,7 +279,8 @@ const std::vector<NBDocumentController::Command>& NBDocumentController::commandT
              if (state.lineCount == 0) return true;
              return self.anyLineHasResultValue(NSIndexSet(NSRange{0, state.lineCount}));
          }},
-        {QStringLiteral("alignText:"), [](Self& self, int tag, bool) { self.alignText(tag); },
+        {QStringLiteral("alignText:"),
+         onShownText([](Self& self, int tag, bool) { self.alignText(tag); }),
          [](Self& self, QAction* item, const State& state) {
              const std::shared_ptr<NCLineCollection>& collection = self.lineCollection();
              NBLineArray lines;
@@ -282,7 +299,7 @@ const std::vector<NBDocumentController::Command>& NBDocumentController::commandT
              setItemState(item, itemState == NBMenuItemState::On      ? 1
                                 : itemState == NBMenuItemState::Mixed ? -1
                                                                       : 0);
-             return !state.jumped && self.textViewIsFirstResponder();
+             return self.textViewIsFirstResponder();
          }},
         {QStringLiteral("showBigAnswer:"),
          [](Self& self, int tag, bool fromToolbar) { self.showBigAnswer(tag, fromToolbar); },
@@ -339,27 +356,26 @@ const std::vector<NBDocumentController::Command>& NBDocumentController::commandT
         formattingCommand("setPrecision:", "decimalPlaces"),
         formattingCommand("setNotationMode:", "scientificNotationMode"),
         formattingCommand("setTrigMode:", "trigonometryMode"),
-        {QStringLiteral("toggleThousandsSeperator:"),
-         [](Self& self, int, bool) {
+        {QStringLiteral("toggleThousandsSeperator:"), onShownText([](Self& self, int, bool) {
              NBLineFormattingController& formatting =
                  *self.m_viewController->formattingBarController();
              // A mixed selection becomes on.
              formatting.setThousandsSeparator(formatting.menuItemState("thousandsSeparator", 1) !=
                                               1);
-         },
-         [](Self& self, QAction* item, const State& state) {
+         }),
+         [](Self& self, QAction* item, const State&) {
              if (!self.m_viewController) return false;
              setItemState(item, self.m_viewController->formattingBarController()->menuItemState(
                                     "thousandsSeparator", 1));
-             return !state.jumped;
+             return true;
          }},
         {QStringLiteral("toggleSuperScriptMode:"),
          [](Self& self, int, bool) { self.m_textViewController->toggleSuperScriptMode(); },
-         [](Self& self, QAction* item, const State& state) {
+         [](Self& self, QAction* item, const State&) {
              if (!self.m_viewController) return false;
              if (item && item->isCheckable())
                  item->setChecked(self.m_textViewController->superscriptMode());
-             return !state.jumped;
+             return true;
          }},
     };
     return table;
@@ -546,8 +562,7 @@ void NBDocumentController::insertPreviousAnswer(int tag) {
         }
     }
     if (tag == 0) {
-        m_textViewController->insertLineReference(2, static_cast<uint64_t>(m_keyLineNumber),
-                                                  static_cast<uint64_t>(source), true);
+        m_textViewController->insertLineReference(2, m_keyLineNumber, source, true);
         return;
     }
     const std::u16string answer =
@@ -566,7 +581,7 @@ void NBDocumentController::insertAnswerTokenReferringToLine(uint64_t line) {
     if (m_textViewController->answersAreJumped() || current < 0 ||
         static_cast<uint64_t>(current) == line)
         return;
-    m_textViewController->insertLineReference(2, static_cast<uint64_t>(current), line, true);
+    m_textViewController->insertLineReference(2, current, static_cast<int64_t>(line), true);
 }
 
 void NBDocumentController::insertOperatorAndText(const QString& text) {

@@ -360,10 +360,10 @@ void NBDocumentWindow::closeWithoutAsking() {
 }
 
 bool NBDocumentWindow::closingAsks() const {
+    // The user who asked not to be questioned closes a document never saved without it.
     return m_document->isDocumentEdited() &&
-           // Closing without the question is safe only when a draft of the document was kept.
            !(NBUserDefaultsController::suppressesSaveDocumentAlert() &&
-             !m_document->hasBeenUserSaved() && m_document->draftWasWritten());
+             !m_document->hasBeenUserSaved());
 }
 
 void NBDocumentWindow::closeAsking(std::function<void(bool closed)> done) {
@@ -391,8 +391,10 @@ void NBDocumentWindow::closeEvent(QCloseEvent* event) {
         if (!m_sheet) askToSaveBeforeClosing();
         return;
     }
-    // Closing without the question keeps the draft; a decision not to save drops it.
-    if (m_keepDraft || (!m_closeConfirmed && m_document->isDocumentEdited()))
+    // The application going away keeps the draft for the next launch. A document the user
+    // closed does not come back: a decision not to save drops its draft, and so does a close
+    // the user asked not to be questioned about.
+    if (m_keepDraft)
         m_document->writeDraftIfNeeded();
     else
         m_document->discardDraft();

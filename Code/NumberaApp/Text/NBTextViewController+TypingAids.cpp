@@ -163,6 +163,8 @@ bool NBTextViewController::textViewKeyPress(QKeyEvent& event) {
             return true;
         }
         m_lastKeyWasNewline = true;
+        if (!(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            stepOverInsertedClosersBeforeLineBreak();
         return false;
     }
     if (key == Qt::Key_Backspace && !(event.modifiers() & ~Qt::KeypadModifier)) {
@@ -217,18 +219,21 @@ void NBTextViewController::insertTextFinished(const std::u16string& typed) {
         NSIndexSet(static_cast<uint64_t>(m_textView->textCursor().blockNumber())), true);
 }
 
-bool NBTextViewController::stepOverInsertedClosingCharacter(const std::u16string& typed) {
-    const QTextCursor caret = m_textView->textCursor();
-    const QTextBlock block = caret.block();
+void NBTextViewController::forgetStaleInsertedClosers() {
+    const QTextBlock block = m_textView->textCursor().block();
     // Closers on lines the caret left, or whose character is gone, are the user's text now.
     std::erase_if(m_insertedClosers, [&](const InsertedCloser& closer) {
         return closer.cursor.isNull() || closer.cursor.block() != block ||
                closer.cursor.position() >= block.position() + block.length() - 1 ||
                m_textView->document()->characterAt(closer.cursor.position()) != closer.character;
     });
-    if (typed.size() != 1 || caret.hasSelection()) return false;
+}
+
+bool NBTextViewController::stepOverInsertedCloserAtCaret(std::optional<QChar> typed) {
+    const QTextCursor caret = m_textView->textCursor();
+    if (caret.hasSelection()) return false;
     const QChar next = m_textView->document()->characterAt(caret.position());
-    if (next != QChar(typed.front())) return false;
+    if (typed && next != *typed) return false;
     const auto closer = std::find_if(m_insertedClosers.begin(), m_insertedClosers.end(),
                                      [&](const InsertedCloser& candidate) {
                                          return candidate.cursor.position() == caret.position();
@@ -239,6 +244,21 @@ bool NBTextViewController::stepOverInsertedClosingCharacter(const std::u16string
     moved.movePosition(QTextCursor::NextCharacter);
     m_textView->setTextCursor(moved);
     return true;
+}
+
+bool NBTextViewController::stepOverInsertedClosingCharacter(const std::u16string& typed) {
+    forgetStaleInsertedClosers();
+    if (typed.size() != 1) return false;
+    return stepOverInsertedCloserAtCaret(QChar(typed.front()));
+}
+
+void NBTextViewController::stepOverInsertedClosersBeforeLineBreak() {
+    // A pair the aids completed stays whole on the line Return ends: the break goes after the
+    // closing marks they put right after the caret, so that what follows on the next line is
+    // no longer inside the quotation or the brackets.
+    forgetStaleInsertedClosers();
+    while (stepOverInsertedCloserAtCaret(std::nullopt)) {
+    }
 }
 
 bool NBTextViewController::insertTypedString(const std::u16string& typed) {

@@ -51,18 +51,6 @@ class PaperDesktop : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // The processing window, once it shows: its size is its own.
-    std::optional<WindowInfo> processingWindow(App& app, double seconds) {
-        std::optional<WindowInfo> process;
-        waitUntil(
-            [&] {
-                for (const WindowInfo& w : app.windows())
-                    if (w.client.width == 268 && w.client.height == 67 + 22) process = w;
-                return process.has_value();
-            },
-            seconds);
-        return process;
-    }
     bool gone(App& app, WindowId id) {
         for (const WindowInfo& w : app.windows())
             if (w.id == id) return false;
@@ -237,16 +225,19 @@ TEST_F(PaperDesktop, PageSetupChoosesThePaperOfThePDFAndIsKeptAcrossALaunch) {
         << info.output;
 }
 
-// A document long enough for its PDF and RTF to take some seconds.
-std::vector<std::string> longDocument() {
+// Numbered lines "<label> 1: 1<tail>" and on: documents long enough for an export to take
+// some seconds.
+std::vector<std::string> numberedLines(int count, const std::string& label,
+                                       const std::string& tail) {
     std::vector<std::string> lines;
-    for (int i = 1; i <= 4000; ++i)
-        lines.push_back("item " + std::to_string(i) + ": " + std::to_string(i) + " * 3.5 + 2");
+    for (int i = 1; i <= count; ++i)
+        lines.push_back(label + " " + std::to_string(i) + ": " + std::to_string(i) + tail);
     return lines;
 }
 
 TEST_F(PaperDesktop, ALongExportCancelledFromItsProcessingWindowLeavesTheOldFile) {
-    const std::string path = home().writeDocument("long.numbera", longDocument());
+    const std::string path =
+        home().writeDocument("long.numbera", numberedLines(4000, "item", " * 3.5 + 2"));
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "long.numbera");
     struct Way {
@@ -298,16 +289,9 @@ TEST_F(PaperDesktop, ALongExportCancelledFromItsProcessingWindowLeavesTheOldFile
     quit(*app);
 }
 
-// Twelve thousand short lines, "row 1: 1 * 2" and on.
-std::vector<std::string> twelveThousandLines() {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= 12000; ++i)
-        lines.push_back("row " + std::to_string(i) + ": " + std::to_string(i) + " * 2");
-    return lines;
-}
-
 TEST_F(PaperDesktop, MailOfALongDocumentShowsTheProcessingWindowAndCanBeCancelled) {
-    const std::string path = home().writeDocument("twelve.numbera", twelveThousandLines());
+    const std::string path =
+        home().writeDocument("twelve.numbera", numberedLines(12000, "row", " * 2"));
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "twelve.numbera");
     const std::string folder = home().path() + "/.cache/Numbera/Mail";
@@ -358,7 +342,8 @@ TEST_F(PaperDesktop, MailOfALongDocumentShowsTheProcessingWindowAndCanBeCancelle
 }
 
 TEST_F(PaperDesktop, TheExportSheetOfALongDocumentTakesKeysWhileItsPreviewIsMade) {
-    const std::string path = home().writeDocument("twelve.numbera", twelveThousandLines());
+    const std::string path =
+        home().writeDocument("twelve.numbera", numberedLines(12000, "row", " * 2"));
     home().setSetting("NBDefaultExportFormat", "1");
     auto app = launch({{path}});
     openedWindow(*app, "twelve.numbera");

@@ -1,10 +1,10 @@
 // The program's small windows that float over its documents, each opened in one document, again
 // there, then in another: one shows at a time. The token editor and the find panel exist once
 // for the program (opening one in the second document takes the first away), the big answer
-// goes when its document loses the keys, and the answer palette is one per document, shown
-// while its document is in front. Escape closes the one of the document in front, and the keys
-// are that document's text's again; a palette of the other document is still there when it
-// comes back.
+// goes when its document loses the keys, and the answer palette is one per document, staying
+// while another window is in front, so that its rows can be watched from there. Escape closes
+// the one of the document in front, and the keys are that document's text's again; a palette of
+// the other document is still there.
 #include <functional>
 
 #include "DesktopTestSupport.h"
@@ -25,7 +25,7 @@ struct AuxiliaryWindow {
     std::function<void(AuxiliaryCase&)> open;
     // Whether a window of the program is one of the row's.
     std::function<bool(const WindowInfo&)> isOne;
-    // One for each document, out of sight while another is in front (else one at all).
+    // One for each document, staying while another is in front (else one at all).
     bool perDocument;
     // Asking for it again where it shows takes it away: a menu item that shows or hides it, or
     // a panel that any key (the menu's too) takes away.
@@ -99,11 +99,13 @@ TEST_P(AuxiliaryWindows, OneAtATimeAndEscapeClosesIt) {
     ASSERT_TRUE(activate(*app, documentB.id)) << app->describe();
     row.open(*this);
     waitFor(1.0);
-    EXPECT_TRUE(waitUntil([&] { return shown(*app) == 1; }, 20)) << app->describe();
+    // a.numbera's palette stays beside b.numbera's; the others move or go.
+    const size_t inBoth = row.perDocument ? 2u : 1u;
+    EXPECT_TRUE(waitUntil([&] { return shown(*app) == inBoth; }, 20)) << app->describe();
     screenshot("auxiliary-" + row.name + "-in-b");
 
     input().key("Escape");
-    EXPECT_TRUE(waitUntil([&] { return shown(*app) == 0; }, 10))
+    EXPECT_TRUE(waitUntil([&] { return shown(*app) == inBoth - 1; }, 10))
         << "Escape left " << row.name << " open: " << app->describe();
     screenshot("auxiliary-" + row.name + "-after-escape");
     // The keys are b.numbera's text's again.
