@@ -111,9 +111,11 @@ std::u16string storedReferencesWithinTheBound(std::u16string text) {
 
 std::u16string NKStoredTextAsLoaded(NCLine& line) {
     std::u16string stored(line.expressionText());
-    // Only a line the engine found references by number in can hold typed ones.
-    const std::optional<NCIndexSet> absolute = line.directAbsoluteLineReferenceIndexes();
-    if (absolute && absolute->count() > 0)
+    // Only a line the engine found references by number in can hold typed ones. Asked of the
+    // line's own tokens: a line of stored references alone (the many references of a long
+    // line, a chain) is not read again for typed ones it cannot hold.
+    const std::optional<NCIndexSet> typed = line.directTypedLineReferenceIndexes();
+    if (typed && typed->count() > 0)
         stored =
             NKStoredTextWithTypedReferencesTokenized(stored, static_cast<int64_t>(line.index()));
     return storedReferencesWithinTheBound(std::move(stored));
