@@ -13,8 +13,10 @@
 std::vector<NKShownPiece> NKShownPiecesOfStoredText(const std::u16string& stored) {
     std::vector<NKShownPiece> pieces;
     uint64_t at = 0;
+    // Read from the characters: every line shown is read so, and parsing each again took as
+    // long as evaluating it.
     for (const auto& reference :
-         NKLineReferenceTokensOfTypeInString(NKStoredLineReferenceKinds, stored)) {
+         NKStoredLineReferenceTokensInString(NKStoredLineReferenceKinds, stored)) {
         if (!reference) continue;
         const NSRange range = reference->range();
         if (range.location < at || range.location + range.length > stored.size()) continue;
