@@ -283,7 +283,7 @@ void NBViewController::deregisterForNotifications() {
 
 bool NBViewController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress)
-        if (auto* field = qobject_cast<QLineEdit*>(watched)) {
+        if (qobject_cast<QLineEdit*>(watched)) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             const bool confirms = key == Qt::Key_Return || key == Qt::Key_Enter;
             if (confirms || key == Qt::Key_Escape) {
