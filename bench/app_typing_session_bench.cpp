@@ -7,6 +7,10 @@
 // Prints the figures; it asserts nothing.
 //
 //   app_typing_session_bench [--lines=100000] [--seconds=30]
+// With NUMBERA_BENCH_LONG_TURNS set, each turn over 16 ms is listed with the moment it began,
+// to find in a profile taken with `perf record -k CLOCK_MONOTONIC`.
+#include <time.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -14,7 +18,9 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +29,7 @@
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
 #include "NBTextView.h"
+#include "NCFile.h"
 #include "NCLineCollection.h"
 
 namespace {
@@ -46,7 +53,16 @@ struct Session {
     std::vector<double> turns;  // every turn that did something (over 0.05 ms)
     double longestTurn = 0;
     int keysTyped = 0;
+    // The turns over 16 ms: when each began on the monotonic clock (seconds, as `perf record
+    // -k CLOCK_MONOTONIC` stamps its samples) and how long it took (ms).
+    std::vector<std::pair<double, double>> longTurns;
 };
+
+double monotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // Runs the event loop for the time given, timing each turn.
 void runFor(Session& session, int milliseconds) {
@@ -54,10 +70,12 @@ void runFor(Session& session, int milliseconds) {
     elapsed.start();
     while (elapsed.elapsed() < milliseconds) {
         QElapsedTimer turn;
+        const double began = monotonicSeconds();
         turn.start();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         const double took = turn.nsecsElapsed() / 1e6;
         if (took > 0.05) session.turns.push_back(took);
+        if (took > 16) session.longTurns.emplace_back(began, took);
         session.longestTurn = std::max(session.longestTurn, took);
         QThread::usleep(300);
     }
@@ -100,6 +118,10 @@ void print(const char* what, const Session& session) {
         what, session.keysTyped, keys.median, keys.p95, keys.max, turns.median, turns.p95,
         turns.max, static_cast<long>(over(16)), static_cast<long>(over(50)),
         static_cast<long>(over(100)));
+    if (std::getenv("NUMBERA_BENCH_LONG_TURNS")) {
+        for (const auto& [began, took] : session.longTurns)
+            std::printf("  a turn of %.1f ms at %.6f s (monotonic)\n", took, began);
+    }
     if (!session.keys.empty()) {
         std::printf("  the first keys:");
         for (size_t i = 0; i < std::min<size_t>(session.keys.size(), 12); ++i)
@@ -155,6 +177,30 @@ int main(int argc, char** argv) {
     Session typing;
     type(*window, typing, seconds * 10, 100);
     print("typing once every answer is in", typing);
+
+    // What a draft costs the GUI thread: its records taken after a key, kept from the draft
+    // before, against every line laid out anew as each draft once did.
+    std::vector<double> kept, whole;
+    const std::map<std::string, NSArchiveValue> info = window->document().documentInfoDictionary();
+    for (int i = 0; i < 20; ++i) {
+        QKeyEvent press(QEvent::KeyPress, i % 2 ? Qt::Key_Backspace : 0, Qt::NoModifier,
+                        i % 2 ? QString() : QStringLiteral("5"));
+        QApplication::sendEvent(text, &press);
+        QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
+        collection->archiveSnapshot(info, NCPendingAnswers::LeftOut);
+        kept.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        NCFile::initWithLineCollection(collection)->snapshot(NCPendingAnswers::LeftOut);
+        whole.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const Figures keptFigures = figures(kept), wholeFigures = figures(whole);
+    std::printf(
+        "a draft's records after a key: kept from the draft before median %.2f ms, p95 %.2f "
+        "ms, max %.2f ms; every line laid out median %.2f ms, p95 %.2f ms, max %.2f ms\n",
+        keptFigures.median, keptFigures.p95, keptFigures.max, wholeFigures.median, wholeFigures.p95,
+        wholeFigures.max);
     window->closeWithoutAsking();
     return 0;
 }

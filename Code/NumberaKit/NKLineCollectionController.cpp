@@ -550,9 +550,7 @@ void NKLineCollectionController::formatLineFromDefaults(NCLine& line) {
         mode = m_delegate->defaultTrigonometryMode();
         defaults = m_delegate->defaultFormattingOptions();
     }
-    if (!line.expressionFormattingOptions())
-        line.setExpressionFormattingOptions(std::make_shared<NCExpressionFormattingOptions>());
-    line.expressionFormattingOptions()->setTextAlignment(alignment);
+    line.setTextAlignment(alignment);
     line.setTrigonometryMode(mode);
     if (!defaults) defaults = std::make_shared<NCResultFormattingOptions>();
     line.ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(defaults.get());
@@ -564,12 +562,8 @@ void NKLineCollectionController::formatLine(NCLine& line, const NCLine& fromLine
     if (fromLine.customFormattingOptions())
         line.ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(
             fromLine.customFormattingOptions().get());
-    if (fromLine.expressionFormattingOptions()) {
-        if (!line.expressionFormattingOptions())
-            line.setExpressionFormattingOptions(std::make_shared<NCExpressionFormattingOptions>());
-        line.expressionFormattingOptions()->setTextAlignment(
-            fromLine.expressionFormattingOptions()->textAlignment());
-    }
+    if (fromLine.expressionFormattingOptions())
+        line.setTextAlignment(fromLine.expressionFormattingOptions()->textAlignment());
 }
 
 void NKLineCollectionController::lineCollectionDidUpdateLinesAtIndexes(NCLineCollection*,

@@ -120,7 +120,7 @@ std::shared_ptr<NCLine> NKPasteboardHelper::lineForDictionary(
 
     const std::optional<int64_t> alignment = integerForKey(dictionary, u"NBTextAlignment");
     if (inRange(alignment, 0, 4) && line->expressionFormattingOptions())
-        line->expressionFormattingOptions()->setTextAlignment(static_cast<int32_t>(*alignment));
+        line->setTextAlignment(static_cast<int32_t>(*alignment));
     const std::optional<int64_t> trigonometry = integerForKey(dictionary, u"NBTrigMode");
     if (inRange(trigonometry, 0, 2)) line->setTrigonometryMode(static_cast<int32_t>(*trigonometry));
     if (options) {

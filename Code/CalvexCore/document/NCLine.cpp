@@ -345,8 +345,21 @@ void NCLine::setResult(std::shared_ptr<NCResult> result) {
 }
 
 void NCLine::answerDidChange() {
-    if (!m_lineCollection || !m_lineCollection->keepsAnswerSums()) return;
+    if (!m_lineCollection || !m_lineCollection->tracksLineChanges()) return;
     if (NCLineCollection* collection = owningCollection()) collection->lineAnswerDidChange(*this);
+}
+
+void NCLine::formattingDidChange() {
+    if (!m_lineCollection || !m_lineCollection->tracksLineChanges()) return;
+    if (NCLineCollection* collection = owningCollection())
+        collection->lineFormattingDidChange(*this);
+}
+
+void NCLine::setTextAlignment(int32_t alignment) {
+    if (!m_expressionFormattingOptions)
+        m_expressionFormattingOptions = std::make_shared<NCExpressionFormattingOptions>();
+    m_expressionFormattingOptions->setTextAlignment(alignment);
+    formattingDidChange();
 }
 
 bool NCLine::ownsResult() const {
@@ -437,6 +450,7 @@ void NCLine::setCustomFormattingOptions(std::shared_ptr<NCResultFormattingOption
     m_customFormattingOptions = std::move(options);
     m_sharesCustomFormattingOptions = false;
     if (ownsResult()) m_result->setResultFormattingOptions(m_customFormattingOptions);
+    formattingDidChange();
 }
 
 void NCLine::shareCustomFormattingOptions(std::shared_ptr<NCResultFormattingOptions> options) {
@@ -451,6 +465,8 @@ const std::shared_ptr<NCResultFormattingOptions>& NCLine::ownCustomFormattingOpt
     else if (m_sharesCustomFormattingOptions)
         setCustomFormattingOptions(
             std::make_shared<NCResultFormattingOptions>(*m_customFormattingOptions));
+    else
+        formattingDidChange();
     return m_customFormattingOptions;
 }
 
@@ -544,6 +560,7 @@ NCTrigonometryMode NCLine::trigonometryMode() const {
 void NCLine::setTrigonometryMode(NCTrigonometryMode mode) {
     if (mode == m_trigonometryMode) return;
     m_trigonometryMode = mode;
+    formattingDidChange();
     invalidateResult();
 }
 

@@ -129,7 +129,8 @@ class NCLine {
     // line's options then copies them first, through ownCustomFormattingOptions.
     void shareCustomFormattingOptions(std::shared_ptr<NCResultFormattingOptions> options);
     // The options to change for this line alone: copied first when they are shared, made
-    // when there are none. Changed through any other reference, they may change other lines.
+    // when there are none; the line counts as reformatted. Changed through any other
+    // reference, they may change other lines unheard of.
     const std::shared_ptr<NCResultFormattingOptions>& ownCustomFormattingOptions();
     bool automaticContextualFormattingEnabled() const {
         return m_automaticContextualFormattingEnabled;
@@ -148,7 +149,11 @@ class NCLine {
     }
     void setExpressionFormattingOptions(std::shared_ptr<NCExpressionFormattingOptions> options) {
         m_expressionFormattingOptions = std::move(options);
+        formattingDidChange();
     }
+    // The alignment of the line's text, in its expression formatting options (made when it has
+    // none). Set here, not on the options, so that the collection hears of the change.
+    void setTextAlignment(int32_t alignment);
 
     // Line references. None when the line has no reference at all; an empty set when it has
     // only the other kind.
@@ -199,8 +204,9 @@ class NCLine {
     static std::shared_ptr<NCLineExpression> classify(
         const std::shared_ptr<NCExpression>& expression);
     bool ownsResult() const;
-    // Tells the collection keeping sums of its answers.
+    // Tell the collection that keeps sums of its answers or its lines' file records.
     void answerDidChange();
+    void formattingDidChange();
     std::shared_ptr<NCParsedExpression> parsedExpressionForReferences();
     std::optional<NCIndexSet> lineReferenceIndexes(NCLineReferenceType mask);
     // Whether the plain tokens of the current line expression name a line reference function.

@@ -7,6 +7,7 @@
 #include "Diagnostics.h"
 #include "NCAnswerSums.h"
 #include "NCExpressionSubstituter.h"
+#include "NCFileLineRecords.h"
 #include "NCLineEvaluator.h"
 
 namespace {
@@ -191,6 +192,7 @@ void NCLineCollection::lineTextDidChange(NCLine& line) {
         const uint64_t index = line.index();
         if (index >= m_lines.size() || m_lines[index].get() != &line) return;
         m_textLengths[index] = textLengthOf(line);
+        if (m_fileRecords) m_fileRecords->lineChanged(index);
     }
     forgetWrittenReferences(&line);
     noteWrittenReferences(line);
@@ -307,6 +309,16 @@ NCAnswerSumsTracker& NCLineCollection::answerSums() {
 
 void NCLineCollection::lineAnswerDidChange(const NCLine& line) {
     if (m_answerSums) m_answerSums->lineChanged(line);
+    if (m_fileRecords) m_fileRecords->lineChanged(line.index());
+}
+
+NCFileLineRecords& NCLineCollection::fileRecords() {
+    if (!m_fileRecords) m_fileRecords = std::make_unique<NCFileLineRecords>(countOfLines());
+    return *m_fileRecords;
+}
+
+void NCLineCollection::lineFormattingDidChange(const NCLine& line) {
+    if (m_fileRecords) m_fileRecords->lineChanged(line.index());
 }
 
 void NCLineCollection::resetLineIndexesStartingAt(uint64_t start) {
@@ -326,6 +338,7 @@ void NCLineCollection::addLine(std::shared_ptr<NCLine> line) {
         std::lock_guard<std::mutex> lock(mutex);
         m_lines.push_back(line);
         m_textLengths.push_back(textLengthOf(*line));
+        if (m_fileRecords) m_fileRecords->lineCame(index);
         if (m_linesByIdentifierKept) m_linesByIdentifier[line->uniqueIdentifier()] = line;
     }
     noteWrittenReferences(*line);
@@ -356,6 +369,7 @@ void NCLineCollection::insertLine(std::shared_ptr<NCLine> line, uint64_t index) 
         m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(index), line);
         m_textLengths.insert(m_textLengths.begin() + static_cast<std::ptrdiff_t>(index),
                              textLengthOf(*line));
+        if (m_fileRecords) m_fileRecords->lineCame(index);
         if (m_linesByIdentifierKept) m_linesByIdentifier[line->uniqueIdentifier()] = line;
         settleLineIndexesLocked();
     }
@@ -377,6 +391,7 @@ void NCLineCollection::removeLineAtIndex(uint64_t index) {
         removed->index();  // caught up before the lines after it move
         m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(index));
         m_textLengths.erase(m_textLengths.begin() + static_cast<std::ptrdiff_t>(index));
+        if (m_fileRecords) m_fileRecords->lineLeft(index);
         if (m_linesByIdentifierKept) m_linesByIdentifier.erase(removed->uniqueIdentifier());
         m_indexShiftLog.shift(index + 1, NCIndexShiftLog::kToTheEnd, -1);
         settleLineIndexesLocked();
@@ -404,6 +419,7 @@ void NCLineCollection::removeAllLines() {
         std::lock_guard<std::mutex> lock(mutex);
         removed.swap(m_lines);
         m_textLengths.clear();
+        if (m_fileRecords) m_fileRecords->allLinesLeft();
         m_linesByIdentifier.clear();
     }
     if (std::shared_ptr<NCVariableList> list = variables()) list->removeAllVariables();
@@ -442,6 +458,7 @@ void NCLineCollection::moveLineAtIndex(uint64_t from, uint64_t to) {
         m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(from));
         const uint32_t length = m_textLengths[from];
         m_textLengths.erase(m_textLengths.begin() + static_cast<std::ptrdiff_t>(from));
+        if (m_fileRecords) m_fileRecords->lineLeft(from);
         // The lines between the two places move by one towards the old place.
         if (to > from)
             m_indexShiftLog.shift(from + 1, to, -1);
@@ -450,6 +467,7 @@ void NCLineCollection::moveLineAtIndex(uint64_t from, uint64_t to) {
         line->_setIndex(to);
         m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(to), std::move(line));
         m_textLengths.insert(m_textLengths.begin() + static_cast<std::ptrdiff_t>(to), length);
+        if (m_fileRecords) m_fileRecords->lineCame(to);
         settleLineIndexesLocked();
     }
     m_declarationLinesKnown = false;

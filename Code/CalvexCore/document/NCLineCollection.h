@@ -26,6 +26,7 @@
 #include "NSKeyedArchive.h"
 
 class NCAnswerSumsTracker;
+class NCFileLineRecords;
 class NCLineCollectionVariable;
 class NCFileSnapshot;
 
@@ -146,6 +147,18 @@ class NCLineCollection {
     bool keepsAnswerSums() const { return m_answerSums != nullptr; }
     // From a line of the collection: its answer was set, dropped, or left pending.
     void lineAnswerDidChange(const NCLine& line);
+    // The lines as the document file holds them, kept from the first write on
+    // (NCFileLineRecords.h): each write lays out only the lines changed since the last.
+    NCFileLineRecords& fileRecords();
+    // Lays out the lines changed since the last write until the clock passes the deadline (a
+    // run of lines at least); answers whether every line is laid out, so that the next
+    // archiveSnapshot lays out none.
+    bool layOutFileRecords(const Clock& clock, NSTimeInterval deadline);
+    // From a line of the collection: its formatting or mode changed.
+    void lineFormattingDidChange(const NCLine& line);
+    // Whether lines tell of their answers and formatting changing (someone keeps sums of the
+    // answers, or file records).
+    bool tracksLineChanges() const { return m_answerSums || m_fileRecords; }
 
     // Registration.
     void registerPreChange(NCLineCollectionChangeType type, int64_t index);
@@ -370,6 +383,7 @@ class NCLineCollection {
     NCIndexShiftLog m_indexShiftLog;
     std::vector<uint32_t> m_textLengths;  // of each line's stored text, in line order
     std::unique_ptr<NCAnswerSumsTracker> m_answerSums;
+    std::unique_ptr<NCFileLineRecords> m_fileRecords;
     // The lines whose text shows a line reference, with what it shows; the farthest reaches of
     // their relative offsets counted, and the lines of the two kinds an edit looks for apart.
     mutable std::unordered_map<const NCLine*, NCWrittenLineReferences> m_writtenReferences;

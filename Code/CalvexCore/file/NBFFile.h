@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -226,11 +228,28 @@ extern std::string kFormattingAttributesTrigonometryModeKey;
 double NBFFileWriterGetWriterVersion();
 double NBFFileReaderGetReaderVersion();
 
-// The writer refers to its nodes; the caller frees them.
+// The record's "line" element, laid out exactly as the writer lays it out in a document.
+void NBFFileAppendLineElement(std::string& out, const LineRecord& record);
+
+// Lines already laid out (NBFFileAppendLineElement), each its whole "line" element, for a
+// writer whose lines were kept from an earlier write: only the lines that changed since were
+// laid out again.
+class NBFFileLineElements {
+  public:
+    virtual ~NBFFileLineElements() = default;
+    // The bytes of every element together.
+    virtual size_t byteCount() const = 0;
+    // Each line's element, in the lines' order.
+    virtual void forEach(const std::function<void(std::string_view)>& each) const = 0;
+};
+
+// The writer refers to its nodes; the caller frees them. Laid-out lines, when given, are
+// written instead of the lines node.
 struct NBFFileWriter {
     NBFFileInfoNodeRef info = nullptr;
     NBFFileSettingsNodeRef settings = nullptr;
     NBFFileLinesNodeRef lines = nullptr;
+    std::shared_ptr<const NBFFileLineElements> lineElements;
 };
 typedef NBFFileWriter* NBFFileWriterRef;
 
@@ -239,6 +258,8 @@ void NBFFileWriterFree(NBFFileWriterRef writer);
 void NBFFileWriterSetInfoNode(NBFFileWriterRef writer, NBFFileInfoNodeRef node);
 void NBFFileWriterSetSettingsNode(NBFFileWriterRef writer, NBFFileSettingsNodeRef node);
 void NBFFileWriterSetLinesNode(NBFFileWriterRef writer, NBFFileLinesNodeRef node);
+void NBFFileWriterSetLineElements(NBFFileWriterRef writer,
+                                  std::shared_ptr<const NBFFileLineElements> elements);
 // The document as written, without touching the disk; false when the XML writer fails.
 bool NBFFileWriterWriteToBuffer(NBFFileWriterRef writer, std::string& out);
 // Writes the document through the one file writer (FileWriter): whole or not at all, an

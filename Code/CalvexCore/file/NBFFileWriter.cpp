@@ -127,8 +127,10 @@ void appendElement(std::string& out, std::string_view indent, std::string_view n
     out += ">\n";
 }
 
+}  // namespace
+
 // One "line" element, laid out exactly as the text writer lays it out at its depth.
-void appendLine(std::string& out, const LineRecord& record) {
+void NBFFileAppendLineElement(std::string& out, const LineRecord& record) {
     out += "\t\t<line>\n";
     if (record.expression) appendElement(out, "\t\t\t", "expression", *record.expression);
     if (record.answer) appendElement(out, "\t\t\t", "answer", *record.answer);
@@ -147,26 +149,41 @@ void appendLine(std::string& out, const LineRecord& record) {
     out += "\t\t</line>\n";
 }
 
+namespace {
+
 // The lines are the bulk of a document: they are laid out here and handed to the text writer
 // in large pieces, not as some forty writer calls per line.
-bool writeLines(xmlTextWriterPtr writer, NBFFileLinesNodeRef lines) {
+bool writeLines(xmlTextWriterPtr writer, NBFFileWriterRef file) {
     if (xmlTextWriterWriteString(writer, X("\n")) < 0) return false;
     if (xmlTextWriterWriteComment(writer, X(" Main body ")) < 0) return false;
     if (xmlTextWriterStartElement(writer, X("lines")) < 0) return false;
-    if (lines && !lines->lines.empty()) {
+    const NBFFileLinesNodeRef lines = file->lines;
+    const bool laidOut = file->lineElements && file->lineElements->byteCount() > 0;
+    if (laidOut || (!file->lineElements && lines && !lines->lines.empty())) {
         constexpr size_t kPiece = 256 * 1024;
         // The line break after the open tag and, at the end, the indent of the close tag are
         // what the text writer itself puts around children.
         std::string piece = "\n";
         piece.reserve(kPiece + 4096);
-        for (const LineRecord& record : lines->lines) {
-            appendLine(piece, record);
-            if (piece.size() < kPiece) continue;
-            if (!writeRaw(writer, piece)) return false;
+        bool written = true;
+        auto flushWhenFull = [&] {
+            if (piece.size() < kPiece || !written) return;
+            written = writeRaw(writer, piece);
             piece.clear();
+        };
+        if (laidOut) {
+            file->lineElements->forEach([&](std::string_view element) {
+                piece += element;
+                flushWhenFull();
+            });
+        } else {
+            for (const LineRecord& record : lines->lines) {
+                NBFFileAppendLineElement(piece, record);
+                flushWhenFull();
+            }
         }
         piece += "\t";
-        if (!writeRaw(writer, piece)) return false;
+        if (!written || !writeRaw(writer, piece)) return false;
     }
     return xmlTextWriterFullEndElement(writer) >= 0;
 }
@@ -194,11 +211,18 @@ void NBFFileWriterSetLinesNode(NBFFileWriterRef writer, NBFFileLinesNodeRef node
     if (writer) writer->lines = node;
 }
 
+void NBFFileWriterSetLineElements(NBFFileWriterRef writer,
+                                  std::shared_ptr<const NBFFileLineElements> elements) {
+    if (writer) writer->lineElements = std::move(elements);
+}
+
 namespace {
 
 // About what a document takes: its lines' texts and formatting plus their layout.
-size_t estimatedSize(NBFFileLinesNodeRef lines) {
+size_t estimatedSize(NBFFileWriterRef writer) {
     size_t size = 4096;
+    if (writer->lineElements) return size + writer->lineElements->byteCount();
+    const NBFFileLinesNodeRef lines = writer->lines;
     if (!lines) return size;
     for (const LineRecord& record : lines->lines) {
         size += 64;
@@ -218,7 +242,7 @@ using Buffer = std::unique_ptr<xmlBuffer, BufferFree>;
 // The whole document in a buffer of the text writer's; none when the writer fails.
 Buffer documentBuffer(NBFFileWriterRef writer) {
     if (!writer) return nullptr;
-    Buffer buffer(xmlBufferCreateSize(estimatedSize(writer->lines)));
+    Buffer buffer(xmlBufferCreateSize(estimatedSize(writer)));
     // The default exact scheme reallocates on every append: quadratic for large documents.
     if (buffer) xmlBufferSetAllocationScheme(buffer.get(), XML_BUFFER_ALLOC_DOUBLEIT);
     xmlTextWriterPtr textWriter = buffer ? xmlNewTextWriterMemory(buffer.get(), 0) : nullptr;
@@ -229,10 +253,10 @@ Buffer documentBuffer(NBFFileWriterRef writer) {
         if (textWriter) xmlFreeTextWriter(textWriter);
         return nullptr;
     }
-    bool written =
-        xmlTextWriterStartElement(textWriter, X("data")) >= 0 &&
-        writeInfo(textWriter, writer->info) && writeSettings(textWriter, writer->settings) &&
-        writeLines(textWriter, writer->lines) && xmlTextWriterEndDocument(textWriter) >= 0;
+    bool written = xmlTextWriterStartElement(textWriter, X("data")) >= 0 &&
+                   writeInfo(textWriter, writer->info) &&
+                   writeSettings(textWriter, writer->settings) && writeLines(textWriter, writer) &&
+                   xmlTextWriterEndDocument(textWriter) >= 0;
     // Freeing the writer flushes it into the buffer.
     xmlFreeTextWriter(textWriter);
     return written ? std::move(buffer) : nullptr;

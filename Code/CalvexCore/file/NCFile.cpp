@@ -97,24 +97,14 @@ std::optional<int64_t> integerOf(const std::string& text) {
     return value;
 }
 
-// The decimal places most of the lines have of their own. None when a line has none: read
-// back, it would take the document's instead of following the reader's default.
-std::optional<uint64_t> mostCommonPlaces(const std::vector<std::shared_ptr<NCLine>>& lines) {
-    std::map<uint64_t, uint64_t> counts;
-    for (const std::shared_ptr<NCLine>& line : lines) {
-        if (!line) continue;
-        const std::shared_ptr<NCResultFormattingOptions>& options = line->customFormattingOptions();
-        if (!options || !options->isDecimalPlacesSet()) return std::nullopt;
-        ++counts[options->decimalPlaces()];
-    }
-    std::optional<uint64_t> most;
-    uint64_t mostCount = 0;
-    for (const auto& [places, count] : counts)
-        if (count > mostCount) {
-            most = places;
-            mostCount = count;
-        }
-    return most;
+// The decimal places the line has of its own. Those most lines have are the document's; none
+// when a line has none: read back, it would take the document's instead of following the
+// reader's default.
+std::optional<uint64_t> ownPlaces(const NCLine* line) {
+    if (!line) return std::nullopt;
+    const std::shared_ptr<NCResultFormattingOptions>& options = line->customFormattingOptions();
+    if (!options || !options->isDecimalPlacesSet()) return std::nullopt;
+    return options->decimalPlaces();
 }
 
 std::optional<int64_t> integerAttribute(NBFFileLinesNodeRef lines, uint32_t index,
@@ -421,7 +411,8 @@ bool NCFile::writeToPath(const std::string& path, std::string* errorMessage) {
     return snapshot()->writeToPath(path, errorMessage);
 }
 
-std::shared_ptr<NCFileSnapshot> NCFile::snapshot(NCPendingAnswers pending) {
+std::shared_ptr<NCFileSnapshot> NCFile::snapshot(NCPendingAnswers pending,
+                                                 NCFileLineRecords* keptRecords) {
     auto taken = std::make_shared<NCFileSnapshot>();
     // What the reader would refuse is not written. Too many lines are known at once, too much
     // text once the texts are made: both before anything is evaluated.
@@ -431,76 +422,128 @@ std::shared_ptr<NCFileSnapshot> NCFile::snapshot(NCPendingAnswers pending) {
     };
     if (m_lineCollection && m_lineCollection->countOfLines() > kNBFFileReaderMaximumLineCount)
         return refuse(NBFFileErrorTooManyLines);
-    NBFFileLinesNodeRef lines = taken->m_lines;
     NBFFileInfoNodeSetVersion(taken->m_info, NBFFileWriterGetWriterVersion());
     NBFFileSettingsNodeSetMisclaneousDictionary(taken->m_settings, nbfMisclaneousDictionary());
-    if (m_lineCollection) {
-        // The texts are written in the characters the file names, which a reader accepts.
-        const NCSimpleLocale locale =
-            NCSimpleLocale::soundOrDefault(m_lineCollection->decimalPlaceCharacter(),
-                                           m_lineCollection->thousandsSeparatorCharacter());
-        NBFFileSettingsNodeSetDecimalPointChar(taken->m_settings, locale.decimalPointChar);
-        NBFFileSettingsNodeSetThousandsSeparatorChar(taken->m_settings, locale.groupingChar);
-        std::vector<std::shared_ptr<NCLine>> all = m_lineCollection->lines();
-        // The document's places are its default's, else those most of its lines have: a line
-        // with them keeps them without writing them.
-        std::optional<uint64_t> documentPlaces;
-        if (const auto& defaults = m_lineCollection->defaultResultFormattingOptions();
-            defaults && defaults->isDecimalPlacesSet())
-            documentPlaces = defaults->decimalPlaces();
-        else
-            documentPlaces = mostCommonPlaces(all);
-        if (documentPlaces && *documentPlaces <= static_cast<uint64_t>(kMaximumDecimalPlaces))
-            NBFFileSettingsNodeSetDecimalPlaces(taken->m_settings,
-                                                static_cast<uint32_t>(*documentPlaces));
-        else
-            documentPlaces.reset();
-        NCTrigonometryMode mode = m_lineCollection->trigonometryMode();
-        if (mode != 0)
-            NBFFileSettingsNodeSetTrigonometryMode(taken->m_settings, static_cast<uint32_t>(mode));
-        lines->lines.reserve(all.size());
-        for (uint32_t index = 0; index < all.size(); ++index) {
-            const std::shared_ptr<NCLine>& line = all[index];
-            if (!line) continue;
-            const std::optional<std::u16string>* text =
-                line->expression() ? &line->expression()->originalString() : nullptr;
-            if (text && *text) {
-                size_t newline = (*text)->find(u'\n');
-                if (newline != std::u16string::npos) {
-                    Diagnostics::errorf("Warning: Expression has a new line character: %s",
-                                        NBFUTF16ToUTF8(**text).c_str());
-                    Diagnostics::errorf("location is %i", static_cast<int>(newline));
-                }
-            }
-            // A text already in the file's characters is written from where it is kept.
-            if (text && *text && line->expression()->locale() == locale) {
-                NBFFileLinesNodeSetExpressionUTF8(lines, index, fileText(**text));
-            } else {
-                std::optional<std::u16string> expression =
-                    line->expression() ? line->expression()->stringInLocale(locale) : std::nullopt;
-                if (expression)
-                    NBFFileLinesNodeSetExpressionUTF8(lines, index, fileText(*expression));
-            }
-            writeLineFormattingAttributesFromLine(*line, lines, index, documentPlaces);
+    if (!m_lineCollection) return taken;
+    // The texts are written in the characters the file names, which a reader accepts.
+    const NCSimpleLocale locale = NCSimpleLocale::soundOrDefault(
+        m_lineCollection->decimalPlaceCharacter(), m_lineCollection->thousandsSeparatorCharacter());
+    NBFFileSettingsNodeSetDecimalPointChar(taken->m_settings, locale.decimalPointChar);
+    NBFFileSettingsNodeSetThousandsSeparatorChar(taken->m_settings, locale.groupingChar);
+    NCTrigonometryMode mode = m_lineCollection->trigonometryMode();
+    if (mode != 0)
+        NBFFileSettingsNodeSetTrigonometryMode(taken->m_settings, static_cast<uint32_t>(mode));
+    // Without records kept from an earlier write, every line is laid out now.
+    NCFileLineRecords fresh(keptRecords ? 0 : m_lineCollection->countOfLines());
+    NCFileLineRecords& records = keptRecords ? *keptRecords : fresh;
+    const std::optional<uint64_t> documentPlaces = layOutChangedLines(records, locale, mode);
+    if (documentPlaces)
+        NBFFileSettingsNodeSetDecimalPlaces(taken->m_settings,
+                                            static_cast<uint32_t>(*documentPlaces));
+    if (records.evaluatedLength() > kNBFFileMaximumEvaluatedTextLength)
+        return refuse(NBFFileErrorTooMuchText);
+    // The file keeps every answer as it follows from the texts: those still pending are
+    // evaluated now, or left for a later snapshot.
+    if (pending == NCPendingAnswers::Awaited && records.anyAnswerLeftOut()) {
+        m_lineCollection->finishPendingEvaluation();
+        records.answersLeftOutChanged();
+        layOutChangedLines(records, locale, mode);
+    }
+    taken->m_leftOutAnswers = records.anyAnswerLeftOut();
+    NBFFileWriterSetLineElements(taken->m_writer, records.elements());
+    return taken;
+}
+
+bool NCFile::layOutLines(NCFileLineRecords& records, const Clock& clock, NSTimeInterval deadline) {
+    if (!m_lineCollection) return true;
+    const NCSimpleLocale locale = NCSimpleLocale::soundOrDefault(
+        m_lineCollection->decimalPlaceCharacter(), m_lineCollection->thousandsSeparatorCharacter());
+    layOutChangedLines(records, locale, m_lineCollection->trigonometryMode(), &clock, deadline);
+    return records.changedCount() == 0;
+}
+
+std::optional<uint64_t> NCFile::layOutChangedLines(NCFileLineRecords& records,
+                                                   const NCSimpleLocale& locale,
+                                                   NCTrigonometryMode mode, const Clock* clock,
+                                                   NSTimeInterval deadline) const {
+    // Read, not retained: only this pass runs over them, and it adds or removes none.
+    const std::vector<NCLine*> lines = m_lineCollection->unretainedLines();
+    auto lineAt = [&lines](uint64_t index) {
+        return index < lines.size() ? lines[index] : nullptr;
+    };
+    // Lines are taken a run at a time, the clock read after each.
+    constexpr size_t kRun = 64;
+    auto timeIsUp = [clock, deadline] { return clock && clock->now() >= deadline; };
+    // The document's places are its default's, else those most of its lines have: a line
+    // with them keeps them without writing them. A line's own are read once after it came or
+    // changed, before any line is laid out against the document's.
+    std::optional<uint64_t> documentPlaces;
+    if (const auto& defaults = m_lineCollection->defaultResultFormattingOptions();
+        defaults && defaults->isDecimalPlacesSet()) {
+        documentPlaces = defaults->decimalPlaces();
+    } else {
+        while (records.unknownPlacesCount() > 0) {
+            for (uint64_t index : records.indexesOfUnknownPlaces(16 * kRun))
+                records.notePlaces(index, ownPlaces(lineAt(index)));
+            if (records.unknownPlacesCount() > 0 && timeIsUp()) return std::nullopt;
         }
-        if (evaluatedTextLength(lines) > kNBFFileMaximumEvaluatedTextLength)
-            return refuse(NBFFileErrorTooMuchText);
-        // The file keeps every answer as it follows from the texts: those still pending are
-        // evaluated now, or left for a later snapshot.
-        if (pending == NCPendingAnswers::Awaited) m_lineCollection->finishPendingEvaluation();
-        for (uint32_t index = 0; index < all.size(); ++index) {
-            const std::shared_ptr<NCLine>& line = all[index];
+        documentPlaces = records.mostCommonPlaces();
+    }
+    if (documentPlaces && *documentPlaces > static_cast<uint64_t>(kMaximumDecimalPlaces))
+        documentPlaces.reset();
+    // Laid out against other values, every line is laid out anew.
+    records.setBasis({locale.decimalPointChar, locale.groupingChar, mode, documentPlaces});
+    // One record, filled and laid out for each line in turn.
+    NBFFileLinesNode scratch;
+    while (records.changedCount() > 0 && !timeIsUp()) {
+        const size_t before = records.changedCount();
+        for (uint64_t index : records.changedIndexes(kRun)) {
+            NCLine* line = lineAt(index);
             if (!line) continue;
-            if (line->isEvaluationPending() && !line->isEvaluated()) {
-                taken->m_leftOutAnswers = true;
-                continue;
-            }
-            if (!line->hasResult()) continue;
-            std::optional<std::u16string> answer = line->result()->completeStringValue();
-            if (answer) NBFFileLinesNodeSetAnswerUTF8(lines, index, fileText(*answer));
+            scratch.lines.assign(1, LineRecord());
+            auto entry = std::make_shared<NCFileLineRecords::Entry>();
+            recordLine(*line, &scratch, locale, documentPlaces, *entry);
+            NBFFileAppendLineElement(entry->element, scratch.lines[0]);
+            records.setEntry(index, std::move(entry));
+        }
+        // Records out of step with the lines would otherwise be taken again and again.
+        if (records.changedCount() == before) break;
+    }
+    return documentPlaces;
+}
+
+void NCFile::recordLine(NCLine& line, NBFFileLinesNodeRef record, const NCSimpleLocale& locale,
+                        std::optional<uint64_t> documentPlaces,
+                        NCFileLineRecords::Entry& entry) const {
+    const std::optional<std::u16string>* text =
+        line.expression() ? &line.expression()->originalString() : nullptr;
+    if (text && *text) {
+        size_t newline = (*text)->find(u'\n');
+        if (newline != std::u16string::npos) {
+            Diagnostics::errorf("Warning: Expression has a new line character: %s",
+                                NBFUTF16ToUTF8(**text).c_str());
+            Diagnostics::errorf("location is %i", static_cast<int>(newline));
         }
     }
-    return taken;
+    // A text already in the file's characters is written from where it is kept.
+    if (text && *text && line.expression()->locale() == locale) {
+        NBFFileLinesNodeSetExpressionUTF8(record, 0, fileText(**text));
+    } else {
+        std::optional<std::u16string> expression =
+            line.expression() ? line.expression()->stringInLocale(locale) : std::nullopt;
+        if (expression) NBFFileLinesNodeSetExpressionUTF8(record, 0, fileText(*expression));
+    }
+    writeLineFormattingAttributesFromLine(line, record, 0, documentPlaces);
+    entry.evaluatedLength = static_cast<uint32_t>(evaluatedTextLength(record));
+    entry.places = ownPlaces(&line);
+    // An answer still being worked out is left for a later write.
+    if (line.isEvaluationPending() && !line.isEvaluated()) {
+        entry.answerLeftOut = true;
+        return;
+    }
+    if (!line.hasResult()) return;
+    std::optional<std::u16string> answer = line.result()->completeStringValue();
+    if (answer) NBFFileLinesNodeSetAnswerUTF8(record, 0, fileText(*answer));
 }
 
 std::string NCFile::refusalReason() const {

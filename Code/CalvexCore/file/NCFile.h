@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
 #include "NBFFile.h"
+#include "NCFileLineRecords.h"
 #include "NCLineCollection.h"
 #include "NCResult.h"
 #include "NSKeyedArchive.h"
@@ -95,8 +97,15 @@ class NCFile {
     // too large) is not written: whatever is written reads back.
     bool writeToPath(const std::string& path, std::string* errorMessage = nullptr);
     // The document's records as they are now, for a write that may run later on another
-    // thread (the collection is only read here, on its own thread).
-    std::shared_ptr<NCFileSnapshot> snapshot(NCPendingAnswers pending = NCPendingAnswers::Awaited);
+    // thread (the collection is only read here, on its own thread). With records kept from an
+    // earlier snapshot of the same collection, only the lines changed since are laid out.
+    std::shared_ptr<NCFileSnapshot> snapshot(NCPendingAnswers pending = NCPendingAnswers::Awaited,
+                                             NCFileLineRecords* keptRecords = nullptr);
+    // Lays out the lines of the collection the records have as changed, until the clock passes
+    // the deadline (a run of lines at least): answers whether every line is laid out, so that
+    // the next snapshot with these records lays out none. A long document's first write is
+    // so made in slices that keep the window answering.
+    bool layOutLines(NCFileLineRecords& records, const Clock& clock, NSTimeInterval deadline);
     // Nothing happens when no file exists at the path.
     void readFromPath(const std::string& path);
     // Reads only the document's first lines, this many at most, for a reader that shows no
@@ -138,6 +147,16 @@ class NCFile {
 
   private:
     static void initializeClass();
+    // Lays out the lines the records have as changed (every line when the document's
+    // characters, mode or places changed); answers the document's places.
+    std::optional<uint64_t> layOutChangedLines(NCFileLineRecords& records,
+                                               const NCSimpleLocale& locale,
+                                               NCTrigonometryMode mode,
+                                               const Clock* clock = nullptr,
+                                               NSTimeInterval deadline = 0) const;
+    // The line's text, formatting and answer into the lines node's first record.
+    void recordLine(NCLine& line, NBFFileLinesNodeRef record, const NCSimpleLocale& locale,
+                    std::optional<uint64_t> documentPlaces, NCFileLineRecords::Entry& entry) const;
 
     std::shared_ptr<NCLineCollection> m_lineCollection;
     std::string m_filePath;

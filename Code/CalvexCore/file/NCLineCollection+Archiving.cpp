@@ -36,11 +36,17 @@ bool NCLineCollection::archiveToPath(const std::string& path,
 std::shared_ptr<NCFileSnapshot> NCLineCollection::archiveSnapshot(
     const std::map<std::string, NSArchiveValue>& info, NCPendingAnswers pending) {
     // The file holds the collection while the records are taken only; the snapshot holds
-    // none of it.
+    // none of it. The lines laid out are kept for the next write, which lays out only those
+    // changed meanwhile.
     std::shared_ptr<NCLineCollection> unowned(this, [](NCLineCollection*) {});
     auto file = NCFile::initWithLineCollection(unowned);
     for (const auto& [key, value] : info) file->setValue(value, key);
-    return file->snapshot(pending);
+    return file->snapshot(pending, &fileRecords());
+}
+
+bool NCLineCollection::layOutFileRecords(const Clock& clock, NSTimeInterval deadline) {
+    std::shared_ptr<NCLineCollection> unowned(this, [](NCLineCollection*) {});
+    return NCFile::initWithLineCollection(unowned)->layOutLines(fileRecords(), clock, deadline);
 }
 
 bool NCLineCollection::isEmpty() const {

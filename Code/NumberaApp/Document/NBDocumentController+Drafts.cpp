@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include "Clock.h"
 #include "Diagnostics.h"
 #include "NBBackgroundWrites.h"
 #include "NBDocumentController.h"
@@ -39,6 +40,7 @@ void NBDocumentController::scheduleDraft() {
 void NBDocumentController::stopDraftTimers() {
     if (m_draftTimer) m_draftTimer->stop();
     if (m_draftDeadlineTimer) m_draftDeadlineTimer->stop();
+    if (m_draftLayoutTimer) m_draftLayoutTimer->stop();
 }
 
 QString NBDocumentController::draftWriteKey() const {
@@ -56,6 +58,7 @@ bool NBDocumentController::writeDraft(bool onWritingThread) {
         return true;
     }
     if (m_dataFolder.isEmpty() || !lineCollection()) return true;
+    if (onWritingThread && !layOutDraftSlice()) return true;
     if (m_draftPath.isEmpty()) {
         m_draftPath = NBDocumentDrafts::newDraftPath(m_dataFolder);
         if (!m_draftPath.isEmpty()) emit draftPathChanged();
@@ -97,6 +100,23 @@ bool NBDocumentController::writeDraft(bool onWritingThread) {
     // A draft still being written must not land over this newer one.
     NBBackgroundWrites::waitForWritingThread();
     return draftWriteEnded(generation, write(), refused);
+}
+
+bool NBDocumentController::layOutDraftSlice() {
+    static const SystemClock clock;
+    const NSTimeInterval deadline =
+        clock.now() + NBDocumentDrafts::kDraftSliceMilliseconds / 1000.0;
+    if (lineCollection()->layOutFileRecords(clock, deadline)) return true;
+    // The rest in the next turns of the event loop; the draft is taken after the last slice.
+    if (!m_draftLayoutTimer) {
+        m_draftLayoutTimer = new QTimer(this);
+        m_draftLayoutTimer->setSingleShot(true);
+        m_draftLayoutTimer->setInterval(0);
+        connect(m_draftLayoutTimer, &QTimer::timeout, this,
+                [this] { writeDraftOnWritingThread(); });
+    }
+    m_draftLayoutTimer->start();
+    return false;
 }
 
 bool NBDocumentController::draftWriteEnded(uint64_t generation,

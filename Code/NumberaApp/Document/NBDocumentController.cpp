@@ -312,11 +312,23 @@ void NBDocumentController::updateChangeCount(NBDocumentChangeType change) {
     } else if (change == NBChangeDone) {
         m_changeDone = true;
     }
-    if (isDocumentEdited() != wasEdited) emit documentEditedChanged(isDocumentEdited());
+    if (isDocumentEdited() != wasEdited)
+        emit documentEditedChanged(isDocumentEdited());
+    else if (change == NBChangeDone)
+        draftChangeOfEditedDocument();
 }
 
 void NBDocumentController::makeDocumentDirty() {
-    if (!isDocumentEdited()) updateChangeCount(NBChangeDone);
+    if (!isDocumentEdited())
+        updateChangeCount(NBChangeDone);
+    else
+        draftChangeOfEditedDocument();
+}
+
+void NBDocumentController::draftChangeOfEditedDocument() {
+    // A change that leaves the text as it was (a line's formatting, a bar shown) reaches the
+    // draft as a change of the text does.
+    if (m_viewIsSetup && isDocumentEdited()) scheduleDraft();
 }
 
 std::vector<std::string> NBDocumentController::documentInfoBoolKeys() {

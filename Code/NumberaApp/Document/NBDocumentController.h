@@ -343,6 +343,7 @@ class NBDocumentController : public QObject,
     std::u16string lineTextWithLineEnd(uint64_t index) const;
     bool textViewIsFirstResponder() const;
     void scheduleDraft();
+    void draftChangeOfEditedDocument();
     void stopDraftTimers();
     void watchFile();
     void checkFileOnDisk();
@@ -352,6 +353,8 @@ class NBDocumentController : public QObject,
     // its end, success or the reason of a failure, goes to draftWriteEnded.
     void writeDraftOnWritingThread();
     bool writeDraft(bool onWritingThread);
+    // One slice of the lines' records the draft is made of; true once every line's is made.
+    bool layOutDraftSlice();
     // `refused`: the document itself cannot be written (too large for its file), whatever the
     // disk.
     bool draftWriteEnded(uint64_t generation, const std::optional<QString>& failure,
@@ -400,6 +403,7 @@ class NBDocumentController : public QObject,
     QString m_draftPath;
     QTimer* m_draftTimer = nullptr;          // the pause in the changes
     QTimer* m_draftDeadlineTimer = nullptr;  // the latest moment after the first change
+    QTimer* m_draftLayoutTimer = nullptr;    // the next slice of the lines' records
     QString m_dataFolder;
     QString m_draftDisplayName;
     bool m_opensEdited = false;

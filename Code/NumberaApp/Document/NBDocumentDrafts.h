@@ -22,6 +22,11 @@ inline constexpr int kDraftDelayMilliseconds = 1000;
 // ...unless they go on without a pause: then at the latest this long after the first change
 // (the file is written on the writing thread; only taking the lines' records waits here).
 inline constexpr int kDraftLatestMilliseconds = 2000;
+// The lines' records are kept from one draft to the next, and only those of the lines changed
+// meanwhile are made again. When there are many (the first draft of a long document), they are
+// made in slices this long, the window answering between them, and the draft is taken once
+// the last is made.
+inline constexpr int kDraftSliceMilliseconds = 4;
 
 QString folder(const QString& dataFolder);
 // A new, unused draft path in the folder (created when missing); empty when it cannot be made.

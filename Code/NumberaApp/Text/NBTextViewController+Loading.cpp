@@ -258,8 +258,7 @@ void NBTextViewController::setAlignment(int32_t alignment, const NSIndexSet& lin
         format.setAlignment(NBTextAttributes::qtAlignment(alignment));
         QTextCursor(block).setBlockFormat(format);
         if (std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index))
-            if (const auto& options = line->expressionFormattingOptions())
-                options->setTextAlignment(alignment);
+            if (line->expressionFormattingOptions()) line->setTextAlignment(alignment);
     }
     cursor.endEditBlock();
     if (m_delegate) m_delegate->tvcFormattingDidChange(this);

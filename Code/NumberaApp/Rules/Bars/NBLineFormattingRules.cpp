@@ -93,8 +93,7 @@ void setValueOnLine(const std::string& key, int64_t value, NCLine& line) {
         return;
     }
     if (key == "textAlignment") {
-        if (const auto& expression = line.expressionFormattingOptions())
-            expression->setTextAlignment(static_cast<int32_t>(value));
+        if (line.expressionFormattingOptions()) line.setTextAlignment(static_cast<int32_t>(value));
         return;
     }
     const std::shared_ptr<NCResultFormattingOptions> options = line.ownCustomFormattingOptions();

@@ -25,8 +25,7 @@ NBLineState NBLineState::initFromLine(const NCLine* line) {
 
 void NBLineState::applyToLine(NCLine& line) const {
     if (m_expressionFormattingOptions && line.expressionFormattingOptions())
-        line.expressionFormattingOptions()->setTextAlignment(
-            m_expressionFormattingOptions->textAlignment());
+        line.setTextAlignment(m_expressionFormattingOptions->textAlignment());
     line.setTrigonometryMode(m_trigonometryMode);
     if (m_resultFormattingOptions && line.customFormattingOptions())
         line.ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(
