@@ -347,7 +347,15 @@ class NBTextViewController : public QObject,
     // boundaries otherwise; after an edit the text is looked at again where it may have changed.
     void wrapLinesAnywhere(bool anywhere);
     void followOverlongLines(int position, int added, bool removed);
+    // The whole text looked at once Qt has laid the edit out.
+    void queueWrapCheck();
+    // Before the text between the positions is replaced: the wrapping the lines will need.
+    void wrapForReplacement(int from, int to, std::u16string_view text);
+    // Before an undo or a redo, which may bring back a line too long to evaluate.
+    void wrapForUndo();
     bool m_wrapCheckQueued = false;
+    // The text has held such a line since it was loaded: an undo may bring it back.
+    bool m_heldOverlongLines = false;
     // The text as the document holds it, with block breaks as "\n".
     std::u16string documentText(int from, int to) const;
     void setupTextAttachmentSupport();
