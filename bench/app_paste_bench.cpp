@@ -2,8 +2,9 @@
 // from Ctrl+V to the repainted window with the paste's follow-ups done, beside the opening of a
 // file that holds the same text: a paste must cost what opening the same text costs. The text
 // is one long line of sums ("1+1+…", 2 bytes a term) or thousands of lines of a working
-// document. A key typed on the long line afterwards is timed too: its cost must not grow with
-// the line.
+// document, from another program or copied in the program itself. A key typed on the long line
+// afterwards is timed too: its cost must not grow with the line. Each paste and each opening is one
+// run (--benchmark_repetitions=N for the spread).
 #include <benchmark/benchmark.h>
 
 #include <QClipboard>
@@ -114,16 +115,67 @@ void BM_OpenWorkingLines(benchmark::State& state) {
 }
 // 500,000 terms make a line of 1 MB.
 void longLines(benchmark::internal::Benchmark* bench) {
-    bench->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(3)->Unit(benchmark::kMillisecond);
+    bench->Arg(5000)->Arg(50000)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
     bench->UseRealTime();
 }
 void manyLines(benchmark::internal::Benchmark* bench) {
-    bench->Arg(2000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+    bench->Arg(2000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_PasteOneLongLine)->Apply(longLines);
 BENCHMARK(BM_OpenOneLongLine)->Apply(longLines);
 BENCHMARK(BM_PasteWorkingLines)->Apply(manyLines);
 BENCHMARK(BM_OpenWorkingLines)->Apply(manyLines);
+
+// Ctrl+V of the lines of a working document that a window of the program copied (Ctrl+A,
+// Ctrl+C): its own lines, with their formatting and stored references.
+void BM_PasteCopiedLines(benchmark::State& state) {
+    const QString copied =
+        writeText(QStringLiteral("copied"), workingLines(static_cast<int>(state.range(0))));
+    NBDocumentWindow* source = openWindow(copied);
+    press(*source, Qt::Key_A, Qt::ControlModifier);
+    press(*source, Qt::Key_C, Qt::ControlModifier);
+    const QString path = writeText(QStringLiteral("target"), QStringLiteral("2"));
+    uint64_t lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        NBDocumentWindow* window = openWindow(path);
+        window->textView()->moveCursor(QTextCursor::End);
+        press(*window, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        state.ResumeTiming();
+        press(*window, Qt::Key_V, Qt::ControlModifier);
+        state.PauseTiming();
+        lines = window->document().lineCollection()->countOfLines();
+        window->closeWithoutAsking();
+        settle();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    source->closeWithoutAsking();
+    settle();
+}
+BENCHMARK(BM_PasteCopiedLines)->Apply(manyLines);
+
+// Shift+Up in a selection of every line of a working document, as the selection grows and
+// shrinks: on a desktop whose selections Qt serves (QT_QPA_PLATFORM=xcb), each change of the
+// selection offers it to other programs.
+void BM_SelectionOfManyLinesChanged(benchmark::State& state) {
+    const QString path =
+        writeText(QStringLiteral("selected"), workingLines(static_cast<int>(state.range(0))));
+    NBDocumentWindow* window = openWindow(path);
+    press(*window, Qt::Key_A, Qt::ControlModifier);
+    bool up = true;
+    for (auto _ : state) {
+        press(*window, up ? Qt::Key_Up : Qt::Key_Down, Qt::ShiftModifier);
+        up = !up;
+    }
+    window->closeWithoutAsking();
+    settle();
+}
+BENCHMARK(BM_SelectionOfManyLinesChanged)
+    ->Arg(10000)
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A digit typed at the end of a long line that was pasted, then one in its middle, each undone
 // untimed.

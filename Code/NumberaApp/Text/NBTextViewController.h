@@ -302,6 +302,13 @@ class NBTextViewController : public QObject,
     // The part of each line the selection touches, tokens as their core text (conversion 0) or
     // their answers (1); an empty last part when the selection ends with a line break.
     std::vector<std::u16string> selectedLinePartsWithTokensInRepType(int conversion) const;
+    // The same for the text between the positions.
+    std::vector<std::u16string> linePartsWithTokensInRepType(int start, int end,
+                                                             int conversion) const;
+    // Every type of the clipboard's data for the text between the positions (`ranges` the
+    // same in the metrics' terms).
+    void writeRangeToPasteboard(QMimeData& data, int start, int end,
+                                const std::vector<NSRange>& ranges);
     // The lines joined by line breaks, each coloured as the text colours a line, its words read
     // in the environment's vocabulary.
     static NSAttributedString colouredLines(const std::vector<std::u16string>& lines,
