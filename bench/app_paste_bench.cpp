@@ -66,8 +66,8 @@ void press(NBDocumentWindow& window, int key, Qt::KeyboardModifiers modifiers,
     repaint(window);
 }
 
-// Ctrl+V of the text at the end of a one-line document.
-void paste(benchmark::State& state, const QString& text) {
+// Ctrl+V of what the clipboard holds at the end of a one-line document.
+void pasteClipboard(benchmark::State& state) {
     const QString path = writeText(QStringLiteral("target"), QStringLiteral("2"));
     uint64_t lines = 0;
     for (auto _ : state) {
@@ -75,8 +75,6 @@ void paste(benchmark::State& state, const QString& text) {
         NBDocumentWindow* window = openWindow(path);
         window->textView()->moveCursor(QTextCursor::End);
         press(*window, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::clipboard()->setText(text);
-        settle();
         state.ResumeTiming();
         press(*window, Qt::Key_V, Qt::ControlModifier);
         state.PauseTiming();
@@ -86,6 +84,13 @@ void paste(benchmark::State& state, const QString& text) {
         state.ResumeTiming();
     }
     state.counters["lines"] = static_cast<double>(lines);
+}
+
+// The text put on the clipboard by another program, then pasted.
+void paste(benchmark::State& state, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    settle();
+    pasteClipboard(state);
 }
 
 // The same text opened from its file.
@@ -134,22 +139,7 @@ void BM_PasteCopiedLines(benchmark::State& state) {
     NBDocumentWindow* source = openWindow(copied);
     press(*source, Qt::Key_A, Qt::ControlModifier);
     press(*source, Qt::Key_C, Qt::ControlModifier);
-    const QString path = writeText(QStringLiteral("target"), QStringLiteral("2"));
-    uint64_t lines = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        NBDocumentWindow* window = openWindow(path);
-        window->textView()->moveCursor(QTextCursor::End);
-        press(*window, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        state.ResumeTiming();
-        press(*window, Qt::Key_V, Qt::ControlModifier);
-        state.PauseTiming();
-        lines = window->document().lineCollection()->countOfLines();
-        window->closeWithoutAsking();
-        settle();
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = static_cast<double>(lines);
+    pasteClipboard(state);
     source->closeWithoutAsking();
     settle();
 }
@@ -216,11 +206,4 @@ BENCHMARK(BM_KeyOnAPastedLongLine)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    AppBench::Application application(argc, argv);
-    s_application = &application;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return AppBench::runBenchmarks(argc, argv, s_application); }

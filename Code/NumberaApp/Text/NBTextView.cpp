@@ -458,7 +458,11 @@ QVariant NBTextMimeData::retrieveData(const QString& format, QMetaType type) con
 }
 
 void NBTextMimeData::makeAll() const {
-    while (!m_makers.empty()) retrieveData(m_makers.begin()->first, QMetaType());
+    while (!m_makers.empty()) {
+        // A copy: making the format takes its maker, name and all, away.
+        const QString format = m_makers.begin()->first;
+        retrieveData(format, QMetaType());
+    }
 }
 
 QMimeData* NBTextView::createMimeDataFromSelection() const {
