@@ -3,6 +3,8 @@
 #ifndef NUMBERA_APP_BENCH_SUPPORT_H
 #define NUMBERA_APP_BENCH_SUPPORT_H
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -158,6 +160,17 @@ class Application {
     std::shared_ptr<QtSettings> m_settings;
     std::unique_ptr<NBAppController> m_controller;
 };
+
+// Runs the registered benchmarks in the application, which `shared` names meanwhile.
+inline int runBenchmarks(int argc, char** argv, Application*& shared) {
+    Application application(argc, argv);
+    shared = &application;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    shared = nullptr;
+    return 0;
+}
 
 }  // namespace AppBench
 

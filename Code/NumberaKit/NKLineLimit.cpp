@@ -1,5 +1,7 @@
 #include "NKLineLimit.h"
 
+#include <algorithm>
+
 #include "NSLocalizedString.h"
 
 uint64_t NKLineBreakCount(std::u16string_view text) {
@@ -14,6 +16,19 @@ uint64_t NKLineBreakCount(std::u16string_view text) {
         }
     }
     return breaks;
+}
+
+size_t NKLongestLineAfterInserting(size_t before, std::u16string_view text, size_t after) {
+    size_t line = before, longest = 0;
+    for (const char16_t c : text) {
+        if (c == u'\r' || c == u'\n' || c == u'\u2028' || c == u'\u2029') {
+            longest = std::max(longest, line);
+            line = 0;
+        } else {
+            ++line;
+        }
+    }
+    return std::max(longest, line + after);
 }
 
 uint64_t NKLineCountAfterReplacing(uint64_t lineCount, uint64_t replacedLineBreaks,

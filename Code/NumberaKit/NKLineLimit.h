@@ -4,6 +4,7 @@
 #ifndef NUMBERA_KIT_NK_LINE_LIMIT_H
 #define NUMBERA_KIT_NK_LINE_LIMIT_H
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,10 @@ inline constexpr uint64_t NKMaximumLineCount = kNBFFileReaderMaximumLineCount;
 // The line breaks of a text put into the calculation text: "\r\n", "\r", "\n" and the line and
 // paragraph separators each make one, as the text view's normalisation has it.
 uint64_t NKLineBreakCount(std::u16string_view text);
+
+// The longest line, in characters, that the text makes once put in between `before` characters
+// of a line and `after` characters of it (line breaks as NKLineBreakCount counts them).
+size_t NKLongestLineAfterInserting(size_t before, std::u16string_view text, size_t after);
 
 // The lines a text of `lineCount` lines has once text holding `replacedLineBreaks` line breaks
 // is replaced by `replacement`.

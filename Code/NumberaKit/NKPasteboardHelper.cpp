@@ -35,9 +35,14 @@ bool inRange(const std::optional<int64_t>& value, int64_t low, int64_t high) {
 }  // namespace
 
 PlistPtr NKPasteboardHelper::pasteboardDataForCopyAtPresentPosition() {
+    if (!m_metrics) return plf::array();
+    return pasteboardDataForCopyOfRanges(m_metrics->selectedRanges());
+}
+
+PlistPtr NKPasteboardHelper::pasteboardDataForCopyOfRanges(const std::vector<NSRange>& ranges) {
     PlistPtr lines = plf::array();
     if (!m_metrics || !m_lineCollection) return lines;
-    for (NSRange selected : m_metrics->selectedRanges()) {
+    for (NSRange selected : ranges) {
         // A selection that holds a line's break reaches the start of the next line: that line
         // comes too, with nothing of its text, so that the lines joined again end with the break
         // as the selection did.

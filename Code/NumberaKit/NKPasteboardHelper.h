@@ -42,6 +42,8 @@ class NKPasteboardHelper {
     // breaks are the selected text (a selection that ends with a line break ends with an empty
     // line).
     PlistPtr pasteboardDataForCopyAtPresentPosition();
+    // The same for the ranges given.
+    PlistPtr pasteboardDataForCopyOfRanges(const std::vector<NSRange>& ranges);
     // New lines, not yet in any collection, placed from the current line on; none for data
     // that is not an array.
     std::vector<std::shared_ptr<NCLine>> pastedlinesForPasteboardData(

@@ -1,5 +1,6 @@
 // The most lines a document holds, as an edit meets it: the count an edit leaves, every kind of
-// line end a pasted text may hold, and which edits are refused.
+// line end a pasted text may hold, which edits are refused, and the longest line an insertion
+// makes.
 #include <gtest/gtest.h>
 
 #include "NKLineLimit.h"
@@ -50,6 +51,36 @@ TEST(LineLimit, EditsThatWouldPassTheLimitAreRefused) {
         if (c.replacedBreaks <= NKLineBreakCount(c.replacement)) {
             EXPECT_EQ(after, c.lines - c.replacedBreaks + NKLineBreakCount(c.replacement));
         }
+    }
+}
+
+struct LongestCase {
+    const char* name;
+    size_t before;
+    std::u16string text;
+    size_t after;
+    size_t longest;
+};
+
+// The text's first line joins the characters before it, its last those after it; every kind of
+// line end breaks it.
+TEST(LineLimit, TheLongestLineAnInsertionMakesCountsTheLineItLandsIn) {
+    const LongestCase cases[] = {
+        {"nothing into an empty line", 0, u"", 0, 0},
+        {"a word into a line", 3, u"12+8", 4, 11},
+        {"one line between others", 5, u"1\n22\n3", 2, 6},
+        {"a long middle line", 1, u"1\n1234567890\n1", 1, 10},
+        {"every kind of line end", 0,
+         u"12\r\n345\r6\u2028"
+         u"7890\u2029"
+         u"1",
+         0, 4},
+        {"a text ending in a line break", 9, u"12\n", 4, 11},
+        {"a text starting with one", 9, u"\n12", 4, 9},
+    };
+    for (const LongestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NKLongestLineAfterInserting(c.before, c.text, c.after), c.longest);
     }
 }
 

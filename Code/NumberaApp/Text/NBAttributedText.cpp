@@ -150,13 +150,20 @@ NBAttributedText NBAttributedText::elided(double maximumWidth) const {
             used += runWidth;
             continue;
         }
-        // The longest head of the run that fits, never half of a surrogate pair.
+        // The longest head of the run that fits, never half of a surrogate pair: found by
+        // halving, since a head measured for each length dropped costs the square of a long
+        // answer's length on every paint.
         const QFontMetricsF metrics(run.font);
-        qsizetype length = run.text.size();
-        while (length > 0 && used + metrics.horizontalAdvance(run.text.left(length)) > room) {
-            --length;
-            if (length > 0 && run.text.at(length).isLowSurrogate()) --length;
+        qsizetype length = 0, tooLong = run.text.size() + 1;
+        while (tooLong - length > 1) {
+            const qsizetype middle = length + (tooLong - length) / 2;
+            if (used + metrics.horizontalAdvance(run.text.left(middle)) <= room)
+                length = middle;
+            else
+                tooLong = middle;
         }
+        if (length > 0 && length < run.text.size() && run.text.at(length).isLowSurrogate())
+            --length;
         if (length > 0) cut.m_runs.push_back({run.text.left(length), run.font, run.color, 0});
         break;
     }

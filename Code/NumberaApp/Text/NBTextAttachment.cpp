@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <limits>
 
 #include "NBTextViewMetrics.h"
@@ -96,6 +97,13 @@ std::u16string NBTokenizedString::displayString() const {
     return text;
 }
 
+void NBTokenizedString::append(Piece piece) {
+    if (!piece.attachment && !pieces.empty() && !pieces.back().attachment)
+        pieces.back().text += piece.text;
+    else
+        pieces.push_back(std::move(piece));
+}
+
 void NBTokenizedString::insertAtCursor(QTextCursor& cursor) const {
     for (const Piece& piece : pieces) {
         if (piece.attachment)
@@ -113,12 +121,20 @@ NBTextAttachmentController::NBTextAttachmentController(
 NBTokenizedString NBTextAttachmentController::tokenizedStringFromExpressionString(
     const std::u16string& stored) {
     NBTokenizedString tokenized;
-    for (const NKShownPiece& piece : NKShownPiecesOfStoredText(stored)) {
-        if (piece.token)
-            tokenized.pieces.push_back({{}, piece.token});
-        else
-            tokenized.pieces.push_back(
-                {stored.substr(piece.stored.location, piece.stored.length), std::nullopt});
+    size_t start = 0;
+    while (true) {
+        const size_t end = std::min(stored.find(u'\n', start), stored.size());
+        const std::u16string line = stored.substr(start, end - start);
+        for (const NKShownPiece& piece : NKShownPiecesOfStoredText(line)) {
+            if (piece.token)
+                tokenized.append({{}, piece.token});
+            else
+                tokenized.append(
+                    {line.substr(piece.stored.location, piece.stored.length), std::nullopt});
+        }
+        if (end == stored.size()) break;
+        tokenized.append({u"\n", std::nullopt});
+        start = end + 1;
     }
     return tokenized;
 }

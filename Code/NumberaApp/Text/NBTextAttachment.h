@@ -50,6 +50,8 @@ struct NBTokenizedString {
         std::optional<NBTextAttachment> attachment;
     };
     std::vector<Piece> pieces;
+    // Plain text runs on across pieces as one: the text goes in with few insertions.
+    void append(Piece piece);
     // The displayed text: each token one U+FFFC.
     std::u16string displayString() const;
     // Inserted at the cursor, plain text in the plain format.
@@ -69,7 +71,8 @@ class NBTextAttachmentController {
     const std::shared_ptr<NBTextViewMetrics>& metrics() const { return m_metrics; }
 
     // Core references of the kinds relative, absolute, fixed relative and null (mask 27)
-    // become tokens; typed references by line number stay text.
+    // become tokens; typed references by line number stay text. Each line of a text of several
+    // ("\n" between them) is read alone, as a document's lines are.
     static NBTokenizedString tokenizedStringFromExpressionString(const std::u16string& stored);
     NBTokenizedString tokenizedStringFromLine(uint64_t lineIndex) const;
     // Type 2: a relative token with offset (referred - line); type 1: an absolute token; any

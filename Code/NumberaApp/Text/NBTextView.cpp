@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -59,6 +60,18 @@ NBTextView::NBTextView(QWidget* parent) : QTextEdit(parent) {
     document()->setDocumentLayout(layout);
     layout->setPaintDevice(viewport());
     NBInstallTextViewAccessibility();
+    // Data a view made for its selection is made in full once it goes to the clipboard (a copy
+    // or a cut), before the text can change: only the selection offered to other programs waits
+    // until one of them reads it.
+    static const bool makesCopiesAtOnce = [] {
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, qApp, [] {
+            if (const auto* data = dynamic_cast<const NBTextMimeData*>(
+                    QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard)))
+                data->makeAll();
+        });
+        return true;
+    }();
+    (void)makesCopiesAtOnce;
 }
 
 NBTextView::~NBTextView() = default;
@@ -438,9 +451,18 @@ QVariant NBTextMimeData::retrieveData(const QString& format, QMetaType type) con
     if (maker != m_makers.end()) {
         const Maker make = std::move(maker->second);
         m_makers.erase(maker);
-        const_cast<NBTextMimeData*>(this)->setData(format, make());
+        if (QByteArray bytes = make(); !bytes.isNull())
+            const_cast<NBTextMimeData*>(this)->setData(format, bytes);
     }
     return QMimeData::retrieveData(format, type);
+}
+
+void NBTextMimeData::makeAll() const {
+    while (!m_makers.empty()) {
+        // A copy: making the format takes its maker, name and all, away.
+        const QString format = m_makers.begin()->first;
+        retrieveData(format, QMetaType());
+    }
 }
 
 QMimeData* NBTextView::createMimeDataFromSelection() const {
@@ -494,6 +516,8 @@ void NBTextView::moveDraggedSelection(QDropEvent* event) {
         event->ignore();
         return;
     }
+    // The dragged text is read before it goes away.
+    if (const auto* data = dynamic_cast<const NBTextMimeData*>(event->mimeData())) data->makeAll();
     const UndoActionNaming naming(m_delegate, QStringLiteral("Drop"));
     if (m_delegate)
         m_delegate->textViewMoveBegins(selected.selectionStart(), selected.selectionEnd());

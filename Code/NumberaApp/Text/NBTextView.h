@@ -70,8 +70,11 @@ struct NBTextViewDelegate {
 class NBTextMimeData : public QMimeData {
   public:
     using Maker = std::function<QByteArray()>;
-    // The format is listed at once; its bytes are made on the first read, then kept.
+    // The format is listed at once; its bytes are made on the first read, then kept. A maker
+    // that answers no bytes (a null array) leaves the format's data as it was set, if it was.
     void setDataMaker(const QString& format, Maker maker);
+    // Every format made now: the data no longer depends on what its makers would read later.
+    void makeAll() const;
     QStringList formats() const override;
     bool hasFormat(const QString& format) const override;
 

@@ -60,25 +60,28 @@ std::u16string NBTextViewController::detokenizedTextOfLine(uint64_t index) {
 
 std::vector<std::u16string> NBTextViewController::selectedLinePartsWithTokensInRepType(
     int conversion) const {
-    std::vector<std::u16string> parts;
-    if (!m_textView) return parts;
+    if (!m_textView) return {};
     const QTextCursor selection = m_textView->textCursor();
-    if (!selection.hasSelection()) return parts;
+    return linePartsWithTokensInRepType(selection.selectionStart(), selection.selectionEnd(),
+                                        conversion);
+}
+
+std::vector<std::u16string> NBTextViewController::linePartsWithTokensInRepType(
+    int start, int end, int conversion) const {
+    std::vector<std::u16string> parts;
+    if (!m_textView || start >= end) return parts;
     QTextDocument* document = m_textView->document();
-    for (QTextBlock block = document->findBlock(selection.selectionStart());
-         block.isValid() && block.position() < selection.selectionEnd(); block = block.next()) {
-        const int from = std::max(block.position(), selection.selectionStart());
-        const int end = block.position() + block.length() - 1;
-        const int to = std::min(end, selection.selectionEnd());
+    for (QTextBlock block = document->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        const int from = std::max(block.position(), start);
+        const int to = std::min(block.position() + block.length() - 1, end);
         parts.push_back(to > from ? NBDetokenizedText(document, from, to, conversion,
                                                       m_attachmentController.get())
                                   : std::u16string());
     }
     // A selection that ends past the last line's end ends in a line break.
-    if (selection.selectionEnd() > document->findBlock(selection.selectionEnd() - 1).position() +
-                                       document->findBlock(selection.selectionEnd() - 1).length() -
-                                       1)
-        parts.emplace_back();
+    const QTextBlock last = document->findBlock(end - 1);
+    if (end > last.position() + last.length() - 1) parts.emplace_back();
     return parts;
 }
 

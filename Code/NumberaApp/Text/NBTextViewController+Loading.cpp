@@ -15,6 +15,7 @@
 #include "NCLine.h"
 #include "NCLineCollection.h"
 #include "NCLineEvaluator.h"
+#include "NKLineLimit.h"
 #include "NKShownLineText.h"
 
 namespace {
@@ -105,18 +106,10 @@ void NBTextViewController::loadTextFromLineCollection() {
             holdsCharactersTheTextStoresOtherwise(shown))
             loadedOtherwise.addIndex(index);
         if (NCLineEvaluator::isOverlongText(shown)) overlong = true;
-        // Plain text runs on across lines as one piece: the text goes in with few insertions.
-        const auto append = [&tokenized](NBTokenizedString::Piece piece) {
-            if (!piece.attachment && !tokenized.pieces.empty() &&
-                !tokenized.pieces.back().attachment)
-                tokenized.pieces.back().text += piece.text;
-            else
-                tokenized.pieces.push_back(std::move(piece));
-        };
-        if (index) append({NBLineSeparatorString(), std::nullopt});
+        if (index) tokenized.append({NBLineSeparatorString(), std::nullopt});
         for (auto& piece :
              NBTextAttachmentController::tokenizedStringFromExpressionString(shown).pieces)
-            append(std::move(piece));
+            tokenized.append(std::move(piece));
     }
     if (batch) m_lineCollection->endBatchUpdate();
     text = tokenized.displayString();
@@ -126,6 +119,8 @@ void NBTextViewController::loadTextFromLineCollection() {
     m_textView->setTextIsBeingEdited(true);
     document->setUndoRedoEnabled(false);
     document->clear();
+    // The undo steps go with the text they were made on.
+    m_heldOverlongLines = overlong;
     m_textView->setTextDirectionForText(text);
     QTextCursor cursor(document);
     // The characters carry no font of their own: the document's default font is the text's.
@@ -197,21 +192,26 @@ void NBTextViewController::wrapLinesAnywhere(bool anywhere) {
 }
 
 void NBTextViewController::followOverlongLines(int position, int added, bool removed) {
-    if (!m_textView || m_wrapCheckQueued) return;
+    if (!m_textView) return;
     const bool anywhere = m_textView->wordWrapMode() == QTextOption::WrapAnywhere;
     QTextDocument* document = m_textView->document();
-    bool check = false;
-    if (!anywhere) {
-        // Only the lines the edit wrote can have become too long.
-        for (QTextBlock block = document->findBlock(position);
-             block.isValid() && block.position() <= position + added && !check;
-             block = block.next())
-            check =
-                static_cast<size_t>(block.length()) > NCLineEvaluator::maximumEvaluatedLineLength();
-    } else {
-        check = removed;
+    // Only the lines the edit wrote can have become too long: they keep their shaped text from
+    // their first layout on, as on opening.
+    bool madeOverlong = false;
+    for (QTextBlock block = document->findBlock(position);
+         block.isValid() && block.position() <= position + added; block = block.next()) {
+        if (static_cast<size_t>(block.length()) <= NCLineEvaluator::maximumEvaluatedLineLength())
+            continue;
+        madeOverlong = true;
+        block.layout()->setCacheEnabled(true);
     }
-    if (!check) return;
+    if (madeOverlong) m_heldOverlongLines = true;
+    if (m_wrapCheckQueued || !(anywhere ? removed : madeOverlong)) return;
+    queueWrapCheck();
+}
+
+void NBTextViewController::queueWrapCheck() {
+    if (m_wrapCheckQueued) return;
     // After Qt has laid the edit out: the wrapping changes the layout of every line.
     m_wrapCheckQueued = true;
     QMetaObject::invokeMethod(
@@ -227,6 +227,30 @@ void NBTextViewController::followOverlongLines(int position, int added, bool rem
             wrapLinesAnywhere(overlong);
         },
         Qt::QueuedConnection);
+}
+
+void NBTextViewController::wrapForUndo() {
+    if (!m_heldOverlongLines || !m_textView ||
+        m_textView->wordWrapMode() == QTextOption::WrapAnywhere)
+        return;
+    // What an undo puts back is not known before it is in, laid out: the lines wrap anywhere
+    // for it and look again afterwards.
+    wrapLinesAnywhere(true);
+    queueWrapCheck();
+}
+
+void NBTextViewController::wrapForReplacement(int from, int to, std::u16string_view text) {
+    if (!m_textView || m_textView->wordWrapMode() == QTextOption::WrapAnywhere) return;
+    // The line an edit makes too long is laid out as Qt takes the edit in, before any report
+    // of it: wrapped at word boundaries, a line of a megabyte would take minutes. The lines
+    // wrap anywhere before such an edit, as they do when a document holding one is opened.
+    const QTextDocument* document = m_textView->document();
+    const QTextBlock first = document->findBlock(from), last = document->findBlock(to);
+    if (!first.isValid() || !last.isValid()) return;
+    const size_t longest =
+        NKLongestLineAfterInserting(static_cast<size_t>(from - first.position()), text,
+                                    static_cast<size_t>(last.position() + last.length() - 1 - to));
+    if (longest > NCLineEvaluator::maximumEvaluatedLineLength()) wrapLinesAnywhere(true);
 }
 
 void NBTextViewController::applyAlignmentOfLinesToBlocks() {

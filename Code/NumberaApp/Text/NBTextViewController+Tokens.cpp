@@ -138,7 +138,10 @@ bool NBTextViewController::textViewMayReplace(int from, int to, std::u16string_v
     const std::optional<std::u16string> refusal =
         NKLineLimitRefusal(static_cast<uint64_t>(document->blockCount()),
                            static_cast<uint64_t>(std::max(0, replacedBreaks)), text);
-    if (!refusal) return true;
+    if (!refusal) {
+        wrapForReplacement(from, to, text);
+        return true;
+    }
     m_textView->refuseEdit(QString::fromStdU16String(*refusal));
     return false;
 }

@@ -1,6 +1,7 @@
 #include "NBTextViewController.h"
 
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,6 +24,7 @@
 #include "NCLineCollection.h"
 #include "NCLineEvaluator.h"
 #include "NCPropertyListValue.h"
+#include "NKLineLimit.h"
 #include "NKShownLineText.h"
 #include "NSLocalizedString.h"
 #include "NotificationCenter.h"
@@ -349,6 +351,7 @@ void NBTextViewController::undo() {
     if (!m_textView || !m_textView->document()->isUndoAvailable()) return;
     m_undoing = true;
     m_undoChangedText = m_undoNeedsSynchronizing = false;
+    wrapForUndo();
     m_textView->QTextEdit::undo();
     finishUndo();
 }
@@ -357,6 +360,7 @@ void NBTextViewController::redo() {
     if (!m_textView || !m_textView->document()->isRedoAvailable()) return;
     m_undoing = true;
     m_undoChangedText = m_undoNeedsSynchronizing = false;
+    wrapForUndo();
     m_textView->QTextEdit::redo();
     finishUndo();
 }
@@ -439,20 +443,59 @@ std::shared_ptr<NCResultFormattingOptions> NBTextViewController::defaultResultFo
 }
 
 void NBTextViewController::writeSelectionToPasteboard(QMimeData& data) {
-    if (!m_textView || !m_lineCollection) return;
+    if (!m_textView || !m_lineCollection || !m_pasteboardHelper.metrics()) return;
     const QTextCursor selected = m_textView->textCursor();
     if (!selected.hasSelection()) return;
+    const int start = selected.selectionStart(), end = selected.selectionEnd();
+    const std::vector<NSRange> ranges = m_pasteboardHelper.metrics()->selectedRanges();
+    auto* lazy = dynamic_cast<NBTextMimeData*>(&data);
+    if (!lazy) {
+        writeRangeToPasteboard(data, start, end, ranges);
+        return;
+    }
+    // Qt offers every change of the selection to other programs (the primary selection): the
+    // data of a selection of thousands of lines is made only when some program reads it, from
+    // the text as it stood. Data that goes to the clipboard or into a drag is made at once
+    // (NBTextMimeData::makeAll), before the text can change.
+    struct Made {
+        bool done = false;
+        NBTextMimeData data;
+    };
+    auto made = std::make_shared<Made>();
+    const QPointer<NBTextViewController> self(this);
+    const int revision = m_textView->document()->revision();
+    const auto make = [self, made, start, end, ranges, revision](const QString& format) {
+        if (!made->done) {
+            made->done = true;
+            // Changed since, the text no longer holds what was selected: the view's own plain
+            // text stands.
+            if (self && self->m_textView && self->m_lineCollection &&
+                self->m_textView->document()->revision() == revision)
+                self->writeRangeToPasteboard(made->data, start, end, ranges);
+        }
+        return made->data.hasFormat(format) ? made->data.data(format) : QByteArray();
+    };
+    QStringList formats = {QStringLiteral("text/plain"), QStringLiteral("text/html"),
+                           QString::fromLatin1(NBLinesPboardType),
+                           QString::fromLatin1(NBTextAttachmentPboardType)};
+    formats << NBHTMLRTFConverter::RTFTypes();
+    for (const QString& format : formats)
+        lazy->setDataMaker(format, [make, format] { return make(format); });
+}
+
+void NBTextViewController::writeRangeToPasteboard(QMimeData& data, int start, int end,
+                                                  const std::vector<NSRange>& ranges) {
     // Plain text holds the values of the lines the tokens refer to, in full, so that it
     // computes the same elsewhere; styled text their answers as they show; the private type
     // their stored references.
     std::u16string text;
     const std::vector<std::u16string> plain =
-        selectedLinePartsWithTokensInRepType(NBTokenAsPlainValue);
+        linePartsWithTokensInRepType(start, end, NBTokenAsPlainValue);
     for (size_t i = 0; i < plain.size(); ++i) text += (i ? u"\n" : u"") + plain[i];
-    const std::vector<std::u16string> parts = selectedLinePartsWithTokensInRepType(NBTokenAsAnswer);
+    const std::vector<std::u16string> parts =
+        linePartsWithTokensInRepType(start, end, NBTokenAsAnswer);
     const QString stored = QString::fromStdU16String(
-        NBDetokenizedText(m_textView->document(), selected.selectionStart(),
-                          selected.selectionEnd(), 0, m_attachmentController.get()));
+        NBDetokenizedText(m_textView->document(), start, end, 0, m_attachmentController.get()));
     data.setText(QString::fromStdU16String(text));
     // A word processor takes the lines as they look: coloured, references as their answers.
     // Colouring reads every line again, so it waits until some program asks for it.
@@ -470,7 +513,7 @@ void NBTextViewController::writeSelectionToPasteboard(QMimeData& data) {
     } else {
         NBHTMLRTFConverter::writeStyledText(data, html());
     }
-    if (PlistPtr lines = m_pasteboardHelper.pasteboardDataForCopyAtPresentPosition())
+    if (PlistPtr lines = m_pasteboardHelper.pasteboardDataForCopyOfRanges(ranges))
         data.setData(QString::fromLatin1(NBLinesPboardType),
                      QByteArray::fromStdString(PropertyListFile::xmlData(lines.get())));
     PlistPtr attachment = PropertyListFile::dictionary();
@@ -491,7 +534,17 @@ bool NBTextViewController::readSelectionFromPasteboard(const QMimeData& data) {
         if (type == QLatin1String(NBLinesPboardType)) return readLines(data.data(type));
         return readTextAttachment(data.data(type));
     }
-    return false;
+    if (!data.hasText() || !m_textView) return false;
+    // Another program's text goes in as a document's file brings its lines: the references it
+    // holds in their stored form are tokens as it goes in, in one insertion, never rewritten
+    // line by line after it.
+    const QTextCursor selection = m_textView->textCursor();
+    if (replaceRangeWithTokenizedString(
+            selection.selectionStart(), selection.selectionEnd(),
+            NBTextAttachmentController::tokenizedStringFromExpressionString(
+                NBNormalizedTextViewString(data.text()).toStdU16String())))
+        m_textView->ensureCursorVisible();
+    return true;
 }
 
 bool NBTextViewController::readTextAttachment(const QByteArray& bytes) {

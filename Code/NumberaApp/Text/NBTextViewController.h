@@ -302,6 +302,13 @@ class NBTextViewController : public QObject,
     // The part of each line the selection touches, tokens as their core text (conversion 0) or
     // their answers (1); an empty last part when the selection ends with a line break.
     std::vector<std::u16string> selectedLinePartsWithTokensInRepType(int conversion) const;
+    // The same for the text between the positions.
+    std::vector<std::u16string> linePartsWithTokensInRepType(int start, int end,
+                                                             int conversion) const;
+    // Every type of the clipboard's data for the text between the positions (`ranges` the
+    // same in the metrics' terms).
+    void writeRangeToPasteboard(QMimeData& data, int start, int end,
+                                const std::vector<NSRange>& ranges);
     // The lines joined by line breaks, each coloured as the text colours a line, its words read
     // in the environment's vocabulary.
     static NSAttributedString colouredLines(const std::vector<std::u16string>& lines,
@@ -347,7 +354,15 @@ class NBTextViewController : public QObject,
     // boundaries otherwise; after an edit the text is looked at again where it may have changed.
     void wrapLinesAnywhere(bool anywhere);
     void followOverlongLines(int position, int added, bool removed);
+    // The whole text looked at once Qt has laid the edit out.
+    void queueWrapCheck();
+    // Before the text between the positions is replaced: the wrapping the lines will need.
+    void wrapForReplacement(int from, int to, std::u16string_view text);
+    // Before an undo or a redo, which may bring back a line too long to evaluate.
+    void wrapForUndo();
     bool m_wrapCheckQueued = false;
+    // The text has held such a line since it was loaded: an undo may bring it back.
+    bool m_heldOverlongLines = false;
     // The text as the document holds it, with block breaks as "\n".
     std::u16string documentText(int from, int to) const;
     void setupTextAttachmentSupport();

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 #include "DesktopTestSupport.h"
 #include "RandomInput.h"
@@ -51,6 +52,41 @@ constexpr uint64_t kEventsPerText = 250;
 // once can keep from the processor for a second or two), and the freezes this guards against
 // lasted many seconds.
 constexpr double kStalledSeconds = 5;
+// A stall past this is reported with where the main thread stood; a long session fails on one
+// past the second.
+constexpr double kReportedStallSeconds = 0.5;
+constexpr double kLongSessionStallSeconds = 2;
+
+// The main thread's stack out of every thread's (the main thread is gdb's thread 1).
+std::string mainThreadStack(const std::string& stacks) {
+    std::istringstream lines(stacks);
+    std::string stack;
+    bool inMain = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Thread", 0) == 0) inMain = line.rfind("Thread 1 ", 0) == 0;
+        if (inMain) stack += "    " + line.substr(0, 200) + "\n";
+    }
+    return stack.empty() ? "    (no stack: gdb is missing or could not attach)\n" : stack;
+}
+
+// An event after which the event loop answered late, and where its thread stood meanwhile.
+struct Stall {
+    uint64_t event = 0;
+    std::string what;
+    double seconds = 0;
+    std::string stack;
+};
+
+std::string describeStalls(const std::vector<Stall>& stalls, double over) {
+    std::ostringstream text;
+    for (const Stall& stall : stalls) {
+        if (stall.seconds <= over) continue;
+        text << "  " << stall.seconds << " s after event " << stall.event << " (" << stall.what
+             << "); the main thread meanwhile:\n"
+             << stall.stack;
+    }
+    return text.str();
+}
 
 const std::vector<std::string> kStartingLines = {"1",
                                                  "2",
@@ -81,6 +117,8 @@ class RandomSession : public NumberaDesktopTest {
         uint64_t events = 1500;
         std::chrono::seconds allowed{110};
         uint64_t checkEvery = 250;
+        // A stall past this fails the session (the stall past kStalledSeconds always does).
+        std::optional<double> failingStall;
     };
 
     void SetUp() override {
@@ -178,6 +216,7 @@ class RandomSession : public NumberaDesktopTest {
         // The events sent so far: the last one's number.
         uint64_t index = 0, eventsSent = 0, checkpoints = 0;
         std::chrono::milliseconds slowest{0}, checking{0};
+        std::vector<Stall> stalls;
         uint64_t slowestEvent = 0;
         std::string slowestWhat;
         const auto check = [&]() -> bool {
@@ -222,9 +261,23 @@ class RandomSession : public NumberaDesktopTest {
             remember(event, ++eventsSent);
             const auto sent = std::chrono::steady_clock::now();
             const WindowId window = documents[random.current()].window.id;
-            const bool answers = app->running() && x().ping(window, kStalledSeconds);
+            bool answers = app->running() && x().ping(window, kReportedStallSeconds);
+            // While the program stands still, gdb's look at it stops it further: that time is
+            // not the program's.
+            std::chrono::steady_clock::duration looking{0};
+            std::string stack;
+            if (!answers && app->running()) {
+                const auto attached = std::chrono::steady_clock::now();
+                stack = mainThreadStack(threadStacks(app->pid()));
+                looking = std::chrono::steady_clock::now() - attached;
+                const double waited = std::chrono::duration<double>(attached - sent).count();
+                answers = x().ping(window, std::max(0.1, kStalledSeconds - waited));
+            }
             const auto latency = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - sent);
+                std::chrono::steady_clock::now() - sent - looking);
+            if (!stack.empty())
+                stalls.push_back(
+                    {index + 1, event, static_cast<double>(latency.count()) / 1000, stack});
             if (latency > slowest) {
                 slowest = latency;
                 slowestEvent = index + 1;
@@ -270,7 +323,16 @@ class RandomSession : public NumberaDesktopTest {
                          .count()
                   << " s (" << checkpoints << " checkpoints, " << checking.count() / 1000
                   << " s); the slowest answer to a ping came " << slowest.count()
-                  << " ms after event " << slowestEvent << " (" << slowestWhat << ")\n";
+                  << " ms after event " << slowestEvent << " (" << slowestWhat << "); "
+                  << stalls.size() << " answers later than " << kReportedStallSeconds << " s\n"
+                  << describeStalls(stalls, kReportedStallSeconds);
+        if (settings.failingStall) {
+            const std::string failing = describeStalls(stalls, *settings.failingStall);
+            EXPECT_TRUE(failing.empty())
+                << "seed " << seed << ": the event loop answered later than "
+                << *settings.failingStall << " s:\n"
+                << failing;
+        }
         screenshot("random-session-end");
 
         // The program still quits as usual, asking about each edited document, and its end
@@ -316,6 +378,7 @@ TEST_F(RandomSession, LongSessionsShowWhatTheirFilesHold) {
             std::chrono::seconds(numberFromEnvironment("NUMBERA_RANDOM_SECONDS", 86400));
         settings.checkEvery =
             std::max<uint64_t>(numberFromEnvironment("NUMBERA_RANDOM_CHECK_EVERY", 200), 1);
+        settings.failingStall = kLongSessionStallSeconds;
         runSession(settings);
         if (HasFailure()) break;
     }

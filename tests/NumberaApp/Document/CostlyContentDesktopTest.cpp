@@ -1,7 +1,8 @@
 // Long documents and costly lines as a user meets them: the total in the statistics bar kept
 // right through edits of a long document, answers jumped into the text of thousands of lines,
 // a line whose evaluation is long or past its budget typed among others, and a file holding a
-// line of a million characters opened and typed into. None may freeze the window; every
+// line of a million characters opened and typed into, or such a line and thousands of lines
+// pasted. None may freeze the window; every
 // answer and every line is kept.
 #include <algorithm>
 #include <chrono>
@@ -187,6 +188,52 @@ TEST_F(CostlyContent, ADocumentWithALineOfAMillionCharactersOpensAndTakesKeys) {
     EXPECT_EQ(saved.rfind("1 + 1 = 2\n4" + longLine + "\n", 0), 0u)
         << saved.size() << ": " << saved.substr(0, 40);
     EXPECT_NE(saved.find("\n3+4 = 7\n"), std::string::npos) << saved.substr(saved.size() - 200);
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(60)) << app->describe();
+}
+
+// A line of a megabyte pasted once held the window for minutes (laid out as words before it
+// wrapped anywhere), and thousands of lines were rewritten one by one after they went in. The
+// window takes keys after each paste, and the file keeps what was pasted, with its answers.
+TEST_F(CostlyContent, AMegabyteLineAndThousandsOfLinesPastedLeaveTheWindowFree) {
+    std::string longLine;
+    for (int i = 0; i < 500000; ++i) longLine += "1+";
+    const std::string path = home().writeDocument("pasted.numbera", {"3*4"});
+    auto app = launch({{path}});
+    const WindowInfo window = activeWindowTitled(*app, "pasted.numbera");
+    input().key("ctrl+End");
+    input().key("Return");
+    x().setSelectionText(Selection::clipboard, longLine);
+    input().key("ctrl+v");
+    ASSERT_TRUE(app->waitForTitle("pasted.numbera*", 60)) << app->describe();
+    secondsUntilResponsive(*app, 60);
+    screenshot("costly-long-line-pasted", &window);
+    // Keys on the long line and after it.
+    input().type("1");
+    input().key("Return");
+    input().type("2*3");
+    secondsUntilResponsive(*app, 60);
+    std::string saved = savedWithCtrlS(*app, path, "pasted.numbera");
+    EXPECT_EQ(saved, "3*4 = 12\n" + longLine + "1\n2*3 = 6\n")
+        << saved.size() << ": " << saved.substr(0, 40) << "…" << saved.substr(saved.size() - 40);
+
+    // Thousands of lines, some of them referring to others in their stored form, the way a
+    // file holds them.
+    std::string lines;
+    for (int i = 1; i <= 3000; ++i)
+        lines += "\n" + std::to_string(i) + (i % 3 ? " * 2" : " + (___rel_line(-1))");
+    x().setSelectionText(Selection::clipboard, lines);
+    input().key("ctrl+v");
+    ASSERT_TRUE(app->waitForTitle("pasted.numbera*", 60)) << app->describe();
+    secondsUntilResponsive(*app, 60);
+    screenshot("costly-lines-pasted", &window);
+    saved = withoutCommas(savedWithCtrlS(*app, path, "pasted.numbera"));
+    // Line 3 refers to line 2 (4), line 3000 to line 2999 (5,998).
+    EXPECT_NE(saved.find("\n2*3 = 6\n1 * 2 = 2\n2 * 2 = 4\n3 + 4 = 7\n"), std::string::npos)
+        << saved.substr(0, 200);
+    const std::string last = "\n2999 * 2 = 5998\n3000 + 5998 = 8998\n";
+    EXPECT_EQ(saved.substr(saved.size() - std::min(saved.size(), last.size())), last);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 3003);
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(60)) << app->describe();
 }
