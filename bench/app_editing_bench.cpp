@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <algorithm>
 #include <memory>
 
 #include "AppBenchSupport.h"
@@ -21,6 +22,7 @@
 #include "NBDocumentWindow.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
+#include "NKLineLimit.h"
 
 namespace {
 
@@ -158,7 +160,10 @@ enum class MiddleKey { digit, returnKey, undo, returnAfterDeclaration };
 // calculation, or a declaration for Return after one; each edit undone (or, for Ctrl+Z, made)
 // untimed. The whole text is laid out first: the keys come long after the document opened.
 void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
-    const int count = static_cast<int>(state.range(0));
+    // A document at the most lines a document holds refuses a Return: the longest is one line
+    // short of it, so that the Return is made, and undone, as in any other.
+    const int count =
+        std::min(static_cast<int>(state.range(0)), static_cast<int>(NKMaximumLineCount) - 1);
     const QString path = writePlainDocument(QString("middle%1").arg(count), count, mixedLine);
     NBDocumentWindow* window = openWindow(path);
     NBTextView* text = window->textView();

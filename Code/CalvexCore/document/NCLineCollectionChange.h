@@ -65,16 +65,16 @@ class NCLineCollectionChangeTracker {
   public:
     void registerChange(const NCLineCollectionChange& change) { m_changes.push_back(change); }
     const std::vector<NCLineCollectionChange>& changes() const { return m_changes; }
-    // One change names its lines, and so do edits of texts around one inserted or removed
-    // line (a new line typed in the middle of another); other mixes treat every line as
-    // changed and rebuild all.
+    // One change names its lines, and so do edits of texts that keep their declarations, alone
+    // or around one inserted or removed line (a new line typed in the middle of another); other
+    // mixes treat every line as changed and rebuild all.
     void getChangedLineIndexesInLineCollection(const NCLineCollection& lines,
                                                NCLineCollectionChangedIndexes& indexes) const;
     void reset() { m_changes.clear(); }
 
   private:
-    bool foldEditsAroundOneShift(const NCLineCollection& lines,
-                                 NCLineCollectionChangedIndexes& indexes) const;
+    bool foldEditsOfTexts(const NCLineCollection& lines,
+                          NCLineCollectionChangedIndexes& indexes) const;
 
     std::vector<NCLineCollectionChange> m_changes;
 };
