@@ -260,7 +260,7 @@ bool NCLineCollection::changeTouchesNoDeclaration(
     const NCLineCollectionChangedIndexes& indexes) const {
     // Insertions, removals and moves shift every later line's variable scope.
     if (!m_declarationLinesKnown || !indexes.inserted.empty() || !indexes.removed.empty() ||
-        indexes.changed.empty())
+        indexes.changed.empty() || (indexes.changed.count() > 1 && !indexes.textsEditedInPlace))
         return false;
     return keepTheirDeclarations(indexes.changed);
 }

@@ -118,6 +118,7 @@ bool NCLineCollectionChangeTracker::foldEditsOfTexts(const NCLineCollection& lin
             if (index >= count || !lines.keepsItsDeclaration(index)) return false;
         for (uint64_t index : edited) out.changed.addIndex(index);
         out.rebuildStartIndex = out.changed.firstIndex();
+        out.textsEditedInPlace = true;
         return true;
     }
     // A line that declares now changes the variables of the lines after it: that is the

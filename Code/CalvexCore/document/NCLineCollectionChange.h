@@ -59,6 +59,9 @@ struct NCLineCollectionChangedIndexes {
     // only moved.
     int32_t lineShift = 0;
     uint64_t shiftIndex = static_cast<uint64_t>(NSNotFound);
+    // Several changes that only edited texts in place, each line keeping its declaration; a
+    // mix of changes that treats every line as changed is not.
+    bool textsEditedInPlace = false;
 };
 
 class NCLineCollectionChangeTracker {

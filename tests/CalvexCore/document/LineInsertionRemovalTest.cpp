@@ -160,6 +160,17 @@ void editAtRandom(uint32_t defaultSeed, bool declarations) {
             lines.lineAtIndex(at)->setExpressionString(joined);
             lines.removeLineAtIndex(next);
             lines.endBatchUpdate();
+        } else if (kind == 2 && editable.size() > 1) {
+            // Several lines written anew in one step, as references rewritten after a line
+            // came or went are.
+            lines.beginBatchUpdate();
+            for (uint64_t i = 0, n = 2 + pick(3); i < n; ++i) {
+                const uint64_t at = editable[pick(editable.size())];
+                texts[at] = randomText(random, declarations);
+                what += "edit at " + std::to_string(at) + ": " + utf8(texts[at]) + "; ";
+                lines.lineAtIndex(at)->setExpressionString(texts[at]);
+            }
+            lines.endBatchUpdate();
         } else {
             const uint64_t at = editable[pick(editable.size())];
             texts[at] = randomText(random, declarations);
