@@ -11,33 +11,12 @@
 
 #include "CoreTestSupport.h"
 #include "EditingSessionRig.h"
+#include "FreshAnswers.h"
 #include "NCExpression.h"
 #include "TestRandom.h"
 #include "UnitsFileTestSupport.h"
 
 namespace {
-
-std::string answerOf(NCLine& line) {
-    std::shared_ptr<NCResult> result = line.result();
-    if (!result) return "(none)";
-    if (result->resultType() != NCResultTypeValue) return "-";
-    return utf8(result->decimalValue(10));
-}
-
-std::vector<std::string> answersOf(NCLineCollection& lines) {
-    std::vector<std::string> answers;
-    for (uint64_t i = 0; i < lines.countOfLines(); ++i)
-        answers.push_back(answerOf(*lines.lineAtIndex(i)));
-    return answers;
-}
-
-std::vector<std::string> freshAnswers(const std::vector<std::u16string>& texts) {
-    NCLineCollection lines(sharedRealEnvironment());
-    lines.beginBatchUpdate();
-    for (const auto& text : texts) lines.addLine(NCLine::lineWithExpressionString(text));
-    lines.endBatchUpdate();
-    return answersOf(lines);
-}
 
 std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
