@@ -256,9 +256,15 @@ AccessibilityTree& Server::accessibility() {
 void Server::stop() {
     std::erase(openTrees(), &m_tree);
     m_tree.reset();
-    // The launcher's bus and registry are of its process group, and outlive a launcher told to
-    // end: the whole group goes at once.
-    if (m_busLauncher) m_busLauncher->kill();
+    // The launcher's bus and registry outlive a launcher told to end, and its bus leaves its
+    // process group: its children go first, then the group.
+    if (m_busLauncher) {
+        const pid_t launcher = m_busLauncher->pid();
+        std::ifstream children("/proc/" + std::to_string(launcher) + "/task/" +
+                               std::to_string(launcher) + "/children");
+        for (pid_t child = 0; children >> child;) ::kill(child, SIGKILL);
+        m_busLauncher->kill();
+    }
     m_busLauncher.reset();
     for (std::unique_ptr<ChildProcess>* process : {&m_sessionBus, &m_windowManager, &m_server}) {
         if (!*process) continue;

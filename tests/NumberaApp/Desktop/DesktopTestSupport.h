@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "AccessibilityTree.h"
 #include "DesktopServer.h"
 #include "DesktopWaiting.h"
 #include "DocumentAgreement.h"
@@ -39,6 +40,8 @@ class NumberaDesktopTest : public ::testing::Test {
         ASSERT_TRUE(m_x->ok());
         m_input = std::make_unique<Desktop::XInput>(*m_x);
         ASSERT_TRUE(m_input->ok());
+        // Listening from before the launch: a menu is known as it opens.
+        ASSERT_TRUE(tree().ok()) << tree().error();
     }
 
     // A launch of the program in the case's home.
@@ -131,14 +134,48 @@ class NumberaDesktopTest : public ::testing::Test {
         }
         return std::nullopt;
     }
-    // A menu item chosen from the keyboard: the menu `across` steps along the bar (as
-    // `openMenuFromKeyboard`), then `down` steps down (up when negative, round from the last
-    // item) reach the item.
-    void chooseFromMenu(int across, int down) {
-        EXPECT_TRUE(openMenuFromKeyboard(across))
-            << "the menu never opened: " << screenshot("menu-never-opened");
-        if (down) m_input->key(down > 0 ? "Down" : "Up", std::abs(down));
-        m_input->key("Return");
+    // A menu of the active window's menu bar found by its title (or the bar's item at `index`),
+    // as the program's tree names the bar's items, and opened, once it shows at least `items`
+    // items. Empty when the menu never showed.
+    std::optional<Desktop::OpenMenu> openMenuFromBar(const std::string& title, size_t items = 1,
+                                                     pid_t program = 0) {
+        return openMenuFromBar([&](size_t, const std::string& name) { return name == title; },
+                               items, program);
+    }
+    std::optional<Desktop::OpenMenu> openMenuFromBar(size_t index, size_t items = 1,
+                                                     pid_t program = 0) {
+        return openMenuFromBar([&](size_t at, const std::string&) { return at == index; }, items,
+                               program);
+    }
+    // A menu item chosen with the mouse by the titles the user reads: the menu bar's menu, its
+    // item, and for an item that opens a submenu the submenu's item ({"Format", "Decimal
+    // Places", "2"}). False, with the case failed, when a menu or an enabled item is missing.
+    bool chooseFromMenu(const std::vector<std::string>& titles, pid_t program = 0) {
+        auto menu = openMenuFromBar(titles.front(), 1, program);
+        if (!menu) {
+            ADD_FAILURE() << "the menu " << titles.front() << " never opened ("
+                          << screenshot("menu-never-opened") << ")";
+            return false;
+        }
+        for (size_t level = 1; level < titles.size(); ++level) {
+            const auto row = menu->item(titles[level]);
+            if (!row || !menu->items[*row].enabled) {
+                ADD_FAILURE() << "no enabled item " << titles[level] << " in "
+                              << ::testing::PrintToString(menu->titles()) << " (pattern "
+                              << menu->pattern() << ")";
+                Desktop::closeMenus(*m_x, *m_input, program);
+                return false;
+            }
+            m_input->click(menu->items[*row].area.center());
+            if (level + 1 == titles.size()) break;
+            menu = Desktop::waitForMenu(*m_x, program, level + 1);
+            if (!menu) {
+                ADD_FAILURE() << titles[level] << " opened no menu";
+                Desktop::closeMenus(*m_x, *m_input, program);
+                return false;
+            }
+        }
+        return true;
     }
     // The modal question on a window of the program, once it shows.
     std::optional<Desktop::WindowInfo> waitForQuestion(Desktop::App& app) {
@@ -221,11 +258,12 @@ class NumberaDesktopTest : public ::testing::Test {
         m_input->rightClick(at);
         return Desktop::waitForMenu(*m_x, 0).has_value();
     }
-    // Clicks the Edit menu's item, where the menu shows it once drawn (the keys that walk a
-    // menu skip its disabled items, and which are disabled depends on the session); no menu
-    // stays open after, so that the next keys reach the window. False when it never showed.
+    // Clicks the Edit menu's item (the second of the bar, whatever the language), where the
+    // menu shows it (the keys that walk a menu skip its disabled items, and which are disabled
+    // depends on the session); no menu stays open after, so that the next keys reach the
+    // window. False when it never showed.
     bool clickEditMenuItem(const Desktop::WindowInfo& window, size_t item) {
-        const auto edit = openMenuFromKeyboard(1, item + 1, window.pid);
+        const auto edit = openMenuFromBar(1, item + 1, window.pid);
         if (edit) {
             m_input->click(edit->items[item].area.center());
             Desktop::waitUntil([&] { return m_x->popupWindowsOf(window.pid).empty(); }, 5);
@@ -376,7 +414,7 @@ class NumberaDesktopTest : public ::testing::Test {
     // Window ▸ Numbers from the active document, its client area moved to `place`: the
     // window as it settled there.
     Desktop::WindowInfo openNumbersWindow(Desktop::App& app, const Desktop::Rect& place) {
-        chooseFromMenu(4, 1);
+        chooseFromMenu({"Window", "Numbers"});
         const Desktop::WindowInfo numbers = activeWindowTitled(app, "Numbers");
         m_x->moveResize(numbers.id, place);
         Desktop::waitFor(0.8);
@@ -423,11 +461,47 @@ class NumberaDesktopTest : public ::testing::Test {
         return -1;
     }
 
+    // The programs' accessibility trees on the tests' desktop.
+    static Desktop::AccessibilityTree& tree() { return Desktop::Server::shared().accessibility(); }
+    // The window's element in its program's tree: the one at the window's place.
+    Desktop::Accessible accessibleWindow(const Desktop::WindowInfo& window) {
+        const Desktop::Accessible root = tree().application(window.pid, 20);
+        Desktop::Accessible found;
+        Desktop::waitUntil([&] {
+            for (const Desktop::Accessible& frame : root.children()) {
+                const Desktop::Rect at = frame.extents();
+                if (at.x == window.client.x && at.y == window.client.y &&
+                    at.width == window.client.width && at.height == window.client.height)
+                    found = frame;
+            }
+            return !found.isNull();
+        });
+        return found;
+    }
+
     Desktop::XSession& x() { return *m_x; }
     Desktop::XInput& input() { return *m_input; }
     Desktop::Home& home() { return m_home; }
 
   private:
+    std::optional<Desktop::OpenMenu> openMenuFromBar(
+        const std::function<bool(size_t, const std::string&)>& which, size_t items, pid_t program) {
+        // The bar's titles as the tree names them; the menu opened from the keyboard, the way
+        // that reaches a bar whatever its state.
+        std::optional<size_t> index;
+        Desktop::waitUntil(
+            [&] {
+                const std::vector<Desktop::Accessible> menus =
+                    Desktop::activeMenuBar(*m_x, program).children();
+                for (size_t i = 0; i < menus.size() && !index; ++i)
+                    if (which(i, menus[i].name())) index = i;
+                return index.has_value();
+            },
+            10);
+        if (!index) return std::nullopt;
+        return openMenuFromKeyboard(static_cast<int>(*index), items, program);
+    }
+
     std::unique_ptr<Desktop::XSession> m_x;
     std::unique_ptr<Desktop::XInput> m_input;
     Desktop::Home m_home;

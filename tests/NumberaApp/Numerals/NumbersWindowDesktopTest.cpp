@@ -21,9 +21,9 @@ class NumbersWindowDesktop : public NumberaDesktopTest {
         home().setSetting("NBStatisticsBarVisible", "true");
     }
 
-    // Window ▸ Numbers, the item after Minimize.
+    // Window ▸ Numbers.
     WindowInfo openNumbers(App& app, const std::string& documentTitle) {
-        chooseFromMenu(4, 1);
+        chooseFromMenu({"Window", "Numbers"});
         return activeWindowOtherThan(app, documentTitle);
     }
 

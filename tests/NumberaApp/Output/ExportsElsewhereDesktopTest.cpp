@@ -125,7 +125,7 @@ class ExportsElsewhere : public NumberaDesktopTest {
     void exportThroughSheet(App& app, const WindowInfo& window, const std::string& key,
                             const std::string& path, double seconds = 60) {
         ASSERT_TRUE(activate(app, window.id)) << app.describe();
-        chooseFromMenu(0, -5);
+        chooseFromMenu({"File", "Export…"});
         const auto sheet = app.waitForWindow(
             [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
         ASSERT_TRUE(sheet) << app.describe();
@@ -274,8 +274,8 @@ std::optional<WindowInfo> processingWindow(App& app, double seconds) {
 TEST_F(ExportsElsewhere, APDFOfALongDocumentCutsNoRowAtAPageEdge) {
     Opened ledger = openedLedger(1010);
     App& app = *ledger.app;
-    // File ▸ Save as PDF…, four items up from the menu's end.
-    chooseFromMenu(0, -4);
+    // File ▸ Save as PDF….
+    chooseFromMenu({"File", "Save as PDF…"});
     const std::string pdf = home().path() + "/ledger.pdf";
     ASSERT_TRUE(confirmFilePanel(app)) << app.describe();
 
@@ -488,9 +488,9 @@ TEST_F(ExportsElsewhere, WithNoMailProgramSetUpTheAlertSaysSoAndWhereThePageIs) 
     const std::string path = home().writeDocument("budget.numbera", {"Rent: 1200 EUR"});
     auto app = launch({{path}});
     const WindowInfo window = opened(*app, "budget.numbera");
-    // File ▸ Send to Mail, three items up from the menu's end; xdg-email finds no mail
+    // File ▸ Send to Mail; xdg-email finds no mail
     // program and no browser in this home.
-    chooseFromMenu(0, -3);
+    chooseFromMenu({"File", "Send to Mail"});
     const auto alert = app->waitForWindow(
         [&](const WindowInfo& w) { return w.id != window.id && w.hasState("MODAL"); }, 60);
     ASSERT_TRUE(alert) << app->describe();

@@ -100,8 +100,8 @@ TEST_F(PaperDesktop, AWideAnswerLeavesEveryExpressionWholeInThePDFAndThePreview)
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "wide.numbera");
 
-    // File ▸ Save as PDF…, four items up from the menu's end.
-    chooseFromMenu(0, -4);
+    // File ▸ Save as PDF….
+    chooseFromMenu({"File", "Save as PDF…"});
     const std::string pdf = home().path() + "/wide.pdf";
     ASSERT_TRUE(typeIntoFilePanel(*app, pdf)) << app->describe();
     ASSERT_TRUE(waitUntil([&] { return !wordsOfPDF(pdf).empty(); }, 60)) << app->describe();
@@ -134,7 +134,7 @@ TEST_F(PaperDesktop, AWideAnswerLeavesEveryExpressionWholeInThePDFAndThePreview)
 
     // The export preview lays the page out as the PDF does.
     ASSERT_TRUE(activate(*app, window.id));
-    chooseFromMenu(0, -5);
+    chooseFromMenu({"File", "Export…"});
     const auto sheet = app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
     ASSERT_TRUE(sheet) << app->describe();
@@ -155,7 +155,7 @@ TEST_F(PaperDesktop, AWordProcessorSetsARightToLeftLineAtTheSizeOfTheOthers) {
         "rtl.numbera", {"price: 12 + 30", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D: 5 + 3"});
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "rtl.numbera");
-    chooseFromMenu(0, -5);
+    chooseFromMenu({"File", "Export…"});
     const auto sheet = app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
     ASSERT_TRUE(sheet) << app->describe();
@@ -199,8 +199,8 @@ TEST_F(PaperDesktop, PageSetupChoosesThePaperOfThePDFAndIsKeptAcrossALaunch) {
     {
         auto app = launch({{path}});
         openedWindow(*app, "paper.numbera");
-        // File ▸ Page Setup…, six items up from the menu's end.
-        chooseFromMenu(0, -6);
+        // File ▸ Page Setup….
+        chooseFromMenu({"File", "Page Setup…"});
         const auto panel = app->waitForWindow(
             [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
         ASSERT_TRUE(panel) << app->describe();
@@ -224,7 +224,7 @@ TEST_F(PaperDesktop, PageSetupChoosesThePaperOfThePDFAndIsKeptAcrossALaunch) {
 
     auto app = launch({{path}});
     openedWindow(*app, "paper.numbera");
-    chooseFromMenu(0, -4);
+    chooseFromMenu({"File", "Save as PDF…"});
     const std::string pdf = home().path() + "/paper.pdf";
     ASSERT_TRUE(typeIntoFilePanel(*app, pdf)) << app->describe();
     ASSERT_TRUE(waitUntil([&] { return !wordsOfPDF(pdf).empty(); }, 60)) << app->describe();
@@ -252,16 +252,17 @@ TEST_F(PaperDesktop, ALongExportCancelledFromItsProcessingWindowLeavesTheOldFile
     struct Way {
         const char* name;
         const char* file;
-        int fromEnd;  // the File menu's item, from its end
+        const char* item;  // the File menu's
     };
-    for (const Way& way : {Way{"escape", "long.pdf", -4}, Way{"button", "long.pdf", -4},
-                           Way{"close", "long.pdf", -4}, Way{"escape", "long.rtf", -5}}) {
+    for (const Way& way :
+         {Way{"escape", "long.pdf", "Save as PDF…"}, Way{"button", "long.pdf", "Save as PDF…"},
+          Way{"close", "long.pdf", "Save as PDF…"}, Way{"escape", "long.rtf", "Export…"}}) {
         SCOPED_TRACE(std::string(way.name) + " " + way.file);
         const std::string file = home().path() + "/" + way.file;
         std::ofstream(file) << "the file that was there";
         ASSERT_TRUE(activate(*app, window.id));
-        chooseFromMenu(0, way.fromEnd);
-        if (way.fromEnd == -5) {
+        chooseFromMenu({"File", way.item});
+        if (std::string(way.item) == "Export…") {
             const auto sheet = app->waitForWindow(
                 [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
             ASSERT_TRUE(sheet) << app->describe();
@@ -307,7 +308,7 @@ TEST_F(PaperDesktop, TheExportSheetOfALongDocumentTakesKeysWhileItsPreviewIsMade
     openedWindow(*app, "twelve.numbera");
     // File ▸ Export…; as soon as the sheet has the keys, and while its preview of the twelve
     // thousand lines is still being made, "4" (text) and Return: the sheet takes them.
-    chooseFromMenu(0, -5);
+    chooseFromMenu({"File", "Export…"});
     const auto sheet = app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 60);
     ASSERT_TRUE(sheet) << app->describe();

@@ -2,11 +2,13 @@
 // enabled only where it acts on a document the user can see — the active document, or from the
 // Numbers window the document the user worked in last — and then acts on that one, never on
 // another document behind it; with no document in sight the document's commands are disabled.
-// Enabled and disabled items are read from the menus' pixels (greyed text), the effects from
+// The items' titles and states are read as a screen reader reads them (the program's
+// accessibility tree; MenuReading checks they agree with the greyed text drawn), the effects from
 // what the user sees or keeps (window titles, windows opened over a document, saved files, the
 // clipboard, what the speech engine was given).
 #include <sys/stat.h>
 
+#include <cstring>
 #include <functional>
 
 #include "DesktopTestSupport.h"
@@ -135,7 +137,7 @@ class MenuCommandsCase : public NumberaDesktopTest {
     }
     // Window ▸ Numbers, from the active document.
     void openNumbers() {
-        chooseFromMenu(4, 1);
+        chooseFromMenu({"Window", "Numbers"});
         m_numbers = activeWindowTitled(*m_app, "Numbers");
         ASSERT_NE(m_numbers.id, 0u);
         waitFor(0.5);
@@ -192,7 +194,7 @@ TEST_P(MenuStates, ItemsAreEnabledOnlyWhereTheyActOnADocumentInSight) {
     if (kind != InDocument) openNumbers();
     if (kind == DocumentMinimized) {
         ASSERT_TRUE(activate(*m_app, m_documentA.id));
-        chooseFromMenu(4, 0);  // Window ▸ Minimize
+        chooseFromMenu({"Window", "Minimize"});
         ASSERT_TRUE(waitUntil([&] {
             const auto a = x().window(m_documentA.id);
             return a && (a->hasState("HIDDEN") || !a->viewable);
@@ -221,6 +223,12 @@ TEST_P(MenuStates, ItemsAreEnabledOnlyWhereTheyActOnADocumentInSight) {
         // The Window menu lists the open documents after its own items.
         if (std::string(menu.title) == "Window") seen = seen.substr(0, expected.size());
         EXPECT_EQ(seen, expected) << menu.title << " in " << name << ":" << titles;
+        // Each item is the command named there (Undo and Redo name their step after the verb).
+        const std::vector<std::string> shown = open->titles();
+        ASSERT_GE(shown.size(), menu.items.size()) << ::testing::PrintToString(shown);
+        for (size_t i = 0; i < menu.items.size(); ++i)
+            EXPECT_EQ(shown[i].substr(0, std::strlen(menu.items[i].title)), menu.items[i].title)
+                << menu.title << " in " << name << ", item " << i;
         closeMenus(x(), input(), *m_app);
     }
     quit();
