@@ -24,6 +24,7 @@
 #include "QtSettings.h"
 #include "ResourceBundle.h"
 #include "Settings.h"
+#include "WorkingDocument.h"
 
 #ifndef NUMBERA_SOURCE_DIR_DEFAULT
 #define NUMBERA_SOURCE_DIR_DEFAULT ""
@@ -31,26 +32,10 @@
 
 namespace AppBench {
 
-// Sums, units, variables and notes, as a long working document has them.
+// Line i of a long working document (WorkingDocument.h): headings, variables, references,
+// money in several currencies, notes; its total has a value with a unit.
 inline std::u16string mixedLine(int i) {
-    switch (i % 8) {
-        case 0:
-            return QString("item%1 = %2").arg(QChar('a' + i % 26)).arg(i).toStdU16String();
-        case 1:
-            return QString("%1 * 3 + 4").arg(i).toStdU16String();
-        case 2:
-            return QString("%1 km in miles").arg(i % 97).toStdU16String();
-        case 3:
-            return u"a note about the line above";
-        case 4:
-            return QString("sqrt(%1) / 7").arg(i).toStdU16String();
-        case 5:
-            return QString("%1% of 250").arg(i % 100).toStdU16String();
-        case 6:
-            return u"";
-        default:
-            return QString("(%1 + 2) ^ 2").arg(i % 50).toStdU16String();
-    }
+    return QString::fromStdString(WorkingDocument::line(i)).toStdU16String();
 }
 
 // Writes a document of `lines` lines made by `lineText`; says why on standard error when not.

@@ -24,9 +24,12 @@
 #include "NBDocumentController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
+#include "NBDocumentWindowRules.h"
 #include "NBEnvironmentController.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
+#include "NBTotalsPopupButton.h"
+#include "NBViewController.h"
 #include "NCLineCollection.h"
 #include "NCLineCollectionStatistics.h"
 
@@ -62,7 +65,9 @@ struct Typing {
 // alone, and the deferred work that ran after the paint before the event loop was idle.
 Typing typeIntoMiddle(NBDocumentWindow& window, int lines) {
     NBTextView* text = window.textView();
-    const QTextBlock middle = text->document()->findBlockByNumber(lines / 2 + 1);
+    // A calculation that two lines below it read, and the total follows.
+    const QTextBlock middle = text->document()->findBlockByNumber(
+        WorkingDocument::lineInTheMiddle(lines, WorkingDocument::kReadCalculationLine));
     QTextCursor cursor(middle);
     cursor.movePosition(QTextCursor::EndOfBlock);
     text->setTextCursor(cursor);
@@ -77,7 +82,9 @@ Typing typeIntoMiddle(NBDocumentWindow& window, int lines) {
     }
     PaintCounter counter(window);
     Typing typing;
-    const QString typed = QStringLiteral("+12*3");
+    // Digits, each erased again: every key changes the line's answer, its readers' and the
+    // total.
+    const QString typed = QStringLiteral("12345");
     for (int i = 0; i < kKeystrokes; ++i) {
         const bool erase = i % 2 == 1;
         const QChar c = typed[(i / 2) % typed.size()];
@@ -109,6 +116,69 @@ void printTyping(int lines, const Typing& typing) {
         "max %.2f ms\n",
         lines, key.median, key.p95, key.max, kKeystrokes, figures(typing.edits).median,
         deferred.median, deferred.max);
+}
+
+// The total in the statistics bar after a key, as the user waits for it: whether the window's
+// first paint after the key already showed the new total, the time until the bar shows it with
+// the event loop running (keys a moment apart, as typed), and the longest turn of the event
+// loop meanwhile, which a key typed then would wait for. Each key is undone before the next.
+struct TotalFollowing {
+    int sameFrame = 0, keys = 0;
+    std::vector<double> shown, longestTurns;
+};
+
+TotalFollowing followTheTotal(NBDocumentWindow& window, int keys) {
+    NBTextView* text = window.textView();
+    NBViewController& view = *window.viewController();
+    PaintCounter counter(window);
+    TotalFollowing following;
+    for (int i = 0; i < keys; ++i) {
+        const QString typed = QString::number(i % 9 + 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QElapsedTimer timer;
+        timer.start();
+        QApplication::sendEvent(text, &press);
+        untilPainted(window, counter);
+        const QString shownAtPaint = view.statisticsButton()->rightCompontent();
+        // Worked out apart, untimed: what the bar should show now.
+        const qint64 paused = timer.nsecsElapsed();
+        const QString expected = view.statisticValueForType(NBStatisticTotal, false);
+        const qint64 pause = timer.nsecsElapsed() - paused;
+        ++following.keys;
+        if (shownAtPaint == expected) ++following.sameFrame;
+        double longest = 0;
+        while (view.statisticsButton()->rightCompontent() != expected &&
+               (timer.nsecsElapsed() - pause) < 20'000'000'000LL) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QCoreApplication::sendPostedEvents();
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+            QThread::usleep(500);
+        }
+        following.shown.push_back((timer.nsecsElapsed() - pause) / 1e6);
+        following.longestTurns.push_back(longest);
+        window.document().textViewController().undo();
+        pump();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 300) {
+            pump();
+            QThread::msleep(5);
+        }
+    }
+    return following;
+}
+
+void printTotalFollowing(int lines, const TotalFollowing& following) {
+    const Figures shown = figures(following.shown);
+    const Figures turns = figures(following.longestTurns);
+    std::printf(
+        "the total after a key in a %d-line document: in the key's own paint %d of %d keys; "
+        "shown after median %.2f ms, max %.2f ms; longest turn of the event loop meanwhile "
+        "median %.2f ms, max %.2f ms\n",
+        lines, following.sameFrame, following.keys, shown.median, shown.max, turns.median,
+        turns.max);
 }
 
 // Opening a document as the user does, to its painted window, in its stages: the file read
@@ -242,6 +312,7 @@ int main(int argc, char** argv) {
     palette.closeAnswerPaletteWithAnimation(false);
 
     printTyping(kLines, typeIntoMiddle(*window, kLines));
+    printTotalFollowing(kLines, followTheTotal(*window, 20));
     NBTextView* text = window->textView();
     // Undo and redo rebuild the lines from the text: each is timed to its repaint.
     std::vector<double> undos;
@@ -275,5 +346,6 @@ int main(int argc, char** argv) {
     if (!AppBench::writeDocument(longPath, kLongLines, mixedLine)) return 1;
     printOpening(kLongLines, openDocument(longPath, 2, window), 2);
     printTyping(kLongLines, typeIntoMiddle(*window, kLongLines));
+    printTotalFollowing(kLongLines, followTheTotal(*window, 20));
     return 0;
 }

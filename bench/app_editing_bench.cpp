@@ -21,7 +21,6 @@
 #include "NBDocumentWindow.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
-#include "ShortLines.h"
 
 namespace {
 
@@ -30,10 +29,6 @@ using AppBench::mixedLine;
 using AppBench::openWindow;
 using AppBench::repaint;
 using AppBench::settle;
-
-std::u16string shortLine(int i) {
-    return QString::fromStdString(BenchLines::shortLine(i)).toStdU16String();
-}
 
 // A document with nothing but its lines' texts, as small as a file of so many lines gets (the
 // collection's own writer keeps every line's formatting, too much for a file of 100,000 lines).
@@ -159,18 +154,20 @@ BENCHMARK(BM_UndoInTokenLines)
 
 enum class MiddleKey { digit, returnKey, undo, returnAfterDeclaration };
 
-// A key at the end of a line in the middle of a document of state.range(0) short lines: a
+// A key at the end of a line in the middle of a working document of state.range(0) lines: a
 // calculation, or a declaration for Return after one; each edit undone (or, for Ctrl+Z, made)
 // untimed. The whole text is laid out first: the keys come long after the document opened.
 void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
     const int count = static_cast<int>(state.range(0));
-    const QString path = writePlainDocument(QString("middle%1").arg(count), count, shortLine);
+    const QString path = writePlainDocument(QString("middle%1").arg(count), count, mixedLine);
     NBDocumentWindow* window = openWindow(path);
     NBTextView* text = window->textView();
     QTextDocument* document = text->document();
     document->documentLayout()->blockBoundingRect(document->lastBlock());
-    // Line count / 2 declares a variable (shortLine), the one after it calculates.
-    const int line = count / 2 + (key == MiddleKey::returnAfterDeclaration ? 0 : 1);
+    // A declaration that lines below it read, or a calculation that two lines below it read.
+    const int line = WorkingDocument::lineInTheMiddle(
+        count, key == MiddleKey::returnAfterDeclaration ? WorkingDocument::kDeclarationLine
+                                                        : WorkingDocument::kReadCalculationLine);
     QTextCursor cursor(document->findBlockByNumber(line));
     cursor.movePosition(QTextCursor::EndOfBlock);
     text->setTextCursor(cursor);

@@ -1,7 +1,8 @@
-// What exporting a long working document costs the user: File ▸ Export… on 12,000 lines, from
-// the command to the sheet shown and painted, then to its preview holding the page; the longest
-// time the window's thread was held meanwhile (keys typed then wait that long); and the RTF and
-// PDF of the same document. Prints the figures; it asserts nothing.
+// What exporting a long working document costs the user: File ▸ Export… on 12,000 lines (or as
+// many as the first argument says), from the command to the sheet shown and painted, then to
+// its preview holding the page; the longest time the window's thread was held meanwhile (keys
+// typed then wait that long); and the RTF and PDF of the same document. Prints the figures; it
+// asserts nothing.
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "AppBenchSupport.h"
 #include "NBExportHelper.h"
@@ -19,8 +21,6 @@
 #include "NBPagePreview.h"
 
 namespace {
-
-constexpr int kLines = 12000;
 
 double milliseconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
 
@@ -74,6 +74,7 @@ bool waitFor(Condition condition, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int kLines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12000;
     AppBench::Application application(argc, argv);
     const QString path = application.path("long.numbera");
     if (!AppBench::writeDocument(path, kLines, AppBench::mixedLine)) return 1;

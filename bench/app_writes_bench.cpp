@@ -1,8 +1,8 @@
-// What the writes the user did not ask for cost the typing thread on a 100,000-line document of
-// short lines: a draft written whole where the typing happens, against only its records taken
-// there and the rest done on the writing thread; the size of the document file and of the
-// window state; saves one after another; and a quit with the document open and edited. Prints the
-// figures; it asserts nothing.
+// What the writes the user did not ask for cost the typing thread on a 100,000-line working
+// document (WorkingDocument.h): a draft written whole where the typing happens, against only its
+// records taken there and the rest done on the writing thread; the size of the document file and of
+// the window state; saves one after another; and a quit with the document open and edited. Prints
+// the figures; it asserts nothing.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -27,8 +27,6 @@ namespace {
 constexpr int kLines = 100000;
 constexpr int kRounds = 5;
 
-std::u16string shortLine(int i) { return QString("%1 * 2").arg(i % 1000).toStdU16String(); }
-
 double milliseconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
 
 double median(std::vector<double> samples) {
@@ -40,8 +38,8 @@ double median(std::vector<double> samples) {
 
 int main(int argc, char** argv) {
     AppBench::Application application(argc, argv);
-    const QString path = application.path("short.numbera");
-    if (!AppBench::writeDocument(path, kLines, shortLine)) return 1;
+    const QString path = application.path("working.numbera");
+    if (!AppBench::writeDocument(path, kLines, AppBench::mixedLine)) return 1;
 
     NBDocumentController document;
     QString error;
@@ -79,7 +77,7 @@ int main(int argc, char** argv) {
     // The document as the application saves it.
     if (!document.writeToURL(path, &error)) return 1;
     const qint64 size = QFileInfo(path).size();
-    std::printf("document file of %d short lines: %lld bytes (%.1f bytes a line)\n", kLines,
+    std::printf("document file of %d working lines: %lld bytes (%.1f bytes a line)\n", kLines,
                 static_cast<long long>(size), static_cast<double>(size) / kLines);
 
     // The window state of that document: its lines' states and one window, made from a state

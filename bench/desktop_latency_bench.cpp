@@ -1,12 +1,15 @@
 // Keystroke latency of the real program as its user feels it: numbera on a desktop of its own
-// (Xvfb with a window manager), a document of 1,000, 10,000 or 100,000 lines open, keys sent
-// through the X server in the middle of the document, and the time from each key to the first
+// (Xvfb with a window manager), a working document (WorkingDocument.h) of 1,000, 10,000 or
+// 100,000 lines open, keys sent through the X server at a line in its middle that other lines
+// refer to, and the time from each key to the first
 // change of the window's pixels around the caret. A digit, then Ctrl+Z undoing it, Return, then
 // Ctrl+Z undoing that, round after round; median, 95th percentile and maximum of each. Keys that
 // met the program writing a draft of the document are also counted apart.
 //
 //   desktop_latency_bench [--lines=1000,10000,100000] [--rounds=30] [--program=PATH]...
 //                         [--each]   (every key's time too, as it comes)
+//                         [--short-lines]   (the short lines of earlier rounds, whose total
+//                                            has no value, instead of the working document)
 //
 // Several builds of the program (before and after a change) are measured in one run, taking
 // turns on each size of document. It measures; nothing here passes or fails.
@@ -16,6 +19,7 @@
 #include "DesktopWaiting.h"
 #include "NumberaDesktop.h"
 #include "ShortLines.h"
+#include "WorkingDocument.h"
 #include "XInput.h"
 #include "XSession.h"
 // Then X11's own.
@@ -149,7 +153,8 @@ double systemSeconds() {
 
 class Bench {
   public:
-    Bench(XSession& x, XInput& input, bool each) : m_x(x), m_input(input), m_each(each) {}
+    Bench(XSession& x, XInput& input, bool each, bool shortLines)
+        : m_x(x), m_input(input), m_each(each), m_shortLines(shortLines) {}
 
     // Each key's latencies for one build on one document; empty when the program failed.
     std::map<std::string, Samples> measure(const std::string& program, int lines, int rounds) {
@@ -157,9 +162,17 @@ class Bench {
         home.setSettledUser();
         std::vector<std::string> text;
         text.reserve(static_cast<size_t>(lines));
-        for (int i = 0; i < lines; ++i)
-            text.push_back(i == lines / 2 ? std::string(kMarker) + " = 41"
-                                          : BenchLines::shortLine(i));
+        // In the working document the marked line is a calculation that two lines below it read
+        // (WorkingDocument.h), and the document's total follows it.
+        const int marked = m_shortLines ? lines / 2
+                                        : WorkingDocument::lineInTheMiddle(
+                                              lines, WorkingDocument::kReadCalculationLine);
+        for (int i = 0; i < lines; ++i) {
+            if (i == marked)
+                text.push_back(std::string(kMarker) + (m_shortLines ? " = 41" : ": 41 * 3 + 4"));
+            else
+                text.push_back(m_shortLines ? BenchLines::shortLine(i) : WorkingDocument::line(i));
+        }
         const std::string path = home.writeDocument("lines.numbera", text);
         App::Options options;
         options.arguments = {path};
@@ -286,6 +299,7 @@ class Bench {
     XSession& m_x;
     XInput& m_input;
     bool m_each;
+    bool m_shortLines;
 };
 
 std::vector<int> numbersIn(const std::string& list) {
@@ -307,12 +321,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> programs;
     int rounds = 30;
     bool each = false;
+    bool shortLines = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind("--lines=", 0) == 0)
             sizes = numbersIn(argument.substr(8));
         else if (argument == "--each")
             each = true;
+        else if (argument == "--short-lines")
+            shortLines = true;
         else if (argument.rfind("--rounds=", 0) == 0)
             rounds = std::max(1, std::stoi(argument.substr(9)));
         else if (argument.rfind("--program=", 0) == 0)
@@ -320,7 +337,7 @@ int main(int argc, char** argv) {
         else {
             std::fprintf(stderr,
                          "usage: %s [--lines=1000,10000,100000] [--rounds=30] [--program=PATH]... "
-                         "[--each]\n",
+                         "[--each] [--short-lines]\n",
                          argv[0]);
             return 2;
         }
@@ -341,7 +358,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no connection to the desktop's server, or no XTest\n");
         return 1;
     }
-    Bench bench(x, input, each);
+    Bench bench(x, input, each, shortLines);
     std::printf("%-40s %7s %-12s %5s %8s %8s %8s   %s\n", "program", "lines", "key", "n", "median",
                 "p95", "max", "without drafts: n, median, p95, max (ms)");
     std::map<std::pair<std::string, int>, double> digitMedians;

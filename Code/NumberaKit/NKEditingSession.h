@@ -81,6 +81,7 @@ class NKEditingSession {
     void setLineCollectionController(NKLineCollectionController* controller) {
         m_controller = controller;
     }
+    NKLineCollectionController* lineCollectionController() const { return m_controller; }
     // A document longer than `linesEvaluatedWhole` lines evaluates each edit's own pass within
     // the budget, the rest in later slices: typing never waits for a long chain of answers. A
     // budget without a queue takes the main queue of each edit's moment.

@@ -149,3 +149,105 @@ void NKLineCollectionController::rewritePlacedReferences(const PlacedReferenceRe
         }
     }
 }
+
+namespace {
+
+const NCLineReferenceType kTokenKinds = NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute |
+                                        NCLineReferenceTypeFixedRelative | NCLineReferenceTypeNull;
+
+}  // namespace
+
+std::vector<NKLineCollectionController::HeldReference>
+NKLineCollectionController::referencesToLines(NSRange moved) const {
+    std::vector<HeldReference> held;
+    if (!m_lineCollection || moved.length == 0) return held;
+    const NCLineCollection& collection = *m_lineCollection;
+    const uint64_t count = collection.countOfLines();
+    // The lines that depend on the moved ones by a reference, as the collection knows them.
+    const NSIndexSet holders = collection.lineIndexesDirectlyDependingOnIndexesInRange(
+        moved, NBFDependencyTypeAbsolute | NBFDependencyTypeRelative);
+    for (uint64_t index : holders.indexes()) {
+        if (index >= count || NSLocationInRange(index, moved)) continue;
+        const std::shared_ptr<NCLine> holder = collection.lineAtIndex(index);
+        if (!holder) continue;
+        const NCExpressionTokenArray tokens = NKLineReferenceTokensOfType(kTokenKinds, *holder);
+        for (size_t ordinal = 0; ordinal < tokens.size(); ++ordinal) {
+            const auto& token = tokens[ordinal];
+            const NCLineReferenceType kind = token->lineReferenceType();
+            if (kind == NCLineReferenceTypeNull) continue;
+            const int64_t target = NCLineReferenceIndex(kind, token->lineReferenceNumber(),
+                                                        static_cast<int64_t>(index));
+            if (target < 0 || !NSLocationInRange(static_cast<uint64_t>(target), moved)) continue;
+            held.push_back({index, ordinal, tokens.size(), kind,
+                            collection.lineAtIndex(static_cast<uint64_t>(target)),
+                            static_cast<uint64_t>(target) - moved.location});
+        }
+    }
+    return held;
+}
+
+void NKLineCollectionController::followMovedLines(const std::vector<HeldReference>& held,
+                                                  NSRange moved, uint64_t firstLine,
+                                                  bool atLineStart) {
+    if (!m_lineCollection || moved.length == 0) return;
+    const NCLineCollection& collection = *m_lineCollection;
+    const uint64_t count = collection.countOfLines();
+    const uint64_t breaks = moved.length - 1;
+    // Where a holder's text stands now: the lines after the taken ones came up by its line
+    // breaks, and the lines after the landing went down by them (the landing line too, when
+    // the text went in at its start).
+    const auto holderNow = [&](uint64_t before) {
+        const uint64_t taken = before > NSMaxRange(moved) - 1 ? before - breaks : before;
+        return taken > firstLine || (taken == firstLine && atLineStart) ? taken + breaks : taken;
+    };
+    // Each holder's text with its references rewritten, last reference first.
+    std::map<std::shared_ptr<NCLine>, std::vector<const HeldReference*>> byHolder;
+    for (const HeldReference& reference : held) {
+        const std::shared_ptr<NCLine> target = reference.target.lock();
+        // A target still there kept its references.
+        if (target && collection.lineAtIndex(target->index()) == target) continue;
+        const uint64_t holder = holderNow(reference.holderIndex);
+        if (holder >= count || reference.placeInMove >= moved.length ||
+            firstLine + reference.placeInMove >= count)
+            continue;
+        if (std::shared_ptr<NCLine> line = collection.lineAtIndex(holder))
+            byHolder[line].push_back(&reference);
+    }
+    NSIndexSet indexes;
+    std::map<uint64_t, std::u16string> texts;
+    for (auto& [holder, references] : byHolder) {
+        std::u16string text = holder->expressionString().value_or(u"");
+        const NCExpressionTokenArray tokens = NKLineReferenceTokensOfType(kTokenKinds, *holder);
+        std::sort(
+            references.begin(), references.end(),
+            [](const HeldReference* a, const HeldReference* b) { return a->ordinal > b->ordinal; });
+        bool changed = false;
+        for (const HeldReference* reference : references) {
+            if (tokens.size() != reference->tokenCount || reference->ordinal >= tokens.size() ||
+                tokens[reference->ordinal]->lineReferenceType() != NCLineReferenceTypeNull)
+                continue;
+            const NSRange range = tokens[reference->ordinal]->range();
+            if (NSMaxRange(range) > text.size()) continue;
+            const uint64_t target = firstLine + reference->placeInMove;
+            const int64_t offset =
+                static_cast<int64_t>(target) - static_cast<int64_t>(holder->index());
+            std::u16string replacement;
+            if (reference->kind == NCLineReferenceTypeAbsolute)
+                replacement = NCExpression::absoluteLineReferenceTokenWithIndex(target);
+            else if (reference->kind == NCLineReferenceTypeFixedRelative)
+                replacement = NCExpression::fixedRelativeLineReferenceTokenWithOffset(offset);
+            else
+                replacement = NCExpression::relativeLineReferenceTokenWithOffset(offset);
+            text.replace(range.location, range.length, replacement);
+            changed = true;
+        }
+        if (!changed) continue;
+        indexes.addIndex(holder->index());
+        texts[holder->index()] = text;
+    }
+    if (indexes.empty()) return;
+    std::vector<std::u16string> ordered;
+    for (const auto& [index, text] : texts) ordered.push_back(text);
+    reevaluateLinesAtIndexes(indexes, ordered);
+    for (uint64_t index : indexes.indexes()) noteExpressionChanged(index);
+}

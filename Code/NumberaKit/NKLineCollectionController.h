@@ -100,8 +100,30 @@ class NKLineCollectionController {
                             const NSIndexSet& removed, const NSIndexSet& inserted);
     void addIndexesToReloadInTextView(const NSIndexSet& indexes);
 
+    // A reference held by one line to another, noted before text holding the other is moved
+    // elsewhere in the document (dragged): the move takes the lines away and puts their text
+    // in anew, and the reference is to follow the text.
+    struct HeldReference {
+        uint64_t holderIndex = 0;  // of the line holding it, before the move
+        size_t ordinal = 0;        // among the holder's reference tokens
+        size_t tokenCount = 0;     // of the holder's reference tokens, when noted
+        NCLineReferenceType kind = NCLineReferenceTypeRelative;
+        std::weak_ptr<NCLine> target;
+        uint64_t placeInMove = 0;  // the target's place among the moved lines, from 0
+    };
+    // The references that lines outside `moved` (line indexes) hold to lines inside it.
+    std::vector<HeldReference> referencesToLines(NSRange moved) const;
+    // The text that spanned the lines `moved` was taken away and now stands from line
+    // `firstLine` on (put in at that line's start, or further in). Each noted reference whose
+    // target was taken away (a null reference now) refers to the line that holds its target's
+    // text, and is noted for the text view to reload. A holder the move cut (it holds another
+    // count of references) is left as it is.
+    void followMovedLines(const std::vector<HeldReference>& held, NSRange moved, uint64_t firstLine,
+                          bool atLineStart);
+
     void formatLineFromDefaults(NCLine& line);
-    void formatLine(NCLine& line, const NCLine& fromLine);
+    // The line takes the other's alignment, trigonometry mode and formatting options.
+    static void formatLine(NCLine& line, const NCLine& fromLine);
 
     // Reports of the line collection.
     void lineCollectionDidUpdateLinesAtIndexes(NCLineCollection* collection,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 #include "NCEnvironment.h"
 #include "NCExpressionTokenType.h"
@@ -264,14 +265,29 @@ std::optional<std::u16string> NKLineCollectionExporter::HTMLSourceWithStyle(
 
 std::optional<std::u16string> NKLineCollectionExporter::mutableHTMLSourceWithCSS(
     const std::optional<std::u16string>& css, const NKLineCollectionExporterHTMLStyle* style) {
-    if (!m_lineCollection) return std::nullopt;
+    return HTMLSourceInParts(css, style ? std::optional(*style) : std::nullopt).take();
+}
+
+NKLineCollectionExporter::Rendering NKLineCollectionExporter::HTMLSourceWithStyleInParts(
+    const NKLineCollectionExporterHTMLStyle& style) {
+    return HTMLSourceInParts(style.cssString(), style);
+}
+
+NKLineCollectionExporter::Rendering NKLineCollectionExporter::HTMLSourceInParts(
+    const std::optional<std::u16string>& css,
+    std::optional<NKLineCollectionExporterHTMLStyle> givenStyle) {
+    Rendering rendering;
+    if (!m_lineCollection) {
+        rendering.m_none = true;
+        return rendering;
+    }
     const std::u16string_view head =
         u"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
         u"\"http://www.w3.org/TR/html4/loose.dtd\">\n\n"
         u"<html lang=\"en\">\n"
         u"\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n"
         u"\t<meta name=\"generator\" content=\"Numbera\">\n"sv;
-    std::u16string page;
+    std::u16string& page = rendering.m_text;
     // Room for a row of an ordinary line, so that the page is seldom moved as it grows.
     const uint64_t rows =
         std::min<uint64_t>(m_lineCollection->countOfLines(), m_lineLimit.value_or(UINT64_MAX));
@@ -283,20 +299,34 @@ std::optional<std::u16string> NKLineCollectionExporter::mutableHTMLSourceWithCSS
         page += u"\n</style>\n"sv;
     }
     page += u"</head>\n<body>\n"sv;
-    appendBodyHTML(page, style);
-    page += u"</body>\n</html>\n"sv;
-    return page;
+    // The style lives as long as the rendering, whoever gave it.
+    auto style =
+        std::make_shared<std::optional<NKLineCollectionExporterHTMLStyle>>(std::move(givenStyle));
+    appendBodyStart(page, style->has_value() ? &**style : nullptr);
+    auto progress = std::make_shared<PageRows>(m_expressionCharacterLimit);
+    rendering.m_next = [this, style, progress](std::u16string& html, uint64_t lines) {
+        const NKLineCollectionExporterHTMLStyle* shown = style->has_value() ? &**style : nullptr;
+        if (!appendBodyRows(html, shown, *progress, lines)) return false;
+        appendBodyEnd(html, shown);
+        html += u"</body>\n</html>\n"sv;
+        return true;
+    };
+    return rendering;
 }
 
 std::u16string NKLineCollectionExporter::bodyHTMLWithStyle(
     const NKLineCollectionExporterHTMLStyle* style) {
     std::u16string body;
-    appendBodyHTML(body, style);
+    appendBodyStart(body, style);
+    PageRows progress(m_expressionCharacterLimit);
+    while (!appendBodyRows(body, style, progress, UINT64_MAX)) {
+    }
+    appendBodyEnd(body, style);
     return body;
 }
 
-void NKLineCollectionExporter::appendBodyHTML(std::u16string& html,
-                                              const NKLineCollectionExporterHTMLStyle* style) {
+void NKLineCollectionExporter::appendBodyStart(std::u16string& html,
+                                               const NKLineCollectionExporterHTMLStyle* style) {
     const bool lineNumbers = style && style->showsLineNumbers();
     const bool title = style && style->showsDocumentTitle();
     const bool date = style && style->showsDocumentDate();
@@ -323,17 +353,26 @@ void NKLineCollectionExporter::appendBodyHTML(std::u16string& html,
         }
         html += u"</td></tr>\n"sv;
     }
+}
 
+NKLineCollectionExporter::PageRows::PageRows(std::optional<uint64_t> characterLimit)
+    : charactersLeft(characterLimit), answerOptions(markPageAnswer) {}
+
+bool NKLineCollectionExporter::appendBodyRows(std::u16string& html,
+                                              const NKLineCollectionExporterHTMLStyle* style,
+                                              PageRows& progress, uint64_t lines) {
+    const bool lineNumbers = style && style->showsLineNumbers();
+    // As many lines as there are now: a line removed since the last part is not waited for.
     const uint64_t count = m_lineCollection ? m_lineCollection->countOfLines() : 0;
-    std::optional<uint64_t> charactersLeft = m_expressionCharacterLimit;
-    AnswerOptions answerOptions(markPageAnswer);
-    uint64_t rows = 0;
-    for (uint64_t index = 0; index < count && !(m_lineLimit && rows >= *m_lineLimit); ++index) {
+    for (uint64_t made = 0; made < lines; ++made) {
+        const uint64_t index = progress.next;
+        if (index >= count || (m_lineLimit && progress.rows >= *m_lineLimit)) return true;
+        ++progress.next;
         std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
         if (!line) continue;
         if (m_skipEmptyLines && line->expressionText().empty()) continue;
         if (m_skipLinesWithoutAnswer && line->formattedResult().value_or(u"").empty()) continue;
-        ++rows;
+        ++progress.rows;
         html += index == 0 ? u"<tr class=\"line top\">"sv : u"<tr class=\"line\">"sv;
         if (lineNumbers) {
             html += u"<td class=\"line_number\">"sv;
@@ -341,12 +380,17 @@ void NKLineCollectionExporter::appendBodyHTML(std::u16string& html,
             html += u"</td>"sv;
         }
         html += u"<td class=\"expression\"><pre>"sv;
-        appendExpressionHTML(html, *line, charactersLeft);
+        appendExpressionHTML(html, *line, progress.charactersLeft);
         html += u"</pre></td><td class=\"answer\">"sv;
-        appendAnswerHTML(html, *line, answerOptions);
+        appendAnswerHTML(html, *line, progress.answerOptions);
         html += u"</td></tr>\n"sv;
     }
+    return progress.next >= count || (m_lineLimit && progress.rows >= *m_lineLimit);
+}
 
+void NKLineCollectionExporter::appendBodyEnd(std::u16string& html,
+                                             const NKLineCollectionExporterHTMLStyle* style) {
+    const bool lineNumbers = style && style->showsLineNumbers();
     html += u"<tr class=\"line expander\">"sv;
     if (lineNumbers) html += u"<td class=\"line_number\"></td>"sv;
     html += u"<td class=\"expression expander_row\"></td><td class=\"answer\"></td></tr>\n"sv;
@@ -562,58 +606,158 @@ void NKLineCollectionExporter::appendTokenHTML(std::u16string& html, const NCExp
 
 std::optional<std::u16string> NKLineCollectionExporter::HTMLSourceWithInlinedStyle(
     const NKLineCollectionExporterHTMLStyle& style) {
-    std::optional<std::u16string> built = mutableHTMLSourceWithCSS(std::nullopt, &style);
-    if (!built) return std::nullopt;
-    std::u16string page = *built;
-    std::shared_ptr<Regex> tagPattern = Regex::cached(u"<(\\w+)([^>]*)(>)");
-    std::shared_ptr<Regex> classPattern = Regex::cached(u"(class\\s*=\\s*\"([^\"]+))\"");
-    std::shared_ptr<Regex> spaces = Regex::cached(u"\\s+");
-    if (!tagPattern || !classPattern || !spaces) return page;
-    uint64_t from = 0;
-    while (std::optional<RegexMatch> tag = tagPattern->firstMatch(page, from)) {
-        const std::u16string name = tag->group(page, 1);
-        const NSRange attributesRange = tag->groups[1].value_or(NSRange{tag->range.location, 0});
-        const uint64_t closing =
-            tag->groups[2] ? tag->groups[2]->location : tag->range.location + tag->range.length - 1;
-        std::u16string css;
-        if (std::optional<std::u16string> rule = style.cssForSelector(name)) css += *rule + u" ";
-        const std::u16string attributes = tag->group(page, 2);
-        std::optional<RegexMatch> classAttribute = classPattern->firstMatch(attributes);
-        if (classAttribute) {
-            const std::u16string names = classAttribute->group(attributes, 2);
-            uint64_t start = 0;
-            auto addClass = [&](uint64_t end) {
-                if (end > start) {
-                    std::u16string selector = name + u"." + names.substr(start, end - start);
-                    if (std::optional<std::u16string> rule = style.cssForSelector(selector))
-                        css += *rule + u" ";
+    return HTMLSourceWithInlinedStyleInParts(style).take();
+}
+
+namespace {
+
+// A page's tags given the rules of their selectors in a style attribute, a number of tags at a
+// time. The page is written anew as it goes, never changed in place: each part costs what its
+// tags do, however long the page.
+class StyleInliner {
+  public:
+    explicit StyleInliner(NKLineCollectionExporterHTMLStyle style)
+        : m_style(std::move(style)),
+          m_tagPattern(Regex::cached(u"<(\\w+)([^>]*)(>)")),
+          m_classPattern(Regex::cached(u"(class\\s*=\\s*\"([^\"]+))\"")),
+          m_spaces(Regex::cached(u"\\s+")) {}
+
+    // The page to inline: taken over, and replaced by the inlined page once whole.
+    void start(std::u16string& page) {
+        m_page = std::move(page);
+        page.clear();
+        page.reserve(m_page.size() * 3);
+    }
+    // Inlines up to `tags` more tags into `out`; true once the page is whole.
+    bool inlineTags(std::u16string& out, uint64_t tags) {
+        if (!m_tagPattern || !m_classPattern || !m_spaces) {
+            out += m_page;
+            return true;
+        }
+        for (uint64_t done = 0; done < tags; ++done) {
+            std::optional<RegexMatch> tag = m_tagPattern->firstMatch(m_page, m_from);
+            if (!tag) {
+                out.append(m_page, m_copied);
+                return true;
+            }
+            const NSRange attributesRange =
+                tag->groups[1].value_or(NSRange{tag->range.location, 0});
+            const uint64_t closing = tag->groups[2] ? tag->groups[2]->location
+                                                    : tag->range.location + tag->range.length - 1;
+            const std::u16string attributes = tag->group(m_page, 2);
+            std::optional<RegexMatch> classAttribute = m_classPattern->firstMatch(attributes);
+            const std::u16string& css =
+                rulesOf(tag->group(m_page, 1),
+                        classAttribute ? classAttribute->group(attributes, 2) : std::u16string());
+            if (!css.empty()) {
+                const std::u16string styleAttribute = u"style=\"" + css + u"\"";
+                if (classAttribute) {
+                    const uint64_t replaced =
+                        attributesRange.location + classAttribute->range.location;
+                    out.append(m_page, m_copied, replaced - m_copied);
+                    out += styleAttribute;
+                    m_copied = replaced + classAttribute->range.length;
+                } else {
+                    out.append(m_page, m_copied, closing - m_copied);
+                    out += u' ';
+                    out += styleAttribute;
+                    m_copied = closing;
                 }
-            };
-            for (const RegexMatch& gap : spaces->allMatches(names)) {
+            }
+            m_from = closing + 1;
+        }
+        return false;
+    }
+
+  private:
+    // The rules of a tag and of each of its classes, each followed by a space; tags repeat,
+    // so each kind is looked up once.
+    const std::u16string& rulesOf(const std::u16string& name, const std::u16string& classes) {
+        const std::u16string key = name + u'\0' + classes;
+        auto [found, added] = m_rules.try_emplace(key);
+        if (!added) return found->second;
+        std::u16string& css = found->second;
+        if (std::optional<std::u16string> rule = m_style.cssForSelector(name)) css += *rule + u" ";
+        uint64_t start = 0;
+        auto addClass = [&](uint64_t end) {
+            if (end > start) {
+                const std::u16string selector = name + u"." + classes.substr(start, end - start);
+                if (std::optional<std::u16string> rule = m_style.cssForSelector(selector))
+                    css += *rule + u" ";
+            }
+        };
+        if (!classes.empty()) {
+            for (const RegexMatch& gap : m_spaces->allMatches(classes)) {
                 addClass(gap.range.location);
                 start = gap.range.location + gap.range.length;
             }
-            addClass(names.size());
+            addClass(classes.size());
         }
-        uint64_t next = closing + 1;
-        if (!css.empty()) {
-            const std::u16string styleAttribute = u"style=\"" + css + u"\"";
-            if (classAttribute) {
-                const NSRange replaced = {attributesRange.location + classAttribute->range.location,
-                                          classAttribute->range.length};
-                page.replace(replaced.location, replaced.length, styleAttribute);
-                next = next - replaced.length + styleAttribute.size();
-            } else {
-                page.insert(closing, u" " + styleAttribute);
-                next += styleAttribute.size() + 1;
-            }
-        }
-        from = next;
+        return css;
     }
-    return page;
+
+    NKLineCollectionExporterHTMLStyle m_style;
+    std::shared_ptr<Regex> m_tagPattern;
+    std::shared_ptr<Regex> m_classPattern;
+    std::shared_ptr<Regex> m_spaces;
+    std::u16string m_page;
+    uint64_t m_from = 0;
+    uint64_t m_copied = 0;
+    std::unordered_map<std::u16string, std::u16string> m_rules;
+};
+
+// The tags of a page's line, near enough, for parts of a page inlined a number of lines at a
+// time.
+constexpr uint64_t kTagsOfALine = 16;
+
+}  // namespace
+
+NKLineCollectionExporter::Rendering NKLineCollectionExporter::HTMLSourceWithInlinedStyleInParts(
+    const NKLineCollectionExporterHTMLStyle& style) {
+    Rendering rendering = HTMLSourceInParts(std::nullopt, style);
+    if (rendering.m_none) return rendering;
+    auto inliner = std::make_shared<StyleInliner>(style);
+    auto pageWhole = std::make_shared<bool>(false);
+    rendering.m_next = [page = std::move(rendering.m_next), inliner, pageWhole](
+                           std::u16string& text, uint64_t lines) {
+        if (!*pageWhole) {
+            if (!page(text, lines)) return false;
+            *pageWhole = true;
+            inliner->start(text);
+            return false;
+        }
+        return inliner->inlineTags(
+            text, lines > UINT64_MAX / kTagsOfALine ? UINT64_MAX : lines * kTagsOfALine);
+    };
+    return rendering;
+}
+
+bool NKLineCollectionExporter::Rendering::makeLines(uint64_t lines) {
+    if (!m_next) return true;
+    if (m_next(m_text, std::max<uint64_t>(lines, 1))) m_next = nullptr;
+    return !m_next;
+}
+
+std::optional<std::u16string> NKLineCollectionExporter::Rendering::take() {
+    while (!makeLines(UINT64_MAX)) {
+    }
+    if (m_none) return std::nullopt;
+    return std::move(m_text);
 }
 
 std::optional<std::u16string> NKLineCollectionExporter::columnatedTextWithSeparator(
+    const std::optional<std::u16string>& separator,
+    const std::optional<std::u16string>& fieldEncloser, const NSIndexSet* lineIndexes,
+    bool headerRow) {
+    return columnatedTextInParts(separator, fieldEncloser, lineIndexes, headerRow).take();
+}
+
+std::optional<std::u16string> NKLineCollectionExporter::CSVText(const NSIndexSet* lineIndexes,
+                                                                bool headerRow) {
+    return CSVTextInParts(lineIndexes, headerRow).take();
+}
+
+NKLineCollectionExporter::Rendering NKLineCollectionExporter::columnatedTextInParts(
     const std::optional<std::u16string>& separator,
     const std::optional<std::u16string>& fieldEncloser, const NSIndexSet* lineIndexes,
     bool headerRow) {
@@ -621,74 +765,100 @@ std::optional<std::u16string> NKLineCollectionExporter::columnatedTextWithSepara
                           headerRow, false);
 }
 
-std::optional<std::u16string> NKLineCollectionExporter::CSVText(const NSIndexSet* lineIndexes,
-                                                                bool headerRow) {
+NKLineCollectionExporter::Rendering NKLineCollectionExporter::CSVTextInParts(
+    const NSIndexSet* lineIndexes, bool headerRow) {
     return columnatedText(u",", u"\"", lineIndexes, headerRow, true);
 }
 
-std::optional<std::u16string> NKLineCollectionExporter::columnatedText(
+namespace {
+
+// An exported text's row: its fields enclosed, the answer's only when it has both.
+void appendRow(std::u16string& text, const std::u16string& expression, const std::u16string& answer,
+               bool bothFields, const std::u16string& separator, const std::u16string& encloser,
+               bool rfc4180) {
+    appendField(text, expression, encloser, rfc4180);
+    if (bothFields) {
+        text += separator;
+        appendField(text, answer, encloser, rfc4180);
+    }
+}
+
+}  // namespace
+
+NKLineCollectionExporter::Rendering NKLineCollectionExporter::columnatedText(
     const std::u16string& separator, const std::u16string& encloser, const NSIndexSet* lineIndexes,
     bool headerRow, bool rfc4180) {
-    if (!m_lineCollection) return std::nullopt;
-    std::u16string text;
-    auto appendRow = [&](const std::u16string& expression, const std::u16string& answer,
-                         bool bothFields) {
-        appendField(text, expression, encloser, rfc4180);
-        if (bothFields) {
-            text += separator;
-            appendField(text, answer, encloser, rfc4180);
-        }
-    };
+    Rendering rendering;
+    if (!m_lineCollection) {
+        rendering.m_none = true;
+        return rendering;
+    }
     if (headerRow) {
-        appendRow(NSLocalizedString(u"expression"), NSLocalizedString(u"answer"), true);
-        text += u"\n"sv;
+        appendRow(rendering.m_text, NSLocalizedString(u"expression"), NSLocalizedString(u"answer"),
+                  true, separator, encloser, rfc4180);
+        rendering.m_text += u"\n"sv;
     }
 
+    // What the rows read, kept as the rows are made.
+    struct Rows {
+        Rows() : answerOptions(markPlainAnswer) {}
+        std::vector<uint64_t> indexes;
+        size_t next = 0;
+        AnswerOptions answerOptions;
+    };
+    auto rows = std::make_shared<Rows>();
     const uint64_t count = m_lineCollection->countOfLines();
-    std::vector<uint64_t> indexes;
     if (lineIndexes) {
         for (uint64_t index : lineIndexes->indexes())
-            if (index < count) indexes.push_back(index);
+            if (index < count) rows->indexes.push_back(index);
     } else {
-        for (uint64_t index = 0; index < count; ++index) indexes.push_back(index);
+        rows->indexes.reserve(count);
+        for (uint64_t index = 0; index < count; ++index) rows->indexes.push_back(index);
     }
-    // The last line to be exported: the set's last index within the collection, or the
-    // collection's last line.
-    const uint64_t lastIndex = indexes.empty() ? UINT64_MAX : indexes.back();
-    AnswerOptions answerOptions(markPlainAnswer);
-    for (uint64_t index : indexes) {
-        std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
-        if (!line) continue;
-        // As a copy of the window's text writes the line: no stored form of a reference.
-        std::u16string expression =
-            m_resolveLineReferences
-                ? NKShownTextOfLine(*line, m_lineCollection.get(), NKTokenAnswerStyle::Written)
-                : std::u16string(line->expressionText());
-        std::u16string answer;
-        if (m_includeAnswers) {
-            std::shared_ptr<NCResult> result = line->result();
-            if (result && result->resultType() == NCResultTypeValue)
-                answer = NCResultFormatter::sharedInstance()
-                             .stringValueForResult(result.get(), answerOptions.forLine(*line))
-                             .value_or(u"");
+    rendering.m_next = [this, rows, separator, encloser, rfc4180](std::u16string& text,
+                                                                  uint64_t lines) {
+        // The last line to be exported: the set's last index within the collection, or the
+        // collection's last line.
+        const uint64_t lastIndex = rows->indexes.empty() ? UINT64_MAX : rows->indexes.back();
+        for (uint64_t made = 0; made < lines && rows->next < rows->indexes.size(); ++made) {
+            const uint64_t index = rows->indexes[rows->next++];
+            std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
+            if (!line) continue;
+            // As a copy of the window's text writes the line: no stored form of a reference.
+            std::u16string expression =
+                m_resolveLineReferences
+                    ? NKShownTextOfLine(*line, m_lineCollection.get(), NKTokenAnswerStyle::Written)
+                    : std::u16string(line->expressionText());
+            std::u16string answer;
+            if (m_includeAnswers) {
+                std::shared_ptr<NCResult> result = line->result();
+                if (result && result->resultType() == NCResultTypeValue)
+                    answer =
+                        NCResultFormatter::sharedInstance()
+                            .stringValueForResult(result.get(), rows->answerOptions.forLine(*line))
+                            .value_or(u"");
+            }
+            const bool skipped = (m_skipEmptyLines && expression.empty()) ||
+                                 (m_skipLinesWithoutAnswer && answer.empty());
+            if (!skipped) {
+                // One line of the document is one line of the text, whatever its text holds.
+                NCReplaceLineBreaksWithSpaces(expression);
+                NCReplaceLineBreaksWithSpaces(answer);
+                // A spreadsheet reads uneven rows as misplaced columns.
+                appendRow(text, expression, answer,
+                          rfc4180 || m_delimitEmptyAnswers || !answer.empty(), separator, encloser,
+                          rfc4180);
+            }
+            // The line break follows every written line but the last one asked for, even when
+            // the last one itself was skipped.
+            if (index != lastIndex || m_appendsNewLineToEnd) {
+                if (!skipped) text += u"\n";
+            }
+            if (index == lastIndex && !m_appendsNewLineToEnd && skipped && !text.empty() &&
+                text.back() == u'\n')
+                text.pop_back();
         }
-        const bool skipped = (m_skipEmptyLines && expression.empty()) ||
-                             (m_skipLinesWithoutAnswer && answer.empty());
-        if (!skipped) {
-            // One line of the document is one line of the text, whatever its text holds.
-            NCReplaceLineBreaksWithSpaces(expression);
-            NCReplaceLineBreaksWithSpaces(answer);
-            // A spreadsheet reads uneven rows as misplaced columns.
-            appendRow(expression, answer, rfc4180 || m_delimitEmptyAnswers || !answer.empty());
-        }
-        // The line break follows every written line but the last one asked for, even when the
-        // last one itself was skipped.
-        if (index != lastIndex || m_appendsNewLineToEnd) {
-            if (!skipped) text += u"\n";
-        }
-        if (index == lastIndex && !m_appendsNewLineToEnd && skipped && !text.empty() &&
-            text.back() == u'\n')
-            text.pop_back();
-    }
-    return text;
+        return rows->next >= rows->indexes.size();
+    };
+    return rendering;
 }

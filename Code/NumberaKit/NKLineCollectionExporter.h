@@ -103,6 +103,33 @@ class NKLineCollectionExporter {
 
     std::optional<std::u16string> documentStatisticTitle() const;
 
+    // A rendering made a few lines at a time, for a caller that has other things to do in
+    // between (the functions above make theirs whole through one). The exporter and its
+    // settings must stay as they are while it is made; lines added or removed meanwhile are
+    // read as they are when their turn comes.
+    class Rendering {
+      public:
+        // Makes up to about `lines` more lines; true once the rendering is whole.
+        bool makeLines(uint64_t lines);
+        bool isWhole() const { return !m_next; }
+        // The whole rendering (none without a line collection), once whole; made whole first
+        // when it is not.
+        std::optional<std::u16string> take();
+
+      private:
+        friend class NKLineCollectionExporter;
+        // Makes the next lines; true once it has made its last.
+        std::function<bool(std::u16string& text, uint64_t lines)> m_next;
+        std::u16string m_text;
+        bool m_none = false;
+    };
+    Rendering HTMLSourceWithStyleInParts(const NKLineCollectionExporterHTMLStyle& style);
+    Rendering HTMLSourceWithInlinedStyleInParts(const NKLineCollectionExporterHTMLStyle& style);
+    Rendering columnatedTextInParts(const std::optional<std::u16string>& separator,
+                                    const std::optional<std::u16string>& fieldEncloser,
+                                    const NSIndexSet* lineIndexes, bool headerRow);
+    Rendering CSVTextInParts(const NSIndexSet* lineIndexes, bool headerRow);
+
   private:
     // The options answers are written with: a line's own changed by `mark`, made again only
     // when a line's options differ from the last ones.
@@ -115,7 +142,21 @@ class NKLineCollectionExporter {
         std::shared_ptr<NCResultFormattingOptions> options;
     };
 
-    void appendBodyHTML(std::u16string& html, const NKLineCollectionExporterHTMLStyle* style);
+    // Where a page's rows have got to.
+    struct PageRows {
+        explicit PageRows(std::optional<uint64_t> characterLimit);
+        uint64_t next = 0;
+        uint64_t rows = 0;
+        std::optional<uint64_t> charactersLeft;
+        AnswerOptions answerOptions;
+    };
+    Rendering HTMLSourceInParts(const std::optional<std::u16string>& css,
+                                std::optional<NKLineCollectionExporterHTMLStyle> style);
+    void appendBodyStart(std::u16string& html, const NKLineCollectionExporterHTMLStyle* style);
+    // Up to `lines` more lines' rows; true once the last line's row is written.
+    bool appendBodyRows(std::u16string& html, const NKLineCollectionExporterHTMLStyle* style,
+                        PageRows& progress, uint64_t lines);
+    void appendBodyEnd(std::u16string& html, const NKLineCollectionExporterHTMLStyle* style);
     // Takes the characters it shows from `charactersLeft` when there is a bound.
     void appendExpressionHTML(std::u16string& html, NCLine& line,
                               std::optional<uint64_t>& charactersLeft);
@@ -131,10 +172,8 @@ class NKLineCollectionExporter {
                          std::u16string_view text, uint64_t lineIndex);
     void appendAnswerHTML(std::u16string& html, NCLine& line, AnswerOptions& cache);
     std::u16string statisticHTML();
-    std::optional<std::u16string> columnatedText(const std::u16string& separator,
-                                                 const std::u16string& encloser,
-                                                 const NSIndexSet* lineIndexes, bool headerRow,
-                                                 bool rfc4180);
+    Rendering columnatedText(const std::u16string& separator, const std::u16string& encloser,
+                             const NSIndexSet* lineIndexes, bool headerRow, bool rfc4180);
 
     std::shared_ptr<NCLineCollection> m_lineCollection;
     bool m_skipEmptyLines = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 
+#include "Diagnostics.h"
 #include "NCLineEvaluator.h"
 #include "NCLineExpressionParser.h"
 #include "NCParsedExpression.h"
@@ -34,9 +35,9 @@ void NKLineCollectionSyntaxFormatter::formatLinesAtIndexes(const NSIndexSet& ind
 
     for (uint64_t index : indexes.indexes()) {
         if (index >= count) {
-            NKLog("Warning! Text view being asked to reformat line %" PRIu64
-                  " which is beyond the count",
-                  index);
+            Diagnostics::faultf("Warning! Text view being asked to reformat line %" PRIu64
+                                " which is beyond the count",
+                                index);
             return;
         }
         std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
@@ -105,7 +106,7 @@ void NKLineCollectionSyntaxFormatter::forEachTokenOfLine(NCLine& line, NSRange l
             range.length = std::min(range.length, end - range.location);
         }
         if (range.location + range.length > end) {
-            NKLog(
+            Diagnostics::faultf(
                 "Warning! Critical error with formatLines: the expression parser is giving "
                 "us a token range ({%" PRIu64 ", %" PRIu64
                 "}) that goes beyond the range "

@@ -38,9 +38,12 @@ PlistPtr NKPasteboardHelper::pasteboardDataForCopyAtPresentPosition() {
     PlistPtr lines = plf::array();
     if (!m_metrics || !m_lineCollection) return lines;
     for (NSRange selected : m_metrics->selectedRanges()) {
-        const NSRange indexes = m_metrics->indexRangeOfLinesContainingRange(selected);
-        if (indexes.location == NSNotFound) continue;
-        for (uint64_t i = indexes.location; i < indexes.location + indexes.length; ++i) {
+        // A selection that holds a line's break reaches the start of the next line: that line
+        // comes too, with nothing of its text, so that the lines joined again end with the break
+        // as the selection did.
+        const std::optional<NSIndexSet> indexes = m_metrics->indexesOfLinesTouchedByRange(selected);
+        if (!indexes || indexes->empty()) continue;
+        for (uint64_t i : indexes->indexes()) {
             std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(i);
             if (!line) continue;
             const NSRange lineRange = m_metrics->rangeOfLineAtIndex(i, false);
@@ -155,6 +158,10 @@ std::vector<std::shared_ptr<NCLine>> NKPasteboardHelper::pastedlinesForPasteboar
     }
     const uint64_t current = m_metrics ? m_metrics->indexOfCurrentLine() : 0;
     const NSRange pasted = {current, lines.size()};
+    // Copied lines that ended with a line break end with an empty line: the line the break
+    // leads to, which holds nothing of the copy.
+    const bool endsWithLineBreak =
+        lines.size() >= 2 && lines.back()->expressionString().value_or(u"").empty();
     for (size_t j = 0; j < lines.size(); ++j) {
         NCLine& line = *lines[j];
         const NCPropertyListValue* info = infos[j].get();
@@ -175,8 +182,9 @@ std::vector<std::shared_ptr<NCLine>> NKPasteboardHelper::pastedlinesForPasteboar
                 if (identifier && identifier->isString() && m_lineCollection)
                     referenced = m_lineCollection->lineWithIdentifier(identifier->string());
             }
-            const int64_t newOffset = newOffsetForOldLineIndex(
-                oldIndex.value_or(newIndex), newIndex, offset, referenced, pasted);
+            const int64_t newOffset =
+                newOffsetForOldLineIndex(oldIndex.value_or(newIndex), newIndex, offset, referenced,
+                                         pasted, endsWithLineBreak);
             if (newOffset == offset) continue;
             if (!text) text = line.expression()->originalString().value_or(u"");
             const NSRange range = (*token)->range();
@@ -191,13 +199,16 @@ std::vector<std::shared_ptr<NCLine>> NKPasteboardHelper::pastedlinesForPasteboar
 
 int64_t NKPasteboardHelper::newOffsetForOldLineIndex(
     int64_t oldIndex, int64_t newIndex, int64_t oldOffset,
-    const std::shared_ptr<NCLine>& previouslyReferencedLine, NSRange rangeOfPastedLines) {
+    const std::shared_ptr<NCLine>& previouslyReferencedLine, NSRange rangeOfPastedLines,
+    bool endsWithLineBreak) {
     const int64_t x =
         previouslyReferencedLine ? static_cast<int64_t>(previouslyReferencedLine->index()) : 0;
     const int64_t s = static_cast<int64_t>(rangeOfPastedLines.location);
     const int64_t k = static_cast<int64_t>(rangeOfPastedLines.length);
     const int64_t target = newIndex + oldOffset;
-    if (x != oldIndex && target >= s && target - s < k) return oldOffset;
+    // The line a final line break leads to holds none of the pasted lines.
+    const int64_t block = endsWithLineBreak && k >= 2 ? k - 1 : k;
+    if (x != oldIndex && target >= s && target - s < block) return oldOffset;
     if (previouslyReferencedLine) return (s < x ? x + k - 1 : x) - newIndex;
     return oldOffset + oldIndex - newIndex;
 }

@@ -38,7 +38,9 @@ class NKPasteboardHelper {
     NKPasteboardHelperDelegate* delegate() const { return m_delegate; }
     void setDelegate(NKPasteboardHelperDelegate* delegate) { m_delegate = delegate; }
 
-    // An array of line dictionaries for the selected ranges.
+    // An array of line dictionaries for the selected ranges: the lines' texts joined with line
+    // breaks are the selected text (a selection that ends with a line break ends with an empty
+    // line).
     PlistPtr pasteboardDataForCopyAtPresentPosition();
     // New lines, not yet in any collection, placed from the current line on; none for data
     // that is not an array.
@@ -50,9 +52,12 @@ class NKPasteboardHelper {
     std::shared_ptr<NCLine> lineForDictionary(
         const NCPropertyListValue& dictionary,
         std::shared_ptr<const NCPropertyListValue>* otherInfo);
+    // `endsWithLineBreak`: the last pasted line is the empty one a copied final line break
+    // leads to, which no reference points into as into the pasted lines.
     static int64_t newOffsetForOldLineIndex(int64_t oldIndex, int64_t newIndex, int64_t oldOffset,
                                             const std::shared_ptr<NCLine>& previouslyReferencedLine,
-                                            NSRange rangeOfPastedLines);
+                                            NSRange rangeOfPastedLines,
+                                            bool endsWithLineBreak = false);
 
   private:
     std::shared_ptr<NCLineCollection> m_lineCollection;

@@ -1,5 +1,8 @@
 #include "NKResultFormattingHelper.h"
 
+#include <algorithm>
+#include <string>
+
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptionsContextualizer.h"
 #include "NCUnit.h"
@@ -21,6 +24,40 @@ std::optional<std::u16string> NKResultFormattingHelper::formattedResultForLine(N
     if (!result) return std::nullopt;
     std::shared_ptr<NCResultFormattingOptions> options = bestResultFormattingOptionsForLine(line);
     return NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
+}
+
+std::optional<std::u16string> NKResultFormattingHelper::plainValueForLine(NCLine& line) {
+    std::shared_ptr<NCResult> result = line.shownResult();
+    if (!result || result->resultType() != NCResultTypeValue) return std::nullopt;
+    // The value's digits are the result's own text, every one of them: formatted, its last
+    // digit would be rounded from the more precise value behind it, and differ.
+    std::u16string number = result->completeStringValue().value_or(u"");
+    if (number.empty()) return std::nullopt;
+    std::shared_ptr<NCResultFormattingOptions> options =
+        line.formattingOptions() ? line.formattingOptions()->copy()
+                                 : std::make_shared<NCResultFormattingOptions>();
+    std::replace(number.begin(), number.end(), u'.', options->decimalPlaceCharacter);
+    // The unit (a currency's sign before, a unit's name after) and the percent sign, as the
+    // answer writes them around the number.
+    options->thousandsSeparator = false;
+    options->scientificNotationMode = 0;
+    options->trailingZeros = false;
+    options->displayBase = 10;
+    options->setDisplayFormat(NCDisplayFormatNormal);
+    options->setPrecisionMode(0);
+    options->setSignificantDigits(0);
+    options->showPercentSign = true;
+    options->showUnit = true;
+    const std::optional<std::u16string> whole =
+        NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
+    options->showUnit = false;
+    options->showPercentSign = false;
+    const std::optional<std::u16string> bare =
+        NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
+    if (!whole || !bare || bare->empty()) return number;
+    const size_t at = whole->find(*bare);
+    if (at == std::u16string::npos) return number;
+    return whole->substr(0, at) + number + whole->substr(at + bare->size());
 }
 
 std::optional<NSAttributedString> NKResultFormattingHelper::attributedFormattedResultForLine(

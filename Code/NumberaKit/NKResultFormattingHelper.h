@@ -18,6 +18,11 @@ class NKResultFormattingHelper {
     static std::shared_ptr<NCResultFormattingOptions> bestResultFormattingOptionsForLine(
         NCLine& line);
     static std::optional<std::u16string> formattedResultForLine(NCLine& line);
+    // The line's value as text that another program (or this one) reads back as the same
+    // value: every digit the value holds, in decimal, without grouping, scientific notation,
+    // fractions or degrees, with its unit; none for a line without a value. A copied reference
+    // goes out as this: the rounded answer the token shows would compute another number.
+    static std::optional<std::u16string> plainValueForLine(NCLine& line);
     // An error shows its message; a value its formatted text, scientific notation in its
     // parts (base string and exponent at the options' scales, the exponent raised); anything
     // else is none.

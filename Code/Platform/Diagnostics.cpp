@@ -68,6 +68,18 @@ void errorf(const char* formatText, ...) {
     write(Stream::error, message);
 }
 
+void fault(const std::string& message) { write(Stream::error, kFaultMarker + message); }
+
+void faultf(const char* formatText, ...) {
+    va_list arguments;
+    va_start(arguments, formatText);
+    std::string message = format(formatText, arguments);
+    va_end(arguments);
+    fault(message);
+}
+
+bool isFaultLine(const std::string& line) { return line.rfind(kFaultMarker, 0) == 0; }
+
 Sink setSink(Sink sink) {
     std::lock_guard<std::mutex> lock(sinkMutex());
     Sink previous = std::move(installedSink());

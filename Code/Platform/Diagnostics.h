@@ -22,6 +22,16 @@ void writef(Stream stream, const char* format, ...) __attribute__((format(printf
 inline void error(const std::string& message) { write(Stream::error, message); }
 void errorf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A fault: something the program's own bookkeeping should never let happen did (a row redrawn
+// that is gone, a reference that lost its token). Written to standard error as the message
+// after this marker, so that whoever reads the log (the desktop tests) tells a fault from a
+// remark without knowing every message.
+inline constexpr const char* kFaultMarker = "[fault] ";
+void fault(const std::string& message);
+void faultf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Whether a line of a log tells of a fault (it begins with the marker).
+bool isFaultLine(const std::string& line);
+
 // Installs a sink for the whole process; an empty one returns to the default. Answers the sink
 // it replaces (empty for the default).
 Sink setSink(Sink sink);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <utility>
 
 #include "Diagnostics.h"
@@ -41,6 +42,18 @@ int injected(Step step, const std::string& path) {
     return fault ? fault(step, path) : 0;
 }
 
+// Never destroyed: files are still written while the program's other statics go at its end
+// (the settings written as they are destroyed).
+std::mutex& recordsMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::string& recordsFolder() {
+    static auto* folder = new std::string;
+    return *folder;
+}
+
 bool fail(Error* error, const std::string& path, Step step, int number, std::string reason = {}) {
     if (error) {
         error->path = path;
@@ -55,6 +68,82 @@ bool fail(Error* error, const std::string& path, Step step, int number, std::str
 // puts in.
 constexpr std::string_view kInfix = ".saving-";
 constexpr size_t kUniqueLength = 6;
+
+// The record of one temporary file while it exists: a file of the records folder holding the
+// temporary file's full path, written before the temporary file is made, so that no moment
+// passes in which the file exists unrecorded. Best effort: a write goes on without it.
+class TemporaryFileRecord {
+  public:
+    TemporaryFileRecord() {
+        std::lock_guard lock(recordsMutex());
+        m_folder = recordsFolder();
+    }
+    ~TemporaryFileRecord() {
+        if (!m_path.empty()) ::unlink(m_path.c_str());
+    }
+    TemporaryFileRecord(const TemporaryFileRecord&) = delete;
+    TemporaryFileRecord& operator=(const TemporaryFileRecord&) = delete;
+
+    // The temporary file will be made at this path (a full one): the record names it now.
+    void note(const std::string& temporary) {
+        if (m_folder.empty()) return;
+        const std::string line = temporary + "\n";
+        int descriptor = -1;
+        if (m_path.empty()) {
+            ::mkdir(m_folder.c_str(), 0700);
+            std::string path = m_folder + "/write-XXXXXX";
+            descriptor = ::mkostemp(path.data(), O_CLOEXEC);
+            if (descriptor < 0) return;
+            m_path = path;
+        } else {
+            descriptor = ::open(m_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (descriptor < 0) return;
+        }
+        const bool written =
+            ::write(descriptor, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        ::close(descriptor);
+        if (!written) {
+            ::unlink(m_path.c_str());
+            m_path.clear();
+        }
+    }
+
+  private:
+    std::string m_folder;
+    std::string m_path;
+};
+
+// Makes the temporary file at the path, its last six characters (XXXXXX) chosen here as
+// mkostemp would, each name recorded before a file is made under it. The descriptor, or -1
+// with errno set.
+int makeRecordedTemporaryFile(std::string& temporary, TemporaryFileRecord& record) {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}() ^ static_cast<uint64_t>(::getpid())
+                                                                     << 32};
+    const size_t unique = temporary.size() - kUniqueLength;
+    // The record holds a full path: the folder as the system names it.
+    const size_t slash = temporary.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : temporary.substr(0, slash);
+    if (folder.empty()) folder = "/";
+    char* real = ::realpath(folder.c_str(), nullptr);
+    const std::string fullFolder = real ? std::string(real) : std::string();
+    std::free(real);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (size_t i = 0; i < kUniqueLength; ++i)
+            temporary[unique + i] = kLetters[random() % (sizeof kLetters - 1)];
+        struct stat existing;
+        if (::lstat(temporary.c_str(), &existing) == 0) continue;
+        if (!fullFolder.empty())
+            record.note(fullFolder + "/" +
+                        temporary.substr(slash == std::string::npos ? 0 : slash + 1));
+        const int descriptor =
+            ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 std::pair<std::string, std::string> folderAndName(const std::string& target) {
     const size_t slash = target.find_last_of('/');
@@ -191,8 +280,17 @@ bool write(const std::string& path, std::string_view bytes, Error* error, const 
     const auto [folder, name] = folderAndName(target);
     std::string temporary = folder + "/" + temporaryPrefix(name) + std::string(kUniqueLength, 'X');
     number = injected(Step::create, path);
-    const int descriptor = number ? -1 : ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0) return fail(error, path, Step::create, number ? number : errno);
+    // Gone with the temporary file, renamed or removed, however this ends.
+    TemporaryFileRecord record;
+    const int descriptor = number ? -1 : makeRecordedTemporaryFile(temporary, record);
+    if (descriptor < 0) {
+        number = number ? number : errno;
+        // The new file goes into the folder first: a refusal there is the folder's.
+        if (number == EACCES || number == EPERM)
+            return fail(error, path, Step::create, number,
+                        "you may not write into the folder “" + folder + "”");
+        return fail(error, path, Step::create, number);
+    }
     // Held while the file is written: a write still running is told from one that was killed.
     ::flock(descriptor, LOCK_EX | LOCK_NB);
 
@@ -239,6 +337,53 @@ bool write(const std::string& path, std::string_view bytes, Error* error, const 
         Diagnostics::errorf("Warning: the folder of '%s' could not be flushed to disk: %s",
                             path.c_str(), reasonOfErrorNumber(number).c_str());
     return true;
+}
+
+void setTemporaryFileRecords(const std::string& folder) {
+    std::lock_guard lock(recordsMutex());
+    recordsFolder() = folder;
+}
+
+size_t removeRecordedTemporaryFiles(const std::string& folder) {
+    if (folder.empty()) return 0;
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) return 0;
+    size_t removed = 0;
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        if (name.rfind("write-", 0) != 0) continue;
+        const std::string record = folder + "/" + name;
+        std::string temporary;
+        {
+            std::ifstream in(record);
+            std::getline(in, temporary);
+        }
+        const size_t slash = temporary.find_last_of('/');
+        bool keepRecord = false;
+        if (slash != std::string::npos && temporary.front() == '/' &&
+            isTemporaryFileName(std::string_view(temporary).substr(slash + 1))) {
+            const int descriptor =
+                ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (descriptor >= 0) {
+                struct stat status;
+                // A write still running holds its file's lock: its record stays.
+                if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+                    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+                        keepRecord = true;
+                    } else if (::unlink(temporary.c_str()) == 0) {
+                        ++removed;
+                        Diagnostics::errorf(
+                            "Removed the temporary file of an unfinished save: '%s'",
+                            temporary.c_str());
+                    }
+                }
+                ::close(descriptor);
+            }
+        }
+        if (!keepRecord) ::unlink(record.c_str());
+    }
+    ::closedir(directory);
+    return removed;
 }
 
 size_t removeStaleTemporaryFiles(const std::string& path) {

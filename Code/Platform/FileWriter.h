@@ -7,7 +7,8 @@
 //
 // A write killed half-way leaves its temporary file; it is locked while the write runs, so the
 // next write to the same target (or removeStaleTemporaryFiles) tells it from a running one and
-// removes it.
+// removes it. A program that keeps records of its temporary files (setTemporaryFileRecords)
+// finds those it left anywhere at its next start (removeRecordedTemporaryFiles).
 #ifndef NUMBERA_PLATFORM_FILE_WRITER_H
 #define NUMBERA_PLATFORM_FILE_WRITER_H
 
@@ -52,6 +53,15 @@ bool write(const std::string& path, std::string_view bytes, Error* error = nullp
 // The temporary files of writes of the target that were killed before they finished (those
 // no running write holds) are removed; answers how many went.
 size_t removeStaleTemporaryFiles(const std::string& path);
+
+// From now on each write records where its temporary file is, in a file of its own in the
+// folder (made when missing), for as long as the temporary file exists; empty records nothing.
+// A record that cannot be written does not stop the write.
+void setTemporaryFileRecords(const std::string& folder);
+// The temporary files the folder's records name that no running write holds are removed, with
+// their records; answers how many files went. Nothing else is ever removed: a record naming a
+// file that is not a temporary file of a write (by its name) only loses its record.
+size_t removeRecordedTemporaryFiles(const std::string& folder);
 
 // Whether the name is that of a temporary file of some write (a hidden ".…saving-XXXXXX").
 bool isTemporaryFileName(std::string_view name);

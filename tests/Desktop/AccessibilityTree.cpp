@@ -1,11 +1,18 @@
 #include "AccessibilityTree.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
+#include <QTimer>
 #include <atomic>
+#include <optional>
 #include <sstream>
 
 #include "DesktopWaiting.h"
@@ -20,6 +27,8 @@ const char* const kAccessible = "org.a11y.atspi.Accessible";
 const char* const kComponent = "org.a11y.atspi.Component";
 const char* const kText = "org.a11y.atspi.Text";
 const char* const kAction = "org.a11y.atspi.Action";
+// How long a program that did not answer is given for each further question.
+constexpr double kSilentSeconds = 0.5;
 
 std::vector<std::pair<std::string, std::string>> references(const QVariant& value) {
     std::vector<std::pair<std::string, std::string>> list;
@@ -77,6 +86,27 @@ Rect rectangle(const QVariant& value) {
     return area;
 }
 
+// The program's reply to the call, or none when it gave none within the time. The wait is the
+// test's own: the bus's timeout for a call is not to be relied on (a reply that comes in just
+// before a blocking call starts waiting can leave it waiting for ever), and a test is to fail,
+// not hang, when a program never answers. The test program's events are handled meanwhile.
+std::optional<QDBusMessage> callWithin(const QDBusConnection& connection,
+                                       const QDBusMessage& message, int milliseconds) {
+    const QDBusPendingCall pending = connection.asyncCall(message, milliseconds);
+    if (!pending.isFinished()) {
+        QDBusPendingCallWatcher watcher(pending);
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(milliseconds);
+        if (!watcher.isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!pending.isFinished()) return std::nullopt;
+    return pending.reply();
+}
+
 bool answered(const QDBusMessage& reply) {
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
 }
@@ -110,11 +140,12 @@ AccessibilityTree::AccessibilityTree(const std::string& sessionBus) {
     QString address;
     waitUntil(
         [&] {
-            const QDBusMessage reply =
-                session.call(QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
-                                                            "org.a11y.Bus", "GetAddress"),
-                             QDBus::Block, 2000);
-            if (answered(reply)) address = reply.arguments()[0].toString();
+            const auto reply =
+                callWithin(session,
+                           QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus",
+                                                          "org.a11y.Bus", "GetAddress"),
+                           2000);
+            if (reply && answered(*reply)) address = reply->arguments()[0].toString();
             return !address.isEmpty();
         },
         30);
@@ -147,8 +178,24 @@ QDBusMessage AccessibilityTree::ask(const std::string& bus, const std::string& p
         QDBusMessage::createMethodCall(QString::fromStdString(bus), QString::fromStdString(path),
                                        QLatin1String(interface), QLatin1String(method));
     message.setArguments(arguments);
-    return QDBusConnection(QString::fromStdString(m_connectionName))
-        .call(message, QDBus::BlockWithGui, static_cast<int>(seconds * 1000));
+    // A program that stopped answering costs one wait, not one per question: until it answers
+    // again it is given a moment only.
+    const bool silent = m_silent.count(bus) != 0;
+    const int milliseconds = static_cast<int>((silent ? kSilentSeconds : seconds) * 1000);
+    const std::optional<QDBusMessage> reply = callWithin(
+        QDBusConnection(QString::fromStdString(m_connectionName)), message, milliseconds);
+    if (reply) {
+        m_silent.erase(bus);
+        return *reply;
+    }
+    const std::string what = std::string(interface) + "." + method + " of " + path + " on " + bus;
+    if (!silent) {
+        m_silent.insert(bus);
+        ADD_FAILURE() << "the program never answered " << what << " within " << seconds
+                      << " s: its accessibility tree cannot be read";
+    }
+    return message.createErrorReply(QDBusError::Timeout,
+                                    QString::fromStdString("no answer to " + what));
 }
 
 QVariant AccessibilityTree::property(const Accessible& element, const char* interface,

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,10 @@ class AccessibilityTree {
     friend class Accessible;
 
     // A method call on an element, answered by the program; an error message when the element
-    // is gone or the program does not answer within `seconds`. The test program's own event
-    // loop runs meanwhile: the program asked may be the test program itself.
+    // is gone or the program does not answer within `seconds`, which fails the case (a program
+    // that no longer answers fails it once, and is asked again without the long wait). The
+    // test program's own event loop runs meanwhile: the program asked may be the test program
+    // itself.
     QDBusMessage ask(const std::string& bus, const std::string& path, const char* interface,
                      const char* method, const QVariantList& arguments = {},
                      double seconds = 10) const;
@@ -120,6 +123,8 @@ class AccessibilityTree {
     std::string m_error;
     std::string m_connectionName;
     mutable std::map<std::string, pid_t> m_processes;
+    // The programs that did not answer the last question asked of them, by their bus names.
+    mutable std::set<std::string> m_silent;
 };
 
 }  // namespace Desktop

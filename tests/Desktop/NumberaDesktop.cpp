@@ -4,12 +4,14 @@
 
 #include <QSettings>
 #include <QString>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "DesktopServer.h"
 #include "DesktopWaiting.h"
+#include "Diagnostics.h"
 
 #ifndef NUMBERA_APP_PROGRAM
 #define NUMBERA_APP_PROGRAM "numbera"
@@ -108,6 +110,11 @@ std::map<std::string, std::string> Home::environment() const {
             {"QT_QPA_PLATFORM", "xcb"},
             // No desktop's theme or input method: the same look on every machine.
             {"QT_QPA_PLATFORMTHEME", ""},
+            // No desktop named, none of its themes: a case that tests a desktop's palette
+            // names it.
+            {"XDG_CURRENT_DESKTOP", ""},
+            {"KDE_SESSION_VERSION", ""},
+            {"GTK_THEME", ""},
             {"QT_IM_MODULE", ""},
             {"XMODIFIERS", ""},
             // No web browser: a mail or a page handed to the desktop opens nothing (a test
@@ -140,6 +147,29 @@ std::string Home::previewText(const std::string& documentPath, const std::string
     if (preview.exitStatus() != 0)
         return "(the previewer " + preview.describeEnd() + ": " + preview.errors() + ")";
     return preview.output();
+}
+
+std::vector<std::string> Home::programLogs() const {
+    // Named by the launch's number (numbera-<n>.log), counted across the homes of a run.
+    std::vector<std::pair<int, std::string>> numbered;
+    std::error_code ignored;
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_path, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("numbera-", 0) != 0 || entry.path().extension() != ".log") continue;
+        numbered.emplace_back(std::atoi(name.c_str() + 8), entry.path().string());
+    }
+    std::sort(numbered.begin(), numbered.end());
+    std::vector<std::string> logs;
+    for (const auto& [number, path] : numbered) logs.push_back(path);
+    return logs;
+}
+
+std::vector<std::string> faultLines(const std::string& log) {
+    std::vector<std::string> faults;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (Diagnostics::isFaultLine(line)) faults.push_back(line);
+    return faults;
 }
 
 App::App(Home& home, XSession& x, const Options& options) : m_x(x) {

@@ -49,6 +49,9 @@ class Home {
     std::string previewText(const std::string& documentPath,
                             const std::string& format = "text") const;
 
+    // The logs of the program's launches in this home, in launch order.
+    std::vector<std::string> programLogs() const;
+
   private:
     std::string m_path;
 };
@@ -107,6 +110,10 @@ std::string testPluginFolder();
 
 // The stacks of a running process's threads, through gdb; empty without it.
 std::string threadStacks(pid_t pid);
+
+// The lines of a log in which the program tells of a fault of its own: they begin with the
+// marker its diagnostics put before every fault.
+std::vector<std::string> faultLines(const std::string& log);
 
 // Whether a title starts with a text.
 bool titleStartsWith(const std::string& title, const std::string& start);

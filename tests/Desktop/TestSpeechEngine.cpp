@@ -1,7 +1,9 @@
 // A speech engine for the tests' desktop: it speaks nothing, and appends each text it is given
 // to speak, one line each, to the file named by NUMBERA_TEST_SPEECH_LOG. Found before the
 // system's engines (its priority is higher) when its folder is in QT_PLUGIN_PATH, so that a
-// test reads what the program handed to the desktop's speech engine.
+// test reads what the program handed to the desktop's speech engine. With NUMBERA_TEST_SPEECH_FAILS
+// set it fails as an engine without a sound device does: it takes the text, then turns to its
+// error state.
 #include <QFile>
 #include <QLocale>
 #include <QTextToSpeechEngine>
@@ -23,6 +25,13 @@ class TestSpeechEngine : public QTextToSpeechEngine {
     void say(const QString& text) override {
         QFile log(qEnvironmentVariable("NUMBERA_TEST_SPEECH_LOG"));
         if (log.open(QIODevice::Append)) log.write(text.toUtf8() + '\n');
+        if (!qEnvironmentVariableIsEmpty("NUMBERA_TEST_SPEECH_FAILS")) {
+            QTimer::singleShot(100, this, [this] {
+                m_error = QTextToSpeech::ErrorReason::Playback;
+                setState(QTextToSpeech::Error);
+            });
+            return;
+        }
         setState(QTextToSpeech::Speaking);
         // As long as a short sentence takes to say.
         QTimer::singleShot(1500, this, [this] { setState(QTextToSpeech::Ready); });
@@ -42,10 +51,11 @@ class TestSpeechEngine : public QTextToSpeechEngine {
     QVoice voice() const override { return {}; }
     bool setVoice(const QVoice&) override { return true; }
     QTextToSpeech::State state() const override { return m_state; }
-    QTextToSpeech::ErrorReason errorReason() const override {
-        return QTextToSpeech::ErrorReason::NoError;
+    QTextToSpeech::ErrorReason errorReason() const override { return m_error; }
+    QString errorString() const override {
+        return m_error == QTextToSpeech::ErrorReason::NoError ? QString()
+                                                              : QStringLiteral("no sound device");
     }
-    QString errorString() const override { return {}; }
 
   private:
     void setState(QTextToSpeech::State state) {
@@ -55,6 +65,7 @@ class TestSpeechEngine : public QTextToSpeechEngine {
     }
 
     QTextToSpeech::State m_state = QTextToSpeech::Ready;
+    QTextToSpeech::ErrorReason m_error = QTextToSpeech::ErrorReason::NoError;
 };
 
 }  // namespace

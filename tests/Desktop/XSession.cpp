@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -66,9 +67,7 @@ std::string Rect::toString() const {
 }
 
 bool WindowInfo::hasState(const std::string& state) const {
-    for (const std::string& s : states)
-        if (s == state) return true;
-    return false;
+    return std::find(states.begin(), states.end(), state) != states.end();
 }
 
 // The owner of one selection: a connection and a thread of its own that answer requests for
@@ -235,6 +234,9 @@ std::optional<WindowInfo> XSession::window(WindowId id) const {
     }
     Window transient = 0;
     if (XGetTransientForHint(m_display, id, &transient)) info.transientFor = transient;
+    // flags, functions, decorations, input mode, status; the functions count when flag 1 is set.
+    const auto motif = cardinals(id, "_MOTIF_WM_HINTS");
+    info.motifFunctions = motif.size() >= 2 && (motif[0] & 1) ? motif[1] : MotifAll;
     return info;
 }
 

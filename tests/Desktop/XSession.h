@@ -50,7 +50,21 @@ struct WindowInfo {
     std::vector<std::string> states;  // _NET_WM_STATE without its prefix: "HIDDEN", "MODAL"…
     std::string type;                 // _NET_WM_WINDOW_TYPE without its prefix: "NORMAL"…
     WindowId transientFor = 0;
+    // What the program asks of the desktop in _MOTIF_WM_HINTS: the functions its title bar
+    // offers (a MotifFunction's bits; all of them when it asks for none in particular).
+    unsigned long motifFunctions = 0;
     bool hasState(const std::string& state) const;
+};
+
+// The functions of _MOTIF_WM_HINTS, which most desktops offer as title bar buttons (the tests'
+// window manager offers every button all the same).
+enum MotifFunction : unsigned long {
+    MotifAll = 1,
+    MotifResize = 2,
+    MotifMove = 4,
+    MotifMinimize = 8,
+    MotifMaximize = 16,
+    MotifClose = 32
 };
 
 enum class Selection { clipboard, primary };

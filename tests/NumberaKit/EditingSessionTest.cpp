@@ -671,6 +671,66 @@ TEST_P(RandomEditing, RandomEditsKeepLinesAndReferencesInStep) {
 // Selections that disagree with the edit and ranges past the text come from a confused
 // caller, never from the text view; they must still neither crash nor corrupt memory, and
 // the synchronisation rule must catch any line count that went astray.
+// Text dragged from one place of the document to another goes as a removal and then an
+// insertion: a whole line it takes is removed, and the references of other lines to it turn
+// null. Noted before the move, they follow its text to where it landed, in the kind they were;
+// a line only part of which moved, or lines the move did not reach, keep theirs as they are.
+TEST_F(EditingSession, AReferenceToADraggedLineFollowsIt) {
+    const std::u16string abs1 = NCExpression::absoluteLineReferenceTokenWithIndex(1);
+    struct Move {
+        const char* what;
+        std::vector<std::u16string> lines;
+        NSRange taken;
+        uint64_t landing;  // where the text goes, in the text after the removal
+        std::vector<std::u16string> linesAfter;
+    };
+    const Move moves[] = {
+        {"a line with its break, to the top",
+         {u"3", u"10", u"4", rel(-2) + u"*2"},
+         {2, 3},
+         0,
+         {u"10", u"3", u"4", rel(-3) + u"*2"}},
+        {"a line with the break before it, to the end",
+         {u"5", u"2", rel(-1) + u"*3", u"7"},
+         {1, 2},
+         6 + rel(-1).size(),
+         {u"5", rel(2) + u"*3", u"7", u"2"}},
+        {"a line an absolute reference names, down past another",
+         {u"3", u"10", u"4", abs1 + u"+1"},
+         {2, 3},
+         4,
+         {u"3", u"4", u"10", NCExpression::absoluteLineReferenceTokenWithIndex(2) + u"+1"}},
+        {"part of a line: the line stays, and so does the reference",
+         {u"3", u"10", u"4", rel(-2) + u"*2"},
+         {3, 1},
+         0,
+         {u"03", u"1", u"4", rel(-2) + u"*2"}},
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.what);
+        std::u16string text;
+        for (size_t i = 0; i < move.lines.size(); ++i) text += (i ? u"\n" : u"") + move.lines[i];
+        Session session(text);
+        session.collection->evaluateLines();
+        const std::u16string moved = text.substr(move.taken.location, move.taken.length);
+        const uint64_t first =
+            session.rig.metrics->indexOfLineAtCharacterIndex(move.taken.location);
+        const uint64_t last =
+            session.rig.metrics->indexOfLineAtCharacterIndex(NSMaxRange(move.taken));
+        const auto held = session.controller.referencesToLines({first, last - first + 1});
+        session.edit(move.taken, move.taken, u"");
+        session.edit({move.landing, 0}, {move.landing, 0}, moved);
+        const uint64_t landed = session.rig.metrics->indexOfLineAtCharacterIndex(move.landing);
+        const bool atLineStart =
+            session.rig.metrics->rangeOfLineAtIndex(landed, false).location == move.landing;
+        session.controller.followMovedLines(held, {first, last - first + 1}, landed, atLineStart);
+        if (const std::optional<NSIndexSet> rewritten = session.editing.takeRewrittenLines())
+            for (uint64_t index : rewritten->indexes()) session.reloadLine(index);
+        EXPECT_EQ(session.collectionLines(), move.linesAfter);
+        EXPECT_EQ(session.rig.metrics->lineStrings(), move.linesAfter);
+    }
+}
+
 TEST_F(EditingSession, InconsistentEditsAreSurvived) {
     const uint32_t seed = test_random::seed(99);
     SCOPED_TRACE(test_random::reproduction(seed));

@@ -2,9 +2,12 @@
 // place, and pasted data treated as untrusted.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "KitTestSupport.h"
 #include "NCExpression.h"
 #include "NKPasteboardHelper.h"
+#include "TestRandom.h"
 
 namespace {
 
@@ -17,6 +20,24 @@ std::shared_ptr<NCLineCollection> collectionOf(const std::vector<std::u16string>
     for (const std::u16string& line : lines)
         collection->addLine(NCLine::lineWithExpressionString(line));
     return collection;
+}
+
+// A helper over the collection and the rig's text, as the window makes one for a copy or paste.
+NKPasteboardHelper helperOver(const std::shared_ptr<NCLineCollection>& collection,
+                              const EditingRig& rig) {
+    NKPasteboardHelper helper;
+    helper.setLineCollection(collection);
+    helper.setMetrics(rig.metrics);
+    return helper;
+}
+
+// The lines a copy written as this property list pastes as.
+std::vector<std::shared_ptr<NCLine>> pastedFromPropertyList(const std::string& xml) {
+    std::string error;
+    auto data = NCPropertyListValue::readFromData(xml, &error);
+    EXPECT_TRUE(data) << error;
+    if (!data) return {};
+    return NKPasteboardHelper().pastedlinesForPasteboardData(*data);
 }
 
 // What the pasteboard does: the array written as XML and read back.
@@ -72,10 +93,7 @@ TEST_P(PasteboardRetarget, KeepsPointingAtTheRightLine) {
     auto collection = collectionOf(kLines);
     EditingRig rig;
     rig.setText(joinLines(kLines), c.copied);
-    NKPasteboardHelper copier;
-    copier.setLineCollection(collection);
-    copier.setMetrics(rig.metrics);
-    PlistPtr data = copier.pasteboardDataForCopyAtPresentPosition();
+    PlistPtr data = helperOver(collection, rig).pasteboardDataForCopyAtPresentPosition();
     std::shared_ptr<const NCPropertyListValue> read = throughPasteboard(data);
     ASSERT_TRUE(read);
 
@@ -87,10 +105,8 @@ TEST_P(PasteboardRetarget, KeepsPointingAtTheRightLine) {
     uint64_t caret = 0;
     for (uint64_t i = 0; i < c.pasteLine; ++i) caret += targetLines[i].size() + 1;
     targetRig.setText(joinLines(targetLines), {caret, 0});
-    NKPasteboardHelper paster;
-    paster.setLineCollection(target);
-    paster.setMetrics(targetRig.metrics);
-    std::vector<std::shared_ptr<NCLine>> lines = paster.pastedlinesForPasteboardData(*read);
+    std::vector<std::shared_ptr<NCLine>> lines =
+        helperOver(target, targetRig).pastedlinesForPasteboardData(*read);
     std::vector<std::u16string> texts;
     for (const auto& line : lines) texts.push_back(line->expressionString().value_or(u"?"));
     ASSERT_EQ(texts.size(), c.expected.size());
@@ -103,6 +119,11 @@ const PasteCase kPasteCases[] = {
     {"AloneFollowsTheLine", {6, 19}, 4, false, {ref(-3) + u"*2"}},
     {"TargetGoneKeepsLineNumber", {6, 19}, 1, true, {ref(0) + u"*2"}},
     {"AboveTheTarget", {6, 19}, 0, false, {ref(1) + u"*2"}},
+    // With its line break the line comes whole, and an empty line after it: the reference
+    // still follows "20", which the empty line is not.
+    {"WholeLineFollowsTheLine", {6, 20}, 4, false, {ref(-3) + u"*2", u""}},
+    {"WholeLineAboveTheTarget", {6, 20}, 0, false, {ref(2) + u"*2", u""}},
+    {"WholeLinesWithTheirTarget", {3, 23}, 4, false, {u"20", ref(-1) + u"*2", u""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, PasteboardRetarget, ::testing::ValuesIn(kPasteCases),
@@ -113,9 +134,7 @@ TEST(PasteboardHelper, CopiesWholeAndPartLines) {
     auto collection = collectionOf(lines);
     EditingRig rig;
     rig.setText(joinLines(lines), {0, 13});  // two lines and "333"
-    NKPasteboardHelper helper;
-    helper.setLineCollection(collection);
-    helper.setMetrics(rig.metrics);
+    NKPasteboardHelper helper = helperOver(collection, rig);
     std::shared_ptr<const NCPropertyListValue> data =
         throughPasteboard(helper.pasteboardDataForCopyAtPresentPosition());
     ASSERT_TRUE(data && data->isArray());
@@ -135,6 +154,59 @@ TEST(PasteboardHelper, CopiesWholeAndPartLines) {
     EXPECT_EQ(data->array()[0]->valueForKey(u"NBLineExpression")->string(), u"");
 }
 
+// The lines' texts joined with line breaks, as a paste puts them in.
+std::u16string joinedTexts(const std::vector<std::shared_ptr<NCLine>>& lines) {
+    std::u16string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += (i ? u"\n" : u"") + lines[i]->expressionString().value_or(u"");
+    return text;
+}
+
+// Whatever is selected, the lines copied and pasted again are the selected text, character for
+// character: a selection that ends with a line break (a whole line taken with Shift+Down) comes
+// back with it, one that starts with one too, and a selection inside one line alone.
+TEST(PasteboardHelper, CopiedLinesAreExactlyTheSelectedText) {
+    const uint32_t seed = test_random::seed(6120);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](uint64_t bound) {
+        return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
+    };
+    const std::vector<std::u16string> pieces = {u"", u"1", u"20", u"3 + 4", u"x = 5", u"7 km"};
+    for (int round = 0, rounds = test_random::rounds(400); round < rounds; ++round) {
+        std::vector<std::u16string> texts;
+        for (uint64_t i = 0, count = 1 + pick(5); i < count; ++i) texts.push_back(pieces[pick(6)]);
+        const std::u16string text = joinLines(texts);
+        const uint64_t from = pick(text.size() + 1);
+        const NSRange selection{from, pick(text.size() - from + 1)};
+        const std::u16string selected = text.substr(selection.location, selection.length);
+        SCOPED_TRACE("text \"" + NKUTF8(text) + "\", selected \"" + NKUTF8(selected) + "\"");
+        auto collection = collectionOf(texts);
+        EditingRig rig;
+        rig.setText(text, selection);
+        NKPasteboardHelper helper = helperOver(collection, rig);
+        std::shared_ptr<const NCPropertyListValue> data =
+            throughPasteboard(helper.pasteboardDataForCopyAtPresentPosition());
+        ASSERT_TRUE(data && data->isArray());
+        const uint64_t at = pick(text.size() + 1);
+        rig.setText(text, {at, 0});
+        EXPECT_EQ(NKUTF8(joinedTexts(helper.pastedlinesForPasteboardData(*data))),
+                  NKUTF8(selected));
+    }
+}
+
+// A copy that an older version wrote, whose last line holds the end of the selection: it
+// pastes as it did, without a line break after it.
+TEST(PasteboardHelper, OlderCopiesPasteAsTheyWere) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
+        "<dict><key>NBLineExpression</key><string>10</string></dict>"
+        "<dict><key>NBLineExpression</key><string>4</string></dict>"
+        "</array></plist>";
+    LogCapture log;
+    EXPECT_EQ(NKUTF8(joinedTexts(pastedFromPropertyList(xml))), "10\n4");
+}
+
 TEST(PasteboardHelper, UntrustedValuesKeepTheDefaults) {
     const std::string xml =
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>"
@@ -149,12 +221,8 @@ TEST(PasteboardHelper, UntrustedValuesKeepTheDefaults) {
         "<dict><key>NBDecimalPlaces</key><integer>99999999999</integer>"
         "<key>NBLineExpression</key><integer>5</integer></dict>"
         "</array></plist>";
-    std::string error;
-    auto data = NCPropertyListValue::readFromData(xml, &error);
-    ASSERT_TRUE(data);
-    NKPasteboardHelper helper;
     LogCapture log;
-    auto lines = helper.pastedlinesForPasteboardData(*data);
+    auto lines = pastedFromPropertyList(xml);
     ASSERT_EQ(lines.size(), 3u);
     auto fresh = NCLine::lineWithExpressionString(u"1");
     const auto& defaults = *fresh->customFormattingOptions();
@@ -176,7 +244,7 @@ TEST(PasteboardHelper, UntrustedValuesKeepTheDefaults) {
     EXPECT_TRUE(log.contains("Warning! Info dict could not be generated"));
 
     NCPropertyListValue notAnArray;
-    EXPECT_TRUE(helper.pastedlinesForPasteboardData(notAnArray).empty());
+    EXPECT_TRUE(NKPasteboardHelper().pastedlinesForPasteboardData(notAnArray).empty());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "NCLineCollection.h"
 #include "NCParsedExpression.h"
 #include "NKLineCollectionSyntaxFormatter.h"
+#include "NKLineReferenceTokens.h"
+#include "NKShownLineText.h"
 #include "UnitsFileTestSupport.h"
 
 namespace {
@@ -76,12 +78,14 @@ bool isReference(const NCExpressionToken& token) {
            token.subType() == NCExpressionTokenSubTypeLineReference;
 }
 
-// The line as the text view shows it: each stored reference one character.
-std::u16string shownText(const std::u16string& stored, const NCExpressionTokenArray& tokens) {
+// The text as the text view shows it: each reference the view finds in its stored form, in a
+// comment or a label too, is one character.
+std::u16string shownText(const std::u16string& stored) {
     std::u16string shown = stored;
-    for (auto it = tokens.rbegin(); it != tokens.rend(); ++it)
-        if (isReference(**it))
-            shown.replace((*it)->range().location, (*it)->range().length, 1, u'\uFFFC');
+    const NCExpressionTokenArray references =
+        NKLineReferenceTokensOfTypeInString(NKStoredLineReferenceKinds, stored);
+    for (auto it = references.rbegin(); it != references.rend(); ++it)
+        shown.replace((*it)->range().location, (*it)->range().length, 1, u'\uFFFC');
     return shown;
 }
 
@@ -95,7 +99,8 @@ class Recorder : public NKLineCollectionSyntaxFormatterDelegate {
     void formatToken(const NCExpressionToken& token, NSRange, const NSAttributedString&, uint64_t,
                      NSAttributedString& destination, NSRange range, void*) override {
         handed.push_back(destination.string().substr(range.location, range.length));
-        expected.push_back(isReference(token) ? u"\uFFFC" : token.string().value_or(u"(none)"));
+        expected.push_back(isReference(token) ? u"\uFFFC"
+                                              : shownText(token.string().value_or(u"(none)")));
     }
     void postFormatLine(NCLine&, NSRange, const NSAttributedString&, NSAttributedString&, NSRange,
                         void*) override {}
@@ -126,7 +131,7 @@ TEST(SyntaxFormatterSymbols, TokensOfRandomLinesLieInsideTheirLinesAndColourThei
             EXPECT_EQ(NKUTF8(token->string().value_or(u"(none)")),
                       NKUTF8(stored.substr(range.location, range.length)));
         }
-        const std::u16string shown = shownText(stored, tokens);
+        const std::u16string shown = shownText(stored);
         Recorder recorder(shown);
         formatter.setDelegate(&recorder);
         NSAttributedString text(shown);

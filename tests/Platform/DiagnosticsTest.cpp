@@ -60,4 +60,21 @@ TEST(Diagnostics, ScopedSinksNestAndASinkMayReportItself) {
     EXPECT_EQ(outer, std::vector<std::string>{"outer"});
 }
 
+TEST(Diagnostics, AFaultIsItsMessageAfterTheMarkerAndOnlyItsLinesReadAsFaults) {
+    testing::internal::CaptureStderr();
+    Diagnostics::faultf("Bug: row %d is gone", 7);
+    Diagnostics::error("Warning: a remark");
+    Diagnostics::error("a remark naming [fault] in its text");
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        error,
+        "[fault] Bug: row 7 is gone\nWarning: a remark\na remark naming [fault] in its text\n");
+    std::vector<std::string> faults;
+    size_t start = 0;
+    for (size_t end; (end = error.find('\n', start)) != std::string::npos; start = end + 1)
+        if (Diagnostics::isFaultLine(error.substr(start, end - start)))
+            faults.push_back(error.substr(start, end - start));
+    EXPECT_EQ(faults, std::vector<std::string>{"[fault] Bug: row 7 is gone"});
+}
+
 }  // namespace

@@ -1,12 +1,15 @@
 // The one file writer: a file is written whole or not at all, whatever step fails and whatever
 // the disk or the folder refuses; the old file stays byte for byte, no temporary file stays,
 // and the error names the file and the reason.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -93,7 +96,20 @@ struct StepFault {
 
 class FileWriterStepFault : public ::testing::TestWithParam<StepFault> {
   protected:
-    void TearDown() override { FileWriter::setFaultForTesting({}); }
+    void SetUp() override { FileWriter::setTemporaryFileRecords(m_records.path()); }
+    void TearDown() override {
+        FileWriter::setFaultForTesting({});
+        FileWriter::setTemporaryFileRecords({});
+    }
+    // The records of temporary files left: none once a write has ended, however it ended.
+    size_t recordsLeft() const {
+        std::error_code ignored;
+        return static_cast<size_t>(std::distance(fs::directory_iterator(m_records.path(), ignored),
+                                                 fs::directory_iterator()));
+    }
+
+  private:
+    TemporaryFolder m_records;
 };
 
 TEST_P(FileWriterStepFault, LeavesTheOldFileAndNoTemporaryFile) {
@@ -110,16 +126,25 @@ TEST_P(FileWriterStepFault, LeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_EQ(error.path, path);
     EXPECT_EQ(error.step, fault.step);
     EXPECT_EQ(error.number, fault.number);
-    EXPECT_EQ(error.reason, fault.reason);
+    std::string reason = fault.reason;
+    if (const size_t at = reason.find("%folder%"); at != std::string::npos)
+        reason.replace(at, 8, fs::canonical(folder.path()).string());
+    EXPECT_EQ(error.reason, reason);
     EXPECT_EQ(folder.read("kept.numbera"), "the user's file");
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(recordsLeft(), 0u);
+    FileWriter::setFaultForTesting({});
+    ASSERT_TRUE(FileWriter::write(path, "written"));
+    EXPECT_EQ(recordsLeft(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FileWriterStepFault,
     ::testing::Values(
-        StepFault{"createDenied", FileWriter::Step::create, EACCES, "permission denied"},
+        // A refusal to create the new file is the folder's, and names it.
+        StepFault{"createDenied", FileWriter::Step::create, EACCES,
+                  "you may not write into the folder “%folder%”"},
         StepFault{"writeOnAFullDisk", FileWriter::Step::write, ENOSPC, "the disk is full"},
         StepFault{"writeOverQuota", FileWriter::Step::write, EDQUOT, "the disk quota is used up"},
         StepFault{"flushFails", FileWriter::Step::flush, EIO, "the disk reported an error"},
@@ -165,7 +190,8 @@ TEST_P(FileWriterTrouble, LeavesTheOldFileAndSaysWhy) {
             EXPECT_TRUE(error.number == EROFS || error.number == EACCES) << error.description();
             break;
         case WriteTrouble::noPermission:
-            EXPECT_EQ(error.reason, "permission denied");
+            EXPECT_EQ(error.reason, "you may not write into the folder “" +
+                                        fs::canonical(folder.path()).string() + "”");
             break;
     }
     folder.disarm();
@@ -193,7 +219,7 @@ TEST(FileWriter, AFolderWithoutWritePermissionRefusesAsAUserMeetsIt) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
         FileWriter::Error error;
         const bool written = FileWriter::write(folder.file("mine.txt"), "new", &error);
-        ::_exit(!written && error.reason == "permission denied" ? 0 : 1);
+        ::_exit(!written && error.reason.find("you may not write into the folder") == 0 ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -226,6 +252,79 @@ TEST(FileWriter, TheTemporaryFileOfAKilledWriteGoesWithTheNextWrite) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
     EXPECT_FALSE(FileWriter::isTemporaryFileName("doc.txt"));
     EXPECT_FALSE(FileWriter::isTemporaryFileName(".doc.txt.saving-abc"));
+}
+
+// A program that records its temporary files finds those its killed writes left in any folder,
+// and removes them and nothing else: not a file it did not record, not one a running write
+// holds, not a file a record names that is no temporary file. A write killed the moment its
+// temporary file is made has recorded it already.
+TEST(FileWriter, TheRecordsOfKilledWritesFindTheirTemporaryFilesAnywhere) {
+    TemporaryFolder records, first, second;
+    first.write("doc.txt", "old");
+    second.write("page.html", "old page");
+    second.write("sheet.csv", "old sheet");
+    struct Killed {
+        std::string target;
+        // Killed as the temporary file is made, before a byte is written; else half-way.
+        bool atOnce;
+    };
+    for (const Killed& killed :
+         {Killed{first.file("doc.txt"), false}, Killed{second.file("page.html"), false},
+          Killed{second.file("sheet.csv"), true}}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            FileWriter::setTemporaryFileRecords(records.path());
+            if (killed.atOnce) {
+                FileWriter::setFaultForTesting([](FileWriter::Step step, const std::string&) {
+                    if (step == FileWriter::Step::write) ::raise(SIGKILL);
+                    return 0;
+                });
+            } else {
+                struct rlimit small = {4096, 4096};
+                ::signal(SIGXFSZ, SIG_DFL);
+                ::setrlimit(RLIMIT_FSIZE, &small);
+            }
+            FileWriter::write(killed.target, bigText());
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    const auto temporaries = [](const TemporaryFolder& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            if (FileWriter::isTemporaryFileName(entry.path().filename().string()))
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    ASSERT_EQ(temporaries(first).size(), 1u);
+    ASSERT_EQ(temporaries(second).size(), 2u);
+    // Not recorded: another program's file of the same kind of name stays.
+    first.write(".notes.txt.saving-Ab12Cd", "someone else's");
+    // Recorded but held by a write still running: it stays, and so does its record.
+    second.write(".busy.html.saving-Zz9Yy8", "being written");
+    const int held = ::open(second.file(".busy.html.saving-Zz9Yy8").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    records.write("write-busy01", second.file(".busy.html.saving-Zz9Yy8") + "\n");
+    // A record naming a file that is no temporary file only loses its record.
+    records.write("write-hand01", first.file("doc.txt") + "\n");
+
+    EXPECT_EQ(FileWriter::removeRecordedTemporaryFiles(records.path()), 3u);
+    EXPECT_EQ(temporaries(first), std::vector<std::string>{".notes.txt.saving-Ab12Cd"});
+    EXPECT_EQ(temporaries(second), std::vector<std::string>{".busy.html.saving-Zz9Yy8"});
+    EXPECT_EQ(first.read("doc.txt"), "old");
+    EXPECT_EQ(second.read("page.html"), "old page");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(records.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"write-busy01"});
+    ::close(held);
+    EXPECT_EQ(FileWriter::removeRecordedTemporaryFiles(records.path()), 1u);
+    EXPECT_TRUE(fs::is_empty(records.path()));
 }
 
 }  // namespace

@@ -51,28 +51,18 @@ NCAnswerTerm termOf(const std::u16string& value, std::optional<std::u16string> u
     return term;
 }
 
-void step(uint64_t& count, int sign) { count = sign > 0 ? count + 1 : count - 1; }
+void countIn(std::map<int, uint64_t>& counts, int key, uint64_t times = 1) { counts[key] += times; }
 
-void countIn(std::map<int, uint64_t>& counts, int key, int sign, uint64_t times = 1) {
-    if (sign > 0) {
-        counts[key] += times;
-        return;
-    }
-    auto found = counts.find(key);
-    if (found == counts.end()) return;
-    found->second -= std::min(found->second, times);
-    if (found->second == 0) counts.erase(found);
-}
+void addTo(NCExactDecimal& total, const NCExactDecimal& value) { total.add(value); }
 
-void step(uint64_t& count, int sign, uint64_t times) {
-    count = sign > 0 ? count + times : count - std::min(count, times);
-}
-
-void addOrSubtract(M_APM total, M_APM value, int sign) {
-    if (sign > 0)
-        m_apm_add(total, total, value);
-    else
-        m_apm_subtract(total, total, value);
+// The term of a line's answer; none for a line without one.
+std::optional<NCAnswerTerm> termOfResult(const std::shared_ptr<NCResult>& result) {
+    if (!result) return std::nullopt;
+    std::optional<std::u16string> value = result->completeStringValue();
+    if (!value || value->empty()) return std::nullopt;
+    std::optional<std::u16string> unit = result->unitString();
+    if (unit && unit->empty()) unit.reset();
+    return termOf(*value, std::move(unit), result->flags() == NCResultFlagPercentage);
 }
 
 }  // namespace
@@ -98,6 +88,10 @@ NCExactDecimal& NCExactDecimal::operator=(const NCExactDecimal& other) {
     return *this;
 }
 
+void NCExactDecimal::add(const NCExactDecimal& other) {
+    if (m_apm_sign(other.m_value) != 0) m_apm_add(m_value, m_value, other.m_value);
+}
+
 std::u16string NCExactDecimal::text() const {
     const int digits = m_apm_significant_digits(m_value);
     const int exponent = m_apm_exponent(m_value);
@@ -109,182 +103,355 @@ std::u16string NCExactDecimal::text() const {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
-void NCAnswerSums::add(const NCAnswerTerm& term, int sign) {
-    step(values, sign);
-    if (term.percentage) step(percentages, sign);
+void NCAnswerSums::append(const NCAnswerTerm& term) {
+    ++values;
+    if (term.percentage) ++percentages;
     if (term.unreadable) {
-        step(unreadable, sign);
+        ++unreadable;
         return;
     }
-    addOrSubtract(sum.get(), term.value.get(), sign);
+    addTo(sum, term.value);
     NCExactDecimal square;
     m_apm_multiply(square.get(), term.value.get(), term.value.get());
-    addOrSubtract(squares.get(), square.get(), sign);
-    if (!term.unit.empty()) {
-        UnitSum& unit = units[term.unit];
-        step(unit.count, sign);
-        addOrSubtract(unit.sum.get(), term.value.get(), sign);
-        if (unit.count == 0) units.erase(term.unit);
+    addTo(squares, square);
+    countIn(decimals, term.decimals);
+    countIn(exponents, term.exponent);
+    if (term.unit.empty()) {
+        addTo(lastUnit.empty() ? head : unitRuns[lastUnit], term.value);
+        return;
     }
-    countIn(decimals, term.decimals, sign);
-    countIn(exponents, term.exponent, sign);
+    UnitSum& unit = units[term.unit];
+    ++unit.count;
+    addTo(unit.sum, term.value);
+    addTo(unitRuns[term.unit], term.value);
+    if (firstUnit.empty()) firstUnit = term.unit;
+    lastUnit = term.unit;
 }
 
-void NCAnswerSums::add(const NCAnswerSums& other, int sign) {
-    step(values, sign, other.values);
-    step(percentages, sign, other.percentages);
-    step(unreadable, sign, other.unreadable);
-    addOrSubtract(sum.get(), other.sum.get(), sign);
-    addOrSubtract(squares.get(), other.squares.get(), sign);
-    for (const auto& [name, theirs] : other.units) {
+void NCAnswerSums::append(const NCAnswerSums& later) {
+    if (later.values == 0) return;
+    values += later.values;
+    percentages += later.percentages;
+    unreadable += later.unreadable;
+    addTo(sum, later.sum);
+    addTo(squares, later.squares);
+    for (const auto& [name, theirs] : later.units) {
         UnitSum& unit = units[name];
-        step(unit.count, sign, theirs.count);
-        addOrSubtract(unit.sum.get(), theirs.sum.get(), sign);
-        if (unit.count == 0) units.erase(name);
+        unit.count += theirs.count;
+        addTo(unit.sum, theirs.sum);
     }
-    for (const auto& [key, times] : other.decimals) countIn(decimals, key, sign, times);
-    for (const auto& [key, times] : other.exponents) countIn(exponents, key, sign, times);
+    for (const auto& [key, times] : later.decimals) countIn(decimals, key, times);
+    for (const auto& [key, times] : later.exponents) countIn(exponents, key, times);
+    // The later run's first values without a unit count in the unit this run ends in.
+    addTo(lastUnit.empty() ? head : unitRuns[lastUnit], later.head);
+    for (const auto& [name, run] : later.unitRuns) addTo(unitRuns[name], run);
+    if (firstUnit.empty()) firstUnit = later.firstUnit;
+    if (!later.lastUnit.empty()) lastUnit = later.lastUnit;
 }
 
-NCAnswerSumsTracker::NCAnswerSumsTracker(NCLineCollection& lines) : m_lines(lines) {
-    for (const std::shared_ptr<NCLine>& line : lines.lines()) m_changed.insert(line.get());
-}
+NCAnswerSumsTracker::NCAnswerSumsTracker(NCLineCollection& lines) : m_lines(lines) {}
 
 NCAnswerSumsTracker::~NCAnswerSumsTracker() = default;
 
 void NCAnswerSumsTracker::lineCame(const NCLine& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_changed.insert(&line);
-    m_blocksValid = false;
+    if (m_rebuild) return;
+    if (m_where.count(&line))
+        markUnreadLocked(&line);
+    else
+        m_came.insert(&line);
 }
 
 void NCAnswerSumsTracker::lineChanged(const NCLine& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_changed.insert(&line);
-}
-
-void NCAnswerSumsTracker::lineMoved() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_blocksValid = false;
+    markUnreadLocked(&line);
 }
 
 void NCAnswerSumsTracker::lineLeft(const NCLine& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_blocksValid = false;
-    m_changed.erase(&line);
-    auto counted = m_counted.find(&line);
-    if (counted == m_counted.end()) return;
-    m_everyLine.add(counted->second, -1);
-    m_counted.erase(counted);
+    m_came.erase(&line);
+    auto where = m_where.find(&line);
+    if (where == m_where.end()) return;
+    Chunk& chunk = *where->second;
+    m_where.erase(where);
+    for (auto slot = chunk.slots.begin(); slot != chunk.slots.end(); ++slot) {
+        if (slot->line != &line) continue;
+        if (!slot->read) --chunk.unreadCount;
+        chunk.slots.erase(slot);
+        break;
+    }
+    --m_placed;
+    chunk.sumsValid = false;
+    m_startsValid = false;
+    if (chunk.slots.empty()) removeChunkLocked(chunk);
 }
 
 void NCAnswerSumsTracker::allLinesLeft() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_changed.clear();
-    m_counted.clear();
-    m_everyLine = NCAnswerSums();
-    m_blocksValid = false;
+    m_chunks.clear();
+    m_where.clear();
+    m_came.clear();
+    m_placed = 0;
+    m_rebuild = true;
+    m_treeValid = false;
+    m_startsValid = false;
+}
+
+void NCAnswerSumsTracker::markUnreadLocked(const NCLine* line) {
+    auto where = m_where.find(line);
+    if (where == m_where.end()) return;
+    Chunk& chunk = *where->second;
+    for (Slot& slot : chunk.slots) {
+        if (slot.line != line) continue;
+        if (slot.read) {
+            slot.read = false;
+            ++chunk.unreadCount;
+        }
+        return;
+    }
+}
+
+void NCAnswerSumsTracker::rebuildLocked() {
+    m_chunks.clear();
+    m_where.clear();
+    m_came.clear();
+    const std::vector<NCLine*> lines = m_lines.unretainedLines();
+    m_where.reserve(lines.size());
+    for (size_t start = 0; start < lines.size(); start += kChunkLines) {
+        auto chunk = std::make_unique<Chunk>();
+        chunk->position = m_chunks.size();
+        const size_t end = std::min(lines.size(), start + kChunkLines);
+        chunk->slots.resize(end - start);
+        for (size_t i = start; i < end; ++i) {
+            chunk->slots[i - start].line = lines[i];
+            m_where.emplace(lines[i], chunk.get());
+        }
+        chunk->unreadCount = end - start;
+        m_chunks.push_back(std::move(chunk));
+    }
+    m_placed = lines.size();
+    m_rebuild = false;
+    m_treeValid = false;
+    m_startsValid = false;
+}
+
+bool NCAnswerSumsTracker::placeCameLinesLocked() {
+    if (m_came.empty()) return true;
+    // Many lines at once (a document read, a long paste): placing every line anew is quicker.
+    if (m_came.size() * 4 > m_placed + m_came.size()) return false;
+    std::vector<std::pair<uint64_t, const NCLine*>> came;
+    came.reserve(m_came.size());
+    for (const NCLine* line : m_came) came.emplace_back(line->index(), line);
+    m_came.clear();
+    // In the lines' order, so that each line's predecessor is placed before it.
+    std::sort(came.begin(), came.end());
+    for (const auto& [index, line] : came) {
+        const std::shared_ptr<NCLine> previous = index ? m_lines.lineAtIndex(index - 1) : nullptr;
+        if (index && (!previous || !m_where.count(previous.get()))) return false;
+        insertAfterLocked(line, previous.get());
+    }
+    return true;
+}
+
+void NCAnswerSumsTracker::insertAfterLocked(const NCLine* line, const NCLine* previous) {
+    Chunk* chunk = nullptr;
+    size_t at = 0;
+    if (!previous) {
+        if (m_chunks.empty()) {
+            m_chunks.push_back(std::make_unique<Chunk>());
+            m_treeValid = false;
+        }
+        chunk = m_chunks.front().get();
+    } else {
+        chunk = m_where.at(previous);
+        while (chunk->slots[at].line != previous) ++at;
+        ++at;
+    }
+    Slot slot;
+    slot.line = line;
+    chunk->slots.insert(chunk->slots.begin() + static_cast<std::ptrdiff_t>(at), std::move(slot));
+    ++chunk->unreadCount;
+    chunk->sumsValid = false;
+    m_where[line] = chunk;
+    ++m_placed;
+    m_startsValid = false;
+    if (chunk->slots.size() > 2 * kChunkLines) splitLocked(*chunk);
+}
+
+void NCAnswerSumsTracker::splitLocked(Chunk& chunk) {
+    auto later = std::make_unique<Chunk>();
+    const size_t half = chunk.slots.size() / 2;
+    later->slots.assign(
+        std::make_move_iterator(chunk.slots.begin() + static_cast<std::ptrdiff_t>(half)),
+        std::make_move_iterator(chunk.slots.end()));
+    chunk.slots.resize(half);
+    chunk.unreadCount = 0;
+    for (const Slot& slot : chunk.slots)
+        if (!slot.read) ++chunk.unreadCount;
+    for (const Slot& slot : later->slots) {
+        if (!slot.read) ++later->unreadCount;
+        m_where[slot.line] = later.get();
+    }
+    chunk.sumsValid = false;
+    m_chunks.insert(m_chunks.begin() + static_cast<std::ptrdiff_t>(chunk.position + 1),
+                    std::move(later));
+    for (size_t i = chunk.position + 1; i < m_chunks.size(); ++i) m_chunks[i]->position = i;
+    m_treeValid = false;
+    m_startsValid = false;
+}
+
+void NCAnswerSumsTracker::removeChunkLocked(Chunk& chunk) {
+    const size_t position = chunk.position;
+    m_chunks.erase(m_chunks.begin() + static_cast<std::ptrdiff_t>(position));
+    for (size_t i = position; i < m_chunks.size(); ++i) m_chunks[i]->position = i;
+    m_treeValid = false;
+    m_startsValid = false;
 }
 
 bool NCAnswerSumsTracker::bringUpToDate(Clock::time_point deadline) {
     for (;;) {
+        // The next lines to read, in the lines' order.
         std::vector<const NCLine*> batch;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_changed.empty()) return true;
-            batch.assign(m_changed.begin(), m_changed.end());
-        }
-        // In the lines' order, as reading the answers line by line would answer them.
-        std::sort(batch.begin(), batch.end(),
-                  [](const NCLine* a, const NCLine* b) { return a->index() < b->index(); });
-        for (size_t i = 0; i < batch.size(); ++i) {
-            if (i > 0 && i % kLinesPerLook == 0 && Clock::now() >= deadline) return false;
-            const NCLine* line = batch[i];
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                // Read already, or gone.
-                if (!m_changed.erase(line)) continue;
+            if (m_rebuild || !placeCameLinesLocked() || m_placed != m_lines.countOfLines())
+                rebuildLocked();
+            for (const auto& chunk : m_chunks) {
+                if (!chunk->unreadCount) continue;
+                for (const Slot& slot : chunk->slots)
+                    if (!slot.read) batch.push_back(slot.line);
+                if (batch.size() >= kLinesPerLook) break;
             }
-            // Reading the answer may answer the line (and the lines it reads) first; they
-            // come back here as changed, to be read in turn.
-            count(line, const_cast<NCLine*>(line)->result());
+            if (batch.empty()) {
+                refreshTreeLocked();
+                return true;
+            }
+        }
+        for (const NCLine* line : batch) {
+            // Reading the answer may answer the line (and the lines it reads) first; those
+            // whose answers change come back unread, to be read in turn.
+            std::optional<NCAnswerTerm> term = termOfResult(const_cast<NCLine*>(line)->result());
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto where = m_where.find(line);
+            if (where == m_where.end()) continue;  // gone meanwhile
+            Chunk& chunk = *where->second;
+            for (Slot& slot : chunk.slots) {
+                if (slot.line != line) continue;
+                slot.term = std::move(term);
+                if (!slot.read) {
+                    slot.read = true;
+                    --chunk.unreadCount;
+                }
+                chunk.sumsValid = false;
+                break;
+            }
         }
         if (Clock::now() >= deadline) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_changed.empty()) return false;
+            if (!m_came.empty() || m_rebuild) return false;
+            for (const auto& chunk : m_chunks)
+                if (chunk->unreadCount) return false;
         }
     }
 }
 
-void NCAnswerSumsTracker::count(const NCLine* line, const std::shared_ptr<NCResult>& result) {
-    std::optional<NCAnswerTerm> term;
-    if (result) {
-        std::optional<std::u16string> value = result->completeStringValue();
-        if (value && !value->empty()) {
-            std::optional<std::u16string> unit = result->unitString();
-            if (unit && unit->empty()) unit.reset();
-            term = termOf(*value, std::move(unit), result->flags() == NCResultFlagPercentage);
+NCAnswerSums NCAnswerSumsTracker::sumsOfSlots(const std::vector<Slot>& slots, size_t from,
+                                              size_t to) {
+    NCAnswerSums sums;
+    for (size_t i = from; i < to; ++i)
+        if (slots[i].term) sums.append(*slots[i].term);
+    return sums;
+}
+
+void NCAnswerSumsTracker::refreshTreeLocked() const {
+    std::vector<size_t> changed;
+    for (const auto& chunk : m_chunks) {
+        if (chunk->sumsValid) continue;
+        chunk->sums = sumsOfSlots(chunk->slots, 0, chunk->slots.size());
+        chunk->sumsValid = true;
+        changed.push_back(chunk->position);
+    }
+    if (!m_treeValid || changed.size() * 8 > m_chunks.size()) {
+        m_leaves = 1;
+        while (m_leaves < m_chunks.size()) m_leaves *= 2;
+        m_tree.assign(2 * m_leaves, NCAnswerSums());
+        for (const auto& chunk : m_chunks) m_tree[m_leaves + chunk->position] = chunk->sums;
+        for (size_t node = m_leaves - 1; node >= 1; --node) {
+            m_tree[node] = m_tree[2 * node];
+            m_tree[node].append(m_tree[2 * node + 1]);
+        }
+        m_treeValid = true;
+        return;
+    }
+    for (size_t position : changed) {
+        m_tree[m_leaves + position] = m_chunks[position]->sums;
+        for (size_t node = (m_leaves + position) / 2; node >= 1; node /= 2) {
+            m_tree[node] = m_tree[2 * node];
+            m_tree[node].append(m_tree[2 * node + 1]);
         }
     }
-    // The run the line is in, while the runs stand for the lines' present order.
-    const uint64_t index = line->index();
-    const std::shared_ptr<NCLine> atIndex = m_lines.lineAtIndex(index);
+}
+
+NCAnswerSums NCAnswerSumsTracker::sumsOfChunksLocked(size_t from, size_t to) const {
+    // In order: what stands left of the range's middle is added from the left, what stands
+    // right of it from the right.
+    NCAnswerSums left, right;
+    for (size_t l = from + m_leaves, r = to + m_leaves; l < r; l /= 2, r /= 2) {
+        if (l & 1) left.append(m_tree[l++]);
+        if (r & 1) {
+            NCAnswerSums before = m_tree[--r];
+            before.append(right);
+            right = std::move(before);
+        }
+    }
+    left.append(right);
+    return left;
+}
+
+void NCAnswerSumsTracker::refreshStartsLocked() const {
+    if (m_startsValid) return;
+    m_starts.resize(m_chunks.size());
+    uint64_t start = 0;
+    for (size_t i = 0; i < m_chunks.size(); ++i) {
+        m_starts[i] = start;
+        start += m_chunks[i]->slots.size();
+    }
+    m_startsValid = true;
+}
+
+NCAnswerSums NCAnswerSumsTracker::sumsOfEveryLine() const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_blocksValid && atIndex.get() != line) m_blocksValid = false;
-    NCAnswerSums* block = m_blocksValid && index / kBlockLines < m_blocks.size()
-                              ? &m_blocks[index / kBlockLines]
-                              : nullptr;
-    auto counted = m_counted.find(line);
-    if (counted != m_counted.end()) {
-        m_everyLine.add(counted->second, -1);
-        if (block) block->add(counted->second, -1);
-        m_counted.erase(counted);
-    }
-    if (!term) return;
-    m_everyLine.add(*term, 1);
-    if (block) block->add(*term, 1);
-    m_counted.emplace(line, std::move(*term));
-}
-
-const NCAnswerTerm* NCAnswerSumsTracker::countedTerm(uint64_t index) const {
-    const std::shared_ptr<NCLine> line = m_lines.lineAtIndex(index);
-    if (!line) return nullptr;
-    auto counted = m_counted.find(line.get());
-    return counted == m_counted.end() ? nullptr : &counted->second;
-}
-
-void NCAnswerSumsTracker::makeBlocks() const {
-    const uint64_t count = m_lines.countOfLines();
-    m_blocks.assign(static_cast<size_t>((count + kBlockLines - 1) / kBlockLines), NCAnswerSums());
-    for (uint64_t index = 0; index < count; ++index)
-        if (const NCAnswerTerm* term = countedTerm(index))
-            m_blocks[static_cast<size_t>(index / kBlockLines)].add(*term, 1);
-    m_blocksValid = true;
-}
-
-void NCAnswerSumsTracker::addLinesInRange(NCAnswerSums& sums, uint64_t from, uint64_t to) const {
-    uint64_t index = from;
-    while (index < to) {
-        const uint64_t block = index / kBlockLines;
-        if (index % kBlockLines == 0 && index + kBlockLines <= to) {
-            sums.add(m_blocks[static_cast<size_t>(block)], 1);
-            index += kBlockLines;
-            continue;
-        }
-        const uint64_t end = std::min(to, (block + 1) * kBlockLines);
-        for (; index < end; ++index)
-            if (const NCAnswerTerm* term = countedTerm(index)) sums.add(*term, 1);
-    }
+    refreshTreeLocked();
+    return m_chunks.empty() ? NCAnswerSums() : m_tree[1];
 }
 
 NCAnswerSums NCAnswerSumsTracker::sumsOfLinesAtIndexes(const NSIndexSet& indexes) const {
-    const uint64_t count = m_lines.countOfLines();
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_blocksValid || m_blocks.size() != (count + kBlockLines - 1) / kBlockLines) makeBlocks();
+    refreshTreeLocked();
+    refreshStartsLocked();
     NCAnswerSums sums;
+    const uint64_t count = m_placed;
+    // The chunk holding the line at the index.
+    const auto chunkOf = [this](uint64_t index) {
+        return static_cast<size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), index) -
+                                   m_starts.begin() - 1);
+    };
     for (const NSRange& range : indexes.ranges()) {
         if (range.location >= count) continue;
-        addLinesInRange(sums, range.location, std::min(NSMaxRange(range), count));
+        const uint64_t from = range.location, to = std::min(NSMaxRange(range), count);
+        const size_t first = chunkOf(from), last = chunkOf(to - 1);
+        const auto part = [&](size_t chunk, uint64_t a, uint64_t b) {
+            sums.append(sumsOfSlots(m_chunks[chunk]->slots,
+                                    static_cast<size_t>(a - m_starts[chunk]),
+                                    static_cast<size_t>(b - m_starts[chunk])));
+        };
+        if (first == last) {
+            part(first, from, to);
+            continue;
+        }
+        part(first, from, m_starts[first] + m_chunks[first]->slots.size());
+        if (first + 1 < last) sums.append(sumsOfChunksLocked(first + 1, last));
+        part(last, m_starts[last], to);
     }
     return sums;
 }

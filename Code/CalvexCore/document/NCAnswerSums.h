@@ -1,9 +1,12 @@
 // The sums a document's statistics are made of, kept as its lines come, go and are answered
 // anew, so that a statistic after an edit costs what the edit changed and not the length of
-// the document. Each answer counts with the exact decimal of its text, its square, its unit's
-// text and whether it is a percentage; decimal addition is exact, so sums kept this way equal
-// the same values added in any order. Whether such sums are the statistic (the answers' units
-// agree, no sum can overflow) is the statistic's to decide (NCStatisticComputation).
+// the document. Each answer counts with the exact decimal of its text, its unit's text and
+// whether it is a percentage. Decimal addition is exact, so the sums of values equal the same
+// values added in any order; where the order matters (answers in several units convert into
+// the unit of the last one as they are added, and a value without a unit counts in the unit
+// before it) the sums keep what each unit's run of answers adds, in the lines' order. Whether
+// such sums are the statistic (the answers' units agree, no sum can overflow) is the
+// statistic's to decide (NCStatisticComputation).
 #ifndef NUMBERA_CORE_NC_ANSWER_SUMS_H
 #define NUMBERA_CORE_NC_ANSWER_SUMS_H
 
@@ -38,6 +41,7 @@ class NCExactDecimal {
     M_APM_struct* get() const { return m_value; }
     // Every digit, in fixed point: read back, it is this very value.
     std::u16string text() const;
+    void add(const NCExactDecimal& other);
 
   private:
     M_APM_struct* m_value;
@@ -54,7 +58,7 @@ struct NCAnswerTerm {
     int exponent = 0;  // of the first significant digit
 };
 
-// The sums over a set of answers.
+// The sums over a run of answers in the lines' order; a run follows another by append.
 struct NCAnswerSums {
     struct UnitSum {
         uint64_t count = 0;
@@ -70,15 +74,20 @@ struct NCAnswerSums {
     // size of every partial sum.
     std::map<int, uint64_t> decimals;
     std::map<int, uint64_t> exponents;
+    // In the lines' order: the values without a unit before the first answer with one (every
+    // value, when none has one); the first and the last unit; for each unit, the values of its
+    // answers with those without a unit that follow them up to the next answer with a unit.
+    NCExactDecimal head;
+    std::u16string firstUnit;
+    std::u16string lastUnit;
+    std::map<std::u16string, NCExactDecimal> unitRuns;
 
-    // sign 1 counts the term in, -1 out again.
-    void add(const NCAnswerTerm& term, int sign);
-    // sign 1 counts the other sums' answers in, -1 out again.
-    void add(const NCAnswerSums& other, int sign);
+    void append(const NCAnswerTerm& term);
+    void append(const NCAnswerSums& later);
 };
 
 // The sums of one collection's answers. The collection tells it of every line that came,
-// went or was answered anew; lines are read again only when a sum is asked for.
+// went, moved or was answered anew; lines are read again only when a sum is asked for.
 class NCAnswerSumsTracker {
   public:
     using Clock = std::chrono::steady_clock;
@@ -88,40 +97,67 @@ class NCAnswerSumsTracker {
     NCAnswerSumsTracker(const NCAnswerSumsTracker&) = delete;
     NCAnswerSumsTracker& operator=(const NCAnswerSumsTracker&) = delete;
 
-    // From the collection: the line came, or its answer changed; the line is leaving; a line
-    // moved to another place.
+    // From the collection, after the change: the line came (inserted or moved to its new
+    // place), its answer changed; before the line is taken out: it is leaving (removed, or
+    // moved away from its old place).
     void lineCame(const NCLine& line);
     void lineChanged(const NCLine& line);
     void lineLeft(const NCLine& line);
     void allLinesLeft();
-    void lineMoved();
 
-    // Reads the lines that changed, answering them first when due (as reading their answers
-    // does), until the deadline: true once every line is read.
+    // Places the lines that came and reads the lines that changed, answering them first when
+    // due (as reading their answers does), until the deadline: true once every line is read.
     bool bringUpToDate(Clock::time_point deadline);
     // Once up to date: the sums over every line, and over the lines at the indexes (those
     // past the last line count as none).
-    const NCAnswerSums& sumsOfEveryLine() const { return m_everyLine; }
+    NCAnswerSums sumsOfEveryLine() const;
     NCAnswerSums sumsOfLinesAtIndexes(const NSIndexSet& indexes) const;
 
   private:
-    // The sums of the lines in runs of kBlockLines, in the lines' order: the sums over a range
-    // of lines add whole runs and read single lines only at its two ends. Made again after
-    // lines came, went or moved, when a range is next asked for; kept as answers change.
-    static constexpr uint64_t kBlockLines = 128;
+    // The lines in runs (chunks) of about kChunkLines, in the lines' order, each with the sums
+    // of its answers; a tree of sums over the chunks gives the sums of any run of whole chunks
+    // in a few additions. A line coming or going changes its chunk alone (a chunk grown too
+    // long is split in two); the tree is made again only when chunks come or go.
+    static constexpr size_t kChunkLines = 128;
+    struct Slot {
+        const NCLine* line = nullptr;
+        std::optional<NCAnswerTerm> term;
+        bool read = false;
+    };
+    struct Chunk {
+        std::vector<Slot> slots;
+        NCAnswerSums sums;
+        bool sumsValid = false;
+        size_t unreadCount = 0;  // slots waiting to be read
+        size_t position = 0;     // in m_chunks
+    };
 
-    void count(const NCLine* line, const std::shared_ptr<NCResult>& result);
-    const NCAnswerTerm* countedTerm(uint64_t index) const;
-    void makeBlocks() const;
-    void addLinesInRange(NCAnswerSums& sums, uint64_t from, uint64_t to) const;
+    void rebuildLocked();
+    bool placeCameLinesLocked();
+    void insertAfterLocked(const NCLine* line, const NCLine* previous);
+    void splitLocked(Chunk& chunk);
+    void removeChunkLocked(Chunk& chunk);
+    void markUnreadLocked(const NCLine* line);
+    static NCAnswerSums sumsOfSlots(const std::vector<Slot>& slots, size_t from, size_t to);
+    void refreshTreeLocked() const;
+    NCAnswerSums sumsOfChunksLocked(size_t from, size_t to) const;
+    void refreshStartsLocked() const;
 
     NCLineCollection& m_lines;
-    mutable std::mutex m_mutex;  // the lines waiting to be read
-    std::unordered_set<const NCLine*> m_changed;
-    std::unordered_map<const NCLine*, NCAnswerTerm> m_counted;
-    NCAnswerSums m_everyLine;
-    mutable std::vector<NCAnswerSums> m_blocks;
-    mutable bool m_blocksValid = false;
+    mutable std::mutex m_mutex;
+    std::vector<std::unique_ptr<Chunk>> m_chunks;
+    std::unordered_map<const NCLine*, Chunk*> m_where;
+    std::unordered_set<const NCLine*> m_came;  // not placed yet
+    uint64_t m_placed = 0;                     // lines in the chunks
+    // Every line of the collection waits to be placed anew.
+    bool m_rebuild = true;
+    // The tree of sums: leaves from m_leaves on, one per chunk; made again when invalid.
+    mutable std::vector<NCAnswerSums> m_tree;
+    mutable size_t m_leaves = 0;
+    mutable bool m_treeValid = false;
+    // The first line index of each chunk.
+    mutable std::vector<uint64_t> m_starts;
+    mutable bool m_startsValid = false;
 };
 
 #endif

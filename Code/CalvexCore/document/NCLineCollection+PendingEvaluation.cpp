@@ -1,8 +1,9 @@
 // Evaluation in slices: the lines a pass did not reach in its time wait, in dependency order and
 // showing their last answers, for later slices run from the main queue. Each pass or slice
-// evaluates at least one line, so that the lines always come through. An edit meanwhile plans
-// its lines and the pending ones as one order, so that no line is evaluated before a line it
-// reads, none is missed, and none keeps an answer made of inputs that changed since.
+// evaluates at least one line, so that the lines always come through. An edit meanwhile orders
+// its lines and their dependents and joins them to the pending ones, so that no line is
+// evaluated before a line it reads, none is missed, and none keeps an answer made of inputs
+// that changed since.
 #include <algorithm>
 #include <unordered_set>
 
@@ -23,6 +24,7 @@ NSIndexSet NCLineCollection::indexesOfPendingLines() const {
 }
 
 void NCLineCollection::planEvaluationOfLinesAtIndexes(const NSIndexSet& indexes) {
+    if (hasPendingEvaluation() && !indexes.empty()) return joinPendingLines(indexes);
     NSIndexSet due = indexes;
     due.addIndexes(indexesOfPendingLines());
     std::vector<std::shared_ptr<NCLine>> lines;
@@ -45,6 +47,42 @@ void NCLineCollection::planEvaluationOfLinesAtIndexes(const NSIndexSet& indexes)
     }
     m_pending.lines = std::move(lines);
     m_pending.next = 0;
+}
+
+void NCLineCollection::joinPendingLines(const NSIndexSet& indexes) {
+    // The lines at the indexes with every line depending on them, in dependency order. No line
+    // outside them reads one of them (a reader depends on it), so after the lines still pending
+    // (which keep their order) they stand in an order of the whole; then they come forward
+    // with the pending lines they read, so that the edit is answered before the rest of a long
+    // document. Only the lines the edit reaches are ordered anew, not every line still due.
+    const std::vector<uint32_t> order = dependentEvaluationOrderForLinesAtIndexes(indexes);
+    std::vector<std::shared_ptr<NCLine>> joining;
+    joining.reserve(order.size());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (uint32_t index : order)
+            if (index < m_lines.size()) joining.push_back(m_lines[index]);
+    }
+    std::unordered_set<const NCLine*> joined;
+    joined.reserve(joining.size());
+    for (const auto& line : joining) joined.insert(line.get());
+    std::vector<std::shared_ptr<NCLine>> lines;
+    lines.reserve(m_pending.lines.size() - m_pending.next + joining.size());
+    for (size_t i = m_pending.next; i < m_pending.lines.size(); ++i)
+        if (!joined.count(m_pending.lines[i].get())) lines.push_back(std::move(m_pending.lines[i]));
+    NSIndexSet forward;
+    const bool keepLastAnswers = m_evaluationBudget.has_value();
+    for (auto& line : joining) {
+        if (keepLastAnswers)
+            line->setEvaluationPending();
+        else
+            line->invalidateResult();
+        forward.addIndex(line->index());
+        lines.push_back(std::move(line));
+    }
+    m_pending.lines = std::move(lines);
+    m_pending.next = 0;
+    bringPendingLinesForward(forward);
 }
 
 NSIndexSet NCLineCollection::evaluatePendingLines(const Clock* clock, NSTimeInterval deadline) {
@@ -151,7 +189,8 @@ size_t NCLineCollection::bringPendingLinesForward(const NSIndexSet& indexes) {
     size_t moved = m_pending.next;
     for (size_t i = m_pending.next; i < m_pending.lines.size(); ++i) {
         std::shared_ptr<NCLine>& line = m_pending.lines[i];
-        if (line->owningCollection() == this && forward.count(line.get()))
+        // Looked up first: whether a line is still in the collection costs far more to ask.
+        if (forward.count(line.get()) && line->owningCollection() == this)
             m_pending.lines[moved++] = std::move(line);
         else
             rest.push_back(std::move(line));

@@ -434,6 +434,8 @@ void NCLineCollection::moveLineAtIndex(uint64_t from, uint64_t to) {
         return;
     }
     registerPreChange(NCLineCollectionChangeTypeMove, static_cast<int64_t>(from));
+    const std::shared_ptr<NCLine> moved = lineAtIndex(from);
+    if (m_answerSums) m_answerSums->lineLeft(*moved);
     {
         std::lock_guard<std::mutex> lock(mutex);
         std::shared_ptr<NCLine> line = std::move(m_lines[from]);
@@ -451,7 +453,7 @@ void NCLineCollection::moveLineAtIndex(uint64_t from, uint64_t to) {
         settleLineIndexesLocked();
     }
     m_declarationLinesKnown = false;
-    if (m_answerSums) m_answerSums->lineMoved();
+    if (m_answerSums) m_answerSums->lineCame(*moved);
     registerChange(NCLineCollectionChange::changeOfType(
         NCLineCollectionChangeTypeMove, static_cast<int64_t>(from), static_cast<int64_t>(to)));
 }

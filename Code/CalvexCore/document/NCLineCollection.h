@@ -55,6 +55,11 @@ struct NCEvaluationBudget {
     NSTimeInterval sliceSeconds = 0.008;  // each later slice
 };
 
+// Whether a file written of a document whose answers are still being worked out (a long
+// document just opened, a long chain after an edit) waits for them, evaluating them at once, or
+// leaves them out for a later write (the answers a file keeps are never read back as answers).
+enum class NCPendingAnswers { Awaited, LeftOut };
+
 class NCLineCollection {
   public:
     // Over the current environment, when there is one.
@@ -244,11 +249,15 @@ class NCLineCollection {
     // None when the file is missing or unreadable.
     static std::shared_ptr<NCLineCollection> lineCollectionFromPath(const std::string& path);
     // Info values land in the file's misc settings. Atomic; false with the reason on failure.
+    // `leftOutAnswers` (may be null) tells whether answers still pending were left out.
     bool archiveToPath(const std::string& path, const std::map<std::string, NSArchiveValue>& info,
-                       std::string* errorMessage = nullptr);
+                       std::string* errorMessage = nullptr,
+                       NCPendingAnswers pending = NCPendingAnswers::Awaited,
+                       bool* leftOutAnswers = nullptr);
     // The file as archiveToPath would write it, taken now, to be written later on any thread.
     std::shared_ptr<NCFileSnapshot> archiveSnapshot(
-        const std::map<std::string, NSArchiveValue>& info);
+        const std::map<std::string, NSArchiveValue>& info,
+        NCPendingAnswers pending = NCPendingAnswers::Awaited);
     bool isEmpty() const;
     // Of the texts and answers, in order: moving a line or repeating one changes it.
     size_t hash() const;
@@ -318,6 +327,9 @@ class NCLineCollection {
     // The lines at the indexes, the pending ones and every line depending on any of them, in
     // dependency order, become the pending lines, each answer kept only as the last one.
     void planEvaluationOfLinesAtIndexes(const NSIndexSet& indexes);
+    // The same while lines are pending: the lines at the indexes and their dependents join the
+    // pending lines, ordered anew alone, and come first with the pending lines they read.
+    void joinPendingLines(const NSIndexSet& indexes);
     // Evaluates pending lines in order until the clock passes the deadline (none: all of them);
     // answers those evaluated.
     NSIndexSet evaluatePendingLines(const Clock* clock, NSTimeInterval deadline);

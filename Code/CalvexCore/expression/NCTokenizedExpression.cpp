@@ -1,6 +1,8 @@
 #include "NCTokenizedExpression.h"
 
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 
 #include "NBFContextualAnalyzer.h"
 #include "NBFEvaluator.h"
@@ -48,6 +50,34 @@ std::u16string textOf(NBFExpressionTokenRef token) {
 bool isFunctionalLineReferenceName(const std::u16string& name) {
     NCLineReferenceType kind = NCExpression::lineReferenceTypeForFunctionName(name);
     return kind != NCLineReferenceTypeNone && kind != NCLineReferenceTypeByLineNumber;
+}
+
+// How much shorter the range of the text shows than it is stored: a reference kept in its
+// stored form "(name(number))" shows as the one character of its token wherever it stands, a
+// comment's or a quotation's words included (a commented line keeps its references).
+uint64_t lengthHiddenByStoredReferences(const std::optional<std::u16string>& text, NSRange range) {
+    if (!text || range.location >= text->size()) return 0;
+    const std::u16string_view inside =
+        std::u16string_view(*text).substr(range.location, range.length);
+    uint64_t hidden = 0;
+    size_t at = inside.find(u"(___");
+    while (at != std::u16string_view::npos) {
+        const size_t open = inside.find(u'(', at + 1);
+        size_t end = open == std::u16string_view::npos ? open : open + 1;
+        if (end != std::u16string_view::npos &&
+            isFunctionalLineReferenceName(std::u16string(inside.substr(at + 1, open - at - 1)))) {
+            if (end < inside.size() && inside[end] == u'-') ++end;
+            const size_t digits = end;
+            while (end < inside.size() && inside[end] >= u'0' && inside[end] <= u'9') ++end;
+            if (end > digits && inside.substr(end, 2) == u"))") {
+                hidden += end + 2 - at - 1;
+                at = inside.find(u"(___", end + 2);
+                continue;
+            }
+        }
+        at = inside.find(u"(___", at + 1);
+    }
+    return hidden;
 }
 
 // How much longer the evaluation text is than the stored text in the substitutions lying
@@ -370,7 +400,10 @@ void NCTokenizedExpression::convertNBFExpressionTokens(const NBFExpressionTokenV
             }
             comment.evaluation = {start, evaluationLength};
             comment.stored = {shifted(start, lowOffset), storedLength};
-            comment.display = {shifted(comment.stored.location, highOffset), storedLength};
+            const uint64_t hidden = lengthHiddenByStoredReferences(
+                expression ? expression->originalString() : std::nullopt, comment.stored);
+            comment.display = {shifted(comment.stored.location, highOffset),
+                               storedLength - std::min(hidden, storedLength)};
             group = comment;
             continue;
         }

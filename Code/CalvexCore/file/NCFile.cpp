@@ -421,7 +421,7 @@ bool NCFile::writeToPath(const std::string& path, std::string* errorMessage) {
     return snapshot()->writeToPath(path, errorMessage);
 }
 
-std::shared_ptr<NCFileSnapshot> NCFile::snapshot() {
+std::shared_ptr<NCFileSnapshot> NCFile::snapshot(NCPendingAnswers pending) {
     auto taken = std::make_shared<NCFileSnapshot>();
     // What the reader would refuse is not written. Too many lines are known at once, too much
     // text once the texts are made: both before anything is evaluated.
@@ -485,11 +485,17 @@ std::shared_ptr<NCFileSnapshot> NCFile::snapshot() {
         }
         if (evaluatedTextLength(lines) > kNBFFileMaximumEvaluatedTextLength)
             return refuse(NBFFileErrorTooMuchText);
-        // The file keeps every answer as it follows from the texts.
-        m_lineCollection->finishPendingEvaluation();
+        // The file keeps every answer as it follows from the texts: those still pending are
+        // evaluated now, or left for a later snapshot.
+        if (pending == NCPendingAnswers::Awaited) m_lineCollection->finishPendingEvaluation();
         for (uint32_t index = 0; index < all.size(); ++index) {
             const std::shared_ptr<NCLine>& line = all[index];
-            if (!line || !line->hasResult()) continue;
+            if (!line) continue;
+            if (line->isEvaluationPending() && !line->isEvaluated()) {
+                taken->m_leftOutAnswers = true;
+                continue;
+            }
+            if (!line->hasResult()) continue;
             std::optional<std::u16string> answer = line->result()->completeStringValue();
             if (answer) NBFFileLinesNodeSetAnswerUTF8(lines, index, fileText(*answer));
         }

@@ -41,6 +41,8 @@ class NCFileSnapshot {
     const std::string& refusal() const { return m_refusal; }
     // As NCFile's writeToPath; the snapshot is only read, so one may be written more than once.
     bool writeToPath(const std::string& path, std::string* errorMessage = nullptr) const;
+    // Answers of lines still pending were left out (NCPendingAnswers::LeftOut).
+    bool leftOutAnswers() const { return m_leftOutAnswers; }
 
   private:
     friend class NCFile;
@@ -49,6 +51,7 @@ class NCFileSnapshot {
     NBFFileSettingsNodeRef m_settings;
     NBFFileLinesNodeRef m_lines;
     std::string m_refusal;
+    bool m_leftOutAnswers = false;
 };
 
 class NCFile {
@@ -93,7 +96,7 @@ class NCFile {
     bool writeToPath(const std::string& path, std::string* errorMessage = nullptr);
     // The document's records as they are now, for a write that may run later on another
     // thread (the collection is only read here, on its own thread).
-    std::shared_ptr<NCFileSnapshot> snapshot();
+    std::shared_ptr<NCFileSnapshot> snapshot(NCPendingAnswers pending = NCPendingAnswers::Awaited);
     // Nothing happens when no file exists at the path.
     void readFromPath(const std::string& path);
     // Reads only the document's first lines, this many at most, for a reader that shows no

@@ -26,18 +26,21 @@ std::shared_ptr<NCLineCollection> NCLineCollection::lineCollectionFromPath(
 
 bool NCLineCollection::archiveToPath(const std::string& path,
                                      const std::map<std::string, NSArchiveValue>& info,
-                                     std::string* errorMessage) {
-    return archiveSnapshot(info)->writeToPath(path, errorMessage);
+                                     std::string* errorMessage, NCPendingAnswers pending,
+                                     bool* leftOutAnswers) {
+    const std::shared_ptr<NCFileSnapshot> snapshot = archiveSnapshot(info, pending);
+    if (leftOutAnswers) *leftOutAnswers = snapshot->leftOutAnswers();
+    return snapshot->writeToPath(path, errorMessage);
 }
 
 std::shared_ptr<NCFileSnapshot> NCLineCollection::archiveSnapshot(
-    const std::map<std::string, NSArchiveValue>& info) {
+    const std::map<std::string, NSArchiveValue>& info, NCPendingAnswers pending) {
     // The file holds the collection while the records are taken only; the snapshot holds
     // none of it.
     std::shared_ptr<NCLineCollection> unowned(this, [](NCLineCollection*) {});
     auto file = NCFile::initWithLineCollection(unowned);
     for (const auto& [key, value] : info) file->setValue(value, key);
-    return file->snapshot();
+    return file->snapshot(pending);
 }
 
 bool NCLineCollection::isEmpty() const {

@@ -4,6 +4,8 @@
 #include <charconv>
 
 #include "NBFEvaluationError.h"
+#include "NBFUnit.h"
+#include "NBFUnitFraction.h"
 #include "NCAnswerSums.h"
 #include "mapm/m_apm.h"
 
@@ -22,6 +24,9 @@ constexpr size_t kAnswersPerLook = 512;
 // adding the unit's offset, for a temperature): a value of up to this many digits comes back
 // unchanged, with room for the offset's digits.
 constexpr int kDigitsConvertedExactly = 96;
+// The sum of answers in several units, in the last unit, is worked out to more digits than the
+// evaluator keeps (it converts at 102 significant digits).
+constexpr int kDigitsOfSeveralUnits = 110;
 
 std::u16string decimalText(uint64_t value) {
     char buffer[24];
@@ -59,6 +64,24 @@ std::optional<std::u16string> squaresAbout(const std::u16string& meanText,
     const int exponent = m_apm_exponent(total.get());
     if (m_apm_sign(total.get()) != 0 && exponent > NBFEvaluationMagnitudeLimit) return std::nullopt;
     return total.text();
+}
+
+// The unit's full factor as the exact ratio up / down, as the evaluator converts with it: its
+// numerator units' factors over its denominator units' factors.
+void exactFactor(NBFUnitFractionRef fraction, NCExactDecimal& up, NCExactDecimal& down) {
+    m_apm_copy(up.get(), MM_One);
+    m_apm_copy(down.get(), MM_One);
+    for (NBFUnit* unit : NBFUnitFractionGetNumeratorUnits(fraction))
+        NBFUnitMultiplyExactBaseFactor(unit, up.get(), down.get());
+    for (NBFUnit* unit : NBFUnitFractionGetDenominatorUnits(fraction))
+        NBFUnitMultiplyExactBaseFactor(unit, down.get(), up.get());
+}
+
+// The same units, each to the same degree.
+bool sameUnits(NBFUnitFractionRef a, NBFUnitFractionRef b) {
+    return NBFUnitFractionGetNumeratorUnits(a) == NBFUnitFractionGetNumeratorUnits(b) &&
+           NBFUnitFractionGetDenominatorUnits(a) == NBFUnitFractionGetDenominatorUnits(b) &&
+           !NBFUnitFractionHasExtraMultiplier(a) && !NBFUnitFractionHasExtraMultiplier(b);
 }
 
 SteadyClock::time_point deadlineAfter(NCStatisticComputation::Budget budget) {
@@ -124,13 +147,13 @@ bool NCStatisticComputation::addKeptSums(SteadyClock::time_point deadline) {
     NCAnswerSumsTracker& tracker = m_lines->answerSums();
     if (!tracker.bringUpToDate(deadline)) return false;
     const uint64_t count = m_lines->countOfLines();
-    NCAnswerSums chosen;
-    const NCAnswerSums* sums = &tracker.sumsOfEveryLine();
-    if (!count || m_chosen.countOfIndexesInRange(NSRange{0, count}) != count) {
-        chosen = tracker.sumsOfLinesAtIndexes(m_chosen);
-        sums = &chosen;
-    }
-    if (!statisticOfSums(*sums)) m_step = Step::Read;
+    const NCAnswerSums sums = !count || m_chosen.countOfIndexesInRange(NSRange{0, count}) != count
+                                  ? tracker.sumsOfLinesAtIndexes(m_chosen)
+                                  : tracker.sumsOfEveryLine();
+    if (statisticOfSums(sums))
+        m_fromKeptSums = true;
+    else
+        m_step = Step::Read;
     return true;
 }
 
@@ -140,7 +163,8 @@ bool NCStatisticComputation::statisticOfSums(const NCAnswerSums& sums) {
         finish(nullptr);
         return true;
     }
-    if (sums.unreadable > 0 || sums.units.size() > 1) return false;
+    if (sums.unreadable > 0) return false;
+    if (sums.units.size() > 1) return statisticOfSeveralUnits(sums);
     // Every partial sum, whatever the order, is at most the count times the largest value,
     // and has no more decimals than the value with the most.
     const int largest = sums.exponents.rbegin()->first;
@@ -170,6 +194,111 @@ bool NCStatisticComputation::statisticOfSums(const NCAnswerSums& sums) {
         }
     }
     valuesSummed(total, sums.values, &sums);
+    return true;
+}
+
+std::optional<NBFUnitFractionRef> NCStatisticComputation::unitOfText(const std::u16string& unit,
+                                                                     bool& keepsItself) {
+    // The unit as the evaluator reads it in the long sum, and whether adding two values in it
+    // keeps it (a unit that is not in its simplest types is added in those).
+    const auto unitOf = [](const std::shared_ptr<NCResult>& result) -> NBFUnitFractionRef {
+        if (!result || result->resultType() != NCResultTypeValue || !result->unfilteredUnit())
+            return nullptr;
+        return result->unfilteredUnit()->nbfUnitFraction();
+    };
+    const std::shared_ptr<NCResult> one =
+        m_evaluator->evaluateExpression(NCExpression::withSimpleString(u"1 " + unit));
+    const std::shared_ptr<NCResult> sum = m_evaluator->evaluateExpression(
+        NCExpression::withSimpleString(u"1 " + unit + u"+0 " + unit));
+    NBFUnitFractionRef fraction = unitOf(one);
+    if (!fraction) return std::nullopt;
+    NBFUnitFractionRef added = unitOf(sum);
+    keepsItself = added && sameUnits(fraction, added);
+    m_unitResults.push_back(one);
+    return fraction;
+}
+
+bool NCStatisticComputation::statisticOfSeveralUnits(const NCAnswerSums& sums) {
+    // Added in the lines' order, each value with a unit is converted into the unit of the next
+    // one, and a value without a unit counts in the unit before it: the sum is what each
+    // unit's values (with the values without a unit that follow them) come to in the base
+    // unit, in the last unit. Only where that is what adding them in turn gives: no
+    // percentages, units that convert by a factor alone (no offset, no reciprocal) and keep
+    // their own units when added.
+    if (sums.percentages > 0 || !m_evaluator) return false;
+    struct Unit {
+        NBFUnitFractionRef fraction;
+        NCExactDecimal up, down;
+    };
+    std::map<std::u16string, Unit> units;
+    bool mismatched = false;
+    NBFUnitFractionRef first = nullptr;
+    for (const auto& [text, unitSum] : sums.units) {
+        bool keepsItself = false;
+        std::optional<NBFUnitFractionRef> fraction = unitOfText(text, keepsItself);
+        if (!fraction || !keepsItself || NBFUnitFractionHasOnlyOneOffsetNumeratorUnit(*fraction))
+            return false;
+        bool inverse = false;
+        if (!first) {
+            first = *fraction;
+        } else if (!NBFUnitFractionTypesCompare(first, *fraction, &inverse)) {
+            mismatched = true;
+        } else if (inverse) {
+            return false;
+        }
+        Unit& unit = units[text];
+        unit.fraction = *fraction;
+        exactFactor(*fraction, unit.up, unit.down);
+        if (m_apm_sign(unit.up.get()) == 0 || m_apm_sign(unit.down.get()) == 0) return false;
+    }
+    // Units that do not convert into each other: the long sum fails where the first two meet.
+    // A sum short enough to be one expression answers with that error, which its terms give.
+    if (mismatched) {
+        if (sums.values <= kTermsPerRun) return false;
+        finish(nullptr);
+        return true;
+    }
+    // No partial sum may pass the magnitude bound: the largest value times the count, in the
+    // largest unit measured in the smallest.
+    int smallest = 0, largest = 0;
+    bool any = false;
+    for (const auto& [text, unit] : units) {
+        const int size = m_apm_exponent(unit.up.get()) - m_apm_exponent(unit.down.get());
+        smallest = any ? std::min(smallest, size) : size;
+        largest = any ? std::max(largest, size) : size;
+        any = true;
+    }
+    const int bound =
+        sums.exponents.rbegin()->first + digitsOf(sums.values) + 4 + (largest - smallest);
+    if (bound > NBFEvaluationMagnitudeLimit) return false;
+    // numerator / denominator: the sum in the base unit, exactly.
+    NCExactDecimal numerator, denominator, term;
+    m_apm_copy(denominator.get(), MM_One);
+    const auto addIn = [&](const NCExactDecimal& amount, const Unit& unit) {
+        m_apm_multiply(numerator.get(), numerator.get(), unit.down.get());
+        m_apm_multiply(term.get(), amount.get(), unit.up.get());
+        m_apm_multiply(term.get(), term.get(), denominator.get());
+        m_apm_add(numerator.get(), numerator.get(), term.get());
+        m_apm_multiply(denominator.get(), denominator.get(), unit.down.get());
+    };
+    addIn(sums.head, units.at(sums.firstUnit));
+    for (const auto& [text, amount] : sums.unitRuns) addIn(amount, units.at(text));
+    // In the last unit: divided once, exactly where the quotient ends (units whose factors
+    // divide into each other), to more digits than the evaluator keeps where it does not.
+    const Unit& last = units.at(sums.lastUnit);
+    m_apm_multiply(numerator.get(), numerator.get(), last.down.get());
+    m_apm_multiply(denominator.get(), denominator.get(), last.up.get());
+    NCExactDecimal total;
+    const int enough = m_apm_significant_digits(numerator.get()) +
+                       4 * m_apm_significant_digits(denominator.get()) + 10;
+    m_apm_divide(total.get(), std::max(kDigitsOfSeveralUnits, enough), numerator.get(),
+                 denominator.get());
+    m_apm_multiply(term.get(), total.get(), denominator.get());
+    if (m_apm_compare(term.get(), numerator.get()) != 0)
+        m_apm_round(total.get(), kDigitsOfSeveralUnits, total.get());
+    // Adding a value to the sum in the last unit converted it into that unit's simplest
+    // types, and so the sum here does.
+    valuesSummed(total.text() + u" " + sums.lastUnit + u"+0 " + sums.lastUnit, sums.values, &sums);
     return true;
 }
 

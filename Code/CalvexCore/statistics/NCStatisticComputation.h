@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "NBFUnitFraction.h"
 #include "NCEvaluator.h"
 #include "NCLineCollection.h"
 #include "NSIndexSet.h"
@@ -56,6 +57,9 @@ class NCStatisticComputation {
     // Once done: the value, or the empty result for an unknown kind, no answers, or percentages
     // mixed with other values.
     std::shared_ptr<NCResult> result() const;
+    // Whether the statistic came from the sums the collection keeps, whose next statistic
+    // costs what the answers changed meanwhile, and not from reading every answer.
+    bool fromKeptSums() const { return m_fromKeptSums; }
 
   private:
     enum class Step { KeptSums, Read, SumValues, SumSquares, Evaluate, Done };
@@ -71,6 +75,9 @@ class NCStatisticComputation {
     bool addKeptSums(std::chrono::steady_clock::time_point deadline);
     // False, with nothing done, when the sums are not the statistic.
     bool statisticOfSums(const NCAnswerSums& sums);
+    bool statisticOfSeveralUnits(const NCAnswerSums& sums);
+    // The unit a unit's text stands for in a sum; none when it is no unit there.
+    std::optional<NBFUnitFractionRef> unitOfText(const std::u16string& unit, bool& keepsItself);
     bool readAnswers(std::chrono::steady_clock::time_point deadline);
     // True when the sum is complete (or has failed: `failed` is then set).
     bool addRuns(Sum& sum, std::chrono::steady_clock::time_point deadline, bool& failed);
@@ -92,7 +99,10 @@ class NCStatisticComputation {
     Sum m_squares;
     std::shared_ptr<NCExpression> m_expression;
     std::shared_ptr<NCResult> m_result;
+    // The results the units of unitOfText belong to, held while the statistic is worked out.
+    std::vector<std::shared_ptr<NCResult>> m_unitResults;
     Step m_step = Step::KeptSums;
+    bool m_fromKeptSums = false;
 };
 
 #endif

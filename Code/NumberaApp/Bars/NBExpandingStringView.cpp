@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "NBInterfaceHelpers.h"
 #include "NotificationCenter.h"
 
 NBExpandingStringView::NBExpandingStringView(QWidget* parent)
@@ -58,7 +59,8 @@ void NBExpandingStringView::paintEvent(QPaintEvent*) {
     // Centred vertically, one point lower, over a white shadow 1.1 below.
     const double y = (height() - size.height()) / 2 + 1.0;
     const QRectF rect(0, y, size.width() + 1, size.height());
-    painter.setPen(QColor::fromRgbF(1, 1, 1, 0.5));
+    // The shadow turns dark with a dark bar.
+    painter.setPen(NBChromeColor(QColor::fromRgbF(1, 1, 1, 0.5), palette()));
     painter.drawText(rect.translated(0, 1.1), Qt::AlignLeft | Qt::AlignVCenter, m_title);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, m_title);

@@ -55,24 +55,34 @@ bool NBAnswerColumnCell::isTruncatedInBounds(const QRectF& bounds) const {
 }
 
 void NBAnswerColumnCell::drawWithFrame(QPainter& painter, const QRectF& bounds,
-                                       const QPalette& palette) const {
-    if (m_highlighted)
-        painter.fillRect(bounds, palette.color(QPalette::Active, QPalette::Highlight));
-    else if (m_isCurrentLine)
+                                       const QPalette& palette, const QColor& columnFill) const {
+    // What the answer is drawn on: the selection, the current line's shade, or the column.
+    QColor background = columnFill;
+    if (m_highlighted) {
+        background = palette.color(QPalette::Active, QPalette::Highlight);
+        painter.fillRect(bounds, background);
+    } else if (m_isCurrentLine) {
         // A shade of the column's own: darker on a light desktop, lighter on a dark one.
-        painter.fillRect(bounds, palette.color(QPalette::Window).lightness() >= 128
-                                     ? kCurrentLineTint
-                                     : kCurrentLineTintOnDark);
+        const QColor tint =
+            columnFill.lightness() >= 128 ? kCurrentLineTint : kCurrentLineTintOnDark;
+        painter.fillRect(bounds, tint);
+        const double alpha = tint.alphaF();
+        background = QColor::fromRgbF(
+            static_cast<float>(columnFill.redF() * (1 - alpha) + tint.redF() * alpha),
+            static_cast<float>(columnFill.greenF() * (1 - alpha) + tint.greenF() * alpha),
+            static_cast<float>(columnFill.blueF() * (1 - alpha) + tint.blueF() * alpha));
+    }
     if (m_objectValue.length() == 0) return;
 
     const QRectF rect = drawingRectForBounds(bounds);
     if (rect.width() <= 0) return;
-    // Cut at the tail, exponents and units keeping their look; on a dark desktop the answers
-    // turn light with the column behind them.
-    const NBAttributedText shown =
-        text()
-            .withColorsMapped([&](const QColor& color) { return NBChromeColor(color, palette); })
-            .elided(rect.width());
+    // Cut at the tail, exponents and units keeping their look; every colour readable on what
+    // is behind it, which turns dark with a dark desktop.
+    const NBAttributedText shown = text()
+                                       .withColorsMapped([&](const QColor& color) {
+                                           return NBChromeTextColor(color, background);
+                                       })
+                                       .elided(rect.width());
     const QFontMetricsF base(shown.baseFont());
     painter.save();
     // The row's height, for a raised exponent; the text's width, clear of the info button.

@@ -36,7 +36,9 @@ class NBAnswerColumnCell {
     // Whether the text is cut at the tail in the row's bounds.
     bool isTruncatedInBounds(const QRectF& bounds) const;
     // The background of the row, then its text.
-    void drawWithFrame(QPainter& painter, const QRectF& bounds, const QPalette& palette) const;
+    // `columnFill` is the column's colour behind the row.
+    void drawWithFrame(QPainter& painter, const QRectF& bounds, const QPalette& palette,
+                       const QColor& columnFill) const;
 
   private:
     QFont baseFont() const;

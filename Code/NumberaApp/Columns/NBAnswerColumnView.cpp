@@ -150,10 +150,9 @@ void NBAnswerColumnView::setSelection(NSIndexSet rows) {
 }
 
 bool NBAnswerColumnView::event(QEvent* event) {
-    // The window's activation reaches its child widgets as these alone: the background shows
-    // whether the window is key, and a row redrawn later must not show otherwise.
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
-        update();
+    // The background shows whether the window is key, and a row redrawn later must not show
+    // otherwise.
+    if (NBIsActivationChange(event)) update();
     if (event->type() == QEvent::ShortcutOverride &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && copiesAnswers()) {
         event->accept();
@@ -181,23 +180,19 @@ QString NBAnswerColumnView::toolTipForRow(int64_t row) const {
         .arg(cell.text().html(false, false));
 }
 
-void NBAnswerColumnView::changeEvent(QEvent* event) {
-    // The background shows whether the window is key.
-    if (event->type() == QEvent::ActivationChange) update();
-    QWidget::changeEvent(event);
-}
-
 void NBAnswerColumnView::paintEvent(QPaintEvent* event) {
+    const QColor fill =
+        NBChromeColor(isActiveWindow() ? keyControlColor() : inactiveControlColor(), palette());
     m_rows->paintRows(
         event->rect(), keyControlColor(), inactiveControlColor(),
         m_dataSource ? visibleRows() : std::vector<uint64_t>(),
         [this](uint64_t row) { return rectOfRow(row); },
-        [this](QPainter& painter, uint64_t row, const QRectF& bounds) {
+        [this, &fill](QPainter& painter, uint64_t row, const QRectF& bounds) {
             NBAnswerColumnCell cell;
             cell.setObjectValue(m_dataSource->objectValueForRow(*this, row));
             cell.setHighlighted(isRowSelected(row));
             m_dataSource->willDisplayCell(*this, cell, row);
-            cell.drawWithFrame(painter, bounds, palette());
+            cell.drawWithFrame(painter, bounds, palette(), fill);
         });
 }
 

@@ -16,6 +16,7 @@
 #include "NBAnswerColumnRules.h"
 #include "NBAppResources.h"
 #include "NBInterfaceHelpers.h"
+#include "NBWindowShortcuts.h"
 #include "NCResult.h"
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptions.h"
@@ -110,9 +111,11 @@ void NBBigAnswerWindow::paintEvent(QPaintEvent*) {
 }
 
 void NBBigAnswerWindow::keyPressEvent(QKeyEvent* event) {
-    // Any key closes the panel and does nothing else.
+    // Any key closes the panel and does nothing else. A chord closes it with its last key: were
+    // it closed by the Ctrl held first, the chord's key would reach the document (Ctrl+W would
+    // close it).
     event->accept();
-    emit windowWantsToClose();
+    if (!NBIsModifierKey(event->key())) emit windowWantsToClose();
 }
 
 void NBBigAnswerWindow::mousePressEvent(QMouseEvent* event) {
@@ -235,14 +238,24 @@ void NBBigAnswerViewer::showWindow() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setBold(true);
     font.setPointSizeF(12);
-    const double size = fittingFontSize(
-        [this](const QFont& probe) { return answerTextInFont(probe); }, font, maximal.size());
-    font.setPointSizeF(size > 0 ? size : 12);
+    // The panel, padding and all, stays within the display rectangle: the text is fitted to
+    // the room its padding leaves.
+    QSizeF room = maximal.size();
+    int width = 0, height = 0;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const double size = fittingFontSize(
+            [this](const QFont& probe) { return answerTextInFont(probe); }, font, room);
+        font.setPointSizeF(size > 0 ? size : 12);
+        const NBAttributedText text = answerTextInFont(font);
+        const QSizeF textSize(text.width(), text.height());
+        const double padding = std::min(textSize.width(), textSize.height()) * 0.33 + 8.7509;
+        width = odd(static_cast<int>(std::ceil(textSize.width() + padding)));
+        height = even(static_cast<int>(std::ceil(textSize.height() + 0.14 * padding)));
+        if (width <= maximal.width() && height <= maximal.height()) break;
+        room = QSizeF(std::max(1.0, room.width() - (width - maximal.width()) - 1),
+                      std::max(1.0, room.height() - std::max(0, height - maximal.height()) - 1));
+    }
     const NBAttributedText text = answerTextInFont(font);
-    const QSizeF textSize(text.width(), text.height());
-    const double padding = std::min(textSize.width(), textSize.height()) * 0.33 + 8.7509;
-    const int width = odd(static_cast<int>(std::ceil(textSize.width() + padding)));
-    const int height = even(static_cast<int>(std::ceil(textSize.height() + 0.14 * padding)));
     const QPoint origin(maximal.x() + (maximal.width() - width) / 2,
                         maximal.y() + (maximal.height() - height) / 2);
     const QRect frame = QRect(origin, QSize(width, height))

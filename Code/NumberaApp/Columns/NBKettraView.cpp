@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "NBNumberLineView.h"
 #include "NBSplitView.h"
 #include "NBTextAttributes.h"
+#include "NBTextLayout.h"
 #include "NBTextView.h"
 #include "NotificationCenter.h"
 
@@ -36,7 +39,7 @@ NBKettraView::NBKettraView(QWidget* parent)
     // The answer column keeps its width: the text takes up what the window gains or loses.
     m_splitView->setStretchFactor(0, 1);
     m_splitView->setStretchFactor(1, 0);
-    m_splitView->setSizes({400, defaultAnswerColumnWidth()});
+    setAnswerColumnWidth(defaultAnswerColumnWidth());
     m_numberLineView->setTextView(m_textView);
     m_numberLineView->hide();
     setupSyncedScrollViews();
@@ -57,7 +60,9 @@ QSize NBKettraView::defaultWindowSize() {
     return QSize(640 - NBAnswerColumnView::kDefaultWidth + defaultAnswerColumnWidth(), 480);
 }
 
-int NBKettraView::answerColumnWidth() const { return m_answerScrollView->width(); }
+int NBKettraView::answerColumnWidth() const {
+    return m_pendingAnswerColumnWidth.value_or(m_answerScrollView->width());
+}
 
 void NBKettraView::setAnswerColumnWidth(int width) {
     width = std::clamp(width, static_cast<int>(minimumLength(1)),
@@ -65,15 +70,47 @@ void NBKettraView::setAnswerColumnWidth(int width) {
     const int total = m_splitView->width() - m_splitView->handleWidth();
     if (!isVisible() || total <= 0) {
         // Not laid out yet: the text takes up whatever the window turns out to give.
+        m_pendingAnswerColumnWidth = width;
         m_splitView->setSizes({400, width});
         return;
     }
+    m_pendingAnswerColumnWidth.reset();
     const int text = std::max(static_cast<int>(minimumLength(0)), total - width);
     m_splitView->setSizes({text, std::max(total - text, 0)});
     answerColumnChangedSize();
 }
 
+NBKettraView::ScrollPosition NBKettraView::scrollPosition() const {
+    const auto* layout = qobject_cast<NBTextLayout*>(m_textView->document()->documentLayout());
+    const int y = m_textView->verticalScrollBar()->value();
+    const int line = layout ? layout->blockNumberAt(y) : -1;
+    if (line < 0) return {};
+    const QTextBlock block = m_textView->document()->findBlockByNumber(line);
+    const double top = layout->blockBoundingRect(block).top();
+    return {line, y - static_cast<int64_t>(std::lround(top))};
+}
+
+void NBKettraView::setScrollPosition(ScrollPosition position) {
+    m_pendingScrollPosition = position;
+    applyPendingScrollPosition();
+}
+
+void NBKettraView::applyPendingScrollPosition() {
+    if (!m_pendingScrollPosition) return;
+    QTextDocument* document = m_textView->document();
+    const QTextBlock block = document->findBlockByNumber(static_cast<int>(
+        std::clamp<int64_t>(m_pendingScrollPosition->line, 0, document->blockCount() - 1)));
+    if (!block.isValid()) return;
+    const double top = document->documentLayout()->blockBoundingRect(block).top();
+    m_textView->verticalScrollBar()->setValue(
+        static_cast<int>(std::lround(top)) +
+        static_cast<int>(std::clamp<int64_t>(m_pendingScrollPosition->offset, -100000, 100000)));
+    syncroniseToView(m_textView);
+}
+
 NBKettraView::~NBKettraView() {
+    m_textView->removeEventFilter(this);
+    m_textView->viewport()->removeEventFilter(this);
     m_answerColumn->removeEventFilter(this);
     m_numberLineView->setTextView(nullptr);
 }
@@ -98,16 +135,24 @@ double NBKettraView::minimumLength(int viewIndex) const {
 
 void NBKettraView::setupSyncedScrollViews() {
     // The text and the numbers scroll without a scroller of their own.
-    m_textView->setVerticalScrollBar(new NBInvisibleScroller(m_textView));
+    auto* textScroller = new NBInvisibleScroller(m_textView);
+    m_textView->setVerticalScrollBar(textScroller);
     m_textView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_textView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QScrollBar* text = m_textView->verticalScrollBar();
     connect(text, &QScrollBar::rangeChanged, this, &NBKettraView::textScrollerRangeChanged);
+    connect(textScroller, &NBInvisibleScroller::stepsChanged, this,
+            [this, text] { textScrollerRangeChanged(text->minimum(), text->maximum()); });
     connect(text, &QScrollBar::valueChanged, this, &NBKettraView::textScrolled);
     connect(answerScroller(), &QScrollBar::valueChanged, this, &NBKettraView::answersScrolled);
     textScrollerRangeChanged(text->minimum(), text->maximum());
     // The wheel over the answers scrolls the text they follow.
     m_answerColumn->installEventFilter(this);
+    // A scroll position waiting for the panes' size is dropped once the user scrolls or works.
+    m_textView->installEventFilter(this);
+    m_textView->viewport()->installEventFilter(this);
+    connect(answerScroller(), &QAbstractSlider::actionTriggered, this,
+            [this] { m_pendingScrollPosition.reset(); });
     connect(m_splitView, &NBSplitView::didStartResizing, this,
             [this] { setSyncronisesScrollViews(false); });
     connect(m_splitView, &NBSplitView::didFinishResizing, this, [this] {
@@ -152,7 +197,7 @@ void NBKettraView::syncroniseToView(QWidget* view) {
     } else if (view == m_textView || view == m_numberLineView) {
         if (answers->value() != text->value()) answers->setValue(text->value());
     } else {
-        Diagnostics::error("Warning! Syncronising Scroll Views Failure 1");
+        Diagnostics::fault("Warning! Syncronising Scroll Views Failure 1");
     }
     m_mirroring = false;
 }
@@ -166,6 +211,24 @@ void NBKettraView::answerColumnChangedSize() {
 }
 
 bool NBKettraView::eventFilter(QObject* watched, QEvent* event) {
+    if (m_pendingScrollPosition &&
+        (watched == m_textView || watched == m_textView->viewport() || watched == m_answerColumn)) {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+            case QEvent::Wheel:
+                m_pendingScrollPosition.reset();
+                break;
+            case QEvent::Resize:
+            case QEvent::Show:
+                if (watched == m_textView->viewport())
+                    QMetaObject::invokeMethod(this, &NBKettraView::applyPendingScrollPosition,
+                                              Qt::QueuedConnection);
+                break;
+            default:
+                break;
+        }
+    }
     if (watched == m_answerColumn && event->type() == QEvent::Wheel) {
         QCoreApplication::sendEvent(m_textView->verticalScrollBar(), event);
         return true;
@@ -200,6 +263,14 @@ void NBKettraView::layoutPanes() {
 void NBKettraView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutPanes();
+    if (m_pendingAnswerColumnWidth && isVisible())
+        setAnswerColumnWidth(*m_pendingAnswerColumnWidth);
+}
+
+void NBKettraView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The first layout gives the column the width it was meant to have.
+    if (m_pendingAnswerColumnWidth) setAnswerColumnWidth(*m_pendingAnswerColumnWidth);
 }
 
 QSize NBKettraView::minimumSizeHint() const {

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 #include <map>
+#include <optional>
 
 class ESScrollView;
 class NBAnswerColumnView;
@@ -50,9 +51,24 @@ class NBKettraView : public QWidget {
     bool syncronisesScrollViews() const { return !m_ignoreBoundsDidChangeNotifications; }
     void setSyncronisesScrollViews(bool synchronises);
 
+    // The width shown; before the panes are first shown, the width they will show it at.
     int answerColumnWidth() const;
-    // Within the column's minimum and maximum; the text gives way down to its minimum.
+    // Within the column's minimum and maximum; the text gives way down to its minimum. Before
+    // the panes are first shown, the width waits for their first layout.
     void setAnswerColumnWidth(int width);
+
+    // Where the panes are scrolled to: the line at the top of the text and how far the text is
+    // scrolled past that line's top, in points (negative within the margin above the first).
+    struct ScrollPosition {
+        int64_t line = 0;
+        int64_t offset = 0;
+        bool operator==(const ScrollPosition&) const = default;
+    };
+    ScrollPosition scrollPosition() const;
+    // Scrolls there, and keeps scrolling there as the panes are first shown and take their size
+    // (a window being opened is shown and placed afterwards), until the user scrolls or works
+    // in the panes.
+    void setScrollPosition(ScrollPosition position);
 
     // Minimum length of a split subview (0 the text, 1 the answer column).
     void setMinimumLength(double length, int viewIndex);
@@ -74,6 +90,7 @@ class NBKettraView : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -82,6 +99,7 @@ class NBKettraView : public QWidget {
     void textScrolled(int value);
     void answersScrolled(int value);
     void answerColumnChangedSize();
+    void applyPendingScrollPosition();
 
     NBNumberLineView* m_numberLineView;
     NBSplitView* m_splitView;
@@ -92,6 +110,10 @@ class NBKettraView : public QWidget {
     bool m_ignoreBoundsDidChangeNotifications = false;
     bool m_numberLineShown = false;
     bool m_mirroring = false;
+    // The answer column's width until the panes are first laid out: what a widget not shown
+    // yet answers for its own width is not what it will show.
+    std::optional<int> m_pendingAnswerColumnWidth;
+    std::optional<ScrollPosition> m_pendingScrollPosition;
 };
 
 #endif

@@ -18,9 +18,13 @@ NBNumberLineController::NBNumberLineController(NBNumberLineView* numberLine,
     : QObject(parent),
       m_numberLineView(numberLine),
       m_lineCollection(std::move(lineCollection)),
-      m_selectedNumberColor(QApplication::palette().color(QPalette::WindowText)),
       m_unselectedNumberColor(QColor::fromRgbF(0.55f, 0.55f, 0.55f)) {
     if (m_numberLineView) m_numberLineView->setDataSource(this);
+}
+
+QColor NBNumberLineController::selectedNumberColor() const {
+    return m_numberLineView ? m_numberLineView->palette().color(QPalette::WindowText)
+                            : QApplication::palette().color(QPalette::WindowText);
 }
 
 NBNumberLineController::~NBNumberLineController() {
@@ -67,7 +71,7 @@ void NBNumberLineController::redrawCellsAtIndexes(const NSIndexSet& indexes) {
         if (index < count)
             redrawCellAtIndex(index);
         else
-            Diagnostics::errorf(
+            Diagnostics::faultf(
                 "Warning. Being told to redraw cell at index %lu which is out of bounds",
                 static_cast<unsigned long>(index));
     });
@@ -126,7 +130,9 @@ double NBNumberLineController::heightOfRow(NBNumberLineView&, uint64_t row) {
 
 void NBNumberLineController::willDisplayCell(NBNumberLineView& view, NBNumberLineCell& cell,
                                              uint64_t row) {
-    cell.setTextColor(view.isRowSelected(row) ? m_selectedNumberColor : m_unselectedNumberColor);
+    // The palette's text colour as the view has it now: the desktop's palette can change
+    // while the window is open.
+    cell.setTextColor(view.isRowSelected(row) ? selectedNumberColor() : m_unselectedNumberColor);
 }
 
 void NBNumberLineController::selectionDidChange(NBNumberLineView& view, bool) {

@@ -64,7 +64,7 @@ class NBNumberLineController : public QObject, private NBNumberLineViewDataSourc
     // The width the numbers of the current line count need.
     double neededWidth() const;
 
-    QColor selectedNumberColor() const { return m_selectedNumberColor; }
+    QColor selectedNumberColor() const;
     QColor unselectedNumberColor() const { return m_unselectedNumberColor; }
 
   signals:
@@ -86,7 +86,6 @@ class NBNumberLineController : public QObject, private NBNumberLineViewDataSourc
     bool m_numberLineVisibile = false;
     bool m_supressSelectionChangeNotifications = false;
     bool m_sizingScheduled = false;
-    QColor m_selectedNumberColor;
     QColor m_unselectedNumberColor;
 };
 

@@ -147,21 +147,24 @@ void NBNumberLineView::wheelEvent(QWheelEvent* event) {
     QWidget::wheelEvent(event);
 }
 
-void NBNumberLineView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange) update();
-    QWidget::changeEvent(event);
+bool NBNumberLineView::event(QEvent* event) {
+    // The background shows whether the window is key.
+    if (NBIsActivationChange(event)) update();
+    return QWidget::event(event);
 }
 
 void NBNumberLineView::paintEvent(QPaintEvent* event) {
+    const QColor background =
+        NBChromeColor(isActiveWindow() ? keyControlColor() : inactiveControlColor(), palette());
     m_rows->paintRows(
         event->rect(), keyControlColor(), inactiveControlColor(),
         m_dataSource ? visibleRows() : std::vector<uint64_t>(),
         [this](uint64_t row) { return rectOfRow(row); },
-        [this](QPainter& painter, uint64_t row, const QRectF& bounds) {
+        [this, &background](QPainter& painter, uint64_t row, const QRectF& bounds) {
             NBNumberLineCell cell;
             cell.setStringValue(m_dataSource->objectValueForRow(*this, row));
             m_dataSource->willDisplayCell(*this, cell, row);
-            cell.setTextColor(NBChromeColor(cell.textColor(), palette()));
+            cell.setTextColor(NBChromeTextColor(cell.textColor(), background));
             cell.drawWithFrame(painter, bounds);
         });
 }

@@ -1,6 +1,7 @@
 #include "NBBackgroundWrites.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -59,6 +60,18 @@ NBBackgroundWrites::NBBackgroundWrites(QObject* parent) : QObject(parent) {
         ++m_retries;
         if (!retryNow()) scheduleRetry();
     });
+    m_tellTimer = new QTimer(this);
+    m_tellTimer->setSingleShot(true);
+    connect(m_tellTimer, &QTimer::timeout, this, [this] { tell(); });
+    m_sinceKey.start();
+    // Every key the user presses, in any window, puts the alert off.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->installEventFilter(this);
+}
+
+bool NBBackgroundWrites::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) m_lastKeyPress = m_sinceKey.elapsed();
+    return QObject::eventFilter(watched, event);
 }
 
 NBBackgroundWrites::~NBBackgroundWrites() {
@@ -69,20 +82,19 @@ NBBackgroundWrites::~NBBackgroundWrites() {
 NBBackgroundWrites* NBBackgroundWrites::shared() { return s_shared; }
 
 void NBBackgroundWrites::failed(const QString& key, const QString& what, const QString& path,
-                                const QString& reason, std::function<bool()> retry) {
+                                const QString& reason, std::function<bool()> retry, Cause cause) {
     Failure& failure = m_failures[key];
     // A retry that fails again keeps the way to try it once more.
     if (!retry) retry = std::move(failure.retry);
-    failure = {what, path, reason, std::move(retry)};
+    failure = {what, path, reason, std::move(retry), cause};
     Diagnostics::error("Warning: " + what.toStdString() + " could not be written to " +
                        path.toStdString() + ": " + reason.toStdString());
     if (!m_told) {
         m_told = true;
         // After the other failures of the same moment, so that one alert tells of them all.
-        QTimer::singleShot(0, this, [this] { tell(); });
+        m_tellTimer->start(0);
     } else if (m_alert) {
-        m_alert->setInformativeText(m_alert->informativeText().section(u'\n', 0, 0) + u'\n' +
-                                    failureLines().join(u'\n'));
+        m_alert->setInformativeText(advice() + u'\n' + failureLines().join(u'\n'));
     }
     scheduleRetry();
 }
@@ -101,8 +113,9 @@ bool NBBackgroundWrites::run(const QString& key, const QString& what, const QStr
 
 void NBBackgroundWrites::succeeded(const QString& key) {
     if (m_failures.erase(key) == 0 || !m_failures.empty()) return;
-    // Every write is done: a new failure is told again.
+    // Every write is done: a new failure is told again, and none is waiting to be told.
     m_told = false;
+    m_tellTimer->stop();
     m_retries = 0;
     m_retryTimer->stop();
 }
@@ -130,12 +143,32 @@ QStringList NBBackgroundWrites::failureLines() const {
     return lines;
 }
 
+QString NBBackgroundWrites::advice() const {
+    bool storage = false, contents = false;
+    for (const auto& [key, failure] : m_failures)
+        (failure.cause == Cause::Contents ? contents : storage) = true;
+    QString text = tr("Numbera keeps the changes in memory and tries again every little while.");
+    if (storage) text += u' ' + tr("Free some space on the disk, or make the folder writable.");
+    if (contents)
+        text += u' ' + tr("A document too large to be kept in a file is kept once it is "
+                          "smaller: remove some of its lines, or move some into another "
+                          "document.");
+    return text;
+}
+
 void NBBackgroundWrites::tell() {
     // Quitting asks about them all in its own question.
-    if (m_failures.empty() || m_quitting) return;
-    const QString intro =
-        tr("Numbera keeps the changes in memory and tries again every little while. Free some "
-           "space on the disk, or make the folder writable.");
+    if (m_failures.empty() || m_quitting || m_alert) return;
+    // An alert that opens while the user types takes the keys meant for the text: it waits
+    // until the typing pauses.
+    if (m_lastKeyPress >= 0) {
+        const qint64 quiet = m_sinceKey.elapsed() - m_lastKeyPress;
+        if (quiet < kTypingPauseMilliseconds) {
+            m_tellTimer->start(static_cast<int>(kTypingPauseMilliseconds - quiet));
+            return;
+        }
+    }
+    const QString intro = advice();
     // On the window in front; at launch, on the first document window once it shows.
     QWidget* parent = QApplication::activeWindow();
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -187,9 +220,14 @@ bool NBBackgroundWrites::finishBeforeQuitting(bool mayAsk) {
                              tr("Numbera could not save some of its files before quitting"),
                              QMessageBox::NoButton, QApplication::activeWindow());
         question.setObjectName(QStringLiteral("quitWritesQuestion"));
+        bool contents = false;
+        for (const auto& [key, failure] : m_failures)
+            contents = contents || failure.cause == Cause::Contents;
         question.setInformativeText(
-            tr("Free some space on the disk, or make the folder writable, and try again. If you "
-               "quit now, these changes are lost.") +
+            (contents ? tr("Make the document smaller and try again. If you quit now, these "
+                           "changes are lost.")
+                      : tr("Free some space on the disk, or make the folder writable, and try "
+                           "again. If you quit now, these changes are lost.")) +
             u'\n' + failureLines().join(u'\n'));
         QPushButton* again = question.addButton(tr("&Try Again"), QMessageBox::AcceptRole);
         QPushButton* quit = question.addButton(tr("&Quit Anyway"), QMessageBox::DestructiveRole);

@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "NBInterfaceHelpers.h"
+
 NBColoredLine::NBColoredLine(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -22,9 +24,10 @@ void NBColoredLine::setShowsWhileInactive(bool shows) {
     update();
 }
 
-void NBColoredLine::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange) update();
-    QWidget::changeEvent(event);
+bool NBColoredLine::event(QEvent* event) {
+    // It shows, or not, as the window is key.
+    if (NBIsActivationChange(event)) update();
+    return QWidget::event(event);
 }
 
 void NBColoredLine::paintEvent(QPaintEvent*) {

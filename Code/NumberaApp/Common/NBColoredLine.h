@@ -22,7 +22,7 @@ class NBColoredLine : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     QColor m_activeColor = Qt::white;

@@ -1,6 +1,7 @@
 #include "NBFileWriting.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,6 +14,16 @@ bool NBWriteFile(const QString& path, const QByteArray& bytes, QString* reason,
         return true;
     if (reason) *reason = QString::fromStdString(error.reason);
     return false;
+}
+
+QString NBCacheFolder() {
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || QDir::isRelativePath(cache)) cache = QDir::homePath() + "/.cache";
+    return cache + QStringLiteral("/Numbera");
+}
+
+QString NBWritesInProgressFolder() {
+    return NBCacheFolder() + QStringLiteral("/Writes in Progress");
 }
 
 QString NBWriteFailureText(const QString& path, const QString& reason) {

@@ -14,6 +14,14 @@
 bool NBWriteFile(const QString& path, const QByteArray& bytes, QString* reason = nullptr,
                  const FileWriter::Options& options = {});
 
+// The application's cache folder, "$XDG_CACHE_HOME/Numbera" ("~/.cache" by default): what is
+// kept there may go without anything of the user's being lost.
+QString NBCacheFolder();
+
+// Where each file being written records its temporary file while it exists (FileWriter), so
+// that a later launch finds what a killed write left: in the cache folder.
+QString NBWritesInProgressFolder();
+
 // A write failure as an alert tells it, naming the file and the reason: "“/home/me/Budget.html”
 // could not be written: the disk is full."
 QString NBWriteFailureText(const QString& path, const QString& reason);

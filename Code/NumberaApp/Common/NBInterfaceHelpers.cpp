@@ -1,6 +1,7 @@
 #include "NBInterfaceHelpers.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPointer>
@@ -50,17 +51,38 @@ QColor schemeColorForTokenType(int32_t type, int32_t subtype) {
     }
 }
 
+// The colour's counterpart readable on the background, a little above the ratio: the screen's
+// 8-bit channels round the colour either way.
+QColor readableCounterpart(const QColor& color, const QColor& background, double margin = 0.1) {
+    const NBRGBColor readable =
+        NBReadableCounterpart({color.redF(), color.greenF(), color.blueF()},
+                              {background.redF(), background.greenF(), background.blueF()},
+                              NBReadableContrastRatio + margin);
+    return QColor::fromRgbF(static_cast<float>(readable.red), static_cast<float>(readable.green),
+                            static_cast<float>(readable.blue), color.alphaF());
+}
+
 }  // namespace
 
 QColor NBReadableOnBackground(const QColor& color, const QColor& background) {
     if (background.lightness() >= 128) return color;
-    // A little above the ratio: the screen's 8-bit channels round the colour either way.
-    const NBRGBColor readable =
-        NBReadableCounterpart({color.redF(), color.greenF(), color.blueF()},
-                              {background.redF(), background.greenF(), background.blueF()},
-                              NBReadableContrastRatio + 0.1);
-    return QColor::fromRgbF(static_cast<float>(readable.red), static_cast<float>(readable.green),
-                            static_cast<float>(readable.blue), color.alphaF());
+    return readableCounterpart(color, background);
+}
+
+QColor NBChromeTextColor(const QColor& color, const QColor& background) {
+    // A colour chosen for a light column (black answers, grey numbers) turns over with the
+    // column; one that already stands apart from it by lightness (the palette's own text
+    // colour) keeps its side.
+    QColor shown = color;
+    if ((color.lightnessF() < 0.5f) == (background.lightnessF() < 0.5f)) {
+        const QColor hsl = color.toHsl();
+        shown = QColor::fromHslF(hsl.hslHueF(), hsl.hslSaturationF(), 1.0f - hsl.lightnessF(),
+                                 hsl.alphaF());
+    }
+    shown.setAlphaF(color.alphaF());
+    // The chrome's small type keeps its full colour only in its strokes' middles: a wider
+    // margin keeps those readable.
+    return readableCounterpart(shown, background, 0.8);
 }
 
 QColor NBSyntaxColorForTokenType(int32_t type, int32_t subtype, const QColor& background) {
@@ -117,6 +139,17 @@ double NBLargestFittingFontSize(const std::function<QSizeF(const QFont&)>& measu
 
 bool NBRangeFitsString(uint64_t location, uint64_t length, const std::u16string& string) {
     return location <= string.size() && length <= string.size() - location;
+}
+
+bool NBIsActivationChange(const QEvent* event) {
+    switch (event->type()) {
+        case QEvent::ActivationChange:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+            return true;
+        default:
+            return false;
+    }
 }
 
 QColor NBChromeColor(const QColor& light, const QPalette& palette) {

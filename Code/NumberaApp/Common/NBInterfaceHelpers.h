@@ -39,6 +39,16 @@ double NBLargestFittingFontSize(const std::function<QSizeF(const QFont&)>& measu
 // desktop. On a light palette it is answered as it is; on a dark one the same hue with its
 // lightness turned over, so that the chrome follows the desktop's theme.
 QColor NBChromeColor(const QColor& light, const QPalette& palette);
+// The colour text of the chrome is drawn in on `background`, the fill it is drawn on: a colour
+// meant for a light fill turned over on a dark one (a colour already apart from the fill keeps
+// its side), and then its counterpart with the contrast readable text needs there, on any fill.
+QColor NBChromeTextColor(const QColor& color, const QColor& background);
+class QEvent;
+// Whether the event tells a widget drawn one way while its window is key and another while it
+// is not that the window's activation changed: a window hears of it as ActivationChange, its
+// child widgets only as WindowActivate and WindowDeactivate. Such a widget repaints on it, or
+// it keeps showing the state it was last painted in.
+bool NBIsActivationChange(const QEvent* event);
 // Whether location + length is not beyond the string's length.
 bool NBRangeFitsString(uint64_t location, uint64_t length, const std::u16string& string);
 

@@ -15,8 +15,18 @@ class NBInvisibleScroller : public QScrollBar {
     QSize sizeHint() const override { return QSize(0, 0); }
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 
+  signals:
+    // The page or single step changed (the view it scrolls changed height). The view sets its
+    // range before its page step: a scroller that shows the same scrolling takes the steps
+    // from here, not with the range.
+    void stepsChanged();
+
   protected:
     void paintEvent(QPaintEvent*) override {}
+    void sliderChange(SliderChange change) override {
+        QScrollBar::sliderChange(change);
+        if (change == QAbstractSlider::SliderStepsChange) emit stepsChanged();
+    }
 };
 
 #endif

@@ -84,6 +84,70 @@ class OnScreenGuard : public QObject {
     bool m_framePending = false;
 };
 
+// Holds a new window at its place: a window manager that places new windows itself may put
+// the frame elsewhere when the window maps; the place is taken again once the frame is there.
+class NewWindowPlace : public QObject {
+  public:
+    NewWindowPlace(QWidget* window, const QRect& frame) : QObject(window), m_frame(frame) {
+        setObjectName(QStringLiteral("newWindowPlace"));
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
+        if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+            window->windowHandle() && !window->windowHandle()->frameMargins().isNull()) {
+            if (window->frameGeometry().topLeft() != m_frame.topLeft())
+                window->move(m_frame.topLeft());
+            deleteLater();
+            window->removeEventFilter(this);
+        }
+        return false;
+    }
+
+  private:
+    QRect m_frame;
+};
+
+// Keeps an alert centred on its window while it shows: over the window's frame as it is when
+// the alert shows and each time the window moves or takes its frame (a window placed by the
+// manager just after a launch moves after its first alert has shown).
+class AlertCentring : public QObject {
+  public:
+    AlertCentring(QWidget* alert, QWidget* window)
+        : QObject(alert), m_alert(alert), m_window(window) {
+        window->installEventFilter(this);
+        alert->installEventFilter(this);
+    }
+
+    void centre() {
+        if (!m_window || !m_alert->isVisible()) return;
+        const QMargins margins = frameMargins(m_alert);
+        QRect frame = m_alert->geometry().marginsAdded(margins);
+        frame.moveCenter(m_window->frameGeometry().center());
+        frame = NBRectPlacedInside(frame, NBAvailableScreenArea(m_window));
+        if (frame.topLeft() != m_alert->frameGeometry().topLeft()) m_alert->move(frame.topLeft());
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (watched == m_window && (type == QEvent::Move || type == QEvent::Resize)) centre();
+        if (watched == m_alert && (type == QEvent::Show || type == QEvent::Resize)) centre();
+        if (watched == m_alert && type == QEvent::Hide) {
+            if (m_window) m_window->removeEventFilter(this);
+            m_alert->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QWidget* m_alert;
+    QPointer<QWidget> m_window;
+};
+
 }  // namespace
 
 QRect NBAvailableScreenAreaAt(const QPoint& point) {
@@ -139,4 +203,48 @@ void NBKeepWindowOnScreen(QWidget* window, const QWidget* parent) {
     for (QObject* child : window->children())
         if (dynamic_cast<OnScreenGuard*>(child)) return;
     new OnScreenGuard(window, parent);
+}
+
+void NBPlaceNewWindow(QWidget* window, const QWidget* from, const std::vector<QWidget*>& others,
+                      const QRect& remembered) {
+    if (!window) return;
+    const QMargins margins = frameMargins(window);
+    const QSize size = window->size().grownBy(margins);
+    QRect frame;
+    if (from && from->isVisible() && !from->isMinimized()) {
+        const QRect area = NBAvailableScreenArea(from);
+        std::vector<NBScreenRect> taken;
+        for (const QWidget* other : others)
+            if (other && other != window && other->isVisible() && !other->isMinimized())
+                taken.push_back(toRule(other->frameGeometry()));
+        const NBScreenRect start = toRule(from->frameGeometry());
+        frame = fromRule(cascadedFrame(&start, size.width(), size.height(), taken, toRule(area),
+                                       std::max(margins.top(), 20)));
+    } else if (!remembered.isEmpty() && QGuiApplication::screenAt(remembered.center()) != nullptr) {
+        frame = NBRectPlacedInside(remembered, NBAvailableScreenAreaAt(remembered.center()));
+        if (frame.size() != size) window->resize(frame.marginsRemoved(margins).size());
+    } else {
+        const QRect area = NBAvailableScreenArea(nullptr);
+        if (area.isEmpty()) return;
+        frame = fromRule(cascadedFrame(nullptr, size.width(), size.height(), {}, toRule(area), 0));
+    }
+    window->move(frame.topLeft());
+    new NewWindowPlace(window, frame);
+}
+
+void NBKeepPlaceGiven(QWidget* window) {
+    if (!window) return;
+    for (QObject* child : window->children())
+        if (auto* place = dynamic_cast<NewWindowPlace*>(child)) {
+            window->removeEventFilter(place);
+            place->deleteLater();
+        }
+}
+
+void NBCenterOnItsWindow(QWidget* alert) {
+    QWidget* window = alert && alert->parentWidget() ? alert->parentWidget()->window() : nullptr;
+    if (!window || !window->isVisible()) return;
+    for (QObject* child : alert->children())
+        if (dynamic_cast<AlertCentring*>(child)) return;
+    (new AlertCentring(alert, window))->centre();
 }

@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <vector>
 
 class QWidget;
 
@@ -25,5 +26,19 @@ void NBCenterWindowOnScreen(QWidget* window, const QWidget* parent = nullptr);
 // Keeps the window on the screen each time it shows; `parent` is looked at then (null:
 // the window's own parent).
 void NBKeepWindowOnScreen(QWidget* window, const QWidget* parent = nullptr);
+
+// Places a top-level window that has not shown yet as desktops place new windows: one title
+// bar's height down and right of `from` (a window of the program on the screen), clear of the
+// places of `others`; without `from` at `remembered` (a frame the user left a window at) when
+// it lies on a screen, else centred on the screen. The place holds once the window manager has
+// put its frame around the window.
+void NBPlaceNewWindow(QWidget* window, const QWidget* from, const std::vector<QWidget*>& others,
+                      const QRect& remembered = QRect());
+// Keeps an alert that shows over a window centred on that window's frame while it shows, also
+// when the window moves under it.
+void NBCenterOnItsWindow(QWidget* alert);
+// The window was given its place since (a restored window's): the new window's place is not
+// taken again when its frame arrives.
+void NBKeepPlaceGiven(QWidget* window);
 
 #endif

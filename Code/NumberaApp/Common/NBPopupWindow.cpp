@@ -140,11 +140,6 @@ void NBPopupWindow::setStyle(int style) {
 
 void NBPopupWindow::showWithAnimation(bool animated) {
     m_announcesResign = true;
-    if (m_suspended) {
-        // It shows once its window is active again.
-        m_isVisible = true;
-        return;
-    }
     if (!isVisible()) {
         if (animated) {
             attach();
@@ -163,23 +158,10 @@ void NBPopupWindow::showWithAnimation(bool animated) {
     m_isVisible = true;
 }
 
-void NBPopupWindow::setSuspended(bool suspended) {
-    if (suspended == m_suspended) return;
-    m_suspended = suspended;
-    if (suspended) {
-        m_fade->stop();
-        hide();
-    } else if (m_isVisible) {
-        attach();
-        setWindowOpacity(1);
-        showUnminimized();
-    }
-}
-
 void NBPopupWindow::hideWindowWithAnimation(bool animated) {
     m_announcesResign = false;
     m_fade->stop();
-    if (animated && !m_suspended) {
+    if (animated) {
         m_fade->setStartValue(windowOpacity());
         m_fade->setEndValue(0.0);
         m_fade->start();

@@ -71,10 +71,6 @@ class NBPopupWindow : public QWidget {
     }
 
     void showWithAnimation(bool animated);
-    // Out of sight while its mother window is not the active one, without being hidden: it
-    // comes back as it was when the window is active again.
-    void setSuspended(bool suspended);
-    bool isSuspended() const { return m_suspended; }
     // Not animated: closes at once; animated: fades out, then closes.
     void hideWindowWithAnimation(bool animated);
     // Keeps the top edge where it is.
@@ -102,7 +98,6 @@ class NBPopupWindow : public QWidget {
     bool m_isVisible = false;
     bool m_announcesResign = true;
     bool m_attached = false;
-    bool m_suspended = false;
     QPointer<QWidget> m_motherWindow;
     QPoint m_offsetFromMother;
     QPropertyAnimation* m_fade;

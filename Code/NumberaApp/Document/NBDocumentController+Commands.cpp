@@ -120,6 +120,20 @@ const char* formattingPropertyOfCommand(const QString& command) {
 
 bool NBDocumentController::performCommand(const QString& command, int tag, bool fromToolbar) {
     if (!documentCommands().contains(command) || !validateCommand(command, tag)) return false;
+    if (m_textViewController->answersAreJumped()) {
+        // The answers shown in place of the text take no edit: the text comes back, and a
+        // command that would edit it is refused as a key would be; one that formats the lines
+        // formats them as the text shows again.
+        if (command == QLatin1String("commentLine:")) {
+            jumpAnswers();
+            QApplication::beep();
+            return true;
+        }
+        if (command == QLatin1String("alignText:") ||
+            command == QLatin1String("toggleThousandsSeperator:") ||
+            formattingPropertyOfCommand(command))
+            jumpAnswers();
+    }
     if (command == QLatin1String("copyResult:"))
         copyResult(tag);
     else if (command == QLatin1String("copyUnformattedResult:"))
@@ -134,16 +148,14 @@ bool NBDocumentController::performCommand(const QString& command, int tag, bool 
         commentLine();
     else if (command == QLatin1String("insertPreviousAnswer:"))
         insertPreviousAnswer(tag);
+    // A reference put after a number or another reference would multiply it: each comes with
+    // the operator a paste or a drop puts before it.
     else if (command == QLatin1String("insertAnswerTokenReferringToLineAtSendersTag:"))
-        m_textViewController->insertLineReference(2, static_cast<uint64_t>(m_keyLineNumber),
-                                                  static_cast<uint64_t>(tag - 1), false);
+        m_textViewController->insertLineReference(2, m_keyLineNumber, tag - 1, true);
     else if (command == QLatin1String("insertAbsoluteAnswerFromLine:"))
-        m_textViewController->insertLineReference(1, static_cast<uint64_t>(m_keyLineNumber),
-                                                  static_cast<uint64_t>(tag), false);
+        m_textViewController->insertLineReference(1, m_keyLineNumber, tag, true);
     else if (command == QLatin1String("insertNewToken:"))
-        m_textViewController->insertLineReference(2, static_cast<uint64_t>(m_keyLineNumber),
-                                                  static_cast<uint64_t>(m_keyLineNumber - 1),
-                                                  false);
+        m_textViewController->insertLineReference(2, m_keyLineNumber, m_keyLineNumber - 1, true);
     else if (command == QLatin1String("insertSubtotalOfSelectedLines:"))
         m_textViewController->insertSubTotalLineForLines(keyOrSelectedLines());
     else if (command == QLatin1String("toggleWindowToolbarShown:")) {
@@ -293,7 +305,7 @@ bool NBDocumentController::validateMenuItem(const QString& command, QAction* ite
         setItemState(item, state == NBMenuItemState::On      ? 1
                            : state == NBMenuItemState::Mixed ? -1
                                                              : 0);
-        return !jumped && textViewIsFirstResponder();
+        return textViewIsFirstResponder();
     }
     if (command == QLatin1String("insertPreviousAnswer:")) {
         if (jumped || m_keyLineNumber < 1) return false;
@@ -306,8 +318,9 @@ bool NBDocumentController::validateMenuItem(const QString& command, QAction* ite
     if (command == QLatin1String("insertAbsoluteAnswerFromLine:"))
         return !jumped && m_keyLineNumber >= 0 && tag >= 0 &&
                static_cast<uint64_t>(tag) < lineCount && tag != m_keyLineNumber;
-    // On the first line there is no line above to refer to.
-    if (command == QLatin1String("insertNewToken:")) return !jumped && m_keyLineNumber >= 1;
+    // On the first line the reference to the line above points at none (⚠) until a line is
+    // put above it.
+    if (command == QLatin1String("insertNewToken:")) return !jumped && m_keyLineNumber >= 0;
     // A subtotal adds up two lines or more: for fewer it would insert nothing.
     if (command == QLatin1String("insertSubtotalOfSelectedLines:"))
         return !jumped && tag != 0 && keyOrSelectedLines().count() >= 2;
@@ -338,22 +351,22 @@ bool NBDocumentController::validateMenuItem(const QString& command, QAction* ite
     if (const char* property = formattingPropertyOfCommand(command)) {
         setItemState(item,
                      m_viewController->formattingBarController()->menuItemState(property, tag));
-        return !jumped;
+        return true;
     }
     if (command == QLatin1String("toggleSuperScriptMode:")) {
         if (item && item->isCheckable()) item->setChecked(m_textViewController->superscriptMode());
-        return !jumped;
+        return true;
     }
     if (command == QLatin1String("toggleThousandsSeperator:")) {
         setItemState(item, m_viewController->formattingBarController()->menuItemState(
                                "thousandsSeparator", 1));
-        return !jumped;
+        return true;
     }
     if (command == QLatin1String("commentLine:")) {
         const bool commentsOnly = currentSelectionContainsCommentedLines() &&
                                   !currentSelectionContainsNonCommentedLines();
         setItemTitle(item, commentLineTitle(commentsOnly, several));
-        return !jumped;
+        return true;
     }
     if (command == QLatin1String("jumpAnswers:")) {
         if (lineCount == 0) return true;
@@ -376,6 +389,16 @@ bool NBDocumentController::validateMenuItem(const QString& command, QAction* ite
                      answerPaletteIsVisible() ? u"Hide Answer Palette" : u"Show Answer Palette");
         return m_answerColumnController->answersVisible() && m_textView &&
                !m_textView->window()->isFullScreen();
+    }
+    // A speech item says why speech cannot be heard, and stays to tell it once more.
+    if (command == QLatin1String("speakSelectedLines:") ||
+        command == QLatin1String("speakAnswer:") || command == QLatin1String("startSpeaking:"))
+        if (item && item->property("speechTitle").toString().isEmpty())
+            item->setProperty("speechTitle", item->text());
+    if (item && !item->property("speechTitle").toString().isEmpty()) {
+        const QString problem = speechProblem();
+        const QString title = item->property("speechTitle").toString();
+        item->setText(problem.isEmpty() ? title : title + QStringLiteral(" (%1)").arg(problem));
     }
     if (command == QLatin1String("stopSpeech:")) return isSpeaking();
     if (command == QLatin1String("startSpeaking:"))
@@ -487,8 +510,7 @@ void NBDocumentController::insertPreviousAnswer(int tag) {
         }
     }
     if (tag == 0) {
-        m_textViewController->insertLineReference(2, static_cast<uint64_t>(m_keyLineNumber),
-                                                  static_cast<uint64_t>(source), true);
+        m_textViewController->insertLineReference(2, m_keyLineNumber, source, true);
         return;
     }
     const std::u16string answer =
@@ -507,7 +529,7 @@ void NBDocumentController::insertAnswerTokenReferringToLine(uint64_t line) {
     if (m_textViewController->answersAreJumped() || current < 0 ||
         static_cast<uint64_t>(current) == line)
         return;
-    m_textViewController->insertLineReference(2, static_cast<uint64_t>(current), line, true);
+    m_textViewController->insertLineReference(2, current, static_cast<int64_t>(line), true);
 }
 
 void NBDocumentController::insertOperatorAndText(const QString& text) {
@@ -589,4 +611,11 @@ void NBDocumentController::restoreAnswerPalette() {
     if (!m_answerColumnController || answerPaletteIsVisible()) return;
     m_answerColumnController->answerPaletteController().showAnswerPaletteOnLineIndex(
         static_cast<uint64_t>(std::max<int64_t>(m_keyLineNumber, 0)), true);
+}
+
+bool NBDocumentController::tvcCloseFloatingWindow(NBTextViewController*) {
+    NBAnswerPaletteController& palette = m_answerColumnController->answerPaletteController();
+    if (!palette.paletteIsVisible()) return false;
+    palette.closeAnswerPaletteWithAnimation(true);
+    return true;
 }

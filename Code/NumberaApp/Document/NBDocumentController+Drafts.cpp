@@ -56,7 +56,10 @@ bool NBDocumentController::writeDraft(bool onWritingThread) {
         return true;
     }
     if (m_dataFolder.isEmpty() || !lineCollection()) return true;
-    if (m_draftPath.isEmpty()) m_draftPath = NBDocumentDrafts::newDraftPath(m_dataFolder);
+    if (m_draftPath.isEmpty()) {
+        m_draftPath = NBDocumentDrafts::newDraftPath(m_dataFolder);
+        if (!m_draftPath.isEmpty()) emit draftPathChanged();
+    }
     const uint64_t generation = ++m_draftGeneration;
     if (m_draftPath.isEmpty()) {
         draftWriteEnded(generation, QStringLiteral("the folder of the drafts cannot be made"));
@@ -74,7 +77,10 @@ bool NBDocumentController::writeDraft(bool onWritingThread) {
                                                     .arg(m_diskState.modifiedNanoseconds)
                                                     .toStdU16String();
     // The document as it is now; laying it out and writing it need not hold up the typing.
-    std::shared_ptr<NCFileSnapshot> snapshot = lineCollection()->archiveSnapshot(info);
+    std::shared_ptr<NCFileSnapshot> snapshot =
+        lineCollection()->archiveSnapshot(info, NCPendingAnswers::LeftOut);
+    m_draftAwaitsAnswers = snapshot->leftOutAnswers();
+    const bool refused = !snapshot->refusal().empty();
     const std::string path = QFile::encodeName(m_draftPath).toStdString();
     auto write = [snapshot, path]() -> std::optional<QString> {
         std::string message;
@@ -83,23 +89,22 @@ bool NBDocumentController::writeDraft(bool onWritingThread) {
     };
     if (onWritingThread) {
         NBBackgroundWrites::runOnWritingThread(
-            this, write, [this, generation](const std::optional<QString>& failure) {
-                draftWriteEnded(generation, failure);
+            this, write, [this, generation, refused](const std::optional<QString>& failure) {
+                draftWriteEnded(generation, failure, refused);
             });
         return true;
     }
     // A draft still being written must not land over this newer one.
     NBBackgroundWrites::waitForWritingThread();
-    return draftWriteEnded(generation, write());
+    return draftWriteEnded(generation, write(), refused);
 }
 
 bool NBDocumentController::draftWriteEnded(uint64_t generation,
-                                           const std::optional<QString>& failure) {
+                                           const std::optional<QString>& failure, bool refused) {
     // A later draft, or the draft's removal, has overtaken this write.
     if (generation != m_draftGeneration) return true;
     NBBackgroundWrites* writes = NBBackgroundWrites::shared();
     if (!failure) {
-        m_draftWritten = true;
         if (writes) writes->succeeded(draftWriteKey());
         return true;
     }
@@ -113,9 +118,10 @@ bool NBDocumentController::draftWriteEnded(uint64_t generation,
         const QString name =
             m_fileURL.isEmpty() ? m_draftDisplayName : QFileInfo(m_fileURL).fileName();
         QPointer<NBDocumentController> self = this;
-        writes->failed(draftWriteKey(),
-                       tr("the draft of “%1”").arg(name.isEmpty() ? tr("Untitled") : name), path,
-                       *failure, [self] { return !self || self->writeDraftIfNeeded(); });
+        writes->failed(
+            draftWriteKey(), tr("the draft of “%1”").arg(name.isEmpty() ? tr("Untitled") : name),
+            path, *failure, [self] { return !self || self->writeDraftIfNeeded(); },
+            refused ? NBBackgroundWrites::Cause::Contents : NBBackgroundWrites::Cause::Storage);
     }
     return false;
 }
@@ -130,8 +136,9 @@ void NBDocumentController::discardDraft() {
     if (!m_draftPath.isEmpty() && QFileInfo::exists(m_draftPath) && !QFile::remove(m_draftPath))
         Diagnostics::error("Warning: the draft " + m_draftPath.toStdString() +
                            " could not be removed");
+    const bool hadDraft = !m_draftPath.isEmpty();
     m_draftPath.clear();
-    m_draftWritten = false;
+    if (hadDraft) emit draftPathChanged();
 }
 
 bool NBDocumentController::readDraft(const QString& draftPath, QString* error) {
@@ -167,7 +174,6 @@ bool NBDocumentController::readDraft(const QString& draftPath, QString* error) {
         noteFileOnDisk();
     }
     m_draftPath = QFileInfo(draftPath).absoluteFilePath();
-    m_draftWritten = true;
     m_opensEdited = true;
     return true;
 }

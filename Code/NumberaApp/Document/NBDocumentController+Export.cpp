@@ -105,7 +105,8 @@ void NBDocumentController::sendToMail() {
     if (!exportHelper()->exportLineCollectionToMail(lineCollection(), &error,
                                                     [window, failed](const QString& reason) {
                                                         if (window) failed(reason);
-                                                    }))
+                                                    }) &&
+        !error.isEmpty())
         failed(error);
 }
 

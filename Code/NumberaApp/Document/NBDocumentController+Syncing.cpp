@@ -71,7 +71,12 @@ void NBDocumentController::updateKettraViewFromEdit(const NKEditChanges& changes
         return;
     }
     const bool linesCameOrWent = changes.linesCameOrWent;
-    if (linesCameOrWent) m_answerColumnController->numberOfCellsHasChanged();
+    if (linesCameOrWent) {
+        // Every row is drawn again once the number of rows changed: the rows queued by earlier
+        // edits no longer name the lines they were queued for (and some are gone).
+        m_cellsToRedraw = NSIndexSet();
+        m_answerColumnController->numberOfCellsHasChanged();
+    }
     // The rows' heights come from the text's layout, which takes in an edit only after Qt
     // has reported it: the cells are redrawn once it has.
     m_cellsToRedraw.addIndexes(changes.linesToRedraw);
@@ -153,6 +158,8 @@ void NBDocumentController::forceSynchronize(bool afterLoading) {
     m_lineCollectionController.setNotifyMode(
         mode == NKNotifyModeSilent && m_viewIsSetup ? NKNotifyModeAutomaticUpdates : mode);
     m_answerColumnController->numberOfCellsHasChanged();
+    // Every row is drawn: none waits to be, least of all a row that went.
+    m_cellsToRedraw = NSIndexSet();
     m_answerColumnController->redrawAllCells();
     // Lines the load formatted, none of them read again, look as they did.
     if (!(afterLoading && formattedByLoading && count == lines && stale.empty()))
@@ -182,8 +189,10 @@ void NBDocumentController::lineCollectionControllerLineCollectionDidReevaluateLi
 
 void NBDocumentController::lineCollectionControllerDidFinishPendingEvaluation(
     NKLineCollectionController*, NCLineCollection*) {
-    // The statistic kept its value while answers were pending; now it follows them.
+    // The statistic kept its value while answers were pending; now it follows them, and so do
+    // the draft and the saved file that left them out.
     if (m_viewController) m_viewController->answersDidChange();
+    writeAnswersLeftOut();
 }
 
 void NBDocumentController::rewriteQueuedExpressions() {

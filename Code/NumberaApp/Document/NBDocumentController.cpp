@@ -25,6 +25,7 @@
 #include "NBTextView.h"
 #include "NBTextViewMetrics.h"
 #include "NBUserDefaultsController.h"
+#include "NBViewController.h"
 #include "NCFile.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
@@ -222,7 +223,7 @@ bool NBDocumentController::revertToContentsOfURL(const QString& path, QString* e
     return true;
 }
 
-bool NBDocumentController::writeToURL(const QString& path, QString* error) {
+bool NBDocumentController::writeToURL(const QString& path, QString* error, bool* leftOutAnswers) {
     // The collection and the view state are read as they are written: one thread only.
     if (QThread::currentThread() != thread()) {
         Diagnostics::error("Warning: a document write off the GUI thread was refused");
@@ -236,7 +237,7 @@ bool NBDocumentController::writeToURL(const QString& path, QString* error) {
     }
     std::string message;
     if (collection->archiveToPath(QFile::encodeName(path).toStdString(), documentInfoDictionary(),
-                                  &message))
+                                  &message, NCPendingAnswers::LeftOut, leftOutAnswers))
         return true;
     Diagnostics::error("Warning: the document could not be written to " + path.toStdString() +
                        ": " + message);
@@ -245,7 +246,8 @@ bool NBDocumentController::writeToURL(const QString& path, QString* error) {
 }
 
 bool NBDocumentController::saveToURL(const QString& path, QString* error) {
-    if (!writeToURL(path, error)) return false;
+    bool leftOutAnswers = false;
+    if (!writeToURL(path, error, &leftOutAnswers)) return false;
     m_fileURL = QFileInfo(path).absoluteFilePath();
     noteFileOnDisk();
     m_representedFile = NCFile::initWithWrittenDocument(QFile::encodeName(m_fileURL).toStdString(),
@@ -254,7 +256,21 @@ bool NBDocumentController::saveToURL(const QString& path, QString* error) {
     NBUserDefaultsController::setValueForKey("NBLastSavedFilePath", m_fileURL.toStdU16String());
     updateChangeCount(NBChangeCleared);
     discardDraft();
+    m_savedFileAwaitingAnswers = leftOutAnswers ? m_fileURL : QString();
     return true;
+}
+
+void NBDocumentController::writeAnswersLeftOut() {
+    if (std::exchange(m_draftAwaitsAnswers, false) && isDocumentEdited()) scheduleDraft();
+    const QString saved = std::exchange(m_savedFileAwaitingAnswers, QString());
+    // The saved file still holds the document as it is: it is written again with them all.
+    if (saved.isEmpty() || saved != m_fileURL || isDocumentEdited() || fileChangedOnDisk()) return;
+    QString error;
+    if (!writeToURL(saved, &error)) return;
+    noteFileOnDisk();
+    m_representedFile = NCFile::initWithWrittenDocument(QFile::encodeName(m_fileURL).toStdString(),
+                                                        lineCollection(), documentInfoDictionary());
+    m_viewStateFile = m_representedFile;
 }
 
 bool NBDocumentController::isExampleDocument() const {
@@ -311,14 +327,17 @@ std::vector<std::string> NBDocumentController::documentInfoNumberKeys() {
     return {"NBChosenStatistic"};
 }
 
-std::map<std::string, NSArchiveValue> NBDocumentController::documentInfoDictionary() const {
+std::map<std::string, NSArchiveValue> NBDocumentController::documentInfoDictionary(
+    bool forWindowState) const {
     std::map<std::string, NSArchiveValue> info;
     info["NBNumberLineVisible"] = NBUserDefaultsController::lineNumbersVisible();
     info["NBStatisticsBarVisible"] = NBUserDefaultsController::statisticsBarVisible();
     info["NBFormattingBarVisible"] = NBUserDefaultsController::formattingBarVisible();
     info["NBChosenStatistic"] = int64_t{0};
-    // The window's own states, once it has them, in place of the defaults.
-    for (const auto& [key, value] : m_viewInfo) info[key] = value;
+    // The window's own states, as it shows them now, in place of the defaults.
+    if (m_viewController)
+        for (const auto& [key, value] : m_viewController->viewInfo())
+            if (forWindowState || !NBViewController::isWindowOnlyViewInfo(key)) info[key] = value;
     if (m_textView) {
         const NSRange selection = m_textView->selectedRange();
         const uint64_t length = static_cast<uint64_t>(m_textView->document()->characterCount() - 1);
@@ -339,18 +358,33 @@ void NBDocumentController::updateViewPropertiesFromFile(NCFile* file) {
                             "-[NBDocumentController(Syncing) updateViewPropertiesFromFile:]", 384);
         return;
     }
-    const std::optional<double> location = file->numberForKey("NBTextSelectionLocation");
-    const std::optional<double> length = file->numberForKey("NBTextSelectionLength");
+    restoreSelection([file](const char* key) { return file->numberForKey(key); });
+    // The line numbers, statistics and formatting bars do not exist in this window yet; the
+    // window takes their stored states as it sets them up.
+}
+
+void NBDocumentController::restoreViewInfo(
+    const std::function<std::optional<double>(const char* key)>& value) {
+    restoreSelection(value);
+    // After the selection, which scrolls to itself: the scrolling comes last.
+    if (m_viewController) m_viewController->applyViewInfo(value);
+}
+
+void NBDocumentController::restoreSelection(
+    const std::function<std::optional<double>(const char* key)>& value) {
+    const std::optional<double> location = value("NBTextSelectionLocation");
+    const std::optional<double> length = value("NBTextSelectionLength");
     if ((location || length) && m_textView) {
         const double start = location.value_or(0), count = length.value_or(0);
         const double textLength = m_textView->document()->characterCount() - 1;
         // A stored selection that does not lie in the text is ignored.
-        if (start >= 0 && count >= 0 && start + count <= textLength)
-            m_textView->setSelectedRange(
+        if (start >= 0 && count >= 0 && start + count <= textLength) {
+            // The caret comes back where it was saved; the document still opens at its first
+            // lines.
+            m_textView->setSelectedRangeKeepingView(
                 {static_cast<uint64_t>(start), static_cast<uint64_t>(count)});
+        }
     }
-    // The line numbers, statistics and formatting bars do not exist in this window yet; their
-    // stored states are written back unchanged from the settings.
 }
 
 // Set-up
@@ -403,7 +437,7 @@ void NBDocumentController::checkAllIsWell() const {
     if (m_textViewController->lineCollection() != collection ||
         m_textViewController->editingSession().lineCollection() != collection ||
         m_answerColumnController->lineCollection() != collection)
-        Diagnostics::error("Error! The document's controllers hold different line collections");
+        Diagnostics::fault("Error! The document's controllers hold different line collections");
 }
 
 void NBDocumentController::lineCollectionControllerDidLoadLineCollection(

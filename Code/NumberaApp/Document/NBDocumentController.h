@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,9 +64,14 @@ class NBDocumentController : public QObject,
     // Reading and writing. False with a message for the user on failure; a failed write
     // leaves the file that was there untouched. Writing happens on the GUI thread only.
     bool readFromURL(const QString& path, QString* error);
-    bool writeToURL(const QString& path, QString* error);
+    // Answers still pending are left out (`leftOutAnswers`, may be null, says so), for a write
+    // once they are in: no write waits for them.
+    bool writeToURL(const QString& path, QString* error, bool* leftOutAnswers = nullptr);
     // Writes, then the document is clean, has the file and remembers "NBLastSavedFilePath".
     bool saveToURL(const QString& path, QString* error);
+    // Once every answer is in: the draft and the saved file that left some out are written
+    // again with them.
+    void writeAnswersLeftOut();
     // Reads the file again in place of the edited lines; on failure nothing changes.
     bool revertToContentsOfURL(const QString& path, QString* error);
     const QString& fileURL() const { return m_fileURL; }
@@ -96,16 +102,15 @@ class NBDocumentController : public QObject,
     // The example document ships in the resources folder; it never shows as edited.
     bool isExampleDocument() const;
     bool hasBeenUserSaved() const;
-    // True once an unsaved draft of the document was written somewhere (none is, so far):
-    // only then may closing skip the save question.
-    bool draftWasWritten() const { return m_draftWritten; }
     bool isDocumentEdited() const;
     void updateChangeCount(NBDocumentChangeType change);
     void makeDocumentDirty();
-    std::map<std::string, NSArchiveValue> documentInfoDictionary() const;
-    // The window's areas and chosen statistic as the file keeps them ("NBNumberLineVisible",
-    // "NBChosenStatistic"...); set by the window as they change.
-    void setViewInfo(std::map<std::string, NSArchiveValue> info) { m_viewInfo = std::move(info); }
+    // What the document's file keeps of the window; the window state keeps all of it, where the
+    // text was scrolled to included.
+    std::map<std::string, NSArchiveValue> documentInfoDictionary(bool forWindowState = false) const;
+    // Takes back what the file or the window state kept of the window as it showed: the
+    // selection, the areas, the statistic, the answer column's width, the scrolling.
+    void restoreViewInfo(const std::function<std::optional<double>(const char* key)>& value);
     static std::vector<std::string> documentInfoBoolKeys();
     static std::vector<std::string> documentInfoNumberKeys();
     static std::vector<std::string> documentInfoStringKeys() { return {}; }
@@ -196,6 +201,8 @@ class NBDocumentController : public QObject,
                                                      uint64_t index) override;
     void answerColumnControllerSelectionDidChange(NBAnswerColumnController*) override;
     void tvcDidJumpAnswers(NBTextViewController*) override;
+    QString tvcSpeechProblem() override { return speechProblem(); }
+    bool tvcCloseFloatingWindow(NBTextViewController*) override;
     bool tvcValidateCommand(const QString& command, int tag) override {
         return validateCommand(command, tag);
     }
@@ -250,6 +257,9 @@ class NBDocumentController : public QObject,
     void speakAnswer(int tag);
     void stopSpeech();
     bool isSpeaking() const;
+    // Why speech cannot be heard now (no sound output for an engine that plays through the
+    // sound system, an engine that failed); empty when nothing is known against it.
+    static QString speechProblem();
     // What speaking the lines says.
     QString speechStringForKeyLines() const;
     bool isCommentLineAtIndex(uint64_t index) const;
@@ -264,7 +274,6 @@ class NBDocumentController : public QObject,
 
     // Unsaved work kept in the data folder's drafts (NBDocumentDrafts); empty without one.
     const QString& draftPath() const { return m_draftPath; }
-    void setDraftPath(const QString& path) { m_draftPath = path; }
     // Writes the draft now when the document is edited; removes it when it is not. False when
     // the draft could not be written: the failure goes to the background writes, which try it
     // again and tell the user once.
@@ -317,9 +326,12 @@ class NBDocumentController : public QObject,
     void keyLineNumbersChanged(const NSIndexSet& previous);
     // The controllers were handed the line collection (a new one, or again).
     void controllersLineCollectionsUpdated();
+    // The document has a draft now, or no longer has one.
+    void draftPathChanged();
 
   private:
     void updateViewPropertiesFromFile(NCFile* file);
+    void restoreSelection(const std::function<std::optional<double>(const char* key)>& value);
     NSIndexSet linesForTag(int tag) const;
     NSIndexSet keyOrSelectedLines() const;
     bool anyLineHasResultValue(const NSIndexSet& lines) const;
@@ -335,7 +347,10 @@ class NBDocumentController : public QObject,
     // its end, success or the reason of a failure, goes to draftWriteEnded.
     void writeDraftOnWritingThread();
     bool writeDraft(bool onWritingThread);
-    bool draftWriteEnded(uint64_t generation, const std::optional<QString>& failure);
+    // `refused`: the document itself cannot be written (too large for its file), whatever the
+    // disk.
+    bool draftWriteEnded(uint64_t generation, const std::optional<QString>& failure,
+                         bool refused = false);
     NBTextViewMetrics* metrics() const;
     uint64_t textLineCount() const;
     enum class NamedLinesUpdate { None, Evaluated, AnswersChanged };
@@ -360,17 +375,23 @@ class NBDocumentController : public QObject,
     DiskState m_toldDiskState;
     QFileSystemWatcher* m_fileWatcher = nullptr;  // a child, made on first use
     bool m_changeDone = false;
-    bool m_draftWritten = false;
     // Counts the draft's writes and removals: the end of an overtaken write is not heard of.
     uint64_t m_draftGeneration = 0;
+    // A draft or a save written while answers were still pending left them out: once they are
+    // all in, the draft is written again, and the saved file too while the document is as saved.
+    bool m_draftAwaitsAnswers = false;
+    QString m_savedFileAwaitingAnswers;
     bool m_expressionUpdateQueued = false;
     // The text's revision when the rewrite was queued.
     int m_expressionUpdateRevision = -1;
-    std::map<std::string, NSArchiveValue> m_viewInfo;
     bool m_olderFormat = false;
     QPointer<NBViewController> m_viewController;
     NBBigAnswerViewer* m_bigAnswerViewer = nullptr;
     QTextToSpeech* m_speechSynthesizer = nullptr;
+    // Speaks the text, or tells the user once why it cannot be heard.
+    void say(const QString& text);
+    // Tells the user, once for each reason, in an alert on this document's window.
+    void tellSpeechProblem(const QString& problem);
     QString m_draftPath;
     QTimer* m_draftTimer = nullptr;          // the pause in the changes
     QTimer* m_draftDeadlineTimer = nullptr;  // the latest moment after the first change

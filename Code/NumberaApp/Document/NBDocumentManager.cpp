@@ -17,6 +17,38 @@
 namespace {
 
 constexpr const char* kRecentDocumentsKey = "NBRecentDocuments";
+// Where the user last had a document window: its frame, "x y width height".
+constexpr const char* kDocumentWindowFrameKey = "NBDocumentWindowFrame";
+
+QRect rememberedDocumentWindowFrame() {
+    const auto stored = NBUserDefaultsController::valueForKey(kDocumentWindowFrameKey);
+    const auto* text = stored ? std::get_if<std::u16string>(&*stored) : nullptr;
+    if (!text) return {};
+    const QStringList parts =
+        NBAppResources::toQString(*text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() != 4) return {};
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toInt(&ok);
+        if (!ok) return {};
+    }
+    const QRect frame(values[0], values[1], values[2], values[3]);
+    return frame.width() >= 100 && frame.height() >= 100 ? frame : QRect();
+}
+
+void rememberDocumentWindowFrame(const QWidget* window) {
+    if (!window->isVisible() || window->isMinimized() || window->isMaximized() ||
+        window->isFullScreen())
+        return;
+    const QRect frame = window->frameGeometry();
+    NBUserDefaultsController::setValueForKey(kDocumentWindowFrameKey,
+                                             NBAppResources::toU16(QStringLiteral("%1 %2 %3 %4")
+                                                                       .arg(frame.x())
+                                                                       .arg(frame.y())
+                                                                       .arg(frame.width())
+                                                                       .arg(frame.height())));
+}
 
 }  // namespace
 
@@ -69,7 +101,7 @@ NBDocumentWindow* NBDocumentManager::openDocument(const QString& path, bool disp
     QPointer<NBDocumentWindow> untouched = display ? untouchedUntitledWindow() : nullptr;
     NBDocumentWindow* window = new NBDocumentWindow(document, QString());
     if (untouched) window->setGeometry(untouched->geometry());
-    addWindow(window, display);
+    addWindow(window, display, untouched != nullptr);
     if (untouched) untouched->closeWithoutAsking();
     return window;
 }
@@ -156,10 +188,18 @@ NBDocumentWindow* NBDocumentManager::openDraft(const QString& draftPath, bool di
     return addWindow(new NBDocumentWindow(document, name), display);
 }
 
-NBDocumentWindow* NBDocumentManager::addWindow(NBDocumentWindow* window, bool display) {
+NBDocumentWindow* NBDocumentManager::addWindow(NBDocumentWindow* window, bool display,
+                                               bool placed) {
+    // Placed as desktops place new windows: from the window the user works in, else where
+    // the user last had one.
+    if (!placed) {
+        std::vector<QWidget*> others(m_documents.begin(), m_documents.end());
+        NBPlaceNewWindow(window, currentDocument(), others, rememberedDocumentWindowFrame());
+    }
     window->document().setDataFolder(m_dataFolder);
     m_documents.push_back(window);
     connect(window, &NBDocumentWindow::windowClosed, this, [this](NBDocumentWindow* closed) {
+        rememberDocumentWindowFrame(closed);
         // A file saved under a new name is remembered as it closes.
         noteRecentDocument(closed->filePath());
         emit documentWillClose(closed);

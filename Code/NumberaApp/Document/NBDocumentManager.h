@@ -72,7 +72,8 @@ class NBDocumentManager : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    NBDocumentWindow* addWindow(NBDocumentWindow* window, bool display);
+    // `placed`: the window has its place already (it takes an untouched window's).
+    NBDocumentWindow* addWindow(NBDocumentWindow* window, bool display, bool placed = false);
     // Moves the window to the end of the activation order.
     void noteActivated(NBDocumentWindow* window);
     // Shows the next alert about a document that could not be opened, once none shows.

@@ -100,9 +100,17 @@ void NBDocumentWindow::updateTitle() {
     setWindowModified(m_document->isDocumentEdited());
 }
 
-void NBDocumentWindow::showAlert(const QString& title, const QString& text) {
+void NBDocumentWindow::showAlert(const QString& title, const QString& text,
+                                 const QString& otherAction, std::function<void()> other) {
     auto* alert = new QMessageBox(QMessageBox::Warning, QString(), title, QMessageBox::Ok, this);
     alert->setInformativeText(text);
+    if (!otherAction.isEmpty() && other) {
+        QPushButton* button = alert->addButton(otherAction, QMessageBox::ActionRole);
+        // Once the alert is gone: the action may open a panel of its own on the window.
+        connect(button, &QPushButton::clicked, this, [this, other = std::move(other)] {
+            QMetaObject::invokeMethod(this, other, Qt::QueuedConnection);
+        });
+    }
     alert->setObjectName(QStringLiteral("documentAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
@@ -185,7 +193,9 @@ bool NBDocumentWindow::saveDocument() {
         updateTitle();
         return true;
     }
-    showAlert(tr("The document “%1” could not be saved.").arg(displayName()), error);
+    // Another place may take the document where this one did not.
+    showAlert(tr("The document “%1” could not be saved.").arg(displayName()), error,
+              tr("Save &As…"), [this] { saveDocumentAs(); });
     return false;
 }
 
@@ -350,10 +360,10 @@ void NBDocumentWindow::closeWithoutAsking() {
 }
 
 bool NBDocumentWindow::closingAsks() const {
+    // The user who asked not to be questioned closes a document never saved without it.
     return m_document->isDocumentEdited() &&
-           // Closing without the question is safe only when a draft of the document was kept.
            !(NBUserDefaultsController::suppressesSaveDocumentAlert() &&
-             !m_document->hasBeenUserSaved() && m_document->draftWasWritten());
+             !m_document->hasBeenUserSaved());
 }
 
 void NBDocumentWindow::closeAsking(std::function<void(bool closed)> done) {
@@ -381,8 +391,10 @@ void NBDocumentWindow::closeEvent(QCloseEvent* event) {
         if (!m_sheet) askToSaveBeforeClosing();
         return;
     }
-    // Closing without the question keeps the draft; a decision not to save drops it.
-    if (m_keepDraft || (!m_closeConfirmed && m_document->isDocumentEdited()))
+    // The application going away keeps the draft for the next launch. A document the user
+    // closed does not come back: a decision not to save drops its draft, and so does a close
+    // the user asked not to be questioned about.
+    if (m_keepDraft)
         m_document->writeDraftIfNeeded();
     else
         m_document->discardDraft();

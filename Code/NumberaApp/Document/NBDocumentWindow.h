@@ -71,7 +71,9 @@ class NBDocumentWindow : public QMainWindow {
 
   private:
     void updateTitle();
-    void showAlert(const QString& title, const QString& text);
+    // A warning on the window; `otherAction` names a second button that does `other`.
+    void showAlert(const QString& title, const QString& text, const QString& otherAction = {},
+                   std::function<void()> other = {});
     // The file changed on disk: a document without unsaved changes offers to show the change.
     void offerToReload();
     // Asks before a save writes over a file another program changed; true when it may.

@@ -38,6 +38,10 @@ NBFindPanel::NBFindPanel(std::function<QTextEdit*()> textOfFront, Replacer repla
     m_field->setMinimumWidth(260);
     m_replaceField->setObjectName(QStringLiteral("replaceField"));
     m_status->setObjectName(QStringLiteral("findStatus"));
+    // What the panel says has a line of its own under the fields, there from the start: the
+    // panel keeps its size whatever it says, and the buttons leave it no room beside them.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_status->setMinimumHeight(m_status->fontMetrics().height());
     auto* replaceAll = new QPushButton(localized(u"Replace All"), this);
     replaceAll->setObjectName(QStringLiteral("replaceAllButton"));
     replaceAll->setAutoDefault(false);
@@ -56,10 +60,11 @@ NBFindPanel::NBFindPanel(std::function<QTextEdit*()> textOfFront, Replacer repla
     fields->addWidget(m_field, 0, 1);
     fields->addWidget(new QLabel(localized(u"Replace:"), this), 1, 0);
     fields->addWidget(m_replaceField, 1, 1);
+    fields->addWidget(m_status, 2, 1);
     fields->setColumnStretch(1, 1);
     layout->addLayout(fields);
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_status, 1);
+    buttons->addStretch(1);
     buttons->addWidget(replaceAll);
     buttons->addWidget(replace);
     buttons->addWidget(previous);

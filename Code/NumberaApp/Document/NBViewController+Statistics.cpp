@@ -3,10 +3,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QTimer>
+#include <algorithm>
+#include <ctime>
 
 #include "NBAnswerColumnView.h"
 #include "NBAppResources.h"
@@ -23,6 +24,14 @@
 namespace {
 
 QString localized(const char16_t* key) { return NBAppResources::toQString(NSLocalizedString(key)); }
+
+// The time this thread has run, in milliseconds: what a statistic costs, without the time a
+// busy machine kept the thread waiting, which would send cheap statistics the slow way.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 }  // namespace
 
@@ -43,15 +52,6 @@ QString NBViewController::statisticValueForType(int32_t type, bool mustBeEvaluat
     return NBAppResources::toQString(::statisticValueForType(*m_lineCollectionStatistics, type,
                                                              m_documentController->keyLineNumbers(),
                                                              mustBeEvaluatable));
-}
-
-void NBViewController::setStatisticsButtonValue() {
-    if (!m_lineCollectionStatistics) {
-        m_statisticsButton->setRightCompontent(QString());
-        return;
-    }
-    setStatisticsButtonValue(statisticResultForType(*m_lineCollectionStatistics, m_currentStatistic,
-                                                    m_documentController->keyLineNumbers()));
 }
 
 void NBViewController::setStatisticsButtonValue(const std::shared_ptr<NCResult>& result) {
@@ -84,15 +84,24 @@ void NBViewController::stepStatisticComputation() {
     // Answers still to come: the document asks again once they are all in.
     if (m_lineCollection && m_lineCollection->hasPendingEvaluation())
         return stopStatisticComputation();
-    QElapsedTimer timer;
-    timer.start();
+    const double start = threadMilliseconds();
     const bool done =
         m_statisticComputation->advance(std::chrono::milliseconds(kStatisticStepMilliseconds));
-    m_statisticComputationMilliseconds += static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (!done) return;
+    const double step = threadMilliseconds() - start;
+    m_statisticComputationMilliseconds += step;
+    if (!done) {
+        // Until it is done, keys typed meanwhile wait for a pause before starting it again.
+        m_lastStatisticMilliseconds =
+            std::max(m_lastStatisticMilliseconds, m_statisticComputationMilliseconds);
+        return;
+    }
     const std::shared_ptr<NCResult> result = m_statisticComputation->result();
+    // A statistic from the kept sums that took several steps read the answers they had not
+    // read yet (after an opening, a long paste): the next one costs what its last step cost,
+    // the answers changed since then being few. Any other costs as much again.
+    m_lastStatisticMilliseconds =
+        m_statisticComputation->fromKeptSums() ? step : m_statisticComputationMilliseconds;
     stopStatisticComputation();
-    m_lastStatisticMilliseconds = m_statisticComputationMilliseconds;
     setStatisticsButtonValue(result);
     updateStatsButtonWithReevaluation(false);
 }
@@ -107,7 +116,6 @@ void NBViewController::setSelectedStatistic(int32_t type) {
     if (type == m_currentStatistic) return;
     m_currentStatistic = type;
     updateStatsButtonWithReevaluation(true);
-    storeViewInfo();
 }
 
 void NBViewController::selectStatistic(int32_t tag) {
@@ -136,15 +144,12 @@ void NBViewController::updateStatsButtonWithReevaluation(bool reevaluate) {
             reevaluate = false;
         if (reevaluate) {
             m_statisticPauseTimer->stop();
-            if (m_lastStatisticMilliseconds < kSlowStatisticMilliseconds) {
-                QElapsedTimer timer;
-                timer.start();
-                setStatisticsButtonValue();
-                m_lastStatisticMilliseconds = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-            } else {
-                // The button keeps the value it shows until the new one is worked out.
-                startStatisticComputation();
-            }
+            // The button keeps the value it shows until the new one is worked out: at once
+            // when that takes no longer than a step (the statistic follows the key in the same
+            // frame), or a step at a time from the event loop.
+            startStatisticComputation();
+            if (m_lastStatisticMilliseconds < kSlowStatisticMilliseconds)
+                stepStatisticComputation();
         }
         if (!m_statisticsButton->rightCompontent().isEmpty())
             m_statisticsButton->setLeftComponent(
@@ -175,6 +180,9 @@ void NBViewController::createStatsMenu() {
         m_statsMenu->setTitle(QStringLiteral("Stats Menu"));
         m_statsTitleAction = m_statsMenu->addAction(m_statisticsButton->text());
         m_statsTitleAction->setEnabled(false);
+        // A pull-down's first item is the button's own title, which the button shows: the
+        // menu under it does not repeat it.
+        m_statsTitleAction->setVisible(false);
         m_statsTitleAction->setData(0);
         for (int32_t tag = NBStatisticTotal; tag <= NBStatisticStandardDeviation; ++tag) {
             QAction* action = m_statsMenu->addAction(QString());

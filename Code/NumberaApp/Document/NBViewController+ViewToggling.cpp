@@ -45,7 +45,6 @@ void NBViewController::setStatisticsBarVisible(bool visible, bool) {
     // The text keeps its size: the window grows or shrinks by the bar.
     resizeWindowBy(visible ? kBottomBarHeight : -kBottomBarHeight);
     if (visible) repositionPopupButton();
-    storeViewInfo();
 }
 
 void NBViewController::setFormattingBarVisible(bool visible, bool animate) {
@@ -84,7 +83,6 @@ void NBViewController::setFormattingBarVisible(bool visible, bool animate) {
         m_kettraView->setGeometry(target);
         if (!visible) bar->hide();
     }
-    storeViewInfo();
     NotificationCenter::defaultCenter().post(NBFormattingBarWasToggled, this);
 }
 
@@ -124,7 +122,6 @@ void NBViewController::setLineNumbersVisible(bool visible, bool animate) {
         m_kettraView->setNumberLineShown(visible, true);
     }
     m_contentView->updateGeometry();
-    storeViewInfo();
     NotificationCenter::defaultCenter().post(NBNumberLineWasToggled, this);
 }
 

@@ -1,5 +1,7 @@
 #include "NBViewController.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QResizeEvent>
@@ -8,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <cmath>
 
 #include "Diagnostics.h"
 #include "NBAnswerColumnController.h"
@@ -33,6 +36,9 @@
 #include "Settings.h"
 
 namespace {
+
+// The line above the statistics bar, on a light desktop.
+const QColor kBottomBarGrooveColor = QColor::fromRgbF(0.845f, 0.845f, 0.845f);
 
 // The window's content: its smallest size is the panes' plus the bars shown.
 class ContentView : public QWidget {
@@ -109,7 +115,7 @@ void NBViewController::setupViews() {
     m_bottomBarGrooveLine = new NBColoredLine(m_contentView);
     m_bottomBarGrooveLine->setObjectName(QStringLiteral("bottomBarGrooveLine"));
     m_bottomBarGrooveLine->setActiveColor(
-        NBChromeColor(QColor::fromRgbF(0.845f, 0.845f, 0.845f), m_contentView->palette()));
+        NBChromeColor(kBottomBarGrooveColor, m_contentView->palette()));
     m_bottomBarGrooveLine->setShowsWhileInactive(false);
     m_statisticsButton = new NBTotalsPopupButton(m_contentView);
     m_statisticsSelectionDetailLabel = new QLabel(m_contentView);
@@ -127,6 +133,9 @@ void NBViewController::setupViews() {
     });
 
     m_formattingBarController->setup(m_contentView);
+    // Return or Escape in a field of the bar gives the keys back to the text.
+    if (QWidget* bar = m_formattingBarController->view())
+        for (QLineEdit* field : bar->findChildren<QLineEdit*>()) field->installEventFilter(this);
     m_formattingBarController->setLineCollection(m_lineCollection);
     m_formattingBarController->view()->stackUnder(m_kettraView);
     m_formattingBarVisible = false;
@@ -146,21 +155,22 @@ void NBViewController::setupViews() {
         setFormattingBarVisible(NBUserDefaultsController::formattingBarVisible(), false);
     const int64_t chosen = NBUserDefaultsController::integerForKey(NBChosenStatistic);
     if (chosen >= 1 && chosen <= 4) setSelectedStatistic(static_cast<int32_t>(chosen));
-    applyDocumentViewProperties();
+    // A document file keeps the areas' states, the split and the statistic it was saved with.
+    if (NCFile* file = m_documentController->viewStateFile().get())
+        applyViewInfo([file](const char* key) -> std::optional<double> {
+            if (isWindowOnlyViewInfo(key)) return std::nullopt;
+            return file->numberForKey(key);
+        });
     m_storedAnswerColumnWidth = m_kettraView->answerColumnWidth();
-    storeViewInfo();
     registerForNotifications();
     keyLineNumbersChanged(NSIndexSet());
 }
 
-void NBViewController::applyDocumentViewProperties() {
-    // A document file keeps the areas' states and the statistic it was saved with.
-    NCFile* file = m_documentController->viewStateFile().get();
-    if (!file) return;
-    const auto flag = [file](const char* key) -> std::optional<bool> {
-        const std::optional<double> value = file->numberForKey(key);
-        if (!value) return std::nullopt;
-        return *value != 0;
+void NBViewController::applyViewInfo(const ViewInfoLookup& value) {
+    const auto flag = [&value](const char* key) -> std::optional<bool> {
+        const std::optional<double> number = value(key);
+        if (!number) return std::nullopt;
+        return *number != 0;
     };
     if (const auto shown = flag("NBFormattingBarVisible");
         shown && *shown != m_formattingBarVisible)
@@ -171,27 +181,40 @@ void NBViewController::applyDocumentViewProperties() {
         shown && *shown != m_statisticsBarVisibile)
         setStatisticsBarVisible(*shown, false);
     // The split the document was saved with.
-    if (const std::optional<double> width = file->numberForKey(kAnswerColumnWidthKey)) {
+    if (const std::optional<double> width = value(kAnswerColumnWidthKey)) {
         if (*width >= NBKettraView::kAnswerColumnMinimumWidth &&
             *width <= NBAnswerColumnView::kMaximumWidth)
             m_kettraView->setAnswerColumnWidth(static_cast<int>(*width));
     }
     // 0 names no statistic the menu offers (earlier files always wrote it).
-    if (const std::optional<double> chosen = file->numberForKey(NBChosenStatistic)) {
+    if (const std::optional<double> chosen = value(NBChosenStatistic)) {
         // Checked as a number first: a hostile file's value may not fit any integer.
         if (*chosen >= 1.0 && *chosen <= 4.0) setSelectedStatistic(static_cast<int32_t>(*chosen));
     }
+    // Where the text was scrolled to, once the window is laid out at its size.
+    const std::optional<double> line = value(kScrollLineKey);
+    const std::optional<double> offset = value(kScrollOffsetKey);
+    constexpr double kFarthest = 1e9;
+    if (line && offset && *line >= 0 && *line <= kFarthest && std::abs(*offset) <= kFarthest)
+        m_kettraView->setScrollPosition(
+            {static_cast<int64_t>(*line), static_cast<int64_t>(std::lround(*offset))});
 }
 
-void NBViewController::storeViewInfo() {
-    if (!m_numberLineController) return;
-    m_documentController->setViewInfo({
+bool NBViewController::isWindowOnlyViewInfo(const std::string& key) {
+    return key == kScrollLineKey || key == kScrollOffsetKey;
+}
+
+std::map<std::string, NSArchiveValue> NBViewController::viewInfo() const {
+    // Read as the window shows them when asked, never kept from before the window was laid out.
+    return {
         {"NBNumberLineVisible", numberLineVisibile()},
         {"NBStatisticsBarVisible", m_statisticsBarVisibile},
         {"NBFormattingBarVisible", m_formattingBarVisible},
         {NBChosenStatistic, int64_t{m_currentStatistic}},
         {kAnswerColumnWidthKey, int64_t{m_kettraView->answerColumnWidth()}},
-    });
+        {kScrollLineKey, m_kettraView->scrollPosition().line},
+        {kScrollOffsetKey, m_kettraView->scrollPosition().offset},
+    };
 }
 
 void NBViewController::answerColumnWidthMayHaveChanged() {
@@ -199,7 +222,6 @@ void NBViewController::answerColumnWidthMayHaveChanged() {
     const int width = m_kettraView->answerColumnWidth();
     if (width == m_storedAnswerColumnWidth) return;
     m_storedAnswerColumnWidth = width;
-    storeViewInfo();
     m_documentController->makeDocumentDirty();
 }
 
@@ -260,7 +282,29 @@ void NBViewController::deregisterForNotifications() {
 // Layout
 
 bool NBViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress)
+        if (auto* field = qobject_cast<QLineEdit*>(watched)) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool confirms = key == Qt::Key_Return || key == Qt::Key_Enter;
+            if (confirms || key == Qt::Key_Escape) {
+                // Escape leaves the value as it was; Return goes on to the field, which takes
+                // the entry, and the text has the keys after it.
+                if (!confirms) m_formattingBarController->setNeedsRefresh();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (NBTextView* text = m_kettraView->textView())
+                            text->setFocus(Qt::OtherFocusReason);
+                    },
+                    Qt::QueuedConnection);
+                return !confirms;
+            }
+        }
     if (watched == m_contentView && event->type() == QEvent::Resize) layoutContent();
+    // The desktop's palette changed while the window is open: the groove follows it.
+    if (watched == m_contentView && event->type() == QEvent::PaletteChange)
+        m_bottomBarGrooveLine->setActiveColor(
+            NBChromeColor(kBottomBarGrooveColor, m_contentView->palette()));
     return QObject::eventFilter(watched, event);
 }
 

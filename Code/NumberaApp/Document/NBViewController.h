@@ -11,11 +11,16 @@
 #include <QPointer>
 #include <QString>
 #include <QTextEdit>
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "NBNumberLineController.h"
 #include "NSIndexSet.h"
+#include "NSKeyedArchive.h"
 #include "NotificationCenter.h"
 
 class NBColoredLine;
@@ -94,7 +99,6 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     QMenu* statsMenu();
     void updateStatisticsMenu();
     // Works the chosen statistic out afresh for the button.
-    void setStatisticsButtonValue();
     void setStatisticsButtonValue(const std::shared_ptr<NCResult>& result);
     void repositionPopupButton();
     NBTotalsPopupButton* statisticsButton() const { return m_statisticsButton; }
@@ -104,6 +108,19 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     bool statisticIsBeingWorkedOut() const { return m_statisticComputation != nullptr; }
     QLabel* statisticsSelectionDetailLabel() const { return m_statisticsSelectionDetailLabel; }
     QAction* copyStatisticAction() const { return m_copyStatisticAction; }
+
+    // What the document's file and the window state keep of the window's areas, as it shows
+    // them now: the three areas shown, the chosen statistic, the answer column's width and
+    // where the text is scrolled to.
+    std::map<std::string, NSArchiveValue> viewInfo() const;
+    // Where the text is scrolled to is the window's, kept by the window state only: a document
+    // opened from its file shows its first lines.
+    static bool isWindowOnlyViewInfo(const std::string& key);
+    // A stored value by its key; none when absent.
+    using ViewInfoLookup = std::function<std::optional<double>(const char* key)>;
+    // Takes such a record back, each key it holds, without animation: from a file as the window
+    // is set up, from the window state after a launch. Values out of range are ignored.
+    void applyViewInfo(const ViewInfoLookup& value);
 
     // The document's key lines changed.
     void keyLineNumbersChanged(const NSIndexSet& previous);
@@ -116,7 +133,6 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     void createStatsMenu();
     void setupTotalsButton();
     void layoutContent();
-    void applyDocumentViewProperties();
     void lineFormattingOptionsChanged();
     void globalFormattingChanged();
     void textDidChange();
@@ -125,12 +141,13 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     void repositionPopupButtonDetailForPopupButtonRect(QRect buttonRect);
     void animationDidEnd(QAbstractAnimation* animation);
     void resizeWindowBy(int heightChange);
-    // Tells the document what its file keeps of this window.
-    void storeViewInfo();
-    // After a drag of the divider: a new width is stored with the view and edits the document.
+    // After a drag of the divider: a new width edits the document.
     void answerColumnWidthMayHaveChanged();
-    // The key of the answer column's width in the document's view state.
+    // The keys of the answer column's width and of where the text is scrolled to (the line at
+    // the top and how far past its top) in the document's view state.
     static constexpr const char* kAnswerColumnWidthKey = "NBAnswerColumnWidth";
+    static constexpr const char* kScrollLineKey = "NBTextScrollLine";
+    static constexpr const char* kScrollOffsetKey = "NBTextScrollOffset";
     // The text's extra selections that do not show number-line rows.
     QList<QTextEdit::ExtraSelection> extraSelectionsOfOthers() const;
     void textSelectionChanged();

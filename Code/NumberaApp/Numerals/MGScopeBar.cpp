@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "NBAppResources.h"
+#include "NBInterfaceHelpers.h"
 #include "NSLocalizedString.h"
 
 namespace {
@@ -107,9 +108,7 @@ void MGScopeBar::reloadData() {
                 font.setBold(true);
                 font.setPointSize(12);
                 field->setFont(font);
-                QPalette palette = field->palette();
-                palette.setColor(QPalette::WindowText, QColor::fromRgbF(0.45, 0.45, 0.45, 1.0));
-                field->setPalette(palette);
+                colorLabel(field);
                 field->adjustSize();
                 field->move(x, 6);
                 field->show();
@@ -473,15 +472,42 @@ void MGScopeBar::resizeEvent(QResizeEvent* event) {
     adjustSubviews();
 }
 
+namespace {
+
+// The bar's colours on a light desktop: its gradient from bottom to top, its bottom line, the
+// separators between groups and the groups' labels.
+const QColor kBarBottom = QColor::fromRgbF(0.85f, 0.85f, 0.85f);
+const QColor kBarTop = QColor::fromRgbF(0.93f, 0.93f, 0.93f);
+const QColor kBarLine = QColor::fromRgbF(0.69f, 0.69f, 0.69f);
+const QColor kSeparator = QColor::fromRgbF(0.52f, 0.52f, 0.52f);
+const QColor kLabel = QColor::fromRgbF(0.45f, 0.45f, 0.45f);
+
+}  // namespace
+
+void MGScopeBar::colorLabel(QLabel* label) const {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText,
+                     NBChromeTextColor(kLabel, NBChromeColor(kBarBottom, this->palette())));
+    label->setPalette(palette);
+}
+
+void MGScopeBar::changeEvent(QEvent* event) {
+    // The desktop's palette changed: the bar and its labels follow it.
+    if (event->type() == QEvent::PaletteChange)
+        for (const auto& group : m_groups)
+            if (group.labelField) colorLabel(group.labelField);
+    QWidget::changeEvent(event);
+}
+
 void MGScopeBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QLinearGradient gradient(0, height(), 0, 0);
-    gradient.setColorAt(0, QColor::fromRgbF(0.85, 0.85, 0.85));
-    gradient.setColorAt(1, QColor::fromRgbF(0.93, 0.93, 0.93));
+    gradient.setColorAt(0, NBChromeColor(kBarBottom, palette()));
+    gradient.setColorAt(1, NBChromeColor(kBarTop, palette()));
     painter.fillRect(rect(), gradient);
-    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgbF(0.69, 0.69, 0.69));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), NBChromeColor(kBarLine, palette()));
     for (const auto& position : m_separatorPositions)
         if (position)
             painter.fillRect(QRect(*position, (height() - 16) / 2, 1, 16),
-                             QColor::fromRgbF(0.52, 0.52, 0.52));
+                             NBChromeColor(kSeparator, palette()));
 }

@@ -84,8 +84,11 @@ class MGScopeBar : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // A group's label in the bar's label colour, readable on the bar as the palette makes it.
+    void colorLabel(QLabel* label) const;
     struct Group {
         QStringList identifiers;
         std::vector<QObject*> controls;  // buttons while expanded, menu actions while collapsed

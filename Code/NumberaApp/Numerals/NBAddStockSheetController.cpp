@@ -34,6 +34,9 @@ NBAddStockSheetController::NBAddStockSheetController(QWidget* parent) : QDialog(
     setObjectName(QStringLiteral("AddStockSheet"));
     setWindowTitle(localized(u"Add Stock"));
     setWindowModality(Qt::WindowModal);
+    // A sheet is neither minimized nor maximized on its own: its title bar closes it only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
 
     auto* searchRow = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -192,6 +193,12 @@ NBCurrenciesViewController::NBCurrenciesViewController(NBEnvironmentController& 
                                       QAbstractItemView::SingleSelection,
                                       QAbstractItemView::NoEditTriggers, {28, 190, 130, 64});
     table->setItemDelegateForColumn(NameColumn, new NBCurrencyNameCell(table));
+    // A date cut short says nothing: each date keeps the width of its text, and the names,
+    // whose codes come first, give up their room when the window narrows.
+    QHeaderView* header = table->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(NameColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(SourceDateColumn, QHeaderView::ResizeToContents);
     layout->addWidget(table, 1);
 
     makeUpdateAccessory(QStringLiteral("currenciesAccessoryView"), localized(u"Update Rates"));

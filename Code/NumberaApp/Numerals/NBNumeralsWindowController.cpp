@@ -167,7 +167,7 @@ void NBNumeralsWindowController::windowDidLoad() {
     NBNumbersViewController* chosen =
         stored ? viewControllerForIdentifier(NBAppResources::toQString(*stored)) : nullptr;
     if (!chosen) {
-        Diagnostics::error("Bug: No Numerals View Controller Selected");
+        Diagnostics::fault("Bug: No Numerals View Controller Selected");
         chosen = m_variables;
     }
     setActiveViewController(chosen);

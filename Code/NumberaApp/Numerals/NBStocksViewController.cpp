@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QUndoStack>
@@ -10,6 +11,7 @@
 #include <algorithm>
 
 #include "NBEnvironmentController.h"
+#include "NBInterfaceHelpers.h"
 #include "NBNumeralsInterface.h"
 #include "NBNumeralsRules.h"
 #include "NBPanelUndoCommand.h"
@@ -236,6 +238,20 @@ void NBStocksViewController::sheetDidEnd() {
     tableView()->setFocus();
 }
 
+void NBStocksViewController::tellAlreadyListed(const NKStock& stock) {
+    const QString ticker = QString::fromStdU16String(*stock.ticker());
+    for (size_t row = 0; row < m_stocks.size(); ++row)
+        if (m_stocks[row] && *m_stocks[row] == stock) tableView()->selectRow(static_cast<int>(row));
+    auto* alert = new QMessageBox(
+        QMessageBox::Information, QString(),
+        localized(u"“%@” is already in the list of stocks.").replace(QStringLiteral("%@"), ticker),
+        QMessageBox::Ok, window());
+    alert->setObjectName(QStringLiteral("stockAlreadyListedAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    NBOpenInFront(alert);
+}
+
 void NBStocksViewController::addStocks(const std::vector<std::shared_ptr<NKStock>>& stocks) {
     auto manager = this->manager();
     if (stocks.empty() || !manager || !undoManager()) return;
@@ -243,7 +259,12 @@ void NBStocksViewController::addStocks(const std::vector<std::shared_ptr<NKStock
     for (const auto& stock : stocks)
         if (stock && !listed(manager->stocks(), *stock) && !listed(added, *stock))
             added.push_back(stock);
-    if (added.empty()) return;
+    if (added.empty()) {
+        // Nothing new: the user is told the stock is there already, and it is shown.
+        if (stocks.size() == 1 && stocks.front() && stocks.front()->ticker())
+            tellAlreadyListed(*stocks.front());
+        return;
+    }
     const QString name = added.size() == 1 ? localized(u"Add Stock") : localized(u"Add Stocks");
     undoManager()->push(new NBPanelUndoCommand(
         name, [manager, added] { manager->addStocks(added); },

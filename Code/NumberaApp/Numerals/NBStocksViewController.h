@@ -46,6 +46,8 @@ class NBStocksViewController : public NBNumbersViewController,
     void addAction() override;
     void removeAction() override;
     // Only stocks not listed yet are added, and only they are taken away again by undo.
+    // Says the stock is listed already, and selects it.
+    void tellAlreadyListed(const NKStock& stock);
     void addStocks(const std::vector<std::shared_ptr<NKStock>>& stocks);
     void removeStocks(const std::vector<std::shared_ptr<NKStock>>& stocks);
     int updateButtonViewMode() const { return m_updateButtonViewMode; }

@@ -30,11 +30,7 @@ QString failureOfMailProgram(int exitCode, const QString& attachment) {
 
 }  // namespace
 
-QString ATMailHelper::attachmentsFolder() {
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (cache.isEmpty() || QDir::isRelativePath(cache)) cache = QDir::homePath() + "/.cache";
-    return cache + QStringLiteral("/Numbera/Mail");
-}
+QString ATMailHelper::attachmentsFolder() { return NBCacheFolder() + QStringLiteral("/Mail"); }
 
 void ATMailHelper::pruneAttachments() {
     QDir folder(attachmentsFolder());

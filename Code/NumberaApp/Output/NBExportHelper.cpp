@@ -1,6 +1,8 @@
 #include "NBExportHelper.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <algorithm>
 
 #include "ATMailHelper.h"
 #include "Diagnostics.h"
@@ -69,8 +71,15 @@ NKLineCollectionExporterHTMLStyle NBExportHelper::pageStyle() const {
 
 std::optional<std::u16string> NBExportHelper::exportData(
     const std::shared_ptr<NCLineCollection>& lines, int32_t format) const {
-    if (!lines) return std::nullopt;
-    NKLineCollectionExporter exporter(lines);
+    return startExportData(lines, format)->take();
+}
+
+std::shared_ptr<NBExportRendering> NBExportHelper::startExportData(
+    const std::shared_ptr<NCLineCollection>& lines, int32_t format) const {
+    auto made = std::make_shared<NBExportRendering>();
+    if (!lines) return made;
+    made->m_exporter = std::make_unique<NKLineCollectionExporter>(lines);
+    NKLineCollectionExporter& exporter = *made->m_exporter;
     exporter.setLocaleFormattingOptions(m_resultFormattingOptions);
     exporter.setDelimitEmptyAnswers(false);
     exporter.setDocumentTitle(NBAppResources::toU16(m_documentTitle));
@@ -78,23 +87,59 @@ std::optional<std::u16string> NBExportHelper::exportData(
     const NKLineCollectionExporterHTMLStyle style = pageStyle();
     switch (format) {
         case NBExportFormatHTML:
-            return exporter.HTMLSourceWithStyle(style);
+            made->m_rendering = exporter.HTMLSourceWithStyleInParts(style);
+            break;
         case NBExportFormatInlinedHTML:
-            return exporter.HTMLSourceWithInlinedStyle(style);
+            made->m_rendering = exporter.HTMLSourceWithInlinedStyleInParts(style);
+            break;
         case NBExportFormatCSV:
             // Spreadsheets read quotes doubled, not escaped with a backslash.
-            return exporter.CSVText(nullptr, false);
+            made->m_rendering = exporter.CSVTextInParts(nullptr, false);
+            break;
         case NBExportFormatText:
-            return exporter.columnatedTextWithSeparator(u" = ", u"", false);
+            made->m_rendering = exporter.columnatedTextInParts(u" = ", u"", nullptr, false);
+            break;
         case NBExportFormatPDF:
             Diagnostics::error("Sorry we don't currenctly support the export source for PDF");
-            return std::nullopt;
+            break;
         case NBExportFormatRTF:
             Diagnostics::error("Sorry we don't currenctly support the export source for RTF");
-            return std::nullopt;
+            break;
         default:
-            return std::nullopt;
+            break;
     }
+    return made;
+}
+
+std::optional<std::u16string> NBExportHelper::exportDataBehindProcessWindow(
+    const std::shared_ptr<NCLineCollection>& lines, int32_t format, bool* cancelled,
+    bool moreToCome) const {
+    const std::shared_ptr<NBExportRendering> rendering = startExportData(lines, format);
+    const bool made = NBMakeInPartsBehindProcessWindow(
+        localized(u"Preparing Document..."), [&rendering] { return rendering->makePart(); },
+        moreToCome);
+    if (cancelled) *cancelled = !made;
+    if (!made) return std::nullopt;
+    return rendering->take();
+}
+
+bool NBExportRendering::makePart() {
+    if (!m_rendering) return true;
+    // As many lines as took about ten milliseconds last time: lines differ in cost from
+    // document to document, and the part's size follows them.
+    constexpr qint64 kPartNanoseconds = 10'000'000;
+    QElapsedTimer timer;
+    timer.start();
+    const bool whole = m_rendering->makeLines(m_partLines);
+    const qint64 took = std::max<qint64>(timer.nsecsElapsed(), 1);
+    const double scale = std::clamp(static_cast<double>(kPartNanoseconds) / took, 0.25, 4.0);
+    m_partLines = std::clamp<uint64_t>(static_cast<uint64_t>(m_partLines * scale), 1, 1u << 20);
+    return whole;
+}
+
+std::optional<std::u16string> NBExportRendering::take() {
+    if (!m_rendering) return std::nullopt;
+    return m_rendering->take();
 }
 
 bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection>& lines,
@@ -113,7 +158,8 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
     };
     switch (format) {
         case NBExportFormatPDF: {
-            const std::optional<std::u16string> page = exportData(lines, NBExportFormatHTML);
+            const std::optional<std::u16string> page =
+                exportDataBehindProcessWindow(lines, NBExportFormatHTML, &stopped, true);
             if (!page) break;
             NBHTMLPrinter printer;
             printer.setHtml(NBAppResources::toQString(*page));
@@ -124,7 +170,8 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             break;
         }
         case NBExportFormatHTML: {
-            const std::optional<std::u16string> page = exportData(lines, NBExportFormatHTML);
+            const std::optional<std::u16string> page =
+                exportDataBehindProcessWindow(lines, NBExportFormatHTML, &stopped);
             if (!page) break;
             // The file is UTF-16: its page says so, or a browser would read it as UTF-8.
             written = write(utf16WithByteOrderMark(declaringUTF16(*page)));
@@ -134,7 +181,8 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             break;
         }
         case NBExportFormatRTF: {
-            const std::optional<std::u16string> page = exportData(lines, NBExportFormatHTML);
+            const std::optional<std::u16string> page =
+                exportDataBehindProcessWindow(lines, NBExportFormatHTML, &stopped, true);
             if (!page) break;
             // Set behind the processing window; written only once made, so a cancelled RTF
             // leaves the file that was there.
@@ -152,7 +200,8 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
         }
         case NBExportFormatCSV:
         case NBExportFormatText: {
-            const std::optional<std::u16string> text = exportData(lines, format);
+            const std::optional<std::u16string> text =
+                exportDataBehindProcessWindow(lines, format, &stopped);
             if (!text) break;
             written = write(utf8(*text));
             if (!written)
@@ -165,6 +214,8 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             reason = localized(u"This format cannot be saved to a file.");
             break;
     }
+    // The page's processing window, should what was to follow it not have come.
+    NBProcessWindow::sharedInstance().closeWindow();
     if (cancelled) *cancelled = stopped;
     if (!written && !stopped && error)
         *error = reason.isEmpty() ? localized(u"The document has no lines.") : reason;
@@ -174,9 +225,12 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
 bool NBExportHelper::exportLineCollectionToMail(
     const std::shared_ptr<NCLineCollection>& lines, QString* error,
     std::function<void(const QString&)> laterFailure) const {
-    const std::optional<std::u16string> page = exportData(lines, NBExportFormatInlinedHTML);
+    bool cancelled = false;
+    const std::optional<std::u16string> page =
+        exportDataBehindProcessWindow(lines, NBExportFormatInlinedHTML, &cancelled);
     if (!page) {
-        if (error) *error = localized(u"The document has no lines.");
+        // Cancelled by the user: nothing to tell.
+        if (error && !cancelled) *error = localized(u"The document has no lines.");
         return false;
     }
     return ATMailHelper::mailWebArchive(utf8(*page), m_documentTitle, error,

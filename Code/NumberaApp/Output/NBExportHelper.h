@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "NKLineCollectionExporter.h"
 #include "NKLineCollectionExporterHTMLStyle.h"
 
 class NCLineCollection;
@@ -25,6 +26,22 @@ enum NBExportFormat : int32_t {
     NBExportFormatRTF = 4,
     NBExportFormatMail = 5,
     NBExportFormatInlinedHTML = 6,
+};
+
+// A rendering of a document being made a part at a time on the GUI thread, the only one that
+// may read the document. It keeps the exporter it is made by.
+class NBExportRendering {
+  public:
+    // Makes the next part, a few milliseconds' worth however long its lines; true once whole.
+    bool makePart();
+    // The whole rendering, made whole first when it is not; none without one.
+    std::optional<std::u16string> take();
+
+  private:
+    friend class NBExportHelper;
+    std::unique_ptr<NKLineCollectionExporter> m_exporter;
+    std::optional<NKLineCollectionExporter::Rendering> m_rendering;
+    uint64_t m_partLines = 16;
 };
 
 class NBExportHelper {
@@ -53,6 +70,15 @@ class NBExportHelper {
     // format 1 by their writers) and without a line collection.
     std::optional<std::u16string> exportData(const std::shared_ptr<NCLineCollection>& lines,
                                              int32_t format) const;
+    // The same rendering, to be made a part at a time.
+    std::shared_ptr<NBExportRendering> startExportData(
+        const std::shared_ptr<NCLineCollection>& lines, int32_t format) const;
+    // The same rendering made in parts behind the processing window (NBMakeInParts...): none
+    // with `cancelled` set when the user cancelled it. With `moreToCome` the processing window
+    // stays for the work that follows, which closes it.
+    std::optional<std::u16string> exportDataBehindProcessWindow(
+        const std::shared_ptr<NCLineCollection>& lines, int32_t format, bool* cancelled,
+        bool moreToCome = false) const;
     // Writes the file atomically: HTML as UTF-16 with a byte-order mark (the page declaring
     // UTF-16), CSV and text as UTF-8, PDF and RTF from the HTML page, made behind the processing
     // window. False with a message for the user when nothing was written, or with `cancelled`
@@ -63,8 +89,8 @@ class NBExportHelper {
                               int32_t format, bool hideExtension, QString* error,
                               bool* cancelled = nullptr) const;
     // Hands the page with its style inlined to the mail program. False with a message for the
-    // user when no mail program took it; a later failure of the mail program goes to
-    // `laterFailure`.
+    // user when no mail program took it, without one when the user cancelled the making of the
+    // page; a later failure of the mail program goes to `laterFailure`.
     bool exportLineCollectionToMail(const std::shared_ptr<NCLineCollection>& lines, QString* error,
                                     std::function<void(const QString&)> laterFailure = {}) const;
 

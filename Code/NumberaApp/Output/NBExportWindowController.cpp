@@ -20,6 +20,7 @@
 #include "NBHTMLPrinter.h"
 #include "NBInterfaceHelpers.h"
 #include "NBPagePreview.h"
+#include "NBProcessWindow.h"
 #include "NBUserDefaultsController.h"
 #include "NBUserDefaultsKeys.h"
 #include "NSLocalizedString.h"
@@ -63,9 +64,7 @@ NBExportWindowController::NBExportWindowController(QObject* parent)
 NBExportWindowController::~NBExportWindowController() { endLife(); }
 
 void NBExportWindowController::endLife() {
-    m_previewAfterPaint = false;
     if (m_window) {
-        m_window->removeEventFilter(this);
         m_window->setDelegate(nullptr);
         delete m_window;
     }
@@ -257,12 +256,25 @@ void NBExportWindowController::updateOptionsView() {
 
 void NBExportWindowController::reloadPreview() {
     if (!m_preview || m_optionsView->isHidden()) return;
-    // The HTML page, whatever the format: it is what PDF, RTF and mail are made of. Its pages
-    // are made on another thread, laid out as they print on the paper of Page Setup.
-    const std::optional<std::u16string> page =
-        m_exportHelper->exportData(m_lineCollection, NBExportFormatHTML);
-    m_preview->showPage(page ? NBAppResources::toQString(*page) : QString(),
-                        NBPrintInfo().pageLayout());
+    m_preview->showPreparing();
+    // The HTML page, whatever the format: it is what PDF, RTF and mail are made of. Its text is
+    // made here a part at a time, the sheet answering between parts; its pages on another
+    // thread, laid out as they print on the paper of Page Setup. A page asked for meanwhile
+    // replaces the one being made.
+    const quint64 generation = ++m_previewGeneration;
+    const std::shared_ptr<NBExportRendering> page =
+        m_exportHelper->startExportData(m_lineCollection, NBExportFormatHTML);
+    const auto wanted = [this, generation] {
+        return generation == m_previewGeneration && m_window && m_window->isVisible();
+    };
+    NBMakeInPartsLater(
+        this, [page, wanted] { return !wanted() || page->makePart(); },
+        [this, page, wanted] {
+            if (!wanted()) return;
+            const std::optional<std::u16string> html = page->take();
+            m_preview->showPage(html ? NBAppResources::toQString(*html) : QString(),
+                                NBPrintInfo().pageLayout());
+        });
 }
 
 void NBExportWindowController::openSheet() {
@@ -274,24 +286,7 @@ void NBExportWindowController::openSheet() {
     m_deferPreview = false;
     m_preview->showPreparing();
     m_window->open();
-    // Once the sheet has painted: the page's text is made here, and keys typed meanwhile wait
-    // for it; its pages are laid out elsewhere.
-    m_window->installEventFilter(this);
-    m_previewAfterPaint = true;
-}
-
-bool NBExportWindowController::eventFilter(QObject* watched, QEvent* event) {
-    if (m_previewAfterPaint && event->type() == QEvent::Paint && watched == m_window.data()) {
-        m_previewAfterPaint = false;
-        m_window->removeEventFilter(this);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_window && m_window->isVisible()) reloadPreview();
-            },
-            Qt::QueuedConnection);
-    }
-    return QObject::eventFilter(watched, event);
+    reloadPreview();
 }
 
 void NBExportWindowController::cancel() {
@@ -311,7 +306,7 @@ void NBExportWindowController::save() {
             if (window)
                 showFailure(window, localized(u"The document could not be mailed."), reason);
         });
-    if (!mailed)
+    if (!mailed && !error.isEmpty())
         m_alert =
             showFailure(m_parentWindow, localized(u"The document could not be mailed."), error);
 }

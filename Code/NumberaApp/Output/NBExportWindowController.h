@@ -103,9 +103,6 @@ class NBExportWindowController : public QObject, public NBKeyForwardingWindowDel
     // NBKeyForwardingWindowDelegate: the digits 1 to 5 choose PDF to RTF.
     bool window(NBKeyForwardingWindow& window, QKeyEvent& event) override;
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
     void loadWindow();
     void awakeFromNib();
@@ -133,8 +130,8 @@ class NBExportWindowController : public QObject, public NBKeyForwardingWindowDel
     NBPagePreview* m_preview = nullptr;
     // While the sheet opens its preview waits: the sheet shows first.
     bool m_deferPreview = false;
-    // The preview is made once the sheet has painted.
-    bool m_previewAfterPaint = false;
+    // The preview being made; one asked for since replaces it.
+    quint64 m_previewGeneration = 0;
     QCheckBox* m_titleBox = nullptr;
     QCheckBox* m_dateBox = nullptr;
     QCheckBox* m_lineNumbersBox = nullptr;

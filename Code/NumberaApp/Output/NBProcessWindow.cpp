@@ -66,6 +66,9 @@ NBProcessWindow::NBProcessWindow()
 }
 
 void NBProcessWindow::showWindow() {
+    // The window the user worked in gets the keys back when this one goes; window managers
+    // leave no window active when a modal one hides.
+    if (!isVisible()) m_returnTo = QApplication::activeWindow();
     m_textField->setText(m_processTitle);
     // A range of nothing makes the bar indeterminate: it animates while shown.
     m_progressIndicator->setRange(0, 0);
@@ -141,7 +144,17 @@ void NBProcessWindow::closeWindow() {
     m_cancelHandler = nullptr;
     m_progressIndicator->setRange(0, 100);
     m_progressIndicator->setValue(100);
+    const bool wasVisible = isVisible();
     hide();
+    // A panel that was closing when this window showed has gone: its document window then.
+    QWidget* back = m_returnTo;
+    while (back && !back->isVisible() && back->parentWidget())
+        back = back->parentWidget()->window();
+    if (wasVisible && back && back->isVisible()) {
+        back->raise();
+        back->activateWindow();
+    }
+    m_returnTo = nullptr;
 }
 
 namespace {
@@ -182,6 +195,48 @@ void NBRunInBackground(std::function<void()> work, QObject* context, std::functi
     thread->start();
 }
 
+namespace {
+
+// Lets the event loop run until `advance` answers that the work is done or the user cancels the
+// processing window, shown once half a second has gone by: input waits until then, and from
+// then on the window alone takes it. `advance` runs between rounds of events; with
+// `waitForEvents` each round waits for an event (the work's end sends one). False when
+// cancelled; `cancel` is then called. With `leaveShown` a window that shows stays when the
+// work is done, for the work that follows it.
+bool waitBehindProcessWindow(const QString& title, const std::function<bool()>& advance,
+                             bool waitForEvents, const std::function<void()>& cancel,
+                             bool leaveShown = false) {
+    bool cancelled = false;
+    QObject waker;
+    NBProcessWindow& window = NBProcessWindow::sharedInstance();
+    const bool wasShown = window.isVisible();
+    QTimer showing;
+    showing.setSingleShot(true);
+    QObject::connect(&showing, &QTimer::timeout, &waker, [&] {
+        window.setProcessTitle(title);
+        window.setCancelHandler([&cancelled, cancel] {
+            cancelled = true;
+            cancel();
+        });
+        window.showWindow();
+    });
+    showing.start(wasShown ? 0 : 500);
+    while (!cancelled && !advance()) {
+        QEventLoop::ProcessEventsFlags flags =
+            window.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+        if (waitForEvents) flags |= QEventLoop::WaitForMoreEvents;
+        QCoreApplication::processEvents(flags);
+    }
+    showing.stop();
+    if (leaveShown && !cancelled && window.isVisible())
+        window.setCancelHandler(nullptr);
+    else
+        window.closeWindow();
+    return !cancelled;
+}
+
+}  // namespace
+
 bool NBRunBehindProcessWindow(const QString& title,
                               std::function<void(const NBCancellation&)> work) {
     struct Task {
@@ -198,32 +253,32 @@ bool NBRunBehindProcessWindow(const QString& title,
     // The thread goes once it has ended, whoever still waits for it.
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     LeftRunning::keep(thread);
-    bool cancelled = false;
     QObject waker;
     // The end of the work wakes the waiting below.
     QObject::connect(
         thread, &QThread::finished, &waker, [] {}, Qt::QueuedConnection);
-    NBProcessWindow& window = NBProcessWindow::sharedInstance();
-    const bool wasShown = window.isVisible();
-    QTimer showing;
-    showing.setSingleShot(true);
-    QObject::connect(&showing, &QTimer::timeout, &waker, [&] {
-        window.setProcessTitle(title);
-        window.setCancelHandler([&cancelled, task] {
-            cancelled = true;
-            task->cancelled = true;
-        });
-        window.showWindow();
-    });
     thread->start();
-    showing.start(wasShown ? 0 : 500);
-    // Input waits until the window shows; from then on the window alone takes it.
-    while (!task->done && !cancelled) {
-        const QEventLoop::ProcessEventsFlags flags =
-            window.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
-        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
-    }
-    showing.stop();
-    window.closeWindow();
-    return !cancelled;
+    return waitBehindProcessWindow(
+        title, [&task] { return task->done.load(); }, true, [task] { task->cancelled = true; });
+}
+
+bool NBMakeInPartsBehindProcessWindow(const QString& title, std::function<bool()> part,
+                                      bool moreToCome) {
+    return waitBehindProcessWindow(
+        title, part, false, [] {}, moreToCome);
+}
+
+void NBMakeInPartsLater(QObject* context, std::function<bool()> part, std::function<void()> done) {
+    // Each part from the event loop, after what came in meanwhile; the timer goes with the
+    // context, and so does the making.
+    auto* timer = new QTimer(context);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, part = std::move(part), done = std::move(done)] {
+                         if (!part()) return;
+                         timer->stop();
+                         timer->deleteLater();
+                         done();
+                     });
+    timer->start();
 }

@@ -11,6 +11,7 @@
 #ifndef NUMBERA_APP_NB_PROCESS_WINDOW_H
 #define NUMBERA_APP_NB_PROCESS_WINDOW_H
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <atomic>
@@ -67,6 +68,8 @@ class NBProcessWindow : public QWidget {
     QLabel* m_textField;
     QPushButton* m_cancelButton;
     std::function<void()> m_cancelHandler;
+    // The window that was active when this one showed.
+    QPointer<QWidget> m_returnTo;
     bool m_painted = false;
 };
 
@@ -92,6 +95,22 @@ std::optional<Result> NBRunBehindProcessWindow(const QString& title,
 // The untyped core of NBRunBehindProcessWindow: false when cancelled.
 bool NBRunBehindProcessWindow(const QString& title,
                               std::function<void(const NBCancellation&)> work);
+
+// Work that reads the document, which only the GUI thread may, made in parts on the GUI thread:
+// `part` makes the next few milliseconds' worth and answers true once all is made. Between
+// parts the event loop runs as NBRunBehindProcessWindow's does, with the processing window and
+// its Cancel past half a second. False when cancelled: no more parts are made. With
+// `moreToCome` the window, once shown, stays for the work that follows (which closes it), so
+// that a task in two stages is one window to the user and Escape never falls between them.
+bool NBMakeInPartsBehindProcessWindow(const QString& title, std::function<bool()> part,
+                                      bool moreToCome = false);
+
+// The same without waiting and without the processing window, for work whose window shows that
+// it is being made: each part runs from the event loop once what came in before it has been
+// handled, so the window answers meanwhile. `done` runs once `part` has answered true. The
+// making stops when `context` goes; a part that finds itself unwanted answers true and its
+// `done` is told so by the caller's own means.
+void NBMakeInPartsLater(QObject* context, std::function<bool()> part, std::function<void()> done);
 
 template <typename Result>
 std::optional<Result> NBRunBehindProcessWindow(const QString& title,

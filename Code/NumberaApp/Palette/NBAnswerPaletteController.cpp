@@ -274,8 +274,7 @@ void NBAnswerPaletteController::updatePalettePosition() {
     const uint64_t index = lines->indexOfLine(m_actualRepresentedLine.get());
     const std::optional<QPoint> location = popupLocationForLineIndex(index);
     if (!location) {
-        Diagnostics::writef(Diagnostics::Stream::error,
-                            "Answer Palette Bug: The popup location for line %ld is ZeroPoint",
+        Diagnostics::faultf("Answer Palette Bug: The popup location for line %ld is ZeroPoint",
                             static_cast<long>(index));
         return;
     }
@@ -323,9 +322,12 @@ std::optional<QPoint> NBAnswerPaletteController::popupLocationForLineIndex(uint6
     const QPointF anchor(rect.x(), rect.y() + rect.height() / 2);
     if (anchor.y() < 0 || anchor.y() >= column->height()) return std::nullopt;
     const QPoint screen = column->mapToGlobal(anchor.toPoint());
-    const QRect frame = column->window()->frameGeometry();
+    // The window's own right edge: the edge of the frame the window manager draws around it is
+    // known only a while after the window shows, so a palette placed by it as its window is
+    // restored would stay where a guess put it.
+    const QRect window = column->window()->geometry();
     // "2 above" in a y-down world.
-    return QPoint(frame.x() + frame.width() - static_cast<int>(kAnswerPaletteEdgeInset),
+    return QPoint(window.x() + window.width() - static_cast<int>(kAnswerPaletteEdgeInset),
                   screen.y() - 2);
 }
 
@@ -403,9 +405,8 @@ void NBAnswerPaletteController::followActivationLater() {
     QTimer::singleShot(0, this, [this] {
         QWidget* active = QApplication::activeWindow();
         const bool ours = active && (active == m_parentWindow || active == m_paletteObject);
-        // The palette belongs to its window: out of sight while another window or another
-        // program is active, back when its window is.
-        if (m_answerPalette) m_answerPalette->setSuspended(!ours);
+        // The info buttons belong to the window the user works in. The palette stays, above
+        // its own window only: its rows can be watched while another window is worked in.
         if (!ours) {
             m_buttonsHiddenWhileInactive = true;
             for (NBLittleInfoButton* button : {m_button1.data(), m_button2.data()})

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -17,6 +19,7 @@
 
 #include "ATMailHelper.h"
 #include "Diagnostics.h"
+#include "FileWriter.h"
 #include "NBAppResources.h"
 #include "NBAppTester.h"
 #include "NBApplicationCommands.h"
@@ -30,20 +33,24 @@
 #include "NBDocumentWindow.h"
 #include "NBEditCommands.h"
 #include "NBFileDialogFolders.h"
+#include "NBFileWriting.h"
 #include "NBFindPanel.h"
 #include "NBGlobalActionController.h"
 #include "NBInterfaceLocalizer.h"
 #include "NBLocalizationHelper.h"
 #include "NBMathKey.h"
+#include "NBMathKeyFieldEditor.h"
 #include "NBMathKeyPreferencesPane.h"
 #include "NBMenuController.h"
 #include "NBNumeralsWindowController.h"
+#include "NBOnScreenPlacement.h"
 #include "NBPreferencesWindowController.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
 #include "NBUpdateController.h"
 #include "NBUserDefaultsController.h"
 #include "NBWindowRestoration.h"
+#include "NBWindowShortcuts.h"
 #include "NKCurrenciesManager.h"
 #include "NKCurrency.h"
 #include "NKFunctions.h"
@@ -197,11 +204,20 @@ void NBAppController::launch(const QStringList& arguments) {
     if (m_documents->documents().empty() && applicationShouldOpenUntitledFile())
         openUntitledDocumentAtLaunch();
     applicationDidFinishLaunching();
+    windowStateMayHaveChanged();
     // URL events arrive once the application has finished launching.
     for (const QString& url : urls) handleGetURLEvent(url);
 }
 
 void NBAppController::applicationWillFinishLaunching() {
+    // The temporary files of saves and exports that an earlier session did not finish (it was
+    // killed), wherever they are; from now on each write records its own.
+    if (m_dataFolder) {
+        const QString records = NBWritesInProgressFolder();
+        FileWriter::removeRecordedTemporaryFiles(QFile::encodeName(records).toStdString());
+        QDir().mkpath(records);
+        FileWriter::setTemporaryFileRecords(QFile::encodeName(records).toStdString());
+    }
     // The mail program has read the pages mailed in earlier launches.
     ATMailHelper::pruneAttachments();
     setupControllers();
@@ -227,6 +243,13 @@ void NBAppController::setupControllers() {
     m_documents->setDataFolder(dataFolder());
     connect(m_documents.get(), &NBDocumentManager::documentWillClose, this,
             &NBAppController::documentWillClose);
+    // A document that comes, goes or gets a draft changes what the window state keeps.
+    connect(m_documents.get(), &NBDocumentManager::documentsChanged, this, [this] {
+        for (NBDocumentWindow* window : m_documents->documents())
+            connect(&window->document(), &NBDocumentController::draftPathChanged, this,
+                    &NBAppController::windowStateMayHaveChanged, Qt::UniqueConnection);
+        windowStateMayHaveChanged();
+    });
     m_documents->setWindowPreparer([this](QMainWindow* window) { prepareWindow(window); });
     // Changes of the environment reach every open document.
     NBDocumentManager* open = m_documents.get();
@@ -512,26 +535,6 @@ void NBAppController::prepareWindow(QMainWindow* window) {
     NBInterfaceLocalizer::localizeWidget(window);
 }
 
-void NBAppController::restoreWindows() {
-    if (!m_dataFolder) return;
-    QStringList drafts = NBDocumentDrafts::drafts(dataFolder());
-    for (const auto& entry : NBWindowRestoration::read(dataFolder())) {
-        NBDocumentWindow* window = nullptr;
-        if (!entry.draftPath.isEmpty()) {
-            drafts.removeAll(QFileInfo(entry.draftPath).absoluteFilePath());
-            window = m_documents->openDraft(entry.draftPath);
-        }
-        if (!window && !entry.filePath.isEmpty())
-            window = m_documents->openDocument(entry.filePath);
-        if (window && !entry.geometry.isEmpty()) window->restoreGeometry(entry.geometry);
-        if (window) window->document().restoreLineStates(entry.lineStates);
-        if (window && entry.answerPaletteVisible) window->document().restoreAnswerPalette();
-    }
-    // Drafts nobody restored were left by a session that ended without quitting: their work
-    // is offered back as it was.
-    for (const QString& draft : drafts) m_documents->openDraft(draft);
-}
-
 void NBAppController::applicationDidFinishRestoringWindows() {
     if (m_documents->documents().empty() && iCloudStorageEnabled() &&
         NBUserDefaultsController::wantsNewDocumentOnLaunch())
@@ -635,30 +638,6 @@ void NBAppController::environmentControllerDidLoadEnvironment(NBEnvironmentContr
 
 // Termination
 
-std::vector<NBAppController::RestorableWindow> NBAppController::restorableWindows() const {
-    std::vector<RestorableWindow> windows;
-    for (NBDocumentWindow* window : m_documents->documents())
-        windows.push_back({window,
-                           {window->filePath(),
-                            window->saveGeometry(),
-                            window->document().draftPath(),
-                            {},
-                            window->document().answerPaletteIsVisible(),
-                            window->document().encodeRestorableLineStateRuns()}});
-    return windows;
-}
-
-void NBAppController::documentWillClose(NBDocumentWindow* window) {
-    if (!m_quitWindows) return;
-    // Its document has decided: saved under a name, kept as a draft, or neither.
-    for (RestorableWindow& restorable : *m_quitWindows) {
-        if (restorable.window != window) continue;
-        restorable.entry.filePath = window->filePath();
-        restorable.entry.draftPath = window->document().draftPath();
-        restorable.closed = true;
-    }
-}
-
 void NBAppController::terminate() {
     if (isTerminating()) return;
     m_terminating = true;
@@ -714,9 +693,36 @@ bool NBAppController::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
     }
+    // Alerts show over the middle of their window, as desktops show them.
+    if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched))
+        NBCenterOnItsWindow(static_cast<QWidget*>(watched));
     if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) &&
         watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
         scheduleLastWindowCheck();
+    // An Alt chord that reached a field types nothing there, in every window. The text decides
+    // after its keystroke replacements, and the field that records a keystroke takes every one.
+    if (event->type() == QEvent::KeyPress && NBIsTextField(watched) &&
+        !qobject_cast<NBTextView*>(watched) && !qobject_cast<NBMathKeyFieldEditor*>(watched) &&
+        NBIsMeaninglessAltChord(*static_cast<QKeyEvent*>(event)))
+        return true;
+    // What the window state keeps changes with the windows and with what the user does in them.
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowStateChange:
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+                windowStateMayHaveChanged();
+            break;
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonRelease:
+        case QEvent::Wheel:
+            windowStateMayHaveChanged();
+            break;
+        default:
+            break;
+    }
     // Ctrl+W closes any window: an alert, a sheet or a file dialog as Escape does (its Cancel),
     // the others through their own shortcuts.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
@@ -762,33 +768,7 @@ void NBAppController::scheduleLastWindowCheck() {
 void NBAppController::applicationWillTerminate() {
     if (m_terminated) return;
     m_terminated = true;
-    if (m_dataFolder) {
-        // A quit in progress kept what its windows were before any closed; otherwise the
-        // windows are all still open.
-        std::vector<RestorableWindow> windows =
-            m_quitWindows ? std::move(*m_quitWindows) : restorableWindows();
-        m_quitWindows.reset();
-        std::vector<NBWindowRestoration::Entry> entries;
-        for (RestorableWindow& restorable : windows) {
-            if (!restorable.closed && restorable.window) {
-                NBDocumentController& document = restorable.window->document();
-                document.writeDraftIfNeeded();
-                restorable.entry.filePath = restorable.window->filePath();
-                restorable.entry.draftPath = document.draftPath();
-            }
-            if (!restorable.entry.filePath.isEmpty() || !restorable.entry.draftPath.isEmpty())
-                entries.push_back(std::move(restorable.entry));
-        }
-        const QString folder = dataFolder();
-        NBBackgroundWrites::run(QStringLiteral("windowState"), tr("the window state"),
-                                NBWindowRestoration::stateFilePath(folder),
-                                [folder, entries]() -> std::optional<QString> {
-                                    QString failure;
-                                    if (NBWindowRestoration::save(folder, entries, &failure))
-                                        return std::nullopt;
-                                    return failure;
-                                });
-    }
+    saveWindowStateAtQuit();
     // Each data file that fails is handed to the background writes by the environment.
     if (m_environmentController) m_environmentController->saveEnvironment();
     if (m_dataFolder)

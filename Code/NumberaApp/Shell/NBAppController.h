@@ -3,12 +3,15 @@
 // background), the URL handling and whether a document is restored, opened, created or left
 // out — and what is saved when the application quits.
 //
-// Restoration is our own (NBWindowRestoration): the documents open at quit reopen with their
-// geometry. The older open-last-file rule ("NBOpenSavedFileAtLaunch") belonged to systems
-// without restoration and is not used.
+// Restoration is our own (NBWindowRestoration, NBAppController+WindowState.cpp): the documents
+// and the Numbers window open at quit reopen with their geometry and what they showed. The
+// state is kept during the session too, so that one ended by a crash or a kill comes back as
+// well. The older open-last-file rule ("NBOpenSavedFileAtLaunch") belonged to systems without
+// restoration and is not used.
 #ifndef NUMBERA_APP_NB_APP_CONTROLLER_H
 #define NUMBERA_APP_NB_APP_CONTROLLER_H
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,6 +37,7 @@ class NBMenuController;
 class NBPreferencesWindowController;
 class NBUserDefaultsController;
 class QMainWindow;
+class QTimer;
 class QtSettings;
 class QUndoGroup;
 
@@ -133,7 +137,15 @@ class NBAppController : public QObject,
         bool closed = false;
     };
     std::vector<RestorableWindow> restorableWindows() const;
+    // The application's windows that belong to no document and show now (the Numbers window).
+    std::vector<NBWindowRestoration::OtherWindow> otherRestorableWindows() const;
     void documentWillClose(NBDocumentWindow* window);
+    void saveWindowStateAtQuit();
+    // The windows may have changed (opened, closed, moved, scrolled, shown an area): the window
+    // state is kept a moment later, on the writing thread, when it differs from the one kept.
+    static constexpr int kWindowStateDelayMilliseconds = 1000;
+    void windowStateMayHaveChanged();
+    void keepWindowStateDuringSession();
     void finishTerminating();
     // The application ends once it has no window left, outside launching and quitting.
     void scheduleLastWindowCheck();
@@ -156,6 +168,8 @@ class NBAppController : public QObject,
     NBBackgroundWrites* m_backgroundWrites = nullptr;
     // What the quit in progress restores at the next launch, taken before any window closed.
     std::optional<std::vector<RestorableWindow>> m_quitWindows;
+    QTimer* m_windowStateTimer = nullptr;  // a child, made on first use
+    QByteArray m_keptWindowState;
     std::function<void()> m_exitHandler;
     int m_keepRunningCount = 0;
     bool m_lastWindowCheckScheduled = false;

@@ -1,5 +1,6 @@
 #include "NBMenuController.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -41,6 +42,21 @@ Item dynamicSubmenu(const char* title, const char* filler) {
     return item;
 }
 
+// The commands are shared by the menus of every window, while a screen reader knows each command
+// as one item, which belongs to the menu it was first asked about: read from another window's
+// menu it would be placed there, and once that window has closed it would be read as gone. The
+// menu that opens takes its items back, so that they are read where they show.
+void claimAccessibleItems(QMenu* menu) {
+    if (!QAccessible::isActive()) return;
+    for (QAction* action : menu->actions()) {
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action);
+        if (!item) continue;
+        const QAccessibleInterface* owner = item->parent();
+        if (owner && owner->object() == menu) continue;
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
+    }
+}
+
 Item submenu(const char* title, std::vector<Item> items) {
     Item item;
     item.title = QString::fromUtf8(title);
@@ -63,9 +79,10 @@ std::vector<NBMenuController::Menu> NBMenuController::mainMenu(bool developerMod
           command("Save", "saveDocument:", QKeySequence::Save),
           command("Save As…", "saveDocumentAs:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
           command("Revert to Saved", "revertDocumentToSaved:"), separator(),
-          command("Page Setup…", "runPageLayout:"), command("Export…", "export:"),
-          command("Save as PDF…", "saveDocumentAsPDFTo:"), command("Send to Mail", "sendToMail:"),
-          separator(), command("Print…", "printDocument:", QKeySequence::Print), separator(),
+          command("Export…", "export:"), command("Save as PDF…", "saveDocumentAsPDFTo:"),
+          command("Send to Mail", "sendToMail:"), separator(),
+          command("Page Setup…", "runPageLayout:"),
+          command("Print…", "printDocument:", QKeySequence::Print), separator(),
           command("Quit", "terminate:", QKeySequence::Quit)}});
     menus.push_back(
         {QStringLiteral("Edit"),
@@ -271,6 +288,10 @@ QMenuBar* NBMenuController::installMenuBar(QMainWindow* window) {
         });
         connect(menu, &QMenu::aboutToHide, this, &NBMenuController::enableDocumentCommands);
         fillMenu(menu, description.items);
+        connect(menu, &QMenu::aboutToShow, menu, [menu] { claimAccessibleItems(menu); });
+        for (QMenu* submenu : menu->findChildren<QMenu*>())
+            connect(submenu, &QMenu::aboutToShow, submenu,
+                    [submenu] { claimAccessibleItems(submenu); });
         // Alt and a letter open the menu (and never type the letter into the text).
         menu->setTitle(titles.at(static_cast<qsizetype>(index)));
         if (description.name == QLatin1String("windowMenu"))

@@ -153,6 +153,8 @@ QJsonObject documentObject(const Entry& entry, bool withLineStates) {
     if (!entry.draftPath.isEmpty()) document[QStringLiteral("draft")] = entry.draftPath;
     if (withLineStates) putLineStates(document, entry);
     document[QStringLiteral("answerPaletteVisible")] = entry.answerPaletteVisible;
+    if (!entry.viewInfo.values().empty())
+        document[QStringLiteral("view")] = archiveToJson(entry.viewInfo);
     return document;
 }
 
@@ -162,7 +164,8 @@ QByteArray documentText(const Entry& entry, bool withLineStates) {
 
 }  // namespace
 
-QByteArray stateFileText(const std::vector<Entry>& entries) {
+QByteArray stateFileText(const std::vector<Entry>& entries,
+                         const std::vector<OtherWindow>& otherWindows) {
     // Each document is laid out once; the file is their list.
     std::vector<QByteArray> documents;
     qint64 size = 0;
@@ -185,7 +188,14 @@ QByteArray stateFileText(const std::vector<Entry>& entries) {
         documents[index] = documentText(entries[index], false);
         size += documents[index].size();
     }
-    QByteArray text = "{\"version\":2,\"documents\":[";
+    QJsonArray others;
+    for (const OtherWindow& window : otherWindows)
+        others.append(QJsonObject{
+            {QStringLiteral("name"), window.name},
+            {QStringLiteral("geometry"), QString::fromLatin1(window.geometry.toBase64())}});
+    QByteArray text =
+        "{\"version\":2,\"windows\":" + QJsonDocument(others).toJson(QJsonDocument::Compact) +
+        ",\"documents\":[";
     for (size_t i = 0; i < documents.size(); ++i) {
         if (i) text += ',';
         text += documents[i];
@@ -197,15 +207,17 @@ QString stateFilePath(const QString& dataFolder) {
     return dataFolder + QStringLiteral("/WindowState.json");
 }
 
-bool save(const QString& dataFolder, const std::vector<Entry>& entries, QString* failure) {
+bool save(const QString& dataFolder, const std::vector<Entry>& entries, QString* failure,
+          const std::vector<OtherWindow>& otherWindows) {
     QString reason;
-    if (NBWriteFile(stateFilePath(dataFolder), stateFileText(entries), &reason)) return true;
+    if (NBWriteFile(stateFilePath(dataFolder), stateFileText(entries, otherWindows), &reason))
+        return true;
     Diagnostics::error("Could not save the window state: " + reason.toStdString());
     if (failure) *failure = reason;
     return false;
 }
 
-std::vector<Entry> read(const QString& dataFolder) {
+std::vector<Entry> read(const QString& dataFolder, std::vector<OtherWindow>* otherWindows) {
     std::vector<Entry> entries;
     QFile file(stateFilePath(dataFolder));
     if (!file.exists()) return entries;
@@ -232,7 +244,18 @@ std::vector<Entry> read(const QString& dataFolder) {
         entries.back().lineStates = lineStatesOf(document, kMaximumLineStates);
         entries.back().answerPaletteVisible =
             document.value(QStringLiteral("answerPaletteVisible")).toBool(false);
+        entries.back().viewInfo =
+            archiveFromJson(document.value(QStringLiteral("view")).toObject());
     }
+    if (otherWindows)
+        for (const QJsonValue& value : json.object().value(QStringLiteral("windows")).toArray()) {
+            const QJsonObject window = value.toObject();
+            const QString name = window.value(QStringLiteral("name")).toString();
+            if (name.isEmpty()) continue;
+            otherWindows->push_back(
+                {name, QByteArray::fromBase64(
+                           window.value(QStringLiteral("geometry")).toString().toLatin1())});
+        }
     return entries;
 }
 

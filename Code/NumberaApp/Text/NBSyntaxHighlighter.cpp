@@ -54,6 +54,12 @@ void NBSyntaxHighlighter::setBackgroundSource(QWidget* widget) {
     m_darkBackground = backgroundColor().lightness() < 128;
 }
 
+void NBSyntaxHighlighter::forgetLines() {
+    m_lineCollection = nullptr;
+    setBackgroundSource(nullptr);
+    setSuspended(true);
+}
+
 void NBSyntaxHighlighter::setSuspended(bool suspended) {
     if (suspended == m_suspended) return;
     m_suspended = suspended;

@@ -50,6 +50,8 @@ class NBSyntaxHighlighter : public QSyntaxHighlighter,
     // The widget whose background the text is read on (the text view's viewport): the colours
     // follow it, and the text is formatted again when it turns from light to dark or back.
     void setBackgroundSource(QWidget* widget);
+    // The lines' owner is going: no line is read or formatted any more.
+    void forgetLines();
 
   protected:
     void highlightBlock(const QString& text) override;

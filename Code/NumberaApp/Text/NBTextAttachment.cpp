@@ -9,6 +9,7 @@
 #include "NCExpression.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
+#include "NKResultFormattingHelper.h"
 #include "NKShownLineText.h"
 
 QTextCharFormat NBTextAttachmentFormat(const NBTextAttachment& attachment) {
@@ -162,6 +163,13 @@ std::u16string NBTextAttachmentController::answerTextForAttachment(
     return NKTokenAnswerText(*line, NKTokenAnswerStyle::Written).value_or(u"");
 }
 
+std::u16string NBTextAttachmentController::plainValueForAttachment(
+    const NBTextAttachment& attachment, int64_t lineIndex) const {
+    std::shared_ptr<NCLine> line = lineForTextAttachment(attachment, lineIndex);
+    if (!line || attachment.refersToItsOwnLine(lineIndex)) return {};
+    return NKResultFormattingHelper::plainValueForLine(*line).value_or(u"");
+}
+
 std::u16string NBDetokenizedText(const QTextDocument* document, int from, int to, int conversion,
                                  const NBTextAttachmentController* controller) {
     std::u16string text;
@@ -180,12 +188,15 @@ std::u16string NBDetokenizedText(const QTextDocument* document, int from, int to
         if (!attachment) continue;
         if (conversion == 0) {
             text += NBCoreTokenTextForAttachment(*attachment);
-        } else if (conversion == 1 && controller) {
+        } else if ((conversion == NBTokenAsAnswer || conversion == NBTokenAsPlainValue) &&
+                   controller) {
             const int64_t line = document->findBlock(at).blockNumber();
             // A token without an answer to give (its line removed, empty or in error, or its
             // own) is written as it shows: left out, the rest of the line would read as another
             // expression ("Line 9 * 2" as " * 2").
-            std::u16string answer = controller->answerTextForAttachment(*attachment, line);
+            std::u16string answer = conversion == NBTokenAsAnswer
+                                        ? controller->answerTextForAttachment(*attachment, line)
+                                        : controller->plainValueForAttachment(*attachment, line);
             text +=
                 answer.empty() ? controller->stringValueForAttachment(*attachment, line) : answer;
         }

@@ -87,8 +87,13 @@ class NBTextAttachmentController {
     // What the token shows: its answer, "⚠", the infinity sign, or the medium description.
     std::u16string stringValueForAttachment(const NBTextAttachment& attachment,
                                             int64_t lineIndex) const;
-    // The referenced line's answer as a copied token gives it (exponents as "×10^").
+    // The referenced line's answer as the styled copy of a token gives it (exponents as
+    // "×10^").
     std::u16string answerTextForAttachment(const NBTextAttachment& attachment,
+                                           int64_t lineIndex) const;
+    // The referenced line's value as the plain text of a copied token gives it: in full, as
+    // another program reads it back (NKResultFormattingHelper::plainValueForLine).
+    std::u16string plainValueForAttachment(const NBTextAttachment& attachment,
                                            int64_t lineIndex) const;
 
   private:
@@ -97,7 +102,10 @@ class NBTextAttachmentController {
 };
 
 // The text between two positions of the document, block breaks as "\n", each token replaced
-// by its core text (conversion 0) or its answer (conversion 1; what it shows when it has none).
+// by its core text (conversion 0), its answer (conversion 1) or its referenced line's full value
+// (conversion 2, the plain text that leaves the program); a token without an answer by what
+// it shows.
+enum : int { NBTokenAsStoredText = 0, NBTokenAsAnswer = 1, NBTokenAsPlainValue = 2 };
 std::u16string NBDetokenizedText(const QTextDocument* document, int from, int to, int conversion,
                                  const NBTextAttachmentController* controller);
 

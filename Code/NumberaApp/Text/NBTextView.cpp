@@ -3,12 +3,14 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -18,6 +20,27 @@
 #include "NBTextLayout.h"
 #include "NBTextViewAccessibility.h"
 #include "NBTextViewMetrics.h"
+#include "NBWindowShortcuts.h"
+
+namespace {
+
+// The name the edits made while it lives take as one step to undo.
+class UndoActionNaming {
+  public:
+    UndoActionNaming(NBTextViewDelegate* delegate, const QString& name) : m_delegate(delegate) {
+        if (m_delegate) m_delegate->setPendingUndoActionName(name);
+    }
+    ~UndoActionNaming() {
+        if (m_delegate) m_delegate->setPendingUndoActionName({});
+    }
+    UndoActionNaming(const UndoActionNaming&) = delete;
+    UndoActionNaming& operator=(const UndoActionNaming&) = delete;
+
+  private:
+    NBTextViewDelegate* m_delegate;
+};
+
+}  // namespace
 
 QString NBNormalizedTextViewString(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -73,17 +96,101 @@ bool NBTextView::setSelectedRange(NSRange range) {
     return true;
 }
 
+bool NBTextView::setSelectedRangeKeepingView(NSRange range) {
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    if (!setSelectedRange(range)) return false;
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
+    if (!isVisible()) m_keepsViewOnFirstShow = true;
+    return true;
+}
+
+void NBTextView::showEvent(QShowEvent* event) {
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    QTextEdit::showEvent(event);
+    if (!m_keepsViewOnFirstShow) return;
+    m_keepsViewOnFirstShow = false;
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
+}
+
 NSRange NBTextView::selectedRange() const {
     const QTextCursor cursor = textCursor();
     return {static_cast<uint64_t>(cursor.selectionStart()),
             static_cast<uint64_t>(cursor.selectionEnd() - cursor.selectionStart())};
 }
 
-void NBTextView::insertPlainText(const QString& text) {
+bool NBTextView::insertPlainText(const QString& text) {
     QTextCursor cursor = textCursor();
-    cursor.insertText(NBNormalizedTextViewString(text));
+    const QString normalized = NBNormalizedTextViewString(text);
+    if (m_delegate &&
+        !m_delegate->textViewMayReplace(cursor.selectionStart(), cursor.selectionEnd(),
+                                        normalized.toStdU16String()))
+        return false;
+    cursor.insertText(normalized);
     setTextCursor(cursor);
     ensureCursorVisible();
+    return true;
+}
+
+void NBTextView::refuseEdit(const QString& why) {
+    m_editRefused = true;
+    QApplication::beep();
+    showNotice(why);
+}
+
+void NBTextView::showNotice(const QString& text) {
+    Diagnostics::error("Notice: " + text.toStdString());
+    if (!m_notice) {
+        m_notice = new QLabel(this);
+        m_notice->setObjectName(QStringLiteral("textNotice"));
+        m_notice->setWordWrap(true);
+        m_notice->setFocusPolicy(Qt::NoFocus);
+        m_notice->setMargin(6);
+        m_notice->setAutoFillBackground(true);
+        m_notice->setFrameShape(QFrame::Box);
+        QPalette palette = m_notice->palette();
+        palette.setColor(QPalette::Window, QColor(255, 244, 196));
+        palette.setColor(QPalette::WindowText, Qt::black);
+        m_notice->setPalette(palette);
+        m_notice->installEventFilter(this);
+        m_noticeTimer = new QTimer(this);
+        m_noticeTimer->setSingleShot(true);
+        connect(m_noticeTimer, &QTimer::timeout, m_notice, &QWidget::hide);
+    }
+    m_notice->setText(text);
+    placeNotice();
+    m_notice->show();
+    m_notice->raise();
+    // Long enough to be read once the typing stops.
+    m_noticeTimer->start(10000);
+}
+
+void NBTextView::placeNotice() {
+    if (!m_notice) return;
+    const QRect area = viewport()->geometry();
+    const int width = std::max(80, area.width() - 16);
+    m_notice->setFixedWidth(width);
+    const int height = m_notice->heightForWidth(width);
+    // Below the text unless the line being typed is there: the notice never hides it.
+    const int caret = cursorRect().center().y();
+    const int top = caret > area.height() / 2 ? area.top() + 8 : area.bottom() - 8 - height;
+    m_notice->setGeometry(area.left() + 8, top, width, height);
+}
+
+void NBTextView::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    placeNotice();
+}
+
+bool NBTextView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_notice && event->type() == QEvent::MouseButtonPress) {
+        m_notice->hide();
+        return true;
+    }
+    return QTextEdit::eventFilter(watched, event);
 }
 
 void NBTextView::takeKeysAfterInsertion() {
@@ -154,6 +261,14 @@ void NBTextView::mouseMoveEvent(QMouseEvent* event) {
     if (m_pressTaken >= 0 && (event->buttons() & Qt::LeftButton) &&
         (event->pos() - m_pressTakenAt).manhattanLength() > QApplication::startDragDistance())
         m_pressTaken = -1;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    // A drag of the selection starts here, and once it ends Qt takes the text moved into
+    // another window away from this one: that step is the move's, named as a move within the
+    // text is.
+    const UndoActionNaming naming(m_delegate, QStringLiteral("Drop"));
     QTextEdit::mouseMoveEvent(event);
 }
 
@@ -238,20 +353,6 @@ void NBTextView::contextMenuEvent(QContextMenuEvent* event) {
 namespace {
 
 // Names the undo step of the edits made while it lives.
-class UndoActionNaming {
-  public:
-    UndoActionNaming(NBTextViewDelegate* delegate, const QString& name) : m_delegate(delegate) {
-        if (m_delegate) m_delegate->setPendingUndoActionName(name);
-    }
-    ~UndoActionNaming() {
-        if (m_delegate) m_delegate->setPendingUndoActionName({});
-    }
-    UndoActionNaming(const UndoActionNaming&) = delete;
-    UndoActionNaming& operator=(const UndoActionNaming&) = delete;
-
-  private:
-    NBTextViewDelegate* m_delegate;
-};
 
 QString undoActionNameForKey(const QKeyEvent& event, bool selection) {
     if (event.matches(QKeySequence::Cut)) return QStringLiteral("Cut");
@@ -291,6 +392,11 @@ void NBTextView::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly() &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         QTextCursor cursor = textCursor();
+        if (m_delegate && !m_delegate->textViewMayReplace(cursor.selectionStart(),
+                                                          cursor.selectionEnd(), u"\n")) {
+            event->accept();
+            return;
+        }
         cursor.beginEditBlock();
         cursor.removeSelectedText();
         cursor.insertBlock();
@@ -298,6 +404,11 @@ void NBTextView::keyPressEvent(QKeyEvent* event) {
         setTextCursor(cursor);
         ensureCursorVisible();
         event->accept();
+        return;
+    }
+    // An Alt chord that named no menu and no keystroke replacement means nothing.
+    if (NBIsMeaninglessAltChord(*event)) {
+        event->ignore();
         return;
     }
     QTextEdit::keyPressEvent(event);
@@ -350,6 +461,10 @@ void NBTextView::dropEvent(QDropEvent* event) {
     if ((source == this || source == viewport()) && event->dropAction() == Qt::MoveAction &&
         !isReadOnly() && textCursor().hasSelection()) {
         moveDraggedSelection(event);
+        // Qt's own drop would take away the caret it draws where the drop would go while the
+        // drag moves; left, it stays drawn there for good in place of the real caret.
+        QDragLeaveEvent leave;
+        QTextEdit::dragLeaveEvent(&leave);
         if (m_delegate) m_delegate->textViewDropEnded();
         return;
     }
@@ -357,8 +472,14 @@ void NBTextView::dropEvent(QDropEvent* event) {
         // The step is named when Qt closes the drop's edit, after the insertion.
         const UndoActionNaming naming(m_delegate, QStringLiteral("Drop"));
         m_dropping = true;
+        m_editRefused = false;
         QTextEdit::dropEvent(event);
         m_dropping = false;
+    }
+    if (m_editRefused) {
+        // Nothing went in: a text moved here from another window stays in it.
+        event->setDropAction(Qt::IgnoreAction);
+        event->ignore();
     }
     if (m_delegate) m_delegate->textViewDropEnded();
     if (event->isAccepted() && !isReadOnly()) takeKeysAfterInsertion();
@@ -374,6 +495,8 @@ void NBTextView::moveDraggedSelection(QDropEvent* event) {
         return;
     }
     const UndoActionNaming naming(m_delegate, QStringLiteral("Drop"));
+    if (m_delegate)
+        m_delegate->textViewMoveBegins(selected.selectionStart(), selected.selectionEnd());
     // The step opens where the text goes away: undone, the caret goes back there.
     QTextCursor removal(document());
     removal.setPosition(selected.selectionStart());
@@ -384,10 +507,12 @@ void NBTextView::moveDraggedSelection(QDropEvent* event) {
     if (m_delegate) m_delegate->textViewEditContinues();
     // The insertion point followed the removal.
     setTextCursor(insertion);
+    const int landing = insertion.position();
     QTextCursor step(document());
     step.joinPreviousEditBlock();
     m_dropping = true;
     insertFromMimeData(event->mimeData());
+    if (m_delegate) m_delegate->textViewMovedTextLanded(landing);
     m_dropping = false;
     step.endEditBlock();
     // No selection is left for the drag to take away once it ends.

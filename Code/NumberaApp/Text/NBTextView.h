@@ -16,7 +16,9 @@
 
 class NBTextViewMetrics;
 class QKeyEvent;
+class QLabel;
 class QMenu;
+class QTimer;
 
 struct NBTextViewDelegate {
     virtual ~NBTextViewDelegate() = default;
@@ -46,8 +48,17 @@ struct NBTextViewDelegate {
     virtual QString textViewTokenTitle(int /*position*/) const { return {}; }
     // Items put in front of the view's own context menu for the clicked character.
     virtual void textViewContextMenu(QMenu&, int /*position*/) {}
+    // Text dragged inside the view is about to be taken away from between the positions; then
+    // it lands, starting at the position (textViewMovedTextLanded), before the drop ends.
+    virtual void textViewMoveBegins(int /*from*/, int /*to*/) {}
+    virtual void textViewMovedTextLanded(int /*position*/) {}
     // A drop into the view ended: its edit has been reported.
     virtual void textViewDropEnded() {}
+    // Whether the text between the positions may be replaced by the text; false when the
+    // edit may not be made (the view has been told why, refuseEdit).
+    virtual bool textViewMayReplace(int /*from*/, int /*to*/, std::u16string_view /*text*/) {
+        return true;
+    }
     // The edit just reported goes on as part of the same step to undo (the text dragged inside
     // the view was taken away and is put in next, joined to the step): what follows from it is
     // done now, in the step.
@@ -91,9 +102,20 @@ class NBTextView : public QTextEdit {
     void setTextIsBeingEdited(bool edited) { m_textIsBeingEdited = edited; }
     // False, with a log line, for a range outside the text; the selection then stays.
     bool setSelectedRange(NSRange range);
+    // The same, leaving the view where it is, as the design's text view does: Qt scrolls to the
+    // caret it is given, and again when the view first shows.
+    bool setSelectedRangeKeepingView(NSRange range);
     NSRange selectedRange() const;
-    // Plain text of the clipboard, with line ends and thin spaces normalised.
-    void insertPlainText(const QString& text);
+    // Plain text of the clipboard, with line ends and thin spaces normalised; false when the
+    // delegate refused it (nothing went in).
+    bool insertPlainText(const QString& text);
+    // An edit the user asked for is not made: a beep, and the reason shown in the view until
+    // the user goes on (it takes no key). A drop of another window's text whose insertion was
+    // refused is refused as a whole, so that the text stays where it came from.
+    void refuseEdit(const QString& why);
+    // The message shown along the bottom of the view, without taking the keys; it goes by
+    // itself after a while or when clicked.
+    void showNotice(const QString& text);
     // Text put in from elsewhere (a column, a menu, a drop) leaves the keys with the text and
     // the caret right after what went in, so that typing goes on from there; the window a drop
     // came into from another becomes the active one.
@@ -116,6 +138,7 @@ class NBTextView : public QTextEdit {
 
   protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -127,6 +150,8 @@ class NBTextView : public QTextEdit {
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     // Text dragged inside the view: taken away, then put in where it was dropped, as two edits
@@ -136,11 +161,14 @@ class NBTextView : public QTextEdit {
     // puts the caret at the point of the viewport first.
     void placeCaretForMenuAt(const QPoint& point);
     void setLeftToRightForText(bool leftToRight);
+    void placeNotice();
 
     std::shared_ptr<NBTextViewMetrics> m_metrics;
     NBTextViewDelegate* m_delegate = nullptr;
     bool m_textIsBeingEdited = false;
     bool m_dropping = false;
+    // A selection given before the view first showed, whose place the first show keeps.
+    bool m_keepsViewOnFirstShow = false;
     // A single press the delegate took (a token selected by it): where it was, while the
     // pointer has not gone past the drag distance; -1 for none.
     int m_pressTaken = -1;
@@ -149,6 +177,10 @@ class NBTextView : public QTextEdit {
     bool m_releaseTaken = false;
     // Whether the view set the text's direction left to right itself.
     bool m_leftToRightForText = false;
+    // An edit was refused since the flag was last cleared.
+    bool m_editRefused = false;
+    QLabel* m_notice = nullptr;
+    QTimer* m_noticeTimer = nullptr;
 };
 
 // "\r\n" and "\r" become "\n", thin spaces ordinary spaces, and Shift+Return's line separator

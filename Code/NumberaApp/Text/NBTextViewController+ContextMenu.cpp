@@ -80,6 +80,10 @@ void NBTextViewController::textViewContextMenu(QMenu& menu, int position) {
             u'k', "speakSelectedLines:", -1);
     if (m_delegate && m_delegate->tvcValidateCommand(QStringLiteral("stopSpeech:"), -1))
         command(u"Stop Speaking", u'o', "stopSpeech:", -1);
+    // Why speech cannot be heard, under the items that would speak.
+    if (const QString problem = m_delegate ? m_delegate->tvcSpeechProblem() : QString();
+        !problem.isEmpty())
+        menu.addAction(problem)->setEnabled(false);
     NBIndentItemsUnderHeadings(menu);
     if (selected && !cursor.selectedText().trimmed().isEmpty()) menu.addSeparator();
 }

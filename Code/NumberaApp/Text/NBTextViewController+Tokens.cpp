@@ -12,6 +12,7 @@
 
 #include "Diagnostics.h"
 #include "NBColorManager.h"
+#include "NBMenuHeadings.h"
 #include "NBSyntaxHighlighter.h"
 #include "NBTextViewController.h"
 #include "NBTextViewMetrics.h"
@@ -19,6 +20,8 @@
 #include "NBTokenCell.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
+#include "NKLineLimit.h"
+#include "NKLineReferenceTokens.h"
 #include "NKShownLineText.h"
 #include "NSLocalizedString.h"
 #include "NotificationCenter.h"
@@ -103,34 +106,55 @@ std::optional<NBTextAttachment> NBTextViewController::textAttachmentAt(int posit
     return m_textView ? NBTextAttachmentAt(m_textView->document(), position) : std::nullopt;
 }
 
-void NBTextViewController::replaceRangeWithTokenizedString(int from, int to,
+bool NBTextViewController::replaceRangeWithTokenizedString(int from, int to,
                                                            const NBTokenizedString& text,
                                                            bool joinPreviousEdit) {
-    if (!m_textView) return;
+    if (!m_textView || !textViewMayReplace(from, to, text.displayString())) return false;
     QTextCursor cursor = beginEditStep(from, joinPreviousEdit);
     cursor.setPosition(to, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     text.insertAtCursor(cursor);
     cursor.endEditBlock();
     m_textView->setTextCursor(cursor);
+    return true;
 }
 
-void NBTextViewController::insertTokenizedText(const std::u16string& stored) {
-    if (!m_textView) return;
+bool NBTextViewController::insertTokenizedText(const std::u16string& stored) {
+    if (!m_textView) return false;
     const QTextCursor selection = m_textView->textCursor();
-    replaceRangeWithTokenizedString(
-        selection.selectionStart(), selection.selectionEnd(),
-        NBTextAttachmentController::tokenizedStringFromExpressionString(stored));
+    if (!replaceRangeWithTokenizedString(
+            selection.selectionStart(), selection.selectionEnd(),
+            NBTextAttachmentController::tokenizedStringFromExpressionString(stored)))
+        return false;
     m_textView->takeKeysAfterInsertion();
+    return true;
 }
 
-void NBTextViewController::insertLineReference(int type, uint64_t onLine, uint64_t referringToLine,
+bool NBTextViewController::textViewMayReplace(int from, int to, std::u16string_view text) {
+    if (!m_textView) return false;
+    const QTextDocument* document = m_textView->document();
+    const int replacedBreaks =
+        document->findBlock(to).blockNumber() - document->findBlock(from).blockNumber();
+    const std::optional<std::u16string> refusal =
+        NKLineLimitRefusal(static_cast<uint64_t>(document->blockCount()),
+                           static_cast<uint64_t>(std::max(0, replacedBreaks)), text);
+    if (!refusal) return true;
+    m_textView->refuseEdit(QString::fromStdU16String(*refusal));
+    return false;
+}
+
+void NBTextViewController::insertLineReference(int type, int64_t onLine, int64_t referringToLine,
                                                bool addOperatorIfNecessary) {
-    if (!m_textView) return;
-    if (addOperatorIfNecessary) insertDefaultOperator();
-    const NBTokenizedString token =
-        NBTextAttachmentController::lineReferenceOfType(type, onLine, referringToLine);
+    if (!m_textView || onLine < 0) return;
+    // A relative reference may point above the first line; an absolute one names a line.
+    if (type == NKLineReferenceTokenTypeAbsolute && referringToLine < 0) return;
+    NBTokenizedString token = NBTextAttachmentController::lineReferenceOfType(
+        type, static_cast<uint64_t>(onLine), static_cast<uint64_t>(referringToLine));
     if (token.empty()) return;
+    // The operator and the reference are one edit, one step to undo.
+    if (addOperatorIfNecessary)
+        if (const std::u16string op = defaultOperatorAtSelection(); !op.empty())
+            token.pieces.insert(token.pieces.begin(), {op, std::nullopt});
     const QTextCursor selection = m_textView->textCursor();
     replaceRangeWithTokenizedString(selection.selectionStart(), selection.selectionEnd(), token);
     m_textView->takeKeysAfterInsertion();
@@ -299,7 +323,8 @@ QList<QAction*> NBTextViewController::contextualMenuItemsForTextAttachment(int p
     QList<QAction*> items;
     const std::optional<NBTextAttachment> attachment = textAttachmentAt(position);
     if (!attachment) return items;
-    auto* edit = new QAction(localized(u"Edit..."), parent);
+    // Each item has its letter, as every other item of the text's menu does, none of theirs.
+    auto* edit = new QAction(NBMenuTitleWithMnemonic(localized(u"Edit..."), u'i'), parent);
     connect(edit, &QAction::triggered, this,
             [this, position] { showEditorForTextAttachment(position); });
     items << edit;
@@ -309,15 +334,17 @@ QList<QAction*> NBTextViewController::contextualMenuItemsForTextAttachment(int p
                                 ? NKLineReferenceTokenTypeByOffset
                                 : NKLineReferenceTokenTypeByLine;
         auto* type =
-            new QAction(tag == NKLineReferenceTokenTypeByOffset ? localized(u"Reference by Offset")
-                                                                : localized(u"Reference by Line"),
+            new QAction(tag == NKLineReferenceTokenTypeByOffset
+                            ? NBMenuTitleWithMnemonic(localized(u"Reference by Offset"), u'f')
+                            : NBMenuTitleWithMnemonic(localized(u"Reference by Line"), u'L'),
                         parent);
         type->setData(tag);
         connect(type, &QAction::triggered, this,
                 [this, position, tag] { changeTokenType(position, tag); });
         items << type;
     }
-    auto* untokenizeItem = new QAction(localized(u"Untokenize"), parent);
+    auto* untokenizeItem =
+        new QAction(NBMenuTitleWithMnemonic(localized(u"Untokenize"), u'z'), parent);
     connect(untokenizeItem, &QAction::triggered, this, [this, position] { untokenize(position); });
     items << untokenizeItem;
     return items;

@@ -17,6 +17,7 @@
 #include "NBSyntaxHighlighter.h"
 #include "NBTextViewController.h"
 #include "NBTextViewMetrics.h"
+#include "NBWindowShortcuts.h"
 #include "NCExpression.h"
 #include "NCExpressionParser.h"
 #include "NCExpressionScanner.h"
@@ -89,28 +90,6 @@ std::optional<std::u16string> NBTextViewController::stringForEvent(const QKeyEve
 
 namespace {
 
-// Shift, Ctrl, Alt and their kin arrive as presses of their own before the key they modify:
-// they type nothing and change no typing state.
-bool isModifierKey(int key) {
-    switch (key) {
-        case Qt::Key_Shift:
-        case Qt::Key_Control:
-        case Qt::Key_Alt:
-        case Qt::Key_AltGr:
-        case Qt::Key_Meta:
-        case Qt::Key_Super_L:
-        case Qt::Key_Super_R:
-        case Qt::Key_Hyper_L:
-        case Qt::Key_Hyper_R:
-        case Qt::Key_CapsLock:
-        case Qt::Key_NumLock:
-        case Qt::Key_Mode_switch:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // Whether the key would change the text: typed characters, line breaks, deletions, cut,
 // paste, undo and redo. Moving the caret, selecting and copying change nothing.
 bool keyChangesText(const QKeyEvent& event) {
@@ -150,7 +129,7 @@ bool NBTextViewController::textViewKeyPress(QKeyEvent& event) {
     if (m_answersAreJumped) {
         // The answers shown in place of the text take no edit: a key that would change the
         // text brings the text back, and is refused with a beep.
-        if (isModifierKey(event.key()) ||
+        if (NBIsModifierKey(event.key()) ||
             (!keyChangesText(event) && !stringForEvent(event).has_value()))
             return false;
         jumpAnswers();
@@ -158,7 +137,16 @@ bool NBTextViewController::textViewKeyPress(QKeyEvent& event) {
         return true;
     }
     if (event.matches(QKeySequence::Undo) || event.matches(QKeySequence::Redo)) return false;
-    if (isModifierKey(event.key())) return false;
+    if (NBIsModifierKey(event.key())) return false;
+    // Escape closes what floats over the text before it completes a word: the token's editor
+    // (open while the keys came back to the text), then the document's answer palette.
+    if (event.key() == Qt::Key_Escape && !(event.modifiers() & ~Qt::KeypadModifier)) {
+        if (m_tokenEditorController->editorIsVisible()) {
+            m_tokenEditorController->save();
+            return true;
+        }
+        if (m_delegate && m_delegate->tvcCloseFloatingWindow(this)) return true;
+    }
     if (isCompletionKey(event)) {
         complete();
         return true;
@@ -175,6 +163,8 @@ bool NBTextViewController::textViewKeyPress(QKeyEvent& event) {
             return true;
         }
         m_lastKeyWasNewline = true;
+        if (!(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            stepOverInsertedClosersBeforeLineBreak();
         return false;
     }
     if (key == Qt::Key_Backspace && !(event.modifiers() & ~Qt::KeypadModifier)) {
@@ -229,18 +219,21 @@ void NBTextViewController::insertTextFinished(const std::u16string& typed) {
         NSIndexSet(static_cast<uint64_t>(m_textView->textCursor().blockNumber())), true);
 }
 
-bool NBTextViewController::stepOverInsertedClosingCharacter(const std::u16string& typed) {
-    const QTextCursor caret = m_textView->textCursor();
-    const QTextBlock block = caret.block();
+void NBTextViewController::forgetStaleInsertedClosers() {
+    const QTextBlock block = m_textView->textCursor().block();
     // Closers on lines the caret left, or whose character is gone, are the user's text now.
     std::erase_if(m_insertedClosers, [&](const InsertedCloser& closer) {
         return closer.cursor.isNull() || closer.cursor.block() != block ||
                closer.cursor.position() >= block.position() + block.length() - 1 ||
                m_textView->document()->characterAt(closer.cursor.position()) != closer.character;
     });
-    if (typed.size() != 1 || caret.hasSelection()) return false;
+}
+
+bool NBTextViewController::stepOverInsertedCloserAtCaret(std::optional<QChar> typed) {
+    const QTextCursor caret = m_textView->textCursor();
+    if (caret.hasSelection()) return false;
     const QChar next = m_textView->document()->characterAt(caret.position());
-    if (next != QChar(typed.front())) return false;
+    if (typed && next != *typed) return false;
     const auto closer = std::find_if(m_insertedClosers.begin(), m_insertedClosers.end(),
                                      [&](const InsertedCloser& candidate) {
                                          return candidate.cursor.position() == caret.position();
@@ -251,6 +244,21 @@ bool NBTextViewController::stepOverInsertedClosingCharacter(const std::u16string
     moved.movePosition(QTextCursor::NextCharacter);
     m_textView->setTextCursor(moved);
     return true;
+}
+
+bool NBTextViewController::stepOverInsertedClosingCharacter(const std::u16string& typed) {
+    forgetStaleInsertedClosers();
+    if (typed.size() != 1) return false;
+    return stepOverInsertedCloserAtCaret(QChar(typed.front()));
+}
+
+void NBTextViewController::stepOverInsertedClosersBeforeLineBreak() {
+    // A pair the aids completed stays whole on the line Return ends: the break goes after the
+    // closing marks they put right after the caret, so that what follows on the next line is
+    // no longer inside the quotation or the brackets.
+    forgetStaleInsertedClosers();
+    while (stepOverInsertedCloserAtCaret(std::nullopt)) {
+    }
 }
 
 bool NBTextViewController::insertTypedString(const std::u16string& typed) {

@@ -68,11 +68,13 @@ NBTextViewController::NBTextViewController(QObject* parent) : QObject(parent) {
 
 NBTextViewController::~NBTextViewController() {
     if (m_colorObserver) NotificationCenter::defaultCenter().removeObserver(m_colorObserver);
-    // The highlighter reads this controller's lines: it goes with it.
-    if (m_highlighter) {
-        m_highlighter->setDocument(nullptr);
-        delete m_highlighter.data();
-    }
+    // The text goes with its view, a moment later: nothing it reports now is an edit.
+    if (m_textView) disconnect(m_textView->document(), nullptr, this, nullptr);
+    // The highlighter reads this controller's lines: from now on it reads none, and it goes
+    // with the text. Taken off the text now, it would first clear the formats of every line
+    // of it, which the text reports as an edit of the whole: in a long document that is most
+    // of closing it.
+    if (m_highlighter) m_highlighter->forgetLines();
 }
 
 std::shared_ptr<NBTextViewMetrics> NBTextViewController::metrics() const {
@@ -682,10 +684,14 @@ void NBTextViewController::writeSelectionToPasteboard(QMimeData& data) {
     if (!m_textView || !m_lineCollection) return;
     const QTextCursor selected = m_textView->textCursor();
     if (!selected.hasSelection()) return;
-    // Plain text holds the tokens' answers; the private type their stored references.
-    const std::vector<std::u16string> parts = selectedLinePartsWithTokensInRepType(1);
+    // Plain text holds the values of the lines the tokens refer to, in full, so that it
+    // computes the same elsewhere; styled text their answers as they show; the private type
+    // their stored references.
     std::u16string text;
-    for (size_t i = 0; i < parts.size(); ++i) text += (i ? u"\n" : u"") + parts[i];
+    const std::vector<std::u16string> plain =
+        selectedLinePartsWithTokensInRepType(NBTokenAsPlainValue);
+    for (size_t i = 0; i < plain.size(); ++i) text += (i ? u"\n" : u"") + plain[i];
+    const std::vector<std::u16string> parts = selectedLinePartsWithTokensInRepType(NBTokenAsAnswer);
     const QString stored = QString::fromStdU16String(
         NBDetokenizedText(m_textView->document(), selected.selectionStart(),
                           selected.selectionEnd(), 0, m_attachmentController.get()));
@@ -768,6 +774,7 @@ bool NBTextViewController::readTextAttachment(const QByteArray& bytes) {
         if (!string || !string->isString()) return false;
         stored = string->string();
     }
+    // Refused, the data is still taken: nothing else of it goes in.
     insertTokenizedText(withDefaultOperatorBeforeLoneReference(stored));
     return true;
 }
@@ -788,11 +795,13 @@ bool NBTextViewController::readLines(const QByteArray& bytes) {
     // Where the lines go, read from the text itself: while a drop is put in, the lines and
     // their mirror do not hold the drop's removal of the dragged text yet.
     const QTextCursor selection = m_textView->textCursor();
-    const QTextBlock block = selection.document()->findBlock(selection.selectionStart());
+    QTextDocument* document = selection.document();
+    const QTextBlock block = document->findBlock(selection.selectionStart());
+    const QTextBlock endBlock = document->findBlock(selection.selectionEnd());
     const uint64_t firstLine = static_cast<uint64_t>(block.blockNumber());
-    const bool keepsFirstLine =
-        block.length() > 1 && !(selection.selectionStart() <= block.position() &&
-                                selection.selectionEnd() >= block.position() + block.length() - 1);
+    // Text of the line kept before the pasted lines, and after them.
+    const bool textBefore = selection.selectionStart() > block.position();
+    const bool textAfter = selection.selectionEnd() < endBlock.position() + endBlock.length() - 1;
     std::vector<std::shared_ptr<NCLine>> lines =
         m_pasteboardHelper.pastedlinesForPasteboardData(*value);
     if (lines.empty()) return false;
@@ -801,27 +810,38 @@ bool NBTextViewController::readLines(const QByteArray& bytes) {
         if (i) joined += NBLineSeparatorString();
         joined += lines[i]->expressionString().value_or(u"");
     }
-    // A reference copied or dragged alone comes as a line of its own: it takes the operator
-    // it would take from the private token type.
-    if (lines.size() == 1) joined = withDefaultOperatorBeforeLoneReference(joined);
-    insertTokenizedText(joined);
+    const size_t count = lines.size();
+    // Copied with the break that ended the selection: the last line is the empty one it opens.
+    const bool endsWithLineBreak =
+        count >= 2 && lines.back()->expressionString().value_or(u"").empty();
+    // A reference copied or dragged alone comes as a line of its own (with its line break or
+    // without): it takes the operator it would take from the private token type.
+    if (count == 1 || (count == 2 && endsWithLineBreak))
+        joined = withDefaultOperatorBeforeLoneReference(
+                     lines.front()->expressionString().value_or(u"")) +
+                 (endsWithLineBreak ? NBLineSeparatorString() : u"");
+    // Each line that now holds a pasted line takes its formatting, but for a line that keeps
+    // text of its own before the first pasted line (or around the only one), and the line a
+    // final line break leads to, which holds only the text that stood after the insertion and
+    // keeps the formatting it had.
+    std::vector<std::shared_ptr<NCLine>> formats;
+    for (size_t i = 0; i < count; ++i) {
+        const bool keepsOwnText = i == 0 && (textBefore || (count == 1 && textAfter));
+        const bool lineBreakEnd = endsWithLineBreak && i + 1 == count;
+        formats.push_back(keepsOwnText || lineBreakEnd ? nullptr : lines[i]);
+    }
+    // Refused, the data is still taken: nothing else of it goes in.
+    if (!insertTokenizedText(joined)) return true;
     // The lines that now hold the pasted ones take their formatting, once the lines hold them.
-    auto takeFormatting = [this, lines = std::move(lines), firstLine, keepsFirstLine] {
+    auto takeFormatting = [this, formats = std::move(formats), firstLine] {
         if (!m_lineCollection) return;
         NSIndexSet formatted;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (i == 0 && keepsFirstLine) continue;
+        for (size_t i = 0; i < formats.size(); ++i) {
+            if (!formats[i]) continue;
             if (firstLine + i >= m_lineCollection->countOfLines()) break;
             std::shared_ptr<NCLine> target = m_lineCollection->lineAtIndex(firstLine + i);
             if (!target) continue;
-            const auto& alignment = lines[i]->expressionFormattingOptions();
-            if (alignment && target->expressionFormattingOptions())
-                target->expressionFormattingOptions()->setTextAlignment(alignment->textAlignment());
-            if (lines[i]->isTrigonometryModeSet())
-                target->setTrigonometryMode(lines[i]->trigonometryMode());
-            if (lines[i]->customFormattingOptions() && target->customFormattingOptions())
-                target->ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(
-                    lines[i]->customFormattingOptions().get());
+            NKLineCollectionController::formatLine(*target, *formats[i]);
             formatted.addIndex(firstLine + i);
         }
         if (m_delegate && !formatted.empty()) m_delegate->setLinesNeedRedraw(formatted);
@@ -838,6 +858,36 @@ void NBTextViewController::textViewEditContinues() {
     // What the view puts in next joins the step, which keeps its name.
     if (m_textView && m_textView->document()->isUndoAvailable())
         m_joinedStepEnd = m_textView->document()->availableUndoSteps();
+}
+
+void NBTextViewController::textViewMoveBegins(int from, int to) {
+    m_movedReferences.clear();
+    NKLineCollectionController* lines = m_editingSession.lineCollectionController();
+    if (!m_textView || !lines) return;
+    // The lines the dragged text touches, the one its end reaches the start of included: the
+    // lines it ends with a line break go whole.
+    const QTextDocument* document = m_textView->document();
+    const uint64_t first = static_cast<uint64_t>(document->findBlock(from).blockNumber());
+    const uint64_t last = static_cast<uint64_t>(document->findBlock(to).blockNumber());
+    m_movedLines = {first, last - first + 1};
+    m_movedReferences = lines->referencesToLines(m_movedLines);
+}
+
+void NBTextViewController::textViewMovedTextLanded(int position) {
+    if (m_movedReferences.empty() || !m_textView) return;
+    const QTextBlock block = m_textView->document()->findBlock(position);
+    const uint64_t first = static_cast<uint64_t>(block.blockNumber());
+    const bool atLineStart = position == block.position();
+    // Followed once the lines hold the drop: a line the move took away holds its references'
+    // targets again, as one step with the drop.
+    m_afterDrop.push_back(
+        [this, first, atLineStart, moved = m_movedLines, held = std::move(m_movedReferences)] {
+            NKLineCollectionController* lines = m_editingSession.lineCollectionController();
+            if (!lines) return;
+            lines->followMovedLines(held, moved, first, atLineStart);
+            if (m_delegate) m_delegate->tvcTextEditContinues(this);
+        });
+    m_movedReferences.clear();
 }
 
 void NBTextViewController::textViewDropEnded() {

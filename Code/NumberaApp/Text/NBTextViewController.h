@@ -74,6 +74,11 @@ struct NBTextViewControllerDelegate {
     // The document's commands that the text's menu offers ("copyExpressionAndResult:").
     virtual bool tvcValidateCommand(const QString& /*command*/, int /*tag*/) { return false; }
     virtual void tvcPerformCommand(const QString& /*command*/, int /*tag*/) {}
+    // Why speech cannot be heard; empty when nothing is known against it.
+    virtual QString tvcSpeechProblem() { return QString(); }
+    // Escape in the text: a window of the document that floats beside it (the answer palette)
+    // closes; false when none was open.
+    virtual bool tvcCloseFloatingWindow(NBTextViewController*) { return false; }
 };
 
 // A follow-up of a typing aid: the next typed trigger is swallowed, or a brace flashes.
@@ -189,10 +194,11 @@ class NBTextViewController : public QObject,
     // Puts a reference of the type (1 absolute, 2 relative by line) from the line onLine to
     // the line referringToLine in place of the selection, as one edit; with the flag the
     // default operator goes in front of it where the line needs one.
-    void insertLineReference(int type, uint64_t onLine, uint64_t referringToLine,
+    void insertLineReference(int type, int64_t onLine, int64_t referringToLine,
                              bool addOperatorIfNecessary);
     // In place of the selection, as one edit: a stored text with its references as tokens.
-    void insertTokenizedText(const std::u16string& stored);
+    // False when it was refused (the lines it would add pass the most a document holds).
+    bool insertTokenizedText(const std::u16string& stored);
     // The line's references typed as the line-reference word and a number become tokens; a
     // stored reference still shown as text becomes its token too.
     void tokenizeLineWithTextualLineReferences(int64_t lineIndex);
@@ -233,6 +239,9 @@ class NBTextViewController : public QObject,
     // A typed closing character that the aids inserted right after the caret moves the caret
     // past it instead (true).
     bool stepOverInsertedClosingCharacter(const std::u16string& typed);
+    // Before a line break at the caret: the caret moves past the closing characters the aids
+    // put right after it, so that the pair ends on the line the break ends.
+    void stepOverInsertedClosersBeforeLineBreak();
     // Digits and signs made superscript characters; false when there was none.
     static bool raiseTypedText(std::u16string& typed);
     std::optional<NBMacro> macroForString(const std::u16string& typed);
@@ -260,8 +269,12 @@ class NBTextViewController : public QObject,
     // The text's own menu: Undo and Redo, the clicked token's items, then the text's and the
     // speech's items under their headings.
     void textViewContextMenu(QMenu& menu, int position) override;
+    void textViewMoveBegins(int from, int to) override;
+    void textViewMovedTextLanded(int position) override;
     void textViewDropEnded() override;
     void textViewEditContinues() override;
+    // Refuses an edit that would give the document more lines than it may hold.
+    bool textViewMayReplace(int from, int to, std::u16string_view text) override;
     QString textViewTokenTitle(int position) const override;
     // Word completion: the names of the document's variables, then the global ones, that
     // begin with the partial word; Ctrl+Space (or Escape, where free) lists them.
@@ -343,8 +356,9 @@ class NBTextViewController : public QObject,
         const QTextBlock& block) const;
     void configureTokenCell(NBTokenCell& cell, int position, bool forDrawing);
     // Replaces a range of the text with tokenized text as one edit; the caret goes after it
-    // unless told otherwise.
-    void replaceRangeWithTokenizedString(int from, int to, const NBTokenizedString& text,
+    // unless told otherwise. False, with nothing changed, for an edit that would pass the most
+    // lines a document holds.
+    bool replaceRangeWithTokenizedString(int from, int to, const NBTokenizedString& text,
                                          bool joinPreviousEdit = false);
     // Tells the document that a token changed in place: it reads the line again.
     void tokenWasAltered(int position);
@@ -422,6 +436,10 @@ class NBTextViewController : public QObject,
     QTimer* m_flashTimer = nullptr;
     // What a drop leaves to do once the lines hold it.
     std::vector<std::function<void()>> m_afterDrop;
+    // Text dragged inside the view: the references other lines hold to the lines it takes
+    // away, and those lines, to follow it where it lands.
+    std::vector<NKLineCollectionController::HeldReference> m_movedReferences;
+    NSRange m_movedLines{0, 0};
     int m_editedTokenPosition = -1;
     bool m_tokenEditJoinsPrevious = false;
     NSRange m_lastSelection{0, 0};
@@ -431,6 +449,10 @@ class NBTextViewController : public QObject,
         QChar character;
     };
     std::vector<InsertedCloser> m_insertedClosers;
+    void forgetStaleInsertedClosers();
+    // Moves the caret past the closer the aids put right after it (when given, only one that
+    // is that character); false when there is none.
+    bool stepOverInsertedCloserAtCaret(std::optional<QChar> typed);
     bool m_lastKeyWasNewline = false;
     bool m_lastKeyWasMoveRight = false;
     std::vector<NBPostMacroAction> m_postMacroActions;

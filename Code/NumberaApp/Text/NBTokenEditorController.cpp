@@ -152,10 +152,23 @@ void NBTokenEditorController::makeEditor() {
     m_editor->adjustSize();
 }
 
+namespace {
+
+// The editor shown now, of whichever document: one token is edited at a time.
+QPointer<NBTokenEditorController>& shownEditor() {
+    static QPointer<NBTokenEditorController> shown;
+    return shown;
+}
+
+}  // namespace
+
 void NBTokenEditorController::displayEditorForToken(const NBTextAttachment& attachment,
                                                     int position, uint64_t onLine,
                                                     const QPoint& globalPoint, QWidget* view,
                                                     int tokenHeight) {
+    // Another document's editor keeps what it shows and goes, as it would had it lost the keys.
+    if (shownEditor() && shownEditor() != this) shownEditor()->save();
+    shownEditor() = this;
     makeEditor();
     if (view && m_editor->parentWidget() != view->window()) {
         m_editor->setParent(view->window(), m_editor->windowFlags());

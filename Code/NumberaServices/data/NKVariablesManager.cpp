@@ -176,6 +176,7 @@ bool NKVariablesManager::loadFromPath(const std::string& path) {
             m_partlyRead.note(path);
             continue;
         }
+        convertToLocale(*variable);
         m_variablesArray.push_back(variable);
         m_variableList->addVariable(variable);
     }
@@ -209,10 +210,17 @@ bool NKVariablesManager::saveToPath(const std::string& path,
     return true;
 }
 
+void NKVariablesManager::convertToLocale(NCVariable& variable) const {
+    variable.convertToLocaleWithDecimalPoint(m_variableLocale.decimalPointChar,
+                                             m_variableLocale.groupingChar);
+}
+
 void NKVariablesManager::setLocale(NCSimpleLocale locale) {
     if (locale == m_variableLocale) return;
     m_variableLocale = locale;
-    // Values are stored locale-free; the localised text follows the locale when shown.
+    // Values are stored locale-free; each variable's text, as the user reads and types it, is
+    // in the user's characters.
+    for (const auto& variable : m_variablesArray) convertToLocale(*variable);
     m_center->post(NKVariablesLocaleChanged, this, this);
 }
 
@@ -224,6 +232,7 @@ std::shared_ptr<NCVariable> NKVariablesManager::variableNamed(const std::u16stri
 
 bool NKVariablesManager::addVariable(const std::shared_ptr<NCVariable>& variable) {
     if (!variable) return false;
+    convertToLocale(*variable);
     const std::u16string name = variable->name().value_or(u"");
     if (coreListHoldsName(name)) {
         NKLogLine("Warning: Trying to add a new variable named " + NKUTF8(name) +

@@ -78,6 +78,8 @@ class NKVariablesManager : public NCVariableListDelegate {
         const NCPropertyListValue& dictionary, const NCUnitCollection* units);
 
   private:
+    // The variable's text in the manager's characters (its stored value stays as it was).
+    void convertToLocale(NCVariable& variable) const;
     bool coreListHoldsName(const std::u16string& name) const;
     void post(const char* name, const std::shared_ptr<NCVariable>& variable);
     void becomeDelegateOfVariableList();

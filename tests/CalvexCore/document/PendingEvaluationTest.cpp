@@ -207,18 +207,20 @@ TEST_F(PendingEvaluationTest, AFileWrittenWhileLinesArePendingHoldsEveryAnswer) 
 }
 
 // An edit while lines are pending: in the middle of the pending part, then at the head again,
-// then a line inserted among them. No line is left out or evaluated twice for one round of
-// inputs, and no line shows an answer as current that the new inputs changed.
+// then a line inserted among them. The edited line and the lines depending on it come first,
+// no line is left out or evaluated twice for one round of inputs, and no line shows an answer
+// as current that the new inputs changed.
 TEST_F(PendingEvaluationTest, AnEditWhileLinesArePendingJoinsThemInOneOrder) {
     load(*lines, chain(30));
     typeInto(0, u"10");
     ASSERT_TRUE(lines->continuePendingEvaluation(5));  // lines 0 to 7 are done
     evaluated.clear();
 
-    // Line 20 now starts a chain of its own; then the head changes again before the lines that
-    // the first edits made due are done.
+    // Line 20 now starts a chain of its own, answered in its own pass before the lines still
+    // pending above it; then the head changes again before the lines that the first edits made
+    // due are done.
     typeInto(20, u"1000");
-    evaluated.clear();
+    EXPECT_EQ(indexesOf(evaluated), (std::vector<uint64_t>{20, 21, 22}));
     typeInto(0, u"20");
     const auto checkEvaluatedAreCurrent = [&](const std::string& when) {
         for (uint64_t i = 0; i < lines->countOfLines(); ++i) {
@@ -232,7 +234,7 @@ TEST_F(PendingEvaluationTest, AnEditWhileLinesArePendingJoinsThemInOneOrder) {
     while (lines->continuePendingEvaluation(5)) checkEvaluatedAreCurrent("after a slice");
     checkEvaluatedAreCurrent("at the end");
 
-    // Since the head was typed again: every line once, never before the line it reads.
+    // Since line 20 was typed: every line once, never before the line it reads.
     std::map<uint64_t, int> times;
     std::map<uint64_t, size_t> position;
     for (size_t k = 0; k < evaluated.size(); ++k) {

@@ -4,6 +4,7 @@
 // let go once its analysis is kept, scan again into the same tokens and the same answers.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 
 #include "NCLineCollection.h"
@@ -121,6 +122,37 @@ TEST(TokenWalkTest, WalkSurvivesTheLineReadAfresh) {
     });
     EXPECT_EQ(walked, expected);
     EXPECT_GE(walked.size(), 8u);
+}
+
+// A reference shows as the one character of its token wherever it stands in the line, in a
+// comment too (a commented line keeps its references): every token's shown range lies within
+// the line as it shows, and the last one ends where it ends.
+TEST(TokenWalkTest, ShownRangesLieWithinTheLineAsItShows) {
+    const std::vector<std::u16string> texts = {
+        u"31",
+        u"// total (___rel_line(-1))",
+        u"10 + (___rel_line(-2)) // see (___abs_line(1)) and (___rel_line(-2))",
+        u"(___rel_line(-1)) * 2 // twice (___rel_line(-1))",
+        u"x = 5 // from (___abs_line(1))",
+        u"// (___rel_line(-99999999999999999999)) (___rel_line_fixed(-1)) (___dead_line(0))",
+        u"// (___not_a_line(1)) (___rel_line(x))",
+    };
+    std::shared_ptr<NCLineCollection> lines = evaluated(texts);
+    const std::regex stored(R"(\(___(rel_line|abs_line|rel_line_fixed|dead_line)\(-?[0-9]+\)\))");
+    for (uint64_t index = 0; index < lines->countOfLines(); ++index) {
+        const std::string text = NBFUTF16ToUTF8(texts[index]);
+        SCOPED_TRACE(text);
+        const uint64_t shownLength = std::regex_replace(text, stored, "#").size();
+        std::shared_ptr<NCParsedExpression> parsed = lines->lineAtIndex(index)->parsedExpression();
+        if (!parsed) continue;
+        uint64_t end = 0;
+        parsed->forEachToken([&](const NCExpressionToken& token) {
+            const NSRange shown = token.highLevelRange();
+            EXPECT_LE(shown.location + shown.length, shownLength) << describe(token);
+            end = std::max<uint64_t>(end, shown.location + shown.length);
+        });
+        EXPECT_EQ(end, shownLength);
+    }
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 
 #include <random>
 
+#include "NCAnswerSums.h"
 #include "NCEvaluator.h"
 #include "NCLineCollection.h"
 #include "NCLineCollectionStatistics.h"
+#include "TestRandom.h"
 #include "UnitsFileTestSupport.h"
+#include "mapm/m_apm.h"
 
 namespace {
 
@@ -173,6 +176,39 @@ std::string described(const std::shared_ptr<NCResult>& result) {
            utf8(result->unitString().value_or(u"-")) + "'";
 }
 
+// The same statistic as adding the answers in turn gives: the same kind of result, unit and
+// shown value, and a value the same to 90 significant digits. Answers in several units are
+// converted one into the next as they are added in turn, each conversion rounded to the
+// evaluator's 102 digits, where the kept sums convert each unit's sum once; so only the last
+// digits of such a sum may differ (and the kept sums' are the exact ones).
+::testing::AssertionResult sameStatistic(const std::shared_ptr<NCResult>& kept,
+                                         const std::shared_ptr<NCResult>& added) {
+    const std::string keptText = described(kept), addedText = described(added);
+    if (keptText == addedText) return ::testing::AssertionSuccess();
+    const auto failure = [&] {
+        return ::testing::AssertionFailure() << keptText << " against " << addedText;
+    };
+    if (!kept || !added || kept == NCResult::emptyResult() || added == NCResult::emptyResult() ||
+        kept->resultType() != NCResultTypeValue || added->resultType() != NCResultTypeValue ||
+        kept->flags() != added->flags() || kept->unitString() != added->unitString() ||
+        shown(kept) != shown(added))
+        return failure();
+    const auto a = NCExactDecimal::withPlainText(kept->completeStringValue().value_or(u""));
+    const auto b = NCExactDecimal::withPlainText(added->completeStringValue().value_or(u""));
+    if (!a || !b) return failure();
+    NCExactDecimal difference, bound;
+    m_apm_subtract(difference.get(), a->get(), b->get());
+    m_apm_absolute_value(difference.get(), difference.get());
+    m_apm_absolute_value(bound.get(), a->get());
+    NCExactDecimal scale;
+    m_apm_set_string(scale.get(), "1e-90");
+    m_apm_multiply(bound.get(), bound.get(), scale.get());
+    m_apm_set_string(scale.get(), "1e-95");
+    m_apm_add(bound.get(), bound.get(), scale.get());
+    if (m_apm_compare(difference.get(), bound.get()) > 0) return failure();
+    return ::testing::AssertionSuccess();
+}
+
 std::shared_ptr<NCResult> termByTerm(const NCLineCollectionStatistics& statistics,
                                      NCStatisticType kind, const NSIndexSet& indexes) {
     NCStatisticComputation computation(statistics.lineCollection(), statistics.evaluator(), kind,
@@ -195,6 +231,11 @@ const std::vector<std::vector<std::u16string>>& palettes() {
         {u"3 m", u"50 cm", u"2 km", u"1 ft", u"1/3 mi", u"7", u"", u"10 m/s"},
         {u"10%", u"0.5%", u"1/3 %", u"25%", u"", u"3"},
         {u"12 kg", u"3 kg * 2", u"1/3 kg", u"4 lb", u"2"},
+        // Times in several units, among plain numbers, variables and conversions.
+        {u"12 h", u"30 min", u"1/3 day", u"7", u"", u"2 h * 3", u"notes", u"-15 min", u"z = 5 h",
+         u"z + 1", u"90 s in min"},
+        // Units of two kinds: the sum fails where they meet.
+        {u"3 m", u"2 kg", u"5", u"", u"1/3 m", u"7 kg"},
     };
     return all;
 }
@@ -240,11 +281,11 @@ TEST(LineCollectionStatisticsTest, KeptSumsGiveTheStatisticOfTheAnswersTermByTer
                 const std::string name = "seed " + std::to_string(seed) + " round " +
                                          std::to_string(round) + " kind " + std::to_string(kind) +
                                          " of " + std::to_string(count);
-                EXPECT_EQ(described(statistics.getStatistic(kind)),
-                          described(termByTerm(statistics, kind, every)))
+                EXPECT_TRUE(sameStatistic(statistics.getStatistic(kind),
+                                          termByTerm(statistics, kind, every)))
                     << name;
-                EXPECT_EQ(described(statistics.getStatistic(kind, chosen)),
-                          described(termByTerm(statistics, kind, chosen)))
+                EXPECT_TRUE(sameStatistic(statistics.getStatistic(kind, chosen),
+                                          termByTerm(statistics, kind, chosen)))
                     << name << " chosen " << chosen.count();
             }
             // A few edits of every kind before the next look.
@@ -295,8 +336,8 @@ TEST(LineCollectionStatisticsTest, ChosenLinesKeepTheirStatisticAsAnswersChangeI
             const uint64_t count = lines->countOfLines();
             const NSIndexSet chosen = randomChoice(random, count);
             for (NCStatisticType kind : {NCStatisticTypeSum, NCStatisticTypeVariance})
-                EXPECT_EQ(described(statistics.getStatistic(kind, chosen)),
-                          described(termByTerm(statistics, kind, chosen)))
+                EXPECT_TRUE(sameStatistic(statistics.getStatistic(kind, chosen),
+                                          termByTerm(statistics, kind, chosen)))
                     << "seed " << seed << " round " << round << " chosen " << chosen.count();
             for (int edit = 0; edit < 3; ++edit)
                 lines->lineAtIndex(std::uniform_int_distribution<uint64_t>(0, count - 1)(random))
@@ -322,28 +363,40 @@ TEST(LineCollectionStatisticsTest, NearTheMagnitudeBoundKeptSumsAddAsTheTermsDo)
 
 // After one edit of a long document the kept sums read that line alone: the statistic is done
 // in a step or two however small the budget, where adding the answers term by term reads them
-// all in many.
+// all in many; answers in several units alike.
 TEST(LineCollectionStatisticsTest, AfterAnEditTheKeptSumsReadTheEditedLineAlone) {
-    std::vector<std::u16string> texts;
-    for (int i = 0; i < 3000; ++i)
-        texts.push_back(i % 3 == 0 ? u"notes" : i % 3 == 1 ? u"2.5" : u"3 m");
-    auto lines = document(texts);
-    NCLineCollectionStatistics statistics(lines);
-    for (NCStatisticType kind : {NCStatisticTypeSum, NCStatisticTypeVariance}) {
-        statistics.getStatistic(kind);
-        lines->lineAtIndex(1500)->setExpressionString(u"7 m");
-        const auto steps = [&](NCStatisticComputation& computation) {
-            int calls = 1;
-            while (!computation.advance(std::chrono::nanoseconds(0))) ++calls;
-            return calls;
-        };
-        auto kept = statistics.computation(kind);
-        EXPECT_LE(steps(*kept), 3) << kind;
-        NCStatisticComputation terms(lines, statistics.evaluator(), kind,
-                                     NSIndexSet(NSRange{0, lines->countOfLines()}),
-                                     NCStatisticComputation::Road::TermByTerm);
-        EXPECT_GT(steps(terms), 3) << kind;
-        EXPECT_EQ(described(kept->result()), described(terms.result())) << kind;
+    // The answers with a unit take turns among these; the edit puts in the last one.
+    const std::vector<std::u16string> unitRows[] = {
+        {u"3 m", u"7 m"},
+        {u"3 m", u"2 ft", u"7 m"},
+        {u"12 h", u"30 min", u"1/3 day", u"7 min"},
+    };
+    for (const auto& units : unitRows) {
+        std::vector<std::u16string> texts;
+        for (int i = 0; i < 3000; ++i)
+            texts.push_back(i % 3 == 0   ? u"notes"
+                            : i % 3 == 1 ? u"2.5"
+                                         : units[(i / 3) % (units.size() - 1)]);
+        auto lines = document(texts);
+        NCLineCollectionStatistics statistics(lines);
+        for (NCStatisticType kind : {NCStatisticTypeSum, NCStatisticTypeVariance}) {
+            const std::string name = utf8(units[1]) + " kind " + std::to_string(kind);
+            statistics.getStatistic(kind);
+            lines->lineAtIndex(1500)->setExpressionString(units.back());
+            const auto steps = [&](NCStatisticComputation& computation) {
+                int calls = 1;
+                while (!computation.advance(std::chrono::nanoseconds(0))) ++calls;
+                return calls;
+            };
+            auto kept = statistics.computation(kind);
+            EXPECT_LE(steps(*kept), 3) << name;
+            NCStatisticComputation terms(lines, statistics.evaluator(), kind,
+                                         NSIndexSet(NSRange{0, lines->countOfLines()}),
+                                         NCStatisticComputation::Road::TermByTerm);
+            EXPECT_GT(steps(terms), 3) << name;
+            EXPECT_TRUE(sameStatistic(kept->result(), terms.result())) << name;
+            EXPECT_EQ(kept->result()->resultType(), NCResultTypeValue) << name;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTextCursor>
+#include <random>
 
 #include "FrameTestSupport.h"
 #include "NBDocumentController.h"
@@ -19,12 +20,21 @@
 #include "NBTotalsPopupButton.h"
 #include "NBUserDefaultsController.h"
 #include "NBViewController.h"
+#include "NCLine.h"
+#include "NCLineCollection.h"
 #include "NCLineCollectionStatistics.h"
 #include "QtSettings.h"
+#include "TestRandom.h"
 
 namespace {
 
-using StatisticsBar = FrameTest;
+class StatisticsBar : public FrameTest {
+  protected:
+    // The total of thousands of lines follows a key typed at the end of the last line in the
+    // frame the key is shown in.
+    void totalFollowsAKeyAtOnce(const QStringList& lines, const QString& before,
+                                const QString& after);
+};
 
 QAction* statisticAction(NBViewController& frame, int32_t tag) {
     for (QAction* action : frame.statsMenu()->actions())
@@ -145,31 +155,99 @@ TEST_F(StatisticsBar, TheTotalFollowsARefreshOfTheEnvironment) {
     saveScreenshot(window, "frame-statistics-after-new-signs");
 }
 
-// A total over thousands of lines takes longer than a keystroke may: typing goes on, and the
-// total follows once it pauses.
-TEST_F(StatisticsBar, ALongDocumentsTotalFollowsOnceTypingPauses) {
-    NBDocumentWindow* window = openWindow(QStringList(3000, QStringLiteral("1")));
+// The total of thousands of lines, of numbers or of answers in several units, follows each
+// key in the frame the key is shown in: it is made of sums kept as the answers change.
+void StatisticsBar::totalFollowsAKeyAtOnce(const QStringList& lines, const QString& before,
+                                           const QString& after) {
+    NBDocumentWindow* window = openWindow(lines);
     ASSERT_NE(window, nullptr);
     NBViewController& bar = frame(window);
-    EXPECT_EQ(bar.statisticsButton()->text(), "Total:  3,000");
+    EXPECT_EQ(settledStatistic(window), before);
     window->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(window->textView(), "1");
     QCoreApplication::sendPostedEvents();
-    EXPECT_TRUE(bar.statisticWaitsForAPause());
-    EXPECT_TRUE(
-        pumpEventsUntil([&] { return bar.statisticsButton()->text() == "Total:  3,010"; }, 3000))
-        << bar.statisticsButton()->text().toStdString();
-    EXPECT_FALSE(bar.statisticWaitsForAPause());
+    // Whether it shows in the key's own frame depends on the machine's time, which the window
+    // bench measures; here the total the key leads to is the right one.
+    EXPECT_EQ(settledStatistic(window), after);
 }
 
-// The total of a very long document whose answers are in several units, which one long sum
-// converts in turn, is worked out between keystrokes rather than in one go: keys typed while
-// it is being worked out are taken at once, each starts it afresh, and the total that arrives
-// is of every key typed.
+TEST_F(StatisticsBar, ALongTotalOfNumbersFollowsAKeyAtOnce) {
+    totalFollowsAKeyAtOnce(QStringList(3000, QStringLiteral("1")), "Total:  3,000",
+                           "Total:  3,010");
+}
+
+TEST_F(StatisticsBar, ALongTotalInSeveralUnitsFollowsAKeyAtOnce) {
+    QStringList lines;
+    for (int i = 0; i < 3000; ++i)
+        lines << (i % 3 == 0   ? QStringLiteral("1 m")
+                  : i % 3 == 1 ? QStringLiteral("50 cm")
+                               : QStringLiteral("2"));
+    totalFollowsAKeyAtOnce(lines, "Total:  152,000 cm", "Total:  152,019 cm");
+}
+
+// The statistics of money in several currencies, converted by their rates, with plain numbers
+// among them, are those of the answers added in turn (to the evaluator's digits), through
+// random edits of the lines: the kept sums convert each currency's sum once, where adding the
+// answers in turn converts the sum so far into each next answer's currency.
+TEST_F(StatisticsBar, TotalsInSeveralCurrenciesAreThoseOfTheAnswersAddedInTurn) {
+    const uint32_t seed = test_random::seed(20260642);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    const char* const palette[] = {"12 EUR",    "3.5 USD",   "1/3 GBP",       "7", "", "notes",
+                                   "-4.25 CHF", "2 EUR * 3", "0.1 GBP in USD"};
+    const auto line = [&] { return QString::fromLatin1(palette[random() % std::size(palette)]); };
+    QStringList texts;
+    for (int i = 0; i < 700; ++i) texts << line();
+    NBDocumentWindow* window = openWindow(texts);
+    ASSERT_NE(window, nullptr);
+    const std::shared_ptr<NCLineCollection> lines = window->document().lineCollection();
+    NCLineCollectionStatistics statistics(lines);
+    for (int round = 0, rounds = test_random::rounds(6); round < rounds; ++round) {
+        for (NCStatisticType kind :
+             {NCStatisticTypeSum, NCStatisticTypeMean, NCStatisticTypeStandardDeviation}) {
+            const uint64_t count = lines->countOfLines();
+            const NSIndexSet every(NSRange{0, count});
+            NCStatisticComputation inTurn(lines, statistics.evaluator(), kind, every,
+                                          NCStatisticComputation::Road::TermByTerm);
+            inTurn.advance(NCStatisticComputation::kUnlimited);
+            auto kept = statistics.computation(kind);
+            kept->advance(NCStatisticComputation::kUnlimited);
+            EXPECT_TRUE(kept->fromKeptSums()) << "round " << round << " kind " << kind;
+            const std::shared_ptr<NCResult> a = kept->result(), b = inTurn.result();
+            ASSERT_EQ(a->resultType(), b->resultType()) << "round " << round << " kind " << kind;
+            EXPECT_EQ(a->unitString(), b->unitString()) << "round " << round << " kind " << kind;
+            EXPECT_EQ(a->decimalValue(10), b->decimalValue(10))
+                << "round " << round << " kind " << kind;
+            EXPECT_EQ(a->stringValueWithPrecision(90), b->stringValueWithPrecision(90))
+                << "round " << round << " kind " << kind;
+        }
+        for (int edit = 0; edit < 5; ++edit) {
+            const uint64_t at = random() % lines->countOfLines();
+            switch (random() % 3) {
+                case 0:
+                    lines->lineAtIndex(at)->setExpressionString(line().toStdU16String());
+                    break;
+                case 1:
+                    lines->insertLine(NCLine::lineWithExpressionString(line().toStdU16String()),
+                                      at);
+                    break;
+                default:
+                    lines->removeLineAtIndex(at);
+                    break;
+            }
+        }
+    }
+}
+
+// The total of a very long document whose answers the kept sums cannot add (temperatures in
+// two scales, which one long sum converts in turn, each conversion shifting by the scale's
+// offset) is worked out between keystrokes rather than in one go: keys typed while it is being
+// worked out are taken at once, each starts it afresh, and the total that arrives is of every
+// key typed.
 TEST_F(StatisticsBar, ALongTotalIsWorkedOutBetweenKeystrokes) {
     QStringList lines;
     for (int i = 0; i < 12000; ++i)
-        lines << (i % 2 ? QStringLiteral("2 cm") : QStringLiteral("1 m"));
+        lines << (i % 2 ? QStringLiteral("2 °F") : QStringLiteral("1 °C"));
     NBDocumentWindow* window = openWindow(lines);
     ASSERT_NE(window, nullptr);
     NBViewController& bar = frame(window);
@@ -185,7 +263,7 @@ TEST_F(StatisticsBar, ALongTotalIsWorkedOutBetweenKeystrokes) {
         << bar.statisticsButton()->text().toStdString();
     EXPECT_EQ(bar.statisticsButton()->text(), before);
     QTest::keyClicks(text, "2");
-    EXPECT_EQ(text->document()->lastBlock().text(), "122 cm");
+    EXPECT_EQ(text->document()->lastBlock().text(), "122 °F");
     QCoreApplication::sendPostedEvents();
     NCLineCollectionStatistics statistics(window->document().lineCollection());
     const QString expected =

@@ -298,8 +298,8 @@ TEST_F(AnswerColumnTest, RedrawsSingleRowsAndFollowsTheRowCount) {
     rig.controller.redrawCellsAtIndexes(NSIndexSet{1, 7});
     pumpEventsFor(30);
     EXPECT_EQ(paints.region.boundingRect(), rig.column->rectOfRow(1).toAlignedRect());
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Warning. Answers Column Being told to redraw "
-                                                  "cell at index 7 which is out of bounds"});
+    EXPECT_EQ(log.lines, std::vector<std::string>{"[fault] Warning. Answers Column Being told to "
+                                                  "redraw cell at index 7 which is out of bounds"});
 
     paints.reset();
     log.lines.clear();
@@ -307,8 +307,8 @@ TEST_F(AnswerColumnTest, RedrawsSingleRowsAndFollowsTheRowCount) {
     rig.controller.redrawCellAtIndex(5);
     pumpEventsFor(30);
     EXPECT_EQ(paints.count, 0);
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Warning: Redrawing the answer column cell at "
-                                                  "the invalid cell index 999999999"});
+    EXPECT_EQ(log.lines, std::vector<std::string>{"[fault] Warning: Redrawing the answer column "
+                                                  "cell at the invalid cell index 999999999"});
 
     // Fewer lines: a selected row past the new count leaves the selection.
     rig.column->selectRowIndexes(NSIndexSet{1, 4}, false);

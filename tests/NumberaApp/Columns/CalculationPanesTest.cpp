@@ -76,6 +76,24 @@ TEST_F(CalculationPanes, ScrollingTheAnswersMovesTextAndNumbersByTheSameAmount) 
     EXPECT_EQ(answers->value(), 60);
 }
 
+// The answers' scroller shows the text's scrolling whole: its page as well as its range, which
+// the text sets first and its page after, whenever the window changes height.
+TEST_F(CalculationPanes, TheAnswersScrollerTakesTheTextsPageAsTheWindowChangesHeight) {
+    NBDocumentWindow* window = openWindow(numberedLines(80));
+    ASSERT_NE(window, nullptr);
+    NBKettraView* panes = window->kettraView();
+    QScrollBar* answers = panes->answerScroller();
+    QScrollBar* text = window->textView()->verticalScrollBar();
+    for (const int height : {420, 300, 620, 300}) {
+        window->resize(window->width(), height);
+        pumpEventsFor(30);
+        SCOPED_TRACE("window height " + std::to_string(height));
+        EXPECT_EQ(answers->pageStep(), text->pageStep());
+        EXPECT_EQ(answers->singleStep(), text->singleStep());
+        EXPECT_EQ(answers->maximum(), text->maximum());
+    }
+}
+
 TEST_F(CalculationPanes, TheWheelOverTheAnswersOrNumbersScrollsTheText) {
     NBDocumentWindow* window = openWindow(numberedLines(80));
     ASSERT_NE(window, nullptr);

@@ -175,8 +175,8 @@ TEST_F(NumberLine, ReloadingAfterARowCountChangeSendsNoSelectionChange) {
     EXPECT_TRUE(view.rectOfRow(3).isEmpty());
     LogRecorder log;
     controller.redrawCellsAtIndexes(NSIndexSet(7));
-    EXPECT_TRUE(
-        log.contains("Warning. Being told to redraw cell at index 7 which is out of bounds"));
+    EXPECT_TRUE(log.contains(
+        "[fault] Warning. Being told to redraw cell at index 7 which is out of bounds"));
 }
 
 }  // namespace

@@ -9,12 +9,14 @@
 #include <QImage>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AccessibilityTree.h"
 #include "DesktopServer.h"
@@ -26,6 +28,32 @@
 #include "TextGeometry.h"
 #include "XInput.h"
 #include "XSession.h"
+
+// The contrast of two colours as the accessibility guidelines measure it (1 to 21).
+inline double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The processing window a long export, print or mail shows, once it does: its size is its own.
+inline std::optional<Desktop::WindowInfo> processingWindow(Desktop::App& app, double seconds) {
+    std::optional<Desktop::WindowInfo> process;
+    Desktop::waitUntil(
+        [&] {
+            for (const Desktop::WindowInfo& w : app.windows())
+                if (w.client.width == 268 && w.client.height == 67 + 22) process = w;
+            return process.has_value();
+        },
+        seconds);
+    return process;
+}
 
 class NumberaDesktopTest : public ::testing::Test {
   protected:
@@ -42,6 +70,22 @@ class NumberaDesktopTest : public ::testing::Test {
         ASSERT_TRUE(m_input->ok());
         // Listening from before the launch: a menu is known as it opens.
         ASSERT_TRUE(tree().ok()) << tree().error();
+    }
+
+    // Every case fails on a fault the program told its log of, in any of its launches: a
+    // fault is a fault whether or not what the case checks shows it.
+    void TearDown() override {
+        std::vector<std::string> logs = m_home.programLogs();
+        for (const auto& other : m_otherHomes)
+            for (const std::string& log : other->programLogs()) logs.push_back(log);
+        for (const std::string& log : logs) {
+            const std::vector<std::string> faults = Desktop::faultLines(Desktop::readFile(log));
+            if (faults.empty()) continue;
+            std::string shown;
+            for (size_t i = 0; i < faults.size() && i < 10; ++i) shown += faults[i] + "\n";
+            ADD_FAILURE() << faults.size() << " fault line(s) in the program's log " << log << ":\n"
+                          << shown;
+        }
     }
 
     // A launch of the program in the case's home.
@@ -179,8 +223,7 @@ class NumberaDesktopTest : public ::testing::Test {
     }
     // The modal question on a window of the program, once it shows.
     std::optional<Desktop::WindowInfo> waitForQuestion(Desktop::App& app) {
-        return app.waitForWindow([](const Desktop::WindowInfo& w) { return w.hasState("MODAL"); },
-                                 20);
+        return waitForQuestionWithin(app, 20);
     }
     // Answers the question that shows with a key ("d" for Don't Save, "s" for Save).
     void answerQuestion(Desktop::App& app, const std::string& key) {
@@ -188,6 +231,28 @@ class NumberaDesktopTest : public ::testing::Test {
         ASSERT_TRUE(question) << "no question: " << app.describe();
         ASSERT_TRUE(app.waitUntilActive(question->id)) << app.describe();
         m_input->key(key);
+    }
+
+    // Ctrl+Q, each question about an edited document answered with Don't Save; false when the
+    // program did not end. A question may come a while after the keys (a long document's on a
+    // loaded machine): each one that shows before the program ends is answered.
+    bool quitWithoutSaving(Desktop::App& app, double seconds = 90) {
+        m_input->key("ctrl+q");
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!app.waitForExit(1)) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            if (const auto question = waitForQuestionWithin(app, 1)) {
+                app.waitUntilActive(question->id);
+                m_input->key("d");
+                Desktop::waitFor(0.5);
+            }
+        }
+        return true;
+    }
+    std::optional<Desktop::WindowInfo> waitForQuestionWithin(Desktop::App& app, double seconds) {
+        return app.waitForWindow([](const Desktop::WindowInfo& w) { return w.hasState("MODAL"); },
+                                 seconds);
     }
 
     // What the clipboard holds once the program has taken in the input that copies; empty
@@ -341,6 +406,49 @@ class NumberaDesktopTest : public ::testing::Test {
         }
     }
 
+    // The file panel that opens, confirmed with the name it proposes (the document's title in
+    // its folder, the home); false when it stays open. Nothing is typed: on a loaded machine
+    // keys typed into a panel still settling can go astray.
+    bool confirmFilePanel(Desktop::App& app) {
+        const auto panel = app.waitForWindow(
+            [](const Desktop::WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); },
+            20);
+        if (!panel || !app.waitUntilActive(panel->id)) return false;
+        const auto open = [&] {
+            const auto shown = m_x->window(panel->id);
+            return shown && shown->viewable;
+        };
+        for (int attempt = 0; attempt < 3 && open(); ++attempt) {
+            Desktop::waitFor(1.0);
+            m_input->key("Return");
+            Desktop::waitUntil([&] { return !open(); }, 10);
+        }
+        return !open();
+    }
+
+    // File ▸ Export…, the format's key in the sheet, Save, and the file panel confirmed with the
+    // name it proposes (the document's title in the home): the export is under way. The sheet
+    // of a long document shows a while after it is asked for.
+    void startExportThroughSheet(Desktop::App& app, const Desktop::WindowInfo& window,
+                                 const std::string& key, double sheetSeconds = 20) {
+        ASSERT_TRUE(activate(app, window.id)) << app.describe();
+        chooseFromMenu({"File", "Export…"});
+        const auto sheet = app.waitForWindow(
+            [](const Desktop::WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); },
+            sheetSeconds);
+        ASSERT_TRUE(sheet) << app.describe();
+        ASSERT_TRUE(app.waitUntilActive(sheet->id)) << app.describe();
+        Desktop::waitFor(0.5);
+        m_input->key(key);
+        m_input->key("Return");
+        // The panel follows once the sheet has gone.
+        ASSERT_TRUE(Desktop::waitUntil([&] {
+            const auto shown = m_x->window(sheet->id);
+            return !shown || !shown->viewable;
+        })) << app.describe();
+        ASSERT_TRUE(confirmFilePanel(app)) << app.describe();
+    }
+
     // Types the path into the file panel that opens on the program, once the panel has the
     // keys; false when none opened.
     bool typeIntoFilePanel(Desktop::App& app, const std::string& path) {
@@ -482,6 +590,12 @@ class NumberaDesktopTest : public ::testing::Test {
     Desktop::XSession& x() { return *m_x; }
     Desktop::XInput& input() { return *m_input; }
     Desktop::Home& home() { return m_home; }
+    // A home of another user on the same desktop, for a second instance with data folders of
+    // its own; its launches fail the case on a fault as those of the case's home do.
+    Desktop::Home& anotherHome() {
+        m_otherHomes.push_back(std::make_unique<Desktop::Home>());
+        return *m_otherHomes.back();
+    }
 
   private:
     std::optional<Desktop::OpenMenu> openMenuFromBar(
@@ -505,6 +619,7 @@ class NumberaDesktopTest : public ::testing::Test {
     std::unique_ptr<Desktop::XSession> m_x;
     std::unique_ptr<Desktop::XInput> m_input;
     Desktop::Home m_home;
+    std::vector<std::unique_ptr<Desktop::Home>> m_otherHomes;
 };
 
 #endif

@@ -33,9 +33,11 @@ bool inside(const Rect& outer, const Rect& inner) {
            outer.contains({inner.x + inner.width - 1, inner.y + inner.height - 1});
 }
 
-// The items of a menu shown at `area`, as its tree holds them. An item whose command sits in two
-// menus is one element of the tree, placed in the menu it was first asked about: in the other
-// it lies between its neighbours, where the menu draws it.
+// The items of a menu shown at `area`, as its tree holds them. An item whose command sits in
+// the menus of several windows is one element of the tree, belonging to the menu it was first
+// asked about: its place there (none once that window has gone), not in the menu shown. Such
+// items lie, in their order, in the gap the menu's own items leave between them; the menu bar's
+// menus hide no item, so each gap holds exactly the items the tree lists there.
 std::vector<MenuItemRow> itemsOf(const Accessible& menu, const Rect& area) {
     struct Child {
         MenuItemRow row;
@@ -45,11 +47,8 @@ std::vector<MenuItemRow> itemsOf(const Accessible& menu, const Rect& area) {
     std::vector<Child> children;
     for (const Accessible& element : menu.children()) {
         Child child;
-        const AtspiRole role = element.role();
-        child.separator = role == ATSPI_ROLE_SEPARATOR;
+        child.separator = element.role() == ATSPI_ROLE_SEPARATOR;
         child.row.area = element.extents();
-        // An item hidden by the program has no place in its menu.
-        if (child.row.area.isEmpty()) continue;
         child.placed = inside(area, child.row.area);
         if (!child.separator) {
             const AccessibleStates states = element.states();
@@ -61,21 +60,45 @@ std::vector<MenuItemRow> itemsOf(const Accessible& menu, const Rect& area) {
         }
         children.push_back(child);
     }
-    for (size_t i = 0; i < children.size(); ++i) {
-        if (children[i].placed) continue;
-        const Rect* before = i > 0 && children[i - 1].placed ? &children[i - 1].row.area : nullptr;
-        const Rect* after =
-            i + 1 < children.size() && children[i + 1].placed ? &children[i + 1].row.area : nullptr;
-        Rect& place = children[i].row.area;
-        const int height = place.height;
-        place.x = area.x;
-        place.width = area.width;
-        if (before)
-            place.y = before->y + before->height;
-        else if (after)
-            place.y = after->y - height;
-        if (after && before) place.height = after->y - place.y;
-        children[i].placed = before || after;
+    // The heights the menu gives its items and its separators, from those it placed.
+    const auto usualHeight = [&](bool separator) {
+        std::vector<int> heights;
+        for (const Child& child : children)
+            if (child.placed && child.separator == separator && child.row.area.height > 0)
+                heights.push_back(child.row.area.height);
+        if (heights.empty()) return separator ? 8 : 24;
+        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+        return heights[heights.size() / 2];
+    };
+    const int itemHeight = usualHeight(false), separatorHeight = usualHeight(true);
+    for (size_t first = 0; first < children.size();) {
+        if (children[first].placed) {
+            ++first;
+            continue;
+        }
+        size_t end = first;
+        int wanted = 0;
+        while (end < children.size() && !children[end].placed)
+            wanted += children[end++].separator ? separatorHeight : itemHeight;
+        const int top = first > 0
+                            ? children[first - 1].row.area.y + children[first - 1].row.area.height
+                            : area.y;
+        const int bottom = end < children.size() ? children[end].row.area.y : area.y + area.height;
+        // A collapsed separator takes no room: a gap too small for the run's items leaves
+        // them out rather than laying them over their neighbours.
+        const double scale = bottom > top ? double(bottom - top) / wanted : 0;
+        if (scale > 0.5) {
+            double y = top;
+            for (size_t i = first; i < end; ++i) {
+                const double height =
+                    (children[i].separator ? separatorHeight : itemHeight) * scale;
+                children[i].row.area = {area.x, static_cast<int>(y), area.width,
+                                        static_cast<int>(height)};
+                children[i].placed = true;
+                y += height;
+            }
+        }
+        first = end;
     }
     std::vector<MenuItemRow> rows;
     for (const Child& child : children)

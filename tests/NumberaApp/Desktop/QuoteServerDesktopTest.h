@@ -63,6 +63,7 @@ class QuoteServerDesktopTest : public NumberaDesktopTest {
     void TearDown() override {
         m_server.stop();
         if (m_thread.joinable()) m_thread.join();
+        NumberaDesktopTest::TearDown();
     }
 
     httplib::Server m_server;

@@ -4,11 +4,27 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 
 #include "DesktopWaiting.h"
 #include "TextGeometry.h"
 
 namespace Desktop {
+
+uint64_t numberFromEnvironment(const char* name, uint64_t fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    return std::strtoull(text, nullptr, 10);
+}
+
+std::vector<uint64_t> seedsFromEnvironment(const char* name, const char* fallback) {
+    const char* text = std::getenv(name);
+    std::vector<uint64_t> seeds;
+    std::istringstream list(text && *text ? text : fallback);
+    for (std::string seed; std::getline(list, seed, ',');)
+        if (!seed.empty()) seeds.push_back(std::strtoull(seed.c_str(), nullptr, 10));
+    return seeds;
+}
 
 uint64_t RandomNumbers::next() {
     uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);

@@ -18,6 +18,11 @@
 
 namespace Desktop {
 
+// A whole number from the environment variable, or the fallback when it is not set.
+uint64_t numberFromEnvironment(const char* name, uint64_t fallback);
+// The seeds listed in the environment variable ("1,2,3"), or those of the fallback list.
+std::vector<uint64_t> seedsFromEnvironment(const char* name, const char* fallback);
+
 // splitmix64: small, fast, and defined bit for bit (the standard distributions are not).
 class RandomNumbers {
   public:

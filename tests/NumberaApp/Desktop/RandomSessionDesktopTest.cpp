@@ -2,7 +2,8 @@
 // keys with their modifiers, typing, clicks and drags in the text and the line numbers, both
 // clipboards, text dragged and dropped inside a document and into the other, whole lines cut and
 // deleted, reference tokens edited, the answer palette shown and hidden, undo and redo after
-// every kind of edit. A session fails on any sanitizer report in the program's output, on a
+// every kind of edit. A session fails on any sanitizer report in the program's output, on any
+// fault the program tells its log of (as it comes, with the events that led to it), on a
 // crash, on an event loop that answers no ping within 5 seconds, and, at its checkpoints, on any
 // difference between what a window shows (the lines as Copy Expressions & Results gives them and
 // their answers as Copy Results gives them) and what the previewer reads from the file the
@@ -26,21 +27,6 @@
 namespace {
 
 using namespace Desktop;
-
-uint64_t fromEnvironment(const char* name, uint64_t fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
-    return std::strtoull(text, nullptr, 10);
-}
-
-std::vector<uint64_t> seedsFromEnvironment() {
-    const char* text = std::getenv("NUMBERA_RANDOM_SEEDS");
-    std::vector<uint64_t> seeds;
-    std::istringstream list(text && *text ? text : "1,2,3,4");
-    for (std::string seed; std::getline(list, seed, ',');)
-        if (!seed.empty()) seeds.push_back(std::strtoull(seed.c_str(), nullptr, 10));
-    return seeds;
-}
 
 // A sanitizer's report in the output, if there is one: its first lines, where the fault lies.
 std::optional<std::string> sanitizerReport(const std::string& log) {
@@ -182,7 +168,7 @@ class RandomSession : public NumberaDesktopTest {
         // The session pastes lines the program copied itself as well as other programs' text
         // (NUMBERA_RANDOM_OWN_PASTES=0 pastes other programs' text only).
         EventLimits limits;
-        limits.pastesOwnLines = fromEnvironment("NUMBERA_RANDOM_OWN_PASTES", 1) != 0;
+        limits.pastesOwnLines = numberFromEnvironment("NUMBERA_RANDOM_OWN_PASTES", 1) != 0;
         RandomInput random(
             x(), input(), seed,
             {documentAreaOf(x(), documents[0].window), documentAreaOf(x(), documents[1].window)},
@@ -270,6 +256,11 @@ class RandomSession : public NumberaDesktopTest {
                 if (const auto report = sanitizerReport(app->log()))
                     FAIL() << "a sanitizer report:\n"
                            << *report << history(seed, index + 1) << app->describe();
+            // A fault told to the log is named with the events that led to it, as it comes.
+            if (const std::vector<std::string> faults = faultLines(app->log()); !faults.empty())
+                FAIL() << "the program told its log of a fault:\n"
+                       << faults.front() << "\n"
+                       << history(seed, index + 1) << app->describe();
             if ((index + 1) % settings.checkEvery == 0 && !check()) break;
         }
         if (!HasFailure() && index % settings.checkEvery != 0) check();
@@ -307,23 +298,24 @@ class RandomSession : public NumberaDesktopTest {
 
 TEST_F(RandomSession, RandomInputNeverCrashesStallsOrShowsWhatTheFileDoesNotHold) {
     Settings settings;
-    settings.seed = fromEnvironment("NUMBERA_RANDOM_SEED", 40);
-    settings.events = fromEnvironment("NUMBERA_RANDOM_EVENTS", 1500);
-    settings.allowed = std::chrono::seconds(fromEnvironment("NUMBERA_RANDOM_SECONDS", 110));
+    settings.seed = numberFromEnvironment("NUMBERA_RANDOM_SEED", 40);
+    settings.events = numberFromEnvironment("NUMBERA_RANDOM_EVENTS", 1500);
+    settings.allowed = std::chrono::seconds(numberFromEnvironment("NUMBERA_RANDOM_SECONDS", 110));
     runSession(settings);
 }
 
 TEST_F(RandomSession, LongSessionsShowWhatTheirFilesHold) {
-    const uint64_t events = fromEnvironment("NUMBERA_RANDOM_LONG", 0);
+    const uint64_t events = numberFromEnvironment("NUMBERA_RANDOM_LONG", 0);
     if (events == 0) GTEST_SKIP() << "NUMBERA_RANDOM_LONG gives the events of each long session";
-    for (uint64_t seed : seedsFromEnvironment()) {
+    for (uint64_t seed : seedsFromEnvironment("NUMBERA_RANDOM_SEEDS", "1,2,3,4")) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Settings settings;
         settings.seed = seed;
         settings.events = events;
-        settings.allowed = std::chrono::seconds(fromEnvironment("NUMBERA_RANDOM_SECONDS", 86400));
+        settings.allowed =
+            std::chrono::seconds(numberFromEnvironment("NUMBERA_RANDOM_SECONDS", 86400));
         settings.checkEvery =
-            std::max<uint64_t>(fromEnvironment("NUMBERA_RANDOM_CHECK_EVERY", 200), 1);
+            std::max<uint64_t>(numberFromEnvironment("NUMBERA_RANDOM_CHECK_EVERY", 200), 1);
         runSession(settings);
         if (HasFailure()) break;
     }

@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 #include "DesktopWaiting.h"
 
@@ -89,6 +91,61 @@ Point firstWordOnRow(const XSession& x, const WindowInfo& window, int row) {
         if (!ink && first >= 0 && px - last > 30) break;
     }
     return {area.x + (first < 0 ? 4 : (first + last) / 2), row};
+}
+
+Point tokenOnRow(const XSession& x, const WindowInfo& window, int row) {
+    const Rect area = textAreaOf(x, window);
+    const QImage image = x.capture({area.x, row, area.width, 1});
+    const auto fill = [&](int px) {
+        if (px >= image.width()) return false;
+        const QRgb pixel = image.pixel(px, 0);
+        const auto near = [pixel](int r, int g, int b) {
+            return std::abs(qRed(pixel) - r) <= 12 && std::abs(qGreen(pixel) - g) <= 12 &&
+                   std::abs(qBlue(pixel) - b) <= 12;
+        };
+        return near(214, 225, 246) || near(99, 140, 233);
+    };
+    for (int px = 0; px < image.width(); ++px) {
+        if (!fill(px)) continue;
+        int end = px;
+        while (fill(end)) ++end;
+        if (end - px >= 4) return {area.x + (px + end) / 2, row};
+        px = end;
+    }
+    return firstWordOnRow(x, window, row);
+}
+
+std::optional<Point> blinkingCaret(const XSession& x, const WindowInfo& window, double seconds) {
+    const Rect area = textAreaOf(x, window);
+    // Each column's pixels that differed between one picture and the next, over the time.
+    std::vector<std::vector<bool>> changed(static_cast<size_t>(area.width),
+                                           std::vector<bool>(static_cast<size_t>(area.height)));
+    QImage previous = x.capture(area);
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() <
+           seconds) {
+        waitFor(0.08);
+        const QImage now = x.capture(area);
+        if (now.size() != previous.size()) return std::nullopt;
+        for (int px = 0; px < now.width(); ++px)
+            for (int y = 0; y < now.height(); ++y)
+                if (now.pixel(px, y) != previous.pixel(px, y))
+                    changed[static_cast<size_t>(px)][static_cast<size_t>(y)] = true;
+        previous = now;
+    }
+    // The caret is the column with the longest run of changed pixels, a line's height; two
+    // columns side by side are one caret, at the left one.
+    int best = -1, bestRun = 0, bestMiddle = 0;
+    for (int px = 0; px < area.width; ++px) {
+        int run = 0, longest = 0, end = 0;
+        for (int y = 0; y < area.height; ++y) {
+            run = changed[static_cast<size_t>(px)][static_cast<size_t>(y)] ? run + 1 : 0;
+            if (run > longest) longest = run, end = y;
+        }
+        if (longest > bestRun) best = px, bestRun = longest, bestMiddle = end - longest / 2;
+    }
+    if (best < 0 || bestRun < 10) return std::nullopt;
+    return Point{area.x + best, area.y + bestMiddle};
 }
 
 }  // namespace Desktop

@@ -97,8 +97,10 @@ TEST_F(ChainTyping, ASaveWhileTheChainIsPendingWritesTheAnswersOfTheTypedText) {
     ASSERT_TRUE(lines->hasPendingEvaluation());
     const QString path = root() + "/saved.numbera";
     QString error;
-    ASSERT_TRUE(document.writeToURL(path, &error)) << error.toStdString();
-    EXPECT_FALSE(lines->hasPendingEvaluation());
+    // The save writes at once, and again with the answers once the chain caught up.
+    ASSERT_TRUE(document.saveToURL(path, &error)) << error.toStdString();
+    EXPECT_TRUE(lines->hasPendingEvaluation());
+    ASSERT_TRUE(pumpEventsUntil([&] { return !lines->hasPendingEvaluation(); }));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString xml = QString::fromUtf8(file.readAll());

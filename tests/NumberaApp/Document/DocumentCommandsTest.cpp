@@ -188,15 +188,154 @@ TEST_F(DocumentCommands, ReferenceCommandsInsertTokensToTheLinesTheyName) {
     EXPECT_EQ(answerTexts(document(window)).last(), "10");
     EXPECT_EQ(lineTexts(document(window)), blockTexts(*window->textView()));
 
-    // A line cannot refer to itself, and the first line has no line above.
+    // A line cannot refer to itself; the first line has no earlier answer, while its reference
+    // to the line above is there for a line put above it.
     const int current = static_cast<int>(document(window).keyLineNumber());
     EXPECT_FALSE(enabled(window, "insertAnswerTokenReferringToLineAtSendersTag:", current + 1));
     EXPECT_FALSE(enabled(window, "insertAbsoluteAnswerFromLine:", current));
     EXPECT_FALSE(enabled(window, "insertAbsoluteAnswerFromLine:", current + 1));
     window->textView()->setSelectedRange({0, 0});
     QCoreApplication::processEvents();
-    EXPECT_FALSE(enabled(window, "insertNewToken:"));
+    EXPECT_TRUE(enabled(window, "insertNewToken:"));
     EXPECT_FALSE(enabled(window, "insertPreviousAnswer:", 0));
+}
+
+// Every reference the Edit menu inserts after a number comes with the default operator, as a
+// paste or a drop of one does: "4" below "7" becomes "4 + 7", never the product "4⟨7⟩"; after
+// an operator or on an empty line the reference comes alone. Each is one step to undo.
+TEST_F(DocumentCommands, InsertedReferencesTakeTheOperatorTheyNeed) {
+    settings().setObject("NBAddSpacesAroundOperators", true);
+    struct Case {
+        const char* command;
+        int tag;
+        QStringList typed;
+        QStringList answers;
+    };
+    const Case cases[] = {
+        {"insertNewToken:", -1, {"7", "4"}, {"7", "11"}},
+        {"insertNewToken:", -1, {"7", "4*"}, {"7", "28"}},
+        {"insertNewToken:", -1, {"7", ""}, {"7", "7"}},
+        {"insertPreviousAnswer:", 0, {"7", "4"}, {"7", "11"}},
+        {"insertAnswerTokenReferringToLineAtSendersTag:", 1, {"7", "4"}, {"7", "11"}},
+        {"insertAbsoluteAnswerFromLine:", 0, {"7", "4"}, {"7", "11"}},
+    };
+    NBDocumentWindow* window = windowWithTypedLines({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " after \"" + c.typed.last().toStdString() + "\"");
+        window->textView()->selectAll();
+        QTest::keyClick(window->textView(), Qt::Key_Delete);
+        for (int i = 0; i < c.typed.size(); ++i) {
+            if (i) QTest::keyClick(window->textView(), Qt::Key_Return);
+            QTest::keyClicks(window->textView(), c.typed[i]);
+        }
+        QCoreApplication::processEvents();
+        const QStringList before = blockTexts(*window->textView());
+        run(window, c.command, c.tag);
+        EXPECT_EQ(answerTexts(document(window)), c.answers);
+        EXPECT_EQ(lineTexts(document(window)), blockTexts(*window->textView()));
+        document(window).textViewController().undo();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(blockTexts(*window->textView()), before);
+        EXPECT_EQ(lineTexts(document(window)), before);
+    }
+}
+
+// The menu's validation, item by item, against what each command is for, in the states a user
+// meets: on the first line and on a later one, over several lines, on a comment line, and with
+// the answers jumped into the text. The titles follow the selection.
+TEST_F(DocumentCommands, EveryItemIsEnabledAsTheCommandsTableSays) {
+    NBDocumentWindow* window = windowWithTypedLines({"2+3", "// note", "x = 4", "x*2"});
+    window->show();
+    window->activateWindow();
+    window->textView()->setFocus();
+    QCoreApplication::processEvents();
+    struct State {
+        const char* name;
+        std::function<void()> enter;
+    };
+    const State states[] = {
+        {"first line",
+         [&] {
+             window->textView()->setSelectedRange({0, 0});
+         }},
+        {"last line", [&] { window->textView()->moveCursor(QTextCursor::End); }},
+        {"several lines", [&] { selectLines(window, 0, 2); }},
+        {"a comment line", [&] { selectLines(window, 1, 1); }},
+        {"answers jumped",
+         [&] {
+             window->textView()->moveCursor(QTextCursor::End);
+             QCoreApplication::processEvents();
+             run(window, "jumpAnswers:");
+         }},
+    };
+    // One character per state, in the order above: '1' enabled, '0' disabled.
+    struct Row {
+        const char* command;
+        int tag;
+        const char* enabled;
+    };
+    const Row rows[] = {
+        // Not several lines, not jumped, the tag a line of the document and not the current
+        // (over several lines, the first: where the selection starts).
+        {"insertAnswerTokenReferringToLineAtSendersTag:", 1, "01010"},
+        {"insertAnswerTokenReferringToLineAtSendersTag:", 2, "11100"},
+        {"insertAnswerTokenReferringToLineAtSendersTag:", 5, "00000"},
+        // The current line 1 or more, not jumped, an earlier line with a value.
+        {"insertPreviousAnswer:", 0, "01010"},
+        // Not jumped.
+        {"insertNewToken:", -1, "11110"},
+        // Always.
+        {"commentLine:", -1, "11111"},
+        // Some line has a value.
+        {"jumpAnswers:", -1, "11111"},
+        // Not jumped, the current line not empty, fewer than two lines selected.
+        {"clearLine:", -1, "11010"},
+        {"clearAll:", -1, "11110"},
+        // The answer column shows answers.
+        {"showBigAnswer:", -1, "11110"},
+        {"showAnswerPalette:", -1, "11110"},
+        // The text has the keys.
+        {"alignText:", 0, "11111"},
+        // Not jumped, and a key line (or the tagged one) with a value.
+        {"copyResult:", -1, "11100"},
+        {"copyUnformattedResult:", -1, "11100"},
+        {"copyExpressionAndResult:", -1, "11100"},
+        {"copyResult:", 1, "00000"},
+        // As by default.
+        {"toggleThousandsSeperator:", -1, "11111"},
+        {"setBase:", 0, "11111"},
+        {"setPrecision:", 2, "11111"},
+        {"setNotationMode:", 2, "11111"},
+        {"setTrigMode:", 1, "11111"},
+        {"toggleFormattingBarShown:", -1, "11111"},
+        {"toggleNumberLineShown:", -1, "11111"},
+        {"toggleStatisticsShown:", -1, "11111"},
+        {"toggleWindowToolbarShown:", -1, "11111"},
+        // Nothing is spoken.
+        {"stopSpeech:", -1, "00000"},
+    };
+    const char* commentTitles[] = {"Comment Line", "Comment Line", "Comment Lines",
+                                   "Uncomment Line", "Comment Line"};
+    for (size_t i = 0; i < std::size(states); ++i) {
+        SCOPED_TRACE(states[i].name);
+        states[i].enter();
+        QCoreApplication::processEvents();
+        for (const Row& row : rows)
+            EXPECT_EQ(enabled(window, row.command, row.tag), row.enabled[i] == '1')
+                << row.command << " " << row.tag;
+        EXPECT_EQ(title(window, "commentLine:"), commentTitles[i]);
+    }
+    // Chosen while the answers are jumped, Comment Line brings the text back, commenting
+    // nothing, as a key does; a formatting command brings it back and formats the lines.
+    run(window, "commentLine:");
+    EXPECT_FALSE(document(window).textViewController().answersAreJumped());
+    EXPECT_EQ(blockTexts(*window->textView()), QStringList({"2+3", "// note", "x = 4", "x*2"}));
+    run(window, "jumpAnswers:");
+    run(window, "setPrecision:", 3);
+    EXPECT_FALSE(document(window).textViewController().answersAreJumped());
+    EXPECT_EQ(
+        document(window).lineCollection()->lineAtIndex(3)->formattingOptions()->decimalPlaces(),
+        3u);
 }
 
 TEST_F(DocumentCommands, InsertSubtotalAddsALineOfTokensToTheSelectedLines) {
@@ -262,7 +401,7 @@ TEST_F(DocumentCommands, JumpedAnswersShowReadOnlyAndJumpingBackRestoresEverythi
     // The insertion point sits at the end of the line it was on.
     EXPECT_EQ(window->textView()->textCursor().position(), 13);
     for (const char* command : {"copyResult:", "copyUnformattedResult:", "copyExpressionAndResult:",
-                                "clearLine:", "clearAll:", "commentLine:", "alignText:"})
+                                "clearLine:", "clearAll:"})
         EXPECT_FALSE(enabled(window, command)) << command;
     EXPECT_FALSE(enabled(window, "insertPreviousAnswer:", 1));
     saveScreenshot(window, "commands-jumped-document");

@@ -75,6 +75,30 @@ TEST_F(DocumentDrafts, AnUnsavedDocumentIsKeptAsADraftAndComesBackAtTheNextLaunc
     EXPECT_EQ(last.documents().documents().front()->displayName(), "kept.numbera");
 }
 
+// Asked not to be questioned, the user closes an edited Untitled without a question, and it
+// never comes back: its draft goes with its window, whether closed alone or as the last one.
+TEST_F(DocumentDrafts, WithTheQuestionSuppressedAClosedUntitledLeavesNothingToRestore) {
+    settings().setObject("NBSuppressSaveAlert", true);
+    NBAppController& app = launch();
+    ASSERT_EQ(app.documents().documents().size(), 1u);
+    NBDocumentWindow* closed = app.documents().documents().front();
+    QTest::keyClicks(closed->textView(), "4 * 4");
+    ASSERT_TRUE(pumpEventsUntil([&] { return drafts().size() == 1; }, 5000));
+    NBDocumentWindow* kept = app.documents().newDocument();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_FALSE(closed->closingAsks());
+    closed->close();
+    ASSERT_TRUE(pumpEventsUntil([&] { return app.documents().documents().size() == 1; }));
+    // Closed without a question (the watchdog fails the test on one), and its draft is gone.
+    EXPECT_TRUE(drafts().isEmpty());
+    quit();
+
+    NBAppController& again = launch();
+    ASSERT_EQ(again.documents().documents().size(), 1u);
+    EXPECT_EQ(blockTexts(*again.documents().documents().front()->textView()), QStringList({""}));
+    EXPECT_FALSE(again.documents().documents().front()->isWindowModified());
+}
+
 // Writing the draft of a long document takes longer than a keystroke may: while the changes go
 // on without a pause the draft waits, but no longer than a few seconds after the first change,
 // and a pause writes it.

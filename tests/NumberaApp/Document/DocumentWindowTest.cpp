@@ -284,8 +284,6 @@ TEST_F(DocumentWindow, AFileThatIsNoDocumentIsAnAlertAndNoWindow) {
 }
 
 TEST_F(DocumentWindow, ClosingAnEditedDocumentAsksAndCancelKeepsIt) {
-    // Suppressing the question needs a draft to fall back on; none was written.
-    settings().setObject("NBSuppressSaveAlert", true);
     NBDocumentWindow* window = newWindow();
     type(window, "1+2");
     expectModalDialog(true);

@@ -87,7 +87,7 @@ TEST_F(FileChanges, SavingOverAnotherProgramsChangeAsksFirst) {
 // to show the change and, reloaded, saves on top of it without a question.
 TEST_F(FileChanges, TwoInstancesOnOneFileSeeEachOthersSaves) {
     const std::string path = home().writeDocument("shared.numbera", {"1+1"});
-    Home other;
+    Home& other = anotherHome();
     other.setSettledUser();
     auto first = launch({{path}});
     const WindowInfo firstWindow = activeWindowTitled(*first, "shared.numbera");

@@ -150,6 +150,8 @@ TEST_F(OpeningLongDocument, TheLinesInViewAreAnsweredFirstAndNoneShowsAWrongAnsw
     EXPECT_FALSE(window->isWindowModified());
 }
 
+// A save does not wait for the answers: it writes the file at once, and writes it again once
+// they are all in, with the answers of the whole evaluation.
 TEST_F(OpeningLongDocument, ASaveBeforeTheAnswersAreInWritesTheFileOfTheWholeEvaluation) {
     NBDocumentWindow* window = open(QStringLiteral("early.numbera"));
     ASSERT_NE(window, nullptr);
@@ -158,11 +160,13 @@ TEST_F(OpeningLongDocument, ASaveBeforeTheAnswersAreInWritesTheFileOfTheWholeEva
     ASSERT_TRUE(lines->hasPendingEvaluation());
     const QString early = root() + "/saved-early.numbera";
     QString error;
-    ASSERT_TRUE(document.writeToURL(early, &error)) << error.toStdString();
-    EXPECT_FALSE(lines->hasPendingEvaluation());
+    ASSERT_TRUE(document.saveToURL(early, &error)) << error.toStdString();
+    EXPECT_TRUE(lines->hasPendingEvaluation());
+    EXPECT_FALSE(window->isWindowModified());
 
     // The same document, once its answers came in by themselves, writes the same file.
     ASSERT_TRUE(pumpEventsUntil([&] { return !lines->hasPendingEvaluation(); }));
+    EXPECT_FALSE(document.fileChangedOnDisk());
     const QString late = root() + "/saved-late.numbera";
     ASSERT_TRUE(document.writeToURL(late, &error)) << error.toStdString();
     QFile earlyFile(early), lateFile(late);

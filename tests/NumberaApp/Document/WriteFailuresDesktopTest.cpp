@@ -53,9 +53,9 @@ std::vector<std::string> reasonsOf(WriteTrouble trouble) {
         case WriteTrouble::fullDisk:
             return {"the disk is full", "the file is larger than the system allows"};
         case WriteTrouble::readOnlyDisk:
-            return {"the disk is read-only", "permission denied"};
+            return {"the disk is read-only", "you may not write into the folder"};
         case WriteTrouble::noPermission:
-            return {"permission denied"};
+            return {"you may not write into the folder"};
     }
     return {};
 }

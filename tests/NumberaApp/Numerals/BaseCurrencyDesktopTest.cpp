@@ -53,11 +53,11 @@ TEST_F(BaseCurrencyDesktop, SwitchingTheBaseCurrencyOffMovesTheBaseToAnEnabledOn
 }
 
 // "All" adds the favourites column before the dates: in a narrow window each date still takes
-// one line of its row, cut rather than wrapped.
+// one line of its row, never wrapped.
 TEST_F(BaseCurrencyDesktop, TheDatesStayOnOneLineWhenAllCurrenciesShow) {
     auto app = launch();
     activeWindowTitled(*app, "Untitled");
-    // Narrow: the dates get what the other columns leave them, less than their text needs.
+    // Narrow: the columns before the dates have less room than they would take.
     const WindowInfo numbers = openNumbersWindow(*app, {40, 60, 680, 420});
     const auto listRight = categoryListRight(numbers);
     ASSERT_TRUE(listRight);
@@ -89,6 +89,64 @@ TEST_F(BaseCurrencyDesktop, TheDatesStayOnOneLineWhenAllCurrenciesShow) {
     for (size_t i = 1; i < bands.size(); ++i)
         narrowest = std::min(narrowest, bands[i].first - bands[i - 1].second);
     EXPECT_GT(narrowest, 8) << "dates wrap onto a second line: " << shot;
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// At the window's smallest size each date still shows whole, among the favourites and among
+// all currencies: the names give up their room first. The first row's date, as a wide window
+// draws it, is found whole in the first row of the smallest window.
+TEST_F(BaseCurrencyDesktop, AtTheSmallestSizeEachDateShowsWhole) {
+    auto app = launch();
+    activeWindowTitled(*app, "Untitled");
+    // The first row, below the scope bar and the table's header.
+    const auto firstRow = [&](const WindowInfo& numbers, const std::string& name) {
+        waitFor(1.0);
+        const auto now = x().window(numbers.id);
+        if (!now) return QImage();
+        screenshot("currencies-date-" + name, &*now);
+        return x().capture(Rect{now->client.x, now->client.y + 82, now->client.width, 12});
+    };
+    const WindowInfo numbers = openNumbersWindow(*app, {40, 60, 1200, 420});
+    const auto listRight = categoryListRight(numbers);
+    ASSERT_TRUE(listRight);
+    // The wide window's date: its last run of grey ink, right of the rate's black.
+    const QImage wide = firstRow(numbers, "favourites-wide");
+    int end = -1, start = -1;
+    for (int px = wide.width() - 1; px >= 0; --px) {
+        int inked = 0;
+        bool black = false;
+        for (int y = 0; y < wide.height(); ++y) {
+            const int lightness = wide.pixelColor(px, y).lightness();
+            inked += lightness < 200;
+            black = black || lightness < 100;
+        }
+        // A line from top to bottom is the grid's or the frame's.
+        const bool ink = inked > 0 && inked < wide.height();
+        if (black && end >= 0) break;
+        if (ink && end < 0) end = px;
+        if (ink) start = px;
+        if (!ink && end >= 0 && start - px > 12) break;
+    }
+    ASSERT_GT(end - start, 40) << "no date in the first row";
+    const QImage date = wide.copy(start - 2, 0, end - start + 5, wide.height());
+    saveScreenshot(date, "currencies-date-itself");
+    const auto showsDate = [&](const QImage& row) {
+        for (int at = 0; at + date.width() <= row.width(); ++at) {
+            bool same = true;
+            for (int y = 0; y < date.height() && same; ++y)
+                for (int px = 0; px < date.width() && same; ++px)
+                    same = row.pixel(at + px, y) == date.pixel(px, y);
+            if (same) return true;
+        }
+        return false;
+    };
+    // The manager keeps the window at its smallest size.
+    x().moveResize(numbers.id, {40, 60, 200, 420});
+    EXPECT_TRUE(showsDate(firstRow(numbers, "favourites-smallest"))) << "the date is cut";
+    // The scope bar's "All", just after "Favourites" at the panel's top left.
+    input().click(numbers.client.at(*listRight + 140, 33));
+    EXPECT_TRUE(showsDate(firstRow(numbers, "all-smallest"))) << "the date is cut";
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }

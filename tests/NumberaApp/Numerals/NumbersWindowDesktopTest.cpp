@@ -213,4 +213,52 @@ TEST_F(NumbersWindowDesktop, EscapeInAnEditedCellEndsTheEditOnly) {
     EXPECT_EQ(saved.find("77"), std::string::npos) << saved;
 }
 
+// Under a comma decimal sign a value typed as "2,5" shows as the user typed it, a new variable's
+// "1,0" too, and a document reckons with the value typed: the cell's own editor holds what the
+// cell shows.
+TEST_F(NumbersWindowDesktop, ValuesShowWithTheUsersDecimalSign) {
+    home().setSetting("NBDecimalPointSign", ",");
+    home().setSetting("NBThousandsSeperatorSign", ".");
+    home().setSetting("NBSelectedNumeralsPane", "NBConstantsPane");
+    const std::string path = home().writeDocument("comma.numbera", {"share * 2"});
+    auto app = launch({{path}});
+    const WindowInfo document = activeWindowTitled(*app, "comma.numbera");
+    const WindowInfo numbers = openNumbersWindow(*app, {630, 40, 640, 440});
+    // What the selected row's value cell shows, read from its editor.
+    const auto shownValue = [&](const std::string& name) {
+        input().key("Right");
+        input().key("F2");
+        waitFor(0.3);
+        screenshot("numbers-comma-" + name, &numbers);
+        const std::string shown = clipboardAfter([&] {
+            input().key("ctrl+a");
+            input().key("ctrl+c");
+        });
+        input().key("Escape");
+        waitFor(0.3);
+        return shown;
+    };
+    const auto add = numbersAddButton(numbers);
+    ASSERT_TRUE(add);
+    input().click(*add);
+    waitFor(0.6);
+    input().type("fresh\n");
+    waitFor(0.3);
+    EXPECT_EQ(shownValue("fresh"), "1,0");
+    addVariable(numbers, "share", "2,5");
+    EXPECT_EQ(shownValue("share"), "2,5");
+    ASSERT_TRUE(activate(*app, document.id));
+    input().key("ctrl+End");
+    input().type("+1");
+    input().key("ctrl+s");
+    EXPECT_TRUE(
+        app->waitForWindow([](const WindowInfo& w) { return w.title == "comma.numbera"; }, 20))
+        << app->describe();
+    // The variables are written at quit, locale-free; the previewer reads them there.
+    input().key("ctrl+q");
+    ASSERT_TRUE(app->waitForExit(30)) << app->describe();
+    EXPECT_NE(variablesFile().find("<string>2.5</string>"), std::string::npos) << variablesFile();
+    EXPECT_EQ(home().previewText(path), "share * 2+1 = 6\n");
+}
+
 }  // namespace

@@ -45,9 +45,10 @@ int rowOf(NBVariablesViewController& panel, const std::shared_ptr<NCVariable>& v
 class NumeralsWindow : public NumeralsTest {};
 
 TEST_F(NumeralsWindow, FreshSettingsShowTheVariablesPanelAndTheLastPanelComesBack) {
+    // The registered default names the variables panel: a first opening is no fault.
     LogRecorder log;
     NBNumeralsWindowController* window = openNumerals();
-    EXPECT_TRUE(log.contains("Bug: No Numerals View Controller Selected"));
+    EXPECT_FALSE(log.contains("[fault] Bug: No Numerals View Controller Selected"));
     EXPECT_EQ(window->activeViewController(), window->variablesViewController());
     QListWidget* list = window->categoriesTableView();
     ASSERT_EQ(list->count(), 3);
@@ -74,7 +75,7 @@ TEST_F(NumeralsWindow, FreshSettingsShowTheVariablesPanelAndTheLastPanelComesBac
     LogRecorder second;
     window = openNumerals();
     EXPECT_EQ(window->activeViewController(), window->stocksViewController());
-    EXPECT_FALSE(second.contains("Bug: No Numerals View Controller Selected"));
+    EXPECT_FALSE(second.contains("[fault] Bug: No Numerals View Controller Selected"));
 }
 
 TEST_F(NumeralsWindow, AStoredPaneThatNoLongerExistsFallsBackToTheVariables) {
@@ -82,7 +83,7 @@ TEST_F(NumeralsWindow, AStoredPaneThatNoLongerExistsFallsBackToTheVariables) {
     LogRecorder log;
     NBNumeralsWindowController* window = openNumerals();
     EXPECT_EQ(window->activeViewController(), window->variablesViewController());
-    EXPECT_TRUE(log.contains("Bug: No Numerals View Controller Selected"));
+    EXPECT_TRUE(log.contains("[fault] Bug: No Numerals View Controller Selected"));
 }
 
 TEST_F(NumeralsWindow, TheCategoryListGivesWayBeforeThePanelSide) {

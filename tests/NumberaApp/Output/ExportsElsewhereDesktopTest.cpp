@@ -96,49 +96,18 @@ class ExportsElsewhere : public NumberaDesktopTest {
         return window;
     }
 
-    // The file panel that opens, confirmed with the name it proposes (the document's title in
-    // its folder, the home); false when it stays open. Nothing is typed: on a loaded machine
-    // keys typed into a panel still settling can go astray.
-    bool confirmFilePanel(App& app) {
-        const auto panel = app.waitForWindow(
-            [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
-        if (!panel || !app.waitUntilActive(panel->id)) return false;
-        const auto open = [&] {
-            const auto shown = x().window(panel->id);
-            return shown && shown->viewable;
-        };
-        for (int attempt = 0; attempt < 3 && open(); ++attempt) {
-            waitFor(1.0);
-            input().key("Return");
-            waitUntil([&] { return !open(); }, 10);
-        }
-        return !open();
+    // File ▸ Export…, the format's key in the sheet, Save, and the file the panel proposes
+    // (the path), once it is there.
+    void exportThroughSheet(App& app, const WindowInfo& window, const std::string& key,
+                            const std::string& path, double seconds = 60) {
+        ASSERT_NO_FATAL_FAILURE(startExportThroughSheet(app, window, key));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(path); }, seconds)) << app.describe();
     }
 
     // The file the panel proposes, saved, once it is there.
     void saveThroughPanel(App& app, const std::string& path, double seconds = 60) {
         ASSERT_TRUE(confirmFilePanel(app)) << app.describe();
         ASSERT_TRUE(waitUntil([&] { return fs::exists(path); }, seconds)) << app.describe();
-    }
-
-    // File ▸ Export…, the format's key in the sheet, Save, and the path typed into the panel.
-    void exportThroughSheet(App& app, const WindowInfo& window, const std::string& key,
-                            const std::string& path, double seconds = 60) {
-        ASSERT_TRUE(activate(app, window.id)) << app.describe();
-        chooseFromMenu({"File", "Export…"});
-        const auto sheet = app.waitForWindow(
-            [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
-        ASSERT_TRUE(sheet) << app.describe();
-        ASSERT_TRUE(app.waitUntilActive(sheet->id)) << app.describe();
-        waitFor(0.5);
-        input().key(key);
-        input().key("Return");
-        // The panel follows once the sheet has gone.
-        ASSERT_TRUE(waitUntil([&] {
-            const auto shown = x().window(sheet->id);
-            return !shown || !shown->viewable;
-        })) << app.describe();
-        saveThroughPanel(app, path, seconds);
     }
 
     // The answers the document shows, from its text export.
@@ -257,19 +226,6 @@ class ExportsElsewhere : public NumberaDesktopTest {
         if (!app.waitForExit(30)) ADD_FAILURE() << screenshot("elsewhere-quit") << app.describe();
     }
 };
-
-// The processing window that shows while the document is laid out, once it does.
-std::optional<WindowInfo> processingWindow(App& app, double seconds) {
-    std::optional<WindowInfo> process;
-    waitUntil(
-        [&] {
-            for (const WindowInfo& w : app.windows())
-                if (w.client.width == 268 && w.client.height == 67 + 22) process = w;
-            return process.has_value();
-        },
-        seconds);
-    return process;
-}
 
 TEST_F(ExportsElsewhere, APDFOfALongDocumentCutsNoRowAtAPageEdge) {
     Opened ledger = openedLedger(1010);

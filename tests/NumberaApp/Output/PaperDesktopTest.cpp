@@ -2,8 +2,9 @@
 // wide answer leaves every expression whole in the saved PDF and the export preview and stays
 // on its line in a word processor, a right-to-left line keeps its size there; the paper chosen
 // in Page Setup is the PDF's after a relaunch; a long PDF or RTF is cancelled from its
-// processing window (Cancel, Escape, closing it) and leaves the old file as it was; and the
-// export sheet of a long document takes keys while its preview is still being made.
+// processing window (Cancel, Escape, closing it) and leaves the old file as it was, and so is
+// the mail of a long document; and the export sheet of a long document takes keys while its
+// preview is still being made.
 #include <poppler-qt6.h>
 
 #include <QImage>
@@ -50,18 +51,6 @@ class PaperDesktop : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // The processing window, once it shows: its size is its own.
-    std::optional<WindowInfo> processingWindow(App& app, double seconds) {
-        std::optional<WindowInfo> process;
-        waitUntil(
-            [&] {
-                for (const WindowInfo& w : app.windows())
-                    if (w.client.width == 268 && w.client.height == 67 + 22) process = w;
-                return process.has_value();
-            },
-            seconds);
-        return process;
-    }
     bool gone(App& app, WindowId id) {
         for (const WindowInfo& w : app.windows())
             if (w.id == id) return false;
@@ -237,16 +226,19 @@ TEST_F(PaperDesktop, PageSetupChoosesThePaperOfThePDFAndIsKeptAcrossALaunch) {
         << info.output;
 }
 
-// A document long enough for its PDF and RTF to take some seconds.
-std::vector<std::string> longDocument() {
+// Numbered lines "<label> 1: 1<tail>" and on: documents long enough for an export to take
+// some seconds.
+std::vector<std::string> numberedLines(int count, const std::string& label,
+                                       const std::string& tail) {
     std::vector<std::string> lines;
-    for (int i = 1; i <= 4000; ++i)
-        lines.push_back("item " + std::to_string(i) + ": " + std::to_string(i) + " * 3.5 + 2");
+    for (int i = 1; i <= count; ++i)
+        lines.push_back(label + " " + std::to_string(i) + ": " + std::to_string(i) + tail);
     return lines;
 }
 
 TEST_F(PaperDesktop, ALongExportCancelledFromItsProcessingWindowLeavesTheOldFile) {
-    const std::string path = home().writeDocument("long.numbera", longDocument());
+    const std::string path =
+        home().writeDocument("long.numbera", numberedLines(4000, "item", " * 3.5 + 2"));
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "long.numbera");
     struct Way {
@@ -298,11 +290,61 @@ TEST_F(PaperDesktop, ALongExportCancelledFromItsProcessingWindowLeavesTheOldFile
     quit(*app);
 }
 
+TEST_F(PaperDesktop, MailOfALongDocumentShowsTheProcessingWindowAndCanBeCancelled) {
+    const std::string path =
+        home().writeDocument("twelve.numbera", numberedLines(12000, "row", " * 2"));
+    auto app = launch({{path}});
+    const WindowInfo window = openedWindow(*app, "twelve.numbera");
+    const std::string folder = home().path() + "/.cache/Numbera/Mail";
+    const auto attached = [&] {
+        std::vector<std::string> pages;
+        if (fs::exists(folder))
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                if (entry.path().filename() == "twelve.html") pages.push_back(entry.path());
+        return pages;
+    };
+    // File ▸ Send to Mail: the page of twelve thousand lines is made behind the processing
+    // window, which Escape cancels; nothing goes to the mail program and no alert shows.
+    chooseFromMenu({"File", "Send to Mail"});
+    const auto process = processingWindow(*app, 60);
+    ASSERT_TRUE(process) << app->describe();
+    ASSERT_TRUE(app->waitUntilActive(process->id)) << app->describe();
+    screenshot("paper-mail-processing", &*process);
+    input().key("Escape");
+    EXPECT_TRUE(waitUntil(
+        [&] { return gone(*app, process->id) || !x().window(process->id)->viewable; }, 10))
+        << "the processing window stayed: " << app->describe();
+    EXPECT_TRUE(app->answersPing(10));
+    for (const WindowInfo& w : app->windows())
+        EXPECT_FALSE(w.hasState("MODAL")) << screenshot("paper-mail-cancelled-alert");
+    EXPECT_TRUE(attached().empty());
+    // Again, left to its end, from the keyboard: the document has the keys back once the
+    // processing window has gone. The whole page reaches the mail program (none is set up
+    // here, so the alert says where the page is).
+    ASSERT_TRUE(app->waitUntilActive(window.id)) << "no window has the keys";
+    chooseFromMenu({"File", "Send to Mail"});
+    const auto alert = app->waitForWindow(
+        [&](const WindowInfo& w) {
+            return w.id != window.id && w.hasState("MODAL") && w.client.height != 67 + 22;
+        },
+        120);
+    ASSERT_TRUE(alert) << app->describe();
+    const std::vector<std::string> pages = attached();
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string page = readFile(pages.front());
+    // The answers of a middle and the last line.
+    for (const char* answer : {">12,000<", ">24,000<"})
+        EXPECT_NE(page.find(answer), std::string::npos) << answer;
+    ASSERT_TRUE(app->waitUntilActive(alert->id)) << app->describe();
+    input().key("Return");
+    EXPECT_TRUE(waitUntil([&] { return gone(*app, alert->id); })) << app->describe();
+    ASSERT_TRUE(activate(*app, window.id));
+    quit(*app);
+}
+
 TEST_F(PaperDesktop, TheExportSheetOfALongDocumentTakesKeysWhileItsPreviewIsMade) {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= 12000; ++i)
-        lines.push_back("row " + std::to_string(i) + ": " + std::to_string(i) + " * 2");
-    const std::string path = home().writeDocument("twelve.numbera", lines);
+    const std::string path =
+        home().writeDocument("twelve.numbera", numberedLines(12000, "row", " * 2"));
     home().setSetting("NBDefaultExportFormat", "1");
     auto app = launch({{path}});
     openedWindow(*app, "twelve.numbera");

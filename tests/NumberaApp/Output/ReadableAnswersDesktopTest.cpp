@@ -385,7 +385,6 @@ TEST_F(ReadableAnswersDesktop, ExportedFilesKeepAnswersWholeAndReadRight) {
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "budget.numbera");
 
-    // File ▸ Save as PDF…, four items up from the menu's end.
     chooseFromMenu({"File", "Save as PDF…"});
     const std::string pdf = home().path() + "/budget.pdf";
     saveThroughPanel(*app, pdf);
@@ -418,7 +417,7 @@ TEST_F(ReadableAnswersDesktop, ExportedFilesKeepAnswersWholeAndReadRight) {
                             box.left() > title->right());
     EXPECT_TRUE(valued);
 
-    // File ▸ Export…, five items up from the end: "5" chooses RTF, Return saves.
+    // File ▸ Export…: "5" chooses RTF, Return saves.
     activate(*app, window.id);
     chooseFromMenu({"File", "Export…"});
     const auto sheet = app->waitForWindow(

@@ -1,5 +1,5 @@
 // The answer palette as the user meets it: it belongs to its document window (above that
-// window only, out of sight while another window is active), it opens wholly on the screen,
+// window only, still there while another window is active), it opens wholly on the screen,
 // flipping to the left of a window as wide as the screen, and its menu is drawn readable and
 // copies the row it was opened on. A fraction lists no hex or binary row, and its fraction row
 // reads back as the number it shows. It follows the caret's line through the edits that remove
@@ -64,20 +64,37 @@ TEST_F(AnswerPaletteDesktop, BelongsToItsWindowAndStaysOnTheScreen) {
     // Beside the window's right edge, transient for it, and not kept above every window.
     EXPECT_EQ(palette->transientFor, window.id) << XSession::describe(x().windows());
     EXPECT_FALSE(palette->hasState("ABOVE")) << XSession::describe(x().windows());
-    EXPECT_NEAR(palette->client.x, window.frame.x + window.frame.width - 5, 3)
+    EXPECT_NEAR(palette->client.x, window.client.x + window.client.width - 5, 3)
         << XSession::describe(x().windows());
     EXPECT_TRUE(insideScreen(palette->frame, x().screenWidth(), x().screenHeight()));
 
-    // Another document in front: the palette goes out of sight, and comes back with its window.
+    // Another document in front: the palette stays with its window, below the other one.
     input().key("ctrl+n");
     const WindowInfo other = activeWindowTitled(*app, "Untitled");
-    EXPECT_TRUE(waitUntil([&] { return !paletteShows(*app); }, 20))
-        << "the palette stayed over another document: " << app->describe();
-    screenshot("palette-hidden-behind-another-document");
+    waitFor(1.0);
+    const auto stackedAt = [&](const std::string& title) {
+        const std::vector<WindowInfo> shown = app->windows();
+        for (size_t at = 0; at < shown.size(); ++at)
+            if (titleStartsWith(shown[at].title, title)) return static_cast<int>(at);
+        return -1;
+    };
+    EXPECT_TRUE(paletteShows(*app))
+        << "the palette went with its window inactive: " << app->describe();
+    EXPECT_LT(stackedAt("Answer Palette"), stackedAt("Untitled"))
+        << "the palette is above the other document: " << XSession::describe(app->windows());
+    screenshot("palette-stays-behind-another-document");
     ASSERT_TRUE(activate(*app, window.id)) << app->describe();
-    EXPECT_TRUE(waitUntil([&] { return paletteShows(*app); }, 20))
-        << "the palette did not come back with its window: " << app->describe();
+    EXPECT_TRUE(paletteShows(*app)) << app->describe();
     x().close(other.id);
+    ASSERT_TRUE(activate(*app, window.id)) << app->describe();
+
+    // The Numbers window active, as while favourites are edited: the palette stays to be watched.
+    const WindowInfo numbers = openNumbersWindow(*app, {660, 330, 600, 420});
+    waitFor(1.0);
+    EXPECT_TRUE(paletteShows(*app))
+        << "the palette went when the Numbers window came: " << app->describe();
+    screenshot("palette-stays-beside-the-numbers-window");
+    x().close(numbers.id);
     ASSERT_TRUE(activate(*app, window.id)) << app->describe();
 
     // A window as wide as the screen: the palette opens left of its right edge, on the screen.
@@ -90,7 +107,7 @@ TEST_F(AnswerPaletteDesktop, BelongsToItsWindowAndStaysOnTheScreen) {
             const auto wide = x().window(window.id);
             flipped = app->waitForTitle("Answer Palette", 1);
             if (!wide || !flipped || wide->frame.width < width) return false;
-            const int anchor = wide->frame.x + wide->frame.width - 5;
+            const int anchor = wide->client.x + wide->client.width - 5;
             return std::abs(flipped->client.x + flipped->client.width - anchor) <= 3;
         },
         20))

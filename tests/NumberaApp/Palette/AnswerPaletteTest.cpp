@@ -92,11 +92,11 @@ TEST_F(AnswerPalette, ShowsEveryRepresentationBesideTheAnswerAndTypingGoesOn) {
     EXPECT_EQ(paletteWindow->tableView()->labelText(0), "Decimal:");
     EXPECT_FALSE(paletteWindow->emptyViewVisible());
 
-    // The pointer sits at the window's right edge less 5, 32 below the palette's top, level
-    // with the row's middle: from the right of that point, or from its left where the screen
-    // has no room on the right.
-    const QRect frame = window->frameGeometry();
-    const int anchor = frame.x() + frame.width() - 5;
+    // The pointer sits at the window's own right edge (not its frame's) less 5, 32 below the
+    // palette's top, level with the row's middle: from the right of that point, or from its
+    // left where the screen has no room on the right.
+    const QRect own = window->geometry();
+    const int anchor = own.x() + own.width() - 5;
     const QRect screen = window->screen()->availableGeometry();
     if (anchor + paletteWindow->width() <= screen.right() + 1)
         EXPECT_EQ(paletteWindow->x(), anchor);

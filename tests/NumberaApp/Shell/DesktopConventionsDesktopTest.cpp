@@ -252,19 +252,6 @@ TEST_F(DesktopConventions, OnADarkDesktopTheAnswerColumnIsDarkAndItsAnswersLight
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
-// The contrast of two colours as the accessibility guidelines measure it.
-double contrast(const QColor& a, const QColor& b) {
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-               0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 TEST_F(DesktopConventions, OnADarkDesktopEverySyntaxColourIsReadableAndTheCurrentRowShows) {
     const std::string theme = home().path() + "/dark.qss";
     std::ofstream(theme) << "QWidget { background-color: #202124; color: #e8eaed; }\n";
@@ -295,7 +282,7 @@ TEST_F(DesktopConventions, OnADarkDesktopEverySyntaxColourIsReadableAndTheCurren
     for (int y = 0; y < text.height(); ++y) {
         double row = 0;
         for (int x = 0; x < text.width(); ++x)
-            row = std::max(row, contrast(text.pixelColor(x, y), background));
+            row = std::max(row, contrastRatio(text.pixelColor(x, y), background));
         if (row > 1.3) {
             best = std::max(best, row);
             inLine = true;

@@ -27,6 +27,8 @@ struct MenuItem {
     const char* title;
     // One character per kind, in the order of Kind: '1' enabled there, '0' disabled.
     const char* enabled;
+    // The title in the document's own window, where the item names what it would act on.
+    const char* titleInDocument = nullptr;
 };
 
 struct Menu {
@@ -36,7 +38,10 @@ struct Menu {
 };
 
 // The menus as a user who typed in a.numbera sees them: its last line "3+1" has an answer, the
-// clipboard holds text, and the Numbers window shows its variables.
+// clipboard holds text, and the Numbers window shows its variables. The titles are those the
+// menus show: a toggle names what it would do (the line numbers and the statistics bar show
+// from the start), Undo the step it would undo, and an item that shares its command with
+// another is titled as that one (Help's examples are the File menu's example document).
 const Menu kMenus[] = {
     {"File",
      "f",
@@ -48,15 +53,15 @@ const Menu kMenus[] = {
       {"Save", "1100"},
       {"Save As…", "1100"},
       {"Revert to Saved", "1100"},
-      {"Page Setup…", "1100"},
       {"Export…", "1100"},
       {"Save as PDF…", "1100"},
       {"Send to Mail", "1100"},
+      {"Page Setup…", "1100"},
       {"Print…", "1100"},
       {"Quit", "1111"}}},
     {"Edit",
      "e",
-     {{"Undo", "1000"},
+     {{"Undo", "1000", "Undo Typing"},
       {"Redo", "0000"},
       {"Cut", "0000"},
       {"Copy", "0000"},
@@ -91,8 +96,8 @@ const Menu kMenus[] = {
      "v",
      {{"Show Toolbar", "1100"},
       {"Show Formatting Bar", "1100"},
-      {"Show Line Numbers", "1100"},
-      {"Show Statistics Bar", "1100"},
+      {"Hide Line Numbers", "1100"},
+      {"Hide Statistics Bar", "1100"},
       {"Show Big Answer", "1100"},
       {"Show Answer Palette", "1100"}}},
     {"Window",
@@ -104,7 +109,7 @@ const Menu kMenus[] = {
     {"Help",
      "h",
      {{"Numbera Quick Reference", "1111"},
-      {"General Examples", "1111"},
+      {"Open Example Document", "1111"},
       {"Watch Introduction Video", "1111"},
       {"Numbera Website", "1111"},
       {"Send Feedback…", "1111"},
@@ -213,15 +218,22 @@ TEST_P(MenuStates, ItemsAreEnabledOnlyWhereTheyActOnADocumentInSight) {
         ASSERT_TRUE(open) << menu.title << " did not open: " << m_app->describe();
         saveScreenshot(open->picture, "menu-states-" + name + "-" + menu.title);
         std::string expected;
-        std::string titles;
+        std::vector<std::string> titles;
         for (const MenuItem& item : menu.items) {
             expected += item.enabled[kind];
-            titles += std::string(" ") + item.title;
+            titles.push_back(kind == InDocument && item.titleInDocument ? item.titleInDocument
+                                                                        : item.title);
         }
         std::string seen = open->pattern();
+        std::vector<std::string> seenTitles = open->titles();
         // The Window menu lists the open documents after its own items.
-        if (std::string(menu.title) == "Window") seen = seen.substr(0, expected.size());
-        EXPECT_EQ(seen, expected) << menu.title << " in " << name << ":" << titles;
+        if (std::string(menu.title) == "Window") {
+            seen = seen.substr(0, expected.size());
+            seenTitles.resize(std::min(seenTitles.size(), titles.size()));
+        }
+        EXPECT_EQ(seenTitles, titles) << menu.title << " in " << name;
+        EXPECT_EQ(seen, expected) << menu.title << " in " << name << ": "
+                                  << ::testing::PrintToString(titles);
         closeMenus(x(), input(), *m_app);
     }
     quit();
@@ -278,7 +290,7 @@ TEST_F(MenuCommandsCase, InPreferencesTheDocumentCommandsKeysActOnNoDocument) {
 // Part two: each document command chosen in the Numbers window acts on the document worked in
 // last (a.numbera), not on the one opened last (b.numbera), which was never made active again.
 
-enum class Effect { Edits, Saves, OpensWindowOver, Copies, Speaks, JumpsAnswers };
+enum class Effect { Edits, Saves, OpensWindowOver, Copies, Speaks, JumpsAnswers, ShowsPalette };
 
 struct TargetRow {
     const char* name;
@@ -295,8 +307,9 @@ std::ostream& operator<<(std::ostream& out, const TargetRow& row) { return out <
 const TargetRow kTargets[] = {
     {"Save", 0, 5, Effect::Saves},
     {"SaveAs", 0, 6, Effect::OpensWindowOver},
-    {"Export", 0, 9, Effect::OpensWindowOver},
-    {"SaveAsPDF", 0, 10, Effect::OpensWindowOver},
+    {"Export", 0, 8, Effect::OpensWindowOver},
+    {"SaveAsPDF", 0, 9, Effect::OpensWindowOver},
+    {"PageSetup", 0, 11, Effect::OpensWindowOver},
     {"Print", 0, 12, Effect::OpensWindowOver},
     {"CopyResult", 1, 7, Effect::Copies},
     {"InsertPreviousAnswer", 1, 10, Effect::Edits},
@@ -309,6 +322,7 @@ const TargetRow kTargets[] = {
     {"ThousandsSeparator", 2, 3, Effect::Edits},
     {"DecimalPlaces", 2, 2, Effect::Edits, 0},
     {"ShowLineNumbers", 3, 2, Effect::Edits},
+    {"ShowAnswerPalette", 3, 5, Effect::ShowsPalette},
 };
 
 class MenuTargets : public MenuCommandsCase, public ::testing::WithParamInterface<TargetRow> {
@@ -399,6 +413,24 @@ TEST_P(MenuTargets, ACommandFromTheNumbersWindowActsOnTheDocumentWorkedInLast) {
             EXPECT_GT(answerColumnInk(m_documentB), 0) << "b.numbera's answers jumped";
             screenshot("menu-target-JumpAnswers-b");
             break;
+        case Effect::ShowsPalette: {
+            // The palette shows beside its document while that one is in front.
+            const auto paletteOf = [&](const WindowInfo& document) {
+                return m_app->waitForWindow(
+                    [&](const WindowInfo& w) {
+                        return w.title == "Answer Palette" && w.viewable &&
+                               w.transientFor == document.id;
+                    },
+                    5);
+            };
+            ASSERT_TRUE(activate(*m_app, m_documentA.id)) << m_app->describe();
+            EXPECT_TRUE(paletteOf(m_documentA))
+                << "no palette for a.numbera: " << m_app->describe();
+            screenshot("menu-target-ShowAnswerPalette-a");
+            ASSERT_TRUE(activate(*m_app, m_documentB.id)) << m_app->describe();
+            EXPECT_FALSE(paletteOf(m_documentB)) << "a palette for b.numbera";
+            break;
+        }
     }
     quit();
 }

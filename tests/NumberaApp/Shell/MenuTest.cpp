@@ -70,6 +70,7 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
                              "showPreferences:",
                              "checkForUpdate:",
                              "commentLine:",
+                             "insertNewToken:",
                              "toggleThousandsSeperator:",
                              "toggleFormattingBarShown:",
                              "toggleNumberLineShown:",
@@ -78,6 +79,7 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
                              "showAnswerPalette:",
                              "toggleWindowToolbarShown:"};
     // Nothing to undo, cut, copy or paste, and one line has no subtotal: those act on nothing.
+    // (The reference to the line above is there on the first line too, for a line put above.)
     const char* disabled[] = {"undo:",
                               "redo:",
                               "cut:",
@@ -87,7 +89,6 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
                               "copyResult:",
                               "copyUnformattedResult:",
                               "copyExpressionAndResult:",
-                              "insertNewToken:",
                               "jumpAnswers:",
                               "clearLine:",
                               "clearAll:",

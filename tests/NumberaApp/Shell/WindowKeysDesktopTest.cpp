@@ -104,7 +104,7 @@ const KeyRow kRows[] = {
      .ctrlWCloses = true,
      .expectedDocument = "9 = 9\n",
      .typedAtEnd = "9"},
-    // File ▸ Export…, five items up from the menu's end; Return exports, through a save panel.
+    // File ▸ Export…; Return exports, through a save panel.
     {.name = "ExportSheet",
      .open =
          [](KeysCase& test) {
@@ -197,19 +197,30 @@ const KeyRow kRows[] = {
      .expectedDocument = "10 = 10\n10 + 2 = 12\n",
      .lines = {"10", "line1 + 2"}},
     // View ▸ Show Answer Palette: the palette floats beside the document, which keeps the
-    // keyboard; it goes with its document.
+    // keyboard; Escape in the text closes it, and it goes with its document.
     {.name = "Palette",
      .open =
          [](KeysCase& test) {
              test.menu({"View", "Show Answer Palette"});
          },
      .probe = "+1",
-     .escapeCloses = false,
+     .escapeCloses = true,
      .returnCloses = false,
      .ctrlWCloses = true,
      .expectedDocument = "12+1 = 13\n\n",
      .answerToCtrlW = "s",
      .takesNoKeys = true},
+    // View ▸ Show Big Answer: any key takes the panel away, and that key does nothing else.
+    {.name = "BigAnswer",
+     .open =
+         [](KeysCase& test) {
+             test.menu({"View", "Show Big Answer"});
+         },
+     .probe = "",
+     .escapeCloses = true,
+     .returnCloses = true,
+     .ctrlWCloses = true,
+     .expectedDocument = "12 = 12\n"},
     // Escape leaves the text as it is, Return breaks the line, Ctrl+W asks, then saves.
     {.name = "Document",
      .open = nullptr,

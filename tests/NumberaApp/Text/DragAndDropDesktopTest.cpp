@@ -49,8 +49,8 @@ TEST_F(DragAndDrop, AWordMovedInsideTheDocumentIsAnEditOfIt) {
 }
 
 // The second line, which the third refers to, dragged with the line break before it to the end
-// of the document: the reference points nowhere now, in the window as in the file, and one undo
-// brings back the line and the reference.
+// of the document: the line moved, and the reference follows it there, in the window as in the
+// file; one undo brings back the line where it was and the reference to it.
 TEST_F(DragAndDrop, ALineOthersReferToMovedAwayIsOneStepToUndo) {
     const std::string path = home().writeDocument("lines.numbera", {"5", "2", "line2 * 3", "7"});
     auto app = launch({{path}});
@@ -63,7 +63,7 @@ TEST_F(DragAndDrop, ALineOthersReferToMovedAwayIsOneStepToUndo) {
                      {textEndOnRow(x(), window, row[3]) + 40, row[3]});
     screenshot("drag-drop-line-moved", &window);
     EXPECT_EQ(disagreementWithSavedFile(*app, window, path, "lines.numbera"), "");
-    EXPECT_EQ(home().previewText(path), "5 = 5\n\u26A0 * 3\n7 = 7\n2 = 2\n");
+    EXPECT_EQ(home().previewText(path), "5 = 5\n2 * 3 = 6\n7 = 7\n2 = 2\n");
 
     input().key("ctrl+z");
     waitFor(0.5);
@@ -74,8 +74,78 @@ TEST_F(DragAndDrop, ALineOthersReferToMovedAwayIsOneStepToUndo) {
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
+// How a drop ends: a word dragged into another line, a reference token dragged alone to the end
+// of another (still reading its line, the last), and the word's drop undone. The user then goes to
+// the end of the text and types: the key lands there, and the caret drawn is there too, blinking;
+// no mark of the drop is left in its place.
+struct CaretCase {
+    const char* name;
+    bool token;  // the second line is a reference, dragged; else the word "10"
+    bool undo;   // the drop is undone before the user goes on
+    const char* expected;
+};
+
+class DropCaret : public DragAndDrop, public ::testing::WithParamInterface<CaretCase> {};
+
+TEST_P(DropCaret, TheCaretDrawnIsWhereTheNextKeyGoes) {
+    const CaretCase& c = GetParam();
+    const std::string name = std::string("caret-") + c.name + ".numbera";
+    const std::string path = home().writeDocument(name, {"3 + 5", c.token ? "line3" : "10", "7"});
+    auto app = launch({{path}});
+    const WindowInfo window = placedWindow(*app, name, {120, 100, 760, 480});
+    const std::vector<int> row = lineRows(window, 3);
+    // Between "+ " and "5": just left of the last run of ink on the first row.
+    const QImage first = x().capture({textLeft(window), row[0] - 6, 300, 12});
+    int five = -1;
+    for (int px = first.width() - 1; px >= 0 && five < 0; --px)
+        for (int y = 0; y < first.height() && five < 0; ++y)
+            if (qGray(first.pixel(px, y)) < 200) five = px;
+    while (five > 0) {
+        bool ink = false;
+        for (int y = 0; y < first.height(); ++y) ink = ink || qGray(first.pixel(five - 1, y)) < 200;
+        if (!ink) break;
+        --five;
+    }
+    ASSERT_GT(five, 0) << screenshot("caret-no-five", &window);
+    const Point between{textLeft(window) + five - 2, row[0]};
+    if (c.token) {
+        // To the first line's end, where it takes an operator.
+        dragAtAHandsPace(tokenOnRow(x(), window, row[1]),
+                         {textEndOnRow(x(), window, row[0]) + 40, row[0]});
+    } else {
+        const Point word = firstWordOnRow(x(), window, row[1]);
+        input().doubleClick(word);
+        waitFor(0.4);
+        dragAtAHandsPace(word, between);
+    }
+    screenshot(std::string("drop-caret-dropped-") + c.name, &window);
+    if (c.undo) {
+        input().key("ctrl+z");
+        waitFor(0.5);
+    }
+    input().key("ctrl+End");
+    input().type("9");
+    waitFor(0.6);
+    const std::optional<Point> caret = blinkingCaret(x(), window);
+    const std::string picture = screenshot(std::string("drop-caret-typed-") + c.name, &window);
+    ASSERT_TRUE(caret) << "no caret blinks in the text (" << picture << ")";
+    EXPECT_NEAR(caret->y, row[2], 8) << "the caret blinks on another line (" << picture << ")";
+    EXPECT_NEAR(caret->x, textEndOnRow(x(), window, row[2]), 4)
+        << "the caret blinks elsewhere than after the 9 (" << picture << ")";
+    EXPECT_EQ(savedWithCtrlS(*app, path, name), c.expected) << app->describe();
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, DropCaret,
+    ::testing::Values(CaretCase{"Word", false, false, "3 + 105 = 108\n\n79 = 79\n"},
+                      CaretCase{"LoneToken", true, false, "3 + 5+79 = 87\n\n79 = 79\n"},
+                      CaretCase{"UndoneDrop", false, true, "3 + 5 = 8\n10 = 10\n79 = 79\n"}),
+    CaseName());
+
 // A word dragged from one document's window into another's: it leaves the first and joins the
-// second, and each window shows what its file holds.
+// second, each names the step to undo as the move, and each window shows what its file holds.
 TEST_F(DragAndDrop, AWordMovedBetweenDocumentsLeavesOneAndJoinsTheOther) {
     const std::string first = home().writeDocument("first.numbera", {"40", "1"});
     const std::string second = home().writeDocument("second.numbera", {"2 * "});
@@ -89,6 +159,23 @@ TEST_F(DragAndDrop, AWordMovedBetweenDocumentsLeavesOneAndJoinsTheOther) {
     waitFor(0.4);
     dragAtAHandsPace(word, {textEndOnRow(x(), target, to[0]) + 40, to[0]});
     screenshot("drag-drop-between-documents");
+
+    // Each document's Edit ▸ Undo names the move: the source's as the target's ("Undo Drop"),
+    // beside a bare "Redo".
+    const auto undoTitles = [&](const WindowInfo& window, const std::string& name) {
+        if (!activate(*app, window.id)) return std::vector<std::string>{};
+        const auto edit = openMenuFromBar("Edit", 2, app->pid());
+        if (!edit) return std::vector<std::string>{};
+        saveScreenshot(edit->picture, "drag-drop-between-documents-undo-" + name);
+        std::vector<std::string> titles = edit->titles();
+        closeMenus(x(), input(), *app);
+        titles.resize(std::min<size_t>(titles.size(), 2));
+        return titles;
+    };
+    EXPECT_EQ(undoTitles(target, "target"), (std::vector<std::string>{"Undo Drop", "Redo"}))
+        << "the target's Undo names no step";
+    EXPECT_EQ(undoTitles(source, "source"), (std::vector<std::string>{"Undo Drop", "Redo"}))
+        << "the source's Undo is not named as the move";
 
     ASSERT_TRUE(activate(*app, target.id));
     EXPECT_EQ(disagreementWithSavedFile(*app, target, second, "second.numbera"), "");

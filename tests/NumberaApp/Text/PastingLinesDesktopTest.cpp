@@ -90,10 +90,11 @@ TEST_F(PastingLines, LinesPastedAfterASelectionInTheLineNumberColumn) {
     screenshot("pasting-lines-pasted", &window);
     ASSERT_TRUE(app->running()) << app->describe();
     EXPECT_TRUE(app->answersPing(5)) << app->describe();
-    // The copied line holds no text of its own: the lines are as they were, the references
-    // still reading the first two.
+    // The copied line holds no text of its own, only its line break: pasted where the
+    // selection started, it puts an empty line there, and the references still read the
+    // first two lines.
     EXPECT_EQ(savedWithCtrlS(*app, path, "lines.numbera"),
-              "\n1 = 1\n2 = 2\n3 = 3\n4 = 4\n5 = 5\n6 = 6\n7 = 7\n1 + 2 = 3\n9 = 9\n10 = 10\n"
+              "\n1 = 1\n2 = 2\n\n3 = 3\n4 = 4\n5 = 5\n6 = 6\n7 = 7\n1 + 2 = 3\n9 = 9\n10 = 10\n"
               "11 = 11\n")
         << app->describe();
     input().key("ctrl+q");

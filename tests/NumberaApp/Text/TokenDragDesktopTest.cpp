@@ -20,29 +20,8 @@ class TokenDrag : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // A point inside the first token drawn on the row: in the first run of its capsule's fill,
-    // plain or highlighted (under the mouse or selected), wider than a stroke. The first word
-    // of the row when no capsule shows.
     Point tokenOnRow(const WindowInfo& window, int row) {
-        const Rect area = textAreaOf(x(), window);
-        const QImage image = x().capture({area.x, row, area.width, 1});
-        const auto fill = [&](int px) {
-            if (px >= image.width()) return false;
-            const QRgb pixel = image.pixel(px, 0);
-            const auto near = [pixel](int r, int g, int b) {
-                return std::abs(qRed(pixel) - r) <= 12 && std::abs(qGreen(pixel) - g) <= 12 &&
-                       std::abs(qBlue(pixel) - b) <= 12;
-            };
-            return near(214, 225, 246) || near(99, 140, 233);
-        };
-        for (int px = 0; px < image.width(); ++px) {
-            if (!fill(px)) continue;
-            int end = px;
-            while (fill(end)) ++end;
-            if (end - px >= 4) return {area.x + (px + end) / 2, row};
-            px = end;
-        }
-        return firstWordOnRow(x(), window, row);
+        return Desktop::tokenOnRow(x(), window, row);
     }
 
     bool titled(App& app, const std::string& title) {

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 
 #include "AppTestFixture.h"
 #include "DocumentWindowSupport.h"
@@ -197,9 +198,13 @@ TEST_F(Tokens, CopyGivesTheAnswerAsTextAndTheReferenceInThePrivateType) {
     key(window, Qt::Key_C, Qt::ControlModifier);
     const QMimeData* copied = QApplication::clipboard()->mimeData();
     ASSERT_NE(copied, nullptr);
-    // Copied answers write their exponent in plain text.
+    // As plain text the reference is its line's value in full, which computes the same
+    // elsewhere; as styled text it reads as the token shows it, the exponent written out.
     EXPECT_EQ(answerTexts(window->document()).value(0), QString::fromUtf16(u"1.1\u00D71012"));
-    EXPECT_EQ(copied->text(), QString::fromUtf16(u"1.1\u00D710^12"));
+    EXPECT_EQ(copied->text(), QStringLiteral("1099511627776"));
+    QTextDocument styled;
+    styled.setHtml(copied->html());
+    EXPECT_EQ(styled.toPlainText(), QString::fromUtf16(u"1.1\u00D710^12"));
     std::string error;
     auto list = NCPropertyListValue::readFromData(
         copied->data("NBTextAttachmentPboardType").toStdString(), &error);
@@ -216,6 +221,29 @@ TEST_F(Tokens, CopyGivesTheAnswerAsTextAndTheReferenceInThePrivateType) {
     EXPECT_EQ(blockTexts(*window->textView()), lineTexts(window->document()));
 }
 
+// A line holding a reference alone, copied whole with its line break and pasted after a number:
+// the reference takes the operator it takes when copied without the break, and the break
+// comes after it; never a product with the number.
+TEST_F(Tokens, AWholeLineOfOneReferencePastedAfterANumberTakesTheOperator) {
+    NBDocumentWindow* window = newWindow();
+    type(window, "7");
+    key(window, Qt::Key_Return);
+    window->document().textViewController().insertLineReference(2, 1, 0, false);
+    key(window, Qt::Key_Return);
+    type(window, "9");
+    pumpEventsFor(10);
+    QTextDocument* text = window->textView()->document();
+    window->textView()->setSelectedRange(
+        {static_cast<uint64_t>(text->findBlockByNumber(1).position()),
+         static_cast<uint64_t>(text->findBlockByNumber(1).length())});
+    key(window, Qt::Key_C, Qt::ControlModifier);
+    window->textView()->moveCursor(QTextCursor::End);
+    key(window, Qt::Key_V, Qt::ControlModifier);
+    pumpEventsFor(10);
+    EXPECT_EQ(answerTexts(window->document()), QStringList({"7", "7", "16", ""}));
+    EXPECT_EQ(blockTexts(*window->textView()), lineTexts(window->document()));
+}
+
 TEST_F(Tokens, TheMenuChangesTheTypeAndUntokenizeWritesTheAnswer) {
     NBDocumentWindow* window = newWindow();
     type(window, "7");
@@ -226,8 +254,12 @@ TEST_F(Tokens, TheMenuChangesTheTypeAndUntokenizeWritesTheAnswer) {
     const int position = tokenPosition(window, 1, 0);
     QObject owner;
     QList<QAction*> items = controller.contextualMenuItemsForTextAttachment(position, &owner);
+    // Each item has its letter; without the marks the titles read as the menu shows them.
     QStringList titles;
-    for (QAction* item : items) titles << item->text();
+    for (QAction* item : items) {
+        EXPECT_TRUE(item->text().contains(u'&')) << item->text().toStdString();
+        titles << item->text().remove(u'&');
+    }
     EXPECT_EQ(titles, QStringList({"Edit...", "Reference by Offset", "Untokenize"}));
     items[1]->trigger();
     pumpEventsFor(10);

@@ -164,6 +164,42 @@ TEST_F(TypingAids, BackspaceBetweenEmptyBracketsTakesBoth) {
     EXPECT_EQ(blockTexts(*window->textView()), lineTexts(window->document()));
 }
 
+// Return typed inside a pair the aids completed ends that line with the pair closed: what is
+// typed on the next line is outside the quotation or the brackets, for every pair the aids put
+// in, nested ones too. A closing character the user typed (or moved away from) is text of the
+// line like any other and goes along with the break.
+struct ReturnInPairCase {
+    const char* typed;
+    const char* before;  // keys: the typed text, then Return, then "12+8"
+    QStringList lines;
+};
+
+TEST_F(TypingAids, ReturnInsideACompletedPairEndsTheLineWithItsClosingMark) {
+    settings().setObject("NBAddSpacesAroundOperators", false);
+    const ReturnInPairCase cases[] = {
+        {"\"Groceries", "", {"\"Groceries\"", "12+8"}},
+        {"(4", "", {"(4)", "12+8"}},
+        {"2*(3*(4", "", {"2*(3*(4))", "12+8"}},
+        {"(\"a", "", {"(\"a\")", "12+8"}},
+        // The caret moved off the closer: the break goes where the caret is.
+        {"(45", "left", {"(4", "12+85)"}},
+        // The user typed the closer over the completed one: nothing is left to step over.
+        {"(4)", "", {"(4)", "12+8"}},
+    };
+    NBDocumentWindow* window = newWindow();
+    for (const ReturnInPairCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->textView()->selectAll();
+        key(window, Qt::Key_Delete);
+        type(window, c.typed);
+        if (QString::fromLatin1(c.before) == QLatin1String("left")) key(window, Qt::Key_Left);
+        key(window, Qt::Key_Return);
+        type(window, "12+8");
+        EXPECT_EQ(blockTexts(*window->textView()), c.lines);
+        EXPECT_EQ(lineTexts(window->document()), c.lines);
+    }
+}
+
 TEST_F(TypingAids, MovingRightOverAClosingBracketFlashesItsPartner) {
     settings().setObject("NBAddClosingBracket", false);
     NBDocumentWindow* window = newWindow();

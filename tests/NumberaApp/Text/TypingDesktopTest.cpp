@@ -157,6 +157,23 @@ TEST_F(Typing, AClosingBracketTheAidInsertedIsTypedOver) {
     EXPECT_EQ(saved, "1 = 1\n(2+3)*4 = 20\n((1+1)) = 2\n\"note\" 2 = 2\n");
 }
 
+// Return typed inside a quotation or brackets that the aids closed ends the line with the pair
+// closed: what is typed on the next line is a calculation of its own, not more of the comment
+// or of the bracket.
+TEST_F(Typing, ReturnInsideACompletedPairEndsTheLineWithIt) {
+    home().setSetting("NBAddClosingBracket", "true");
+    home().setSetting("NBAddClosingQuotationMarks", "true");
+    const std::string saved = typedDocument(
+        {""},
+        [&] {
+            input().type("\"Groceries\n12+8\n(4\n2*(3*(5\n6");
+            waitFor(0.3);
+        },
+        "typing-return-inside-completed-pairs");
+    EXPECT_EQ(stored(), "&quot;Groceries&quot;\n12+8\n(4)\n2*(3*(5))\n6\n");
+    EXPECT_EQ(saved, "\"Groceries\"\n12+8 = 20\n(4) = 4\n2*(3*(5)) = 30\n6 = 6\n");
+}
+
 // The text's own menu, chosen from with the keyboard: its Undo goes through the document, so
 // that what shows, the answers and the saved file stay one; its Copy Expression & Result puts
 // the line and its answer on the clipboard.

@@ -187,13 +187,13 @@ TEST(AnswerColumnRedraw, RefusesRowsPastTheCountAndReportsThePaletteMarker) {
         EXPECT_TRUE(log.messages().empty());
         EXPECT_FALSE(answerColumnCanRedrawRow(kAnswerColumnNoLineIndex, 3));
         EXPECT_EQ(log.messages(),
-                  std::vector<std::string>{"Warning: Redrawing the answer column cell at the "
-                                           "invalid cell index 999999999"});
+                  std::vector<std::string>{"[fault] Warning: Redrawing the answer column cell at "
+                                           "the invalid cell index 999999999"});
     }
     CapturedDiagnostics log;
     EXPECT_TRUE(answerColumnCanRedrawRowOfSet(2, 3));
     EXPECT_FALSE(answerColumnCanRedrawRowOfSet(3, 3));
-    EXPECT_EQ(log.messages(), std::vector<std::string>{"Warning. Answers Column Being told to "
-                                                       "redraw cell at index 3 which is out of "
-                                                       "bounds"});
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"[fault] Warning. Answers Column Being "
+                                                       "told to redraw cell at index 3 which is "
+                                                       "out of bounds"});
 }

@@ -369,4 +369,45 @@ TEST(VariablesManager, LocaleChangeIsAnnounced) {
     EXPECT_EQ(f.manager->locale(), (NCSimpleLocale{u',', u'.'}));
 }
 
+// Every way a variable comes to the manager (added, loaded, there before the locale changed)
+// shows its value in the user's characters, and the file keeps the locale-free value.
+TEST(VariablesManager, ValuesReadInTheUsersCharactersAndAreStoredWithoutThem) {
+    const NCSimpleLocale comma{u',', u'.'};
+    TemporaryFolder folder;
+    ManagerFixture f;
+    ASSERT_TRUE(
+        f.manager->addVariable(NCVariable::variableWithName(u"before", u"2.5", 0, nullptr)));
+    f.manager->setLocale(comma);
+    ASSERT_TRUE(f.manager->addVariable(NCVariable::variableWithName(u"after", u"1.0", 0, nullptr)));
+    f.manager->addVariableNamed(u"named");
+    const std::string path = folder.file("Variables.plist");
+    ASSERT_TRUE(f.manager->saveToPath(path, kVersionInfo));
+    const std::string text = folder.read("Variables.plist");
+    EXPECT_NE(text.find("<string>2.5</string>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("2,5"), std::string::npos) << text;
+
+    ManagerFixture g;
+    g.manager->setLocale(comma);
+    ASSERT_TRUE(g.manager->loadFromPath(path));
+    struct Row {
+        NKVariablesManager& manager;
+        std::u16string name, shown, stored;
+    };
+    const Row rows[] = {{*f.manager, u"before", u"2,5", u"2.5"},
+                        {*f.manager, u"after", u"1,0", u"1.0"},
+                        {*f.manager, u"named", u"1,0", u"1.0"},
+                        {*g.manager, u"before", u"2,5", u"2.5"},
+                        {*g.manager, u"named", u"1,0", u"1.0"}};
+    for (const Row& row : rows) {
+        const auto variable = row.manager.variableNamed(row.name);
+        ASSERT_TRUE(variable) << NKUTF8(row.name);
+        EXPECT_EQ(variable->displayValue(), row.shown) << NKUTF8(row.name);
+        EXPECT_EQ(variable->delocalizedValue(), row.stored) << NKUTF8(row.name);
+    }
+    // Back to the point: the same values, read with it.
+    g.manager->setLocale(kNCSimpleLocalDefault);
+    EXPECT_EQ(g.manager->variableNamed(u"before")->displayValue(), u"2.5");
+    EXPECT_EQ(g.manager->variableNamed(u"before")->delocalizedValue(), u"2.5");
+}
+
 }  // namespace

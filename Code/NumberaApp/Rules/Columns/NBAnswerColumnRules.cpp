@@ -94,14 +94,14 @@ NSRect answerColumnCellDrawingRect(NSRect bounds, double textHeight, bool infoBu
 
 bool answerColumnCanRedrawRow(uint64_t row, uint64_t rowCount) {
     if (row == kAnswerColumnNoLineIndex)
-        Diagnostics::error(
+        Diagnostics::fault(
             "Warning: Redrawing the answer column cell at the invalid cell index 999999999");
     return row < rowCount;
 }
 
 bool answerColumnCanRedrawRowOfSet(uint64_t row, uint64_t rowCount) {
     if (row < rowCount) return true;
-    Diagnostics::errorf(
+    Diagnostics::faultf(
         "Warning. Answers Column Being told to redraw cell at index %llu which is out of bounds",
         static_cast<unsigned long long>(row));
     return false;

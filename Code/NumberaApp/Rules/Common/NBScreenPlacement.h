@@ -3,6 +3,8 @@
 #ifndef NUMBERA_APP_RULES_NB_SCREEN_PLACEMENT_H
 #define NUMBERA_APP_RULES_NB_SCREEN_PLACEMENT_H
 
+#include <vector>
+
 struct NBScreenRect {
     int x = 0;
     int y = 0;
@@ -28,5 +30,14 @@ struct NBPopupPlacement {
 };
 NBPopupPlacement popupPlacementBesideAnchor(int anchorX, int anchorY, int width, int height,
                                             int pointerFromTop, const NBScreenRect& area);
+
+// Where a new window goes, frames given: with an active window to start from, one step down
+// and right of it; a cascade that would leave the area starts again at the area's top or left
+// edge. A place whose top-left corner is that of another window (`others`) is passed over for
+// the next step, so that no window lies exactly over another while places are left. Without a
+// window to start from, the window is centred on the area. The answer lies inside the area.
+NBScreenRect cascadedFrame(const NBScreenRect* from, int width, int height,
+                           const std::vector<NBScreenRect>& others, const NBScreenRect& area,
+                           int step);
 
 #endif

@@ -1,0 +1,187 @@
+// The window state: what the next launch brings back of the windows open now. It is taken at
+// quit, and kept while the application runs, a moment after the windows change, so that a
+// session that ends without quitting (a crash, a kill) comes back as the user left it too.
+#include <QFileInfo>
+#include <QTimer>
+
+#include "Diagnostics.h"
+#include "NBAppController.h"
+#include "NBBackgroundWrites.h"
+#include "NBDocumentController.h"
+#include "NBDocumentDrafts.h"
+#include "NBDocumentManager.h"
+#include "NBDocumentWindow.h"
+#include "NBFileWriting.h"
+#include "NBGlobalActionController.h"
+#include "NBNumeralsWindowController.h"
+#include "NBOnScreenPlacement.h"
+#include "NBWindowRestoration.h"
+
+namespace {
+
+// What the window showed, as its document's view keys (the texts of the file's information
+// are the file's, not the window's).
+NSKeyedArchive viewInfoOf(const NBDocumentController& document) {
+    NSKeyedArchive view;
+    for (const auto& [key, value] : document.documentInfoDictionary(true))
+        if (!std::holds_alternative<std::u16string>(value)) view.setValue(value, key);
+    return view;
+}
+
+std::optional<double> numberIn(const NSKeyedArchive& archive, const char* key) {
+    const auto found = archive.values().find(key);
+    if (found == archive.values().end()) return std::nullopt;
+    return std::visit(
+        [](const auto& value) -> std::optional<double> {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::u16string>)
+                return std::nullopt;
+            else
+                return static_cast<double>(value);
+        },
+        found->second);
+}
+
+}  // namespace
+
+void NBAppController::restoreWindows() {
+    if (!m_dataFolder) return;
+    QStringList drafts = NBDocumentDrafts::drafts(dataFolder());
+    std::vector<NBWindowRestoration::OtherWindow> others;
+    const std::vector<NBWindowRestoration::Entry> entries =
+        NBWindowRestoration::read(dataFolder(), &others);
+    // Behind the documents, which the user comes back to.
+    for (const NBWindowRestoration::OtherWindow& other : others)
+        if (other.name == QLatin1String(NBWindowRestoration::kNumbersWindow))
+            if (NBNumeralsWindowController* numbers = m_globalActions->numeralsWindowController()) {
+                numbers->restoreGeometry(other.geometry);
+                numbers->showNumeralsWindow();
+            }
+    for (const NBWindowRestoration::Entry& entry : entries) {
+        NBDocumentWindow* window = nullptr;
+        if (!entry.draftPath.isEmpty()) {
+            drafts.removeAll(QFileInfo(entry.draftPath).absoluteFilePath());
+            window = m_documents->openDraft(entry.draftPath);
+        }
+        if (!window && !entry.filePath.isEmpty())
+            window = m_documents->openDocument(entry.filePath);
+        if (!window) continue;
+        window->document().restoreLineStates(entry.lineStates);
+        // What the window showed, before its geometry: an area shown or hidden changes the
+        // window's height, which the geometry then gives back as it was.
+        window->document().restoreViewInfo(
+            [&entry](const char* key) { return numberIn(entry.viewInfo, key); });
+        if (!entry.geometry.isEmpty()) {
+            NBKeepPlaceGiven(window);
+            window->restoreGeometry(entry.geometry);
+        }
+        if (entry.answerPaletteVisible) window->document().restoreAnswerPalette();
+    }
+    // Drafts nobody restored were left by a session that ended before its window state was
+    // kept: their work is offered back as it was.
+    for (const QString& draft : drafts) m_documents->openDraft(draft);
+}
+
+std::vector<NBAppController::RestorableWindow> NBAppController::restorableWindows() const {
+    std::vector<RestorableWindow> windows;
+    for (NBDocumentWindow* window : m_documents->documents())
+        windows.push_back({window,
+                           {window->filePath(),
+                            window->saveGeometry(),
+                            window->document().draftPath(),
+                            {},
+                            window->document().answerPaletteIsVisible(),
+                            window->document().encodeRestorableLineStateRuns(),
+                            viewInfoOf(window->document())}});
+    return windows;
+}
+
+std::vector<NBWindowRestoration::OtherWindow> NBAppController::otherRestorableWindows() const {
+    std::vector<NBWindowRestoration::OtherWindow> windows;
+    NBNumeralsWindowController* numbers =
+        m_globalActions ? m_globalActions->loadedNumeralsWindow() : nullptr;
+    if (numbers && numbers->isVisible())
+        windows.push_back({NBWindowRestoration::kNumbersWindow, numbers->saveGeometry()});
+    return windows;
+}
+
+void NBAppController::documentWillClose(NBDocumentWindow* window) {
+    if (!m_quitWindows) return;
+    // Its document has decided: saved under a name, kept as a draft, or neither.
+    for (RestorableWindow& restorable : *m_quitWindows) {
+        if (restorable.window != window) continue;
+        restorable.entry.filePath = window->filePath();
+        restorable.entry.draftPath = window->document().draftPath();
+        restorable.closed = true;
+    }
+}
+
+void NBAppController::saveWindowStateAtQuit() {
+    if (!m_dataFolder) return;
+    if (m_windowStateTimer) m_windowStateTimer->stop();
+    // A state kept during the session and still being written lands before this one.
+    NBBackgroundWrites::waitForWritingThread();
+    // A quit in progress kept what its windows were before any closed; otherwise the windows
+    // are all still open.
+    std::vector<RestorableWindow> windows =
+        m_quitWindows ? std::move(*m_quitWindows) : restorableWindows();
+    m_quitWindows.reset();
+    std::vector<NBWindowRestoration::Entry> entries;
+    for (RestorableWindow& restorable : windows) {
+        if (!restorable.closed && restorable.window) {
+            NBDocumentController& document = restorable.window->document();
+            document.writeDraftIfNeeded();
+            restorable.entry.filePath = restorable.window->filePath();
+            restorable.entry.draftPath = document.draftPath();
+        }
+        if (!restorable.entry.filePath.isEmpty() || !restorable.entry.draftPath.isEmpty())
+            entries.push_back(std::move(restorable.entry));
+    }
+    const QString folder = dataFolder();
+    NBBackgroundWrites::run(
+        QStringLiteral("windowState"), tr("the window state"),
+        NBWindowRestoration::stateFilePath(folder),
+        [folder, entries, others = otherRestorableWindows()]() -> std::optional<QString> {
+            QString failure;
+            if (NBWindowRestoration::save(folder, entries, &failure, others)) return std::nullopt;
+            return failure;
+        });
+}
+
+void NBAppController::windowStateMayHaveChanged() {
+    if (!m_dataFolder || m_isLaunching || isTerminating()) return;
+    if (!m_windowStateTimer) {
+        m_windowStateTimer = new QTimer(this);
+        m_windowStateTimer->setSingleShot(true);
+        m_windowStateTimer->setInterval(kWindowStateDelayMilliseconds);
+        connect(m_windowStateTimer, &QTimer::timeout, this,
+                &NBAppController::keepWindowStateDuringSession);
+    }
+    m_windowStateTimer->start();
+}
+
+void NBAppController::keepWindowStateDuringSession() {
+    if (!m_dataFolder || isTerminating()) return;
+    std::vector<NBWindowRestoration::Entry> entries;
+    for (RestorableWindow& restorable : restorableWindows())
+        if (!restorable.entry.filePath.isEmpty() || !restorable.entry.draftPath.isEmpty())
+            entries.push_back(std::move(restorable.entry));
+    const QByteArray text = NBWindowRestoration::stateFileText(entries, otherRestorableWindows());
+    if (text == m_keptWindowState) return;
+    m_keptWindowState = text;
+    const QString path = NBWindowRestoration::stateFilePath(dataFolder());
+    // Quitting writes it for good and tells of a failure: here a failure is only logged.
+    NBBackgroundWrites::runOnWritingThread(
+        this,
+        [path, text]() -> std::optional<QString> {
+            QString reason;
+            if (NBWriteFile(path, text, &reason)) return std::nullopt;
+            return reason;
+        },
+        [this](const std::optional<QString>& failure) {
+            if (!failure) return;
+            m_keptWindowState.clear();
+            Diagnostics::error("Warning: the window state could not be kept: " +
+                               failure->toStdString());
+        });
+}
