@@ -3,11 +3,14 @@
 // places the X server shows them, a field's text as typed through the X server, a menu bar's
 // menus with their items' titles and states, showing while open; and the program's keys and
 // clicks still arrive in the order they were made.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -16,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <chrono>
 
 #include "AccessibilityTree.h"
 #include "DesktopServer.h"
@@ -106,6 +110,44 @@ class AccessibilityTreeOfOwnWindows : public ::testing::Test {
     QLineEdit* m_field = nullptr;
     QListWidget* m_list = nullptr;
 };
+
+// An element whose program takes every question and never answers.
+class SilentElement : public QDBusVirtualObject {
+  public:
+    bool handleMessage(const QDBusMessage&, const QDBusConnection&) override { return true; }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+Accessible s_silent;
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A program that never answers fails the case with what was asked of it, after the question's
+// wait; it does not hold the case for ever, and each further question to it is given a moment
+// only.
+TEST_F(AccessibilityTreeOfOwnWindows, AProgramThatNeverAnswersFailsTheCaseInsteadOfHanging) {
+    // The test program's own connection to the accessibility bus, as its toolkit names it.
+    QDBusConnection own(QStringLiteral("a11y"));
+    ASSERT_TRUE(own.isConnected());
+    ASSERT_EQ(own.baseService().toStdString(), window().bus());
+    SilentElement silent;
+    ASSERT_TRUE(own.registerVirtualObject(QStringLiteral("/silent"), &silent));
+    s_silent = Accessible(&tree(), window().bus(), "/silent");
+
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(s_silent.name(), ""), "never answered");
+    EXPECT_LT(secondsSince(asked), 30);
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_EQ(s_silent.role(), ATSPI_ROLE_INVALID);
+    EXPECT_LT(secondsSince(again), 5);
+
+    own.unregisterObject(QStringLiteral("/silent"));
+    s_silent = {};
+    // The program answers again, and is listened to as before.
+    EXPECT_EQ(window().role(), ATSPI_ROLE_FRAME);
+}
 
 TEST_F(AccessibilityTreeOfOwnWindows, WidgetsAreFoundByNameWhereTheyShow) {
     const Accessible frame = window();
