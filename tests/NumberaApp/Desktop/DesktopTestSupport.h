@@ -546,11 +546,35 @@ class NumberaDesktopTest : public ::testing::Test {
         }
         return std::nullopt;
     }
-    // The "+" of the Numbers window's bottom bar, just right of the category list.
+    // The "+" of the Numbers window's bottom bar, where it shows.
     std::optional<Desktop::Point> numbersAddButton(const Desktop::WindowInfo& numbers) {
-        const auto listRight = categoryListRight(numbers);
-        if (!listRight) return std::nullopt;
-        return numbers.client.at(*listRight + 18, numbers.client.height - 16);
+        const Desktop::Accessible add = shownElement(numbers, ATSPI_ROLE_PUSH_BUTTON, "+");
+        if (!add) return std::nullopt;
+        return add.extents().center();
+    }
+    // The titles of the rows the Numbers window's table shows (its Name column, top to bottom),
+    // once `settled` holds of them; as they are after a while when it never does.
+    std::vector<std::string> numbersRows(
+        const Desktop::WindowInfo& numbers,
+        const std::function<bool(const std::vector<std::string>&)>& settled) {
+        std::vector<std::string> rows;
+        Desktop::waitUntil([&] {
+            rows.clear();
+            const Desktop::Accessible table = shownElement(numbers, ATSPI_ROLE_TABLE, "", 2);
+            int nameColumn = -1, column = 0;
+            for (const Desktop::Accessible& cell : table.children()) {
+                const AtspiRole role = cell.role();
+                if (role == ATSPI_ROLE_TABLE_COLUMN_HEADER && cell.name() == "Name")
+                    nameColumn = column;
+                if (role == ATSPI_ROLE_TABLE_COLUMN_HEADER || role == ATSPI_ROLE_TABLE_CELL)
+                    ++column;
+                if (role == ATSPI_ROLE_TABLE_ROW_HEADER) column = 0;
+                if (role == ATSPI_ROLE_TABLE_CELL && column - 1 == nameColumn)
+                    rows.push_back(cell.name());
+            }
+            return nameColumn >= 0 && settled(rows);
+        });
+        return rows;
     }
     // Where a document's text begins: the first row of coloured glyphs below the menu bar
     // (it moves down by the toolbar's height); -1 for none.
@@ -567,6 +591,28 @@ class NumberaDesktopTest : public ::testing::Test {
             if (ink >= 3) return y;
         }
         return -1;
+    }
+
+    // The element of the role (and the name, unless empty) that shows in the window, once it
+    // does; null when none showed within the time.
+    Desktop::Accessible shownElement(const Desktop::WindowInfo& window, AtspiRole role,
+                                     const std::string& name, double seconds = 10) {
+        const Desktop::Accessible frame = accessibleWindow(window);
+        Desktop::Accessible found;
+        // What does not show hides what it holds: its parts are not looked through.
+        const std::function<bool(const Desktop::Accessible&)> search =
+            [&](const Desktop::Accessible& e) {
+                if (!e.states().has(ATSPI_STATE_SHOWING) || e.extents().isEmpty()) return false;
+                if (e.role() == role && (name.empty() || e.name() == name)) {
+                    found = e;
+                    return true;
+                }
+                for (const Desktop::Accessible& child : e.children())
+                    if (search(child)) return true;
+                return false;
+            };
+        Desktop::waitUntil([&] { return search(frame); }, seconds);
+        return found;
     }
 
     // The programs' accessibility trees on the tests' desktop.
