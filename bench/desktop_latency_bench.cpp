@@ -343,7 +343,11 @@ int main(int argc, char** argv) {
         }
     }
     if (programs.empty()) programs.push_back({});
-    Server& server = Server::shared();
+    // Keys as most users feel them: with no screen reader's bus, the toolkit tells no one of
+    // each change.
+    ServerOptions options;
+    options.accessibility = false;
+    Server& server = Server::shared(options);
     if (!server.ok()) {
         std::fprintf(stderr, "no desktop: %s\n", server.error().c_str());
         return 1;
