@@ -12,6 +12,10 @@
 
 namespace {
 
+constexpr NCLineReferenceType kStoredKinds =
+    NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute | NCLineReferenceTypeFixedRelative |
+    NCLineReferenceTypeNull;
+
 // The stored references of the kinds in the mask in the text, found by their reserved form
 // "(name(number))" alone, outside the ranges of the tokens already read.
 void addStoredReferencesOutside(NCLineReferenceType mask, const std::u16string& text,
@@ -86,6 +90,26 @@ NCExpressionTokenArray NKLineReferenceTokensOfTypeInString(NCLineReferenceType m
     // never opened): the references after that place are the line's all the same, shown as
     // tokens and moved with their lines.
     if (text.find(u"(___") != std::u16string::npos) addStoredReferencesOutside(mask, text, tokens);
+    return tokens;
+}
+
+NCExpressionTokenArray NKStoredLineReferenceTokensInString(NCLineReferenceType mask,
+                                                           const std::u16string& text) {
+    NCExpressionTokenArray tokens;
+    if (text.empty() || NCLineEvaluator::isOverlongText(text)) return tokens;
+    // Every reserved name standing in a whole stored form, as the application writes them: the
+    // forms are all the parse would find. A name anywhere else (a form cut short, written
+    // otherwise, another reserved name) is left to the parse.
+    addStoredReferencesOutside(kStoredKinds, text, tokens);
+    size_t covering = 0;
+    for (size_t at = text.find(u"___"); at != std::u16string::npos;
+         at = text.find(u"___", at + 1)) {
+        while (covering < tokens.size() && NSMaxRange(tokens[covering]->range()) <= at) ++covering;
+        if (covering == tokens.size() || tokens[covering]->range().location > at)
+            return NKLineReferenceTokensOfTypeInString(mask, text);
+    }
+    std::erase_if(tokens,
+                  [mask](const auto& token) { return !(token->lineReferenceType() & mask); });
     return tokens;
 }
 

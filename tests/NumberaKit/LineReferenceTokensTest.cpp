@@ -1,9 +1,12 @@
 // Finding the references a line's stored text holds, wherever in the text they stand.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "KitTestSupport.h"
 #include "NCExpression.h"
 #include "NKLineReferenceTokens.h"
+#include "TestRandom.h"
 
 namespace {
 
@@ -15,9 +18,10 @@ struct Found {
     bool operator==(const Found&) const = default;
 };
 
-std::vector<Found> found(NCLineReferenceType mask, const std::u16string& text) {
+std::vector<Found> found(NCLineReferenceType mask, const std::u16string& text, bool parsed = true) {
     std::vector<Found> all;
-    for (const auto& token : NKLineReferenceTokensOfTypeInString(mask, text))
+    for (const auto& token : parsed ? NKLineReferenceTokensOfTypeInString(mask, text)
+                                    : NKStoredLineReferenceTokensInString(mask, text))
         all.push_back({token->lineReferenceType(), token->lineReferenceNumber(),
                        token->range().location, token->range().length});
     return all;
@@ -58,4 +62,65 @@ TEST(LineReferenceTokens, StoredReferencesAfterWhereTheParseEndsAreFound) {
     EXPECT_EQ(found(NCLineReferenceTypeAbsolute, cut + rel + abs).size(), 1u);
     EXPECT_TRUE(found(kStored, u"1) + (___rel_line(-1)").empty());
     EXPECT_TRUE(found(kStored, u"1) + (___rel_line(x))").empty());
+}
+
+// Stored references read from the characters alone are those the parse finds, with the same
+// kinds, numbers and places: random texts of references whole, cut short, misspelt, nested,
+// quoted, in comments, headings and a page's markup, with numbers past the bound.
+TEST(LineReferenceTokens, StoredReferencesReadFromTheCharactersAreThoseTheParseFinds) {
+    startFoundation();
+    const uint32_t seed = test_random::seed(1214);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    const std::vector<std::u16string> pieces = {
+        NCExpression::relativeLineReferenceTokenWithOffset(-1),
+        NCExpression::relativeLineReferenceTokenWithOffset(3),
+        NCExpression::absoluteLineReferenceTokenWithIndex(0),
+        NCExpression::absoluteLineReferenceTokenWithIndex(12),
+        NCExpression::fixedRelativeLineReferenceTokenWithOffset(-2),
+        NCExpression::nullLineReferenceToken(),
+        u"(___rel_line(99999999999999999999))",
+        u"(___abs_line(-4))",
+        u"(___rel_line(+1))",
+        u"(___rel_line( -1))",
+        u"(___rel_line(-1)",
+        u"___rel_line(-1)",
+        u"(___rel_line(01))",
+        u"(___abs_line(x))",
+        u"(___rel_linex(1))",
+        u"(___abs_line_numbered(2))",
+        u"(___",
+        u"(",
+        u")",
+        u"1",
+        u"2.5",
+        u" + ",
+        u" * ",
+        u"x",
+        u"line2",
+        u" ",
+        u"// ",
+        u"@ ",
+        u"\"",
+        u"'",
+        u"#",
+        u"km",
+        u"=",
+        u"sum",
+        u"\t"};
+    std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 9);
+    std::uniform_int_distribution<int> maskBits(1, 15);
+    const NCLineReferenceType kinds[] = {NCLineReferenceTypeRelative, NCLineReferenceTypeAbsolute,
+                                         NCLineReferenceTypeFixedRelative, NCLineReferenceTypeNull};
+    for (int round = 0, rounds = test_random::rounds(3000); round < rounds; ++round) {
+        std::u16string text;
+        for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+        NCLineReferenceType mask = 0;
+        const int bits = maskBits(random);
+        for (int k = 0; k < 4; ++k)
+            if (bits & (1 << k)) mask |= kinds[k];
+        SCOPED_TRACE(NKUTF8(text) + " mask " + std::to_string(mask));
+        EXPECT_EQ(found(mask, text, false), found(mask, text));
+    }
 }

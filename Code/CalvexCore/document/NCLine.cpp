@@ -482,6 +482,10 @@ std::optional<NCIndexSet> NCLine::directAbsoluteLineReferenceIndexes() {
     return lineReferenceIndexes(NCLineReferenceTypeAbsolute | NCLineReferenceTypeByLineNumber);
 }
 
+std::optional<NCIndexSet> NCLine::directTypedLineReferenceIndexes() {
+    return lineReferenceIndexes(NCLineReferenceTypeByLineNumber);
+}
+
 std::optional<NCIndexSet> NCLine::directRelativeLineReferenceIndexes() {
     return lineReferenceIndexes(NCLineReferenceTypeRelative | NCLineReferenceTypeFixedRelative);
 }

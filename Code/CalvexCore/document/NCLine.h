@@ -153,6 +153,8 @@ class NCLine {
     // Line references. None when the line has no reference at all; an empty set when it has
     // only the other kind.
     std::optional<NCIndexSet> directAbsoluteLineReferenceIndexes();
+    // Of those, the references by a line number typed as a word ("line3").
+    std::optional<NCIndexSet> directTypedLineReferenceIndexes();
     // The signed offsets.
     std::optional<NCIndexSet> directRelativeLineReferenceIndexes();
     // Target indexes of both kinds; cached.
