@@ -119,6 +119,12 @@ NSIndexSet NCLineCollection::evaluateLinesAtIndexes(const NSIndexSet& indexes) {
     return evaluated;
 }
 
+NSIndexSet NCLineCollection::evaluateLinesAtIndexesInPass(const NSIndexSet& indexes) {
+    if (!m_evaluationBudget || !m_evaluationBudget->queue) return evaluateLinesAtIndexes(indexes);
+    m_passStart = m_evaluationBudget->queue->now();
+    return evaluateLinesAtIndexesWithinBudget(indexes);
+}
+
 NSIndexSet NCLineCollection::evaluateLinesAtIndexesWithinBudget(const NSIndexSet& indexes) {
     const NCEvaluationBudget budget = *m_evaluationBudget;
     if (!budget.queue) return evaluateLinesAtIndexes(indexes);

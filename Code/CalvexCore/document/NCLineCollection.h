@@ -180,6 +180,9 @@ class NCLineCollection {
     void unparseAllLines();
     // The given lines and their dependents, in dependency order; answers those evaluated.
     NSIndexSet evaluateLinesAtIndexes(const NSIndexSet& indexes);
+    // The same as a pass of its own: under a budget, the lines its time does not reach wait,
+    // showing their last answers, for the budget's queue; without one, all of them now.
+    NSIndexSet evaluateLinesAtIndexesInPass(const NSIndexSet& indexes);
     // The variable a declaring line declares; none for any other line.
     std::shared_ptr<NCLineCollectionVariable> declaredVariableOf(const NCLine& line) const;
     void evaluateLine(const std::shared_ptr<NCLine>& line);
