@@ -190,6 +190,8 @@ void NCLine::noteWhetherReferencesMayBeHeld() {
     // of a document being read, long after its tokens were made.
     std::shared_ptr<NCSimpleTokenizedExpression> plain = simpleTokenizedExpression();
     m_mayHoldLineReferences = !plain || mayHoldLineReferences(*plain);
+    // The records answer what classifying asks; a parse scans the text again when it comes.
+    if (plain) plain->releaseFoundationTokens();
 }
 
 void NCLine::setLocale(NCSimpleLocale locale) {
@@ -463,6 +465,25 @@ std::shared_ptr<NCParsedExpression> NCLine::parsedExpressionForReferences() {
     return parsedExpression();
 }
 
+// The line's parsed forms that hold no tokens now: tokens made while reading them go after.
+class NCLine::TokensHeld {
+  public:
+    explicit TokensHeld(const NCLine& line)
+        : m_parsed(line.parsedExpression()), m_evaluable(line.evaluableParsedExpression()) {
+        if (m_parsed && m_parsed->holdsTokens()) m_parsed.reset();
+        if (m_evaluable && m_evaluable->holdsTokens()) m_evaluable.reset();
+    }
+    ~TokensHeld() {
+        if (m_parsed) m_parsed->letTokensGo();
+        if (m_evaluable) m_evaluable->letTokensGo();
+    }
+    TokensHeld(const TokensHeld&) = delete;
+    TokensHeld& operator=(const TokensHeld&) = delete;
+
+  private:
+    std::shared_ptr<NCParsedExpression> m_parsed, m_evaluable;
+};
+
 std::optional<NCIndexSet> NCLine::lineReferenceIndexes(NCLineReferenceType mask) {
     // Asked several times per change pass; the plain tokens only change with the text.
     if (!m_mayHoldLineReferences) {
@@ -472,10 +493,75 @@ std::optional<NCIndexSet> NCLine::lineReferenceIndexes(NCLineReferenceType mask)
     if (!*m_mayHoldLineReferences) return std::nullopt;
     std::shared_ptr<NCParsedExpression> parsed = parsedExpressionForReferences();
     if (!parsed) return std::nullopt;
-    std::optional<std::vector<int64_t>> indexes;
-    NCExpressionParser::findLineReferencesInLine(*this, mask, &indexes, nullptr, false);
-    if (!indexes) return std::nullopt;
-    return NCIndexSet::indexSetWithIndexes(*indexes);
+    // Read once for every kind and kept: the tokens themselves may be let go.
+    std::shared_ptr<NCVariableList> variables = currentVariables();
+    if (!m_readLineReferences || !isCurrent(*m_readLineReferences, parsed, variables)) {
+        const TokensHeld held(*this);
+        auto read = std::make_unique<ReadFromTokens>();
+        read->parsed = parsed;
+        read->variables = variables;
+        read->variablesState = variables ? variables->stateIndicator() : 0;
+        read->read = true;
+        for (const auto& token : parsed->tokensOfType(NCExpressionTokenTypeLineReference)) {
+            read->anyLineReference = true;
+            const bool byLineNumber =
+                token->subType() == NCExpressionTokenSubTypeLineReferenceByLineNumber;
+            read->lineReferences.emplace_back(
+                token->lineReferenceType(), token->lineReferenceNumber() - (byLineNumber ? 1 : 0));
+        }
+        m_readLineReferences = std::move(read);
+    }
+    if (!m_readLineReferences->anyLineReference) return std::nullopt;
+    std::vector<int64_t> indexes;
+    for (const auto& [type, index] : m_readLineReferences->lineReferences)
+        if (type & mask) indexes.push_back(index);
+    return NCIndexSet::indexSetWithIndexes(indexes);
+}
+
+std::shared_ptr<NCVariableList> NCLine::currentVariables() const {
+    std::shared_ptr<NCEnvironment> environment = NCLineEvaluator::environmentForLine(*this);
+    return environment ? environment->variables() : nullptr;
+}
+
+bool NCLine::isCurrent(const ReadFromTokens& record,
+                       const std::shared_ptr<NCParsedExpression>& parsed,
+                       const std::shared_ptr<NCVariableList>& variables) const {
+    // A record keeps its parsed form's and list's memory from being reused by others.
+    return record.read && record.parsed.lock() == parsed && record.variables.lock() == variables &&
+           (!variables || variables->stateIndicator() == record.variablesState);
+}
+
+std::set<std::u16string> NCLine::variableReferences() {
+    std::shared_ptr<NCParsedExpression> parsed = evaluableParsedExpression();
+    if (!parsed) return {};
+    std::shared_ptr<NCVariableList> variables = currentVariables();
+    if (!m_readVariables || !isCurrent(*m_readVariables, parsed, variables)) {
+        const TokensHeld held(*this);
+        auto read = std::make_unique<ReadFromTokens>();
+        read->parsed = parsed;
+        read->variables = variables;
+        read->variablesState = variables ? variables->stateIndicator() : 0;
+        read->read = true;
+        for (const std::u16string& name :
+             NCParsedExpressionHelpers::findVariableReferencesInTokens(parsed->tokens()))
+            read->variableNames.push_back(name);
+        m_readVariables = std::move(read);
+    }
+    return {m_readVariables->variableNames.begin(), m_readVariables->variableNames.end()};
+}
+
+void NCLine::letTokensGo() {
+    if (!m_lineExpression) return;
+    if (const auto& plain = m_lineExpression->tokenizedExpression())
+        plain->releaseFoundationTokens();
+    if (const auto& value = m_lineExpression->tokenizedEvaluableExpression())
+        value->releaseFoundationTokens();
+    if (const auto& parsed = m_lineExpression->parsedExpression()) parsed->letTokensGo();
+    if (const auto& evaluable = m_lineExpression->evaluableParsedExpression())
+        evaluable->letTokensGo();
+    if (m_expression) m_expression->letTokensGo();
+    const std::shared_ptr<NCExpression>& value = m_lineExpression->evaluableExpression();
+    if (value && value != m_expression) value->letTokensGo();
 }
 
 std::optional<NCIndexSet> NCLine::directAbsoluteLineReferenceIndexes() {

@@ -615,6 +615,9 @@ void NCFile::readFromPath(const std::string& path) {
         }
         m_evalTestExpectedResults.push_back(result);
     }
+    // The file's records are all read: freed before the pass, which is when a document's
+    // memory peaks.
+    NBFFileReaderFree(reader);
     // Under a budget the pass that ends the batch leaves the answers it has no time for
     // pending; the collection's later edits are evaluated whole again, the pending lines first.
     if (m_evaluationBudget && count > m_linesEvaluatedWhole)
@@ -622,5 +625,4 @@ void NCFile::readFromPath(const std::string& path) {
     collection->endBatchUpdate();
     collection->setEvaluationBudget(std::nullopt);
     m_lineCollection = collection;
-    NBFFileReaderFree(reader);
 }
