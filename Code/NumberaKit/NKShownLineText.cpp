@@ -111,9 +111,9 @@ std::u16string storedReferencesWithinTheBound(std::u16string text) {
 
 std::u16string NKStoredTextAsLoaded(NCLine& line) {
     std::u16string stored(line.expressionText());
-    // Only a line the engine found references by number in can hold typed ones.
-    const std::optional<NCIndexSet> absolute = line.directAbsoluteLineReferenceIndexes();
-    if (absolute && absolute->count() > 0)
+    // Only a line the engine found references by line number in can hold typed ones.
+    const std::optional<NCIndexSet> typed = line.directLineNumberReferenceIndexes();
+    if (typed && typed->count() > 0)
         stored =
             NKStoredTextWithTypedReferencesTokenized(stored, static_cast<int64_t>(line.index()));
     return storedReferencesWithinTheBound(std::move(stored));

@@ -475,7 +475,7 @@ class NCLine::TokensHeld {
     }
     ~TokensHeld() {
         if (m_parsed) m_parsed->letTokensGo();
-        if (m_evaluable) m_evaluable->letTokensGo();
+        if (m_evaluable && m_evaluable != m_parsed) m_evaluable->letTokensGo();
     }
     TokensHeld(const TokensHeld&) = delete;
     TokensHeld& operator=(const TokensHeld&) = delete;
@@ -491,17 +491,40 @@ std::optional<NCIndexSet> NCLine::lineReferenceIndexes(NCLineReferenceType mask)
         m_mayHoldLineReferences = !plain || mayHoldLineReferences(*plain);
     }
     if (!*m_mayHoldLineReferences) return std::nullopt;
-    std::shared_ptr<NCParsedExpression> parsed = parsedExpressionForReferences();
-    if (!parsed) return std::nullopt;
-    // Read once for every kind and kept: the tokens themselves may be let go.
-    std::shared_ptr<NCVariableList> variables = currentVariables();
-    if (!m_readLineReferences || !isCurrent(*m_readLineReferences, parsed, variables)) {
-        const TokensHeld held(*this);
-        auto read = std::make_unique<ReadFromTokens>();
-        read->parsed = parsed;
-        read->variables = variables;
-        read->variablesState = variables ? variables->stateIndicator() : 0;
-        read->read = true;
+    if (!parsedExpressionForReferences()) return std::nullopt;
+    const ReadFromTokens& read = readFromTokens();
+    if (!read.anyLineReference) return std::nullopt;
+    std::vector<int64_t> indexes;
+    for (const auto& [type, index] : read.lineReferences)
+        if (type & mask) indexes.push_back(index);
+    return NCIndexSet::indexSetWithIndexes(indexes);
+}
+
+std::set<std::u16string> NCLine::variableReferences() {
+    if (!evaluableParsedExpression()) return {};
+    const ReadFromTokens& read = readFromTokens();
+    return {read.variableNames.begin(), read.variableNames.end()};
+}
+
+const NCLine::ReadFromTokens& NCLine::readFromTokens() {
+    std::shared_ptr<NCParsedExpression> parsed = parsedExpression();
+    std::shared_ptr<NCParsedExpression> evaluable = evaluableParsedExpression();
+    std::shared_ptr<NCEnvironment> environment = NCLineEvaluator::environmentForLine(*this);
+    std::shared_ptr<NCVariableList> variables = environment ? environment->variables() : nullptr;
+    // A record keeps its parsed forms' and list's memory from being reused by others.
+    if (m_readFromTokens && m_readFromTokens->parsed.lock() == parsed &&
+        m_readFromTokens->evaluable.lock() == evaluable &&
+        m_readFromTokens->variables.lock() == variables &&
+        (!variables || variables->stateIndicator() == m_readFromTokens->variablesState))
+        return *m_readFromTokens;
+    const TokensHeld held(*this);
+    auto read = std::make_unique<ReadFromTokens>();
+    read->parsed = parsed;
+    read->evaluable = evaluable;
+    read->variables = variables;
+    read->variablesState = variables ? variables->stateIndicator() : 0;
+    // A line whose plain tokens name no reference function holds no reference.
+    if (parsed && m_mayHoldLineReferences.value_or(true)) {
         for (const auto& token : parsed->tokensOfType(NCExpressionTokenTypeLineReference)) {
             read->anyLineReference = true;
             const bool byLineNumber =
@@ -509,45 +532,13 @@ std::optional<NCIndexSet> NCLine::lineReferenceIndexes(NCLineReferenceType mask)
             read->lineReferences.emplace_back(
                 token->lineReferenceType(), token->lineReferenceNumber() - (byLineNumber ? 1 : 0));
         }
-        m_readLineReferences = std::move(read);
     }
-    if (!m_readLineReferences->anyLineReference) return std::nullopt;
-    std::vector<int64_t> indexes;
-    for (const auto& [type, index] : m_readLineReferences->lineReferences)
-        if (type & mask) indexes.push_back(index);
-    return NCIndexSet::indexSetWithIndexes(indexes);
-}
-
-std::shared_ptr<NCVariableList> NCLine::currentVariables() const {
-    std::shared_ptr<NCEnvironment> environment = NCLineEvaluator::environmentForLine(*this);
-    return environment ? environment->variables() : nullptr;
-}
-
-bool NCLine::isCurrent(const ReadFromTokens& record,
-                       const std::shared_ptr<NCParsedExpression>& parsed,
-                       const std::shared_ptr<NCVariableList>& variables) const {
-    // A record keeps its parsed form's and list's memory from being reused by others.
-    return record.read && record.parsed.lock() == parsed && record.variables.lock() == variables &&
-           (!variables || variables->stateIndicator() == record.variablesState);
-}
-
-std::set<std::u16string> NCLine::variableReferences() {
-    std::shared_ptr<NCParsedExpression> parsed = evaluableParsedExpression();
-    if (!parsed) return {};
-    std::shared_ptr<NCVariableList> variables = currentVariables();
-    if (!m_readVariables || !isCurrent(*m_readVariables, parsed, variables)) {
-        const TokensHeld held(*this);
-        auto read = std::make_unique<ReadFromTokens>();
-        read->parsed = parsed;
-        read->variables = variables;
-        read->variablesState = variables ? variables->stateIndicator() : 0;
-        read->read = true;
+    if (evaluable)
         for (const std::u16string& name :
-             NCParsedExpressionHelpers::findVariableReferencesInTokens(parsed->tokens()))
+             NCParsedExpressionHelpers::findVariableReferencesInTokens(evaluable->tokens()))
             read->variableNames.push_back(name);
-        m_readVariables = std::move(read);
-    }
-    return {m_readVariables->variableNames.begin(), m_readVariables->variableNames.end()};
+    m_readFromTokens = std::move(read);
+    return *m_readFromTokens;
 }
 
 void NCLine::letTokensGo() {
@@ -566,6 +557,10 @@ void NCLine::letTokensGo() {
 
 std::optional<NCIndexSet> NCLine::directAbsoluteLineReferenceIndexes() {
     return lineReferenceIndexes(NCLineReferenceTypeAbsolute | NCLineReferenceTypeByLineNumber);
+}
+
+std::optional<NCIndexSet> NCLine::directLineNumberReferenceIndexes() {
+    return lineReferenceIndexes(NCLineReferenceTypeByLineNumber);
 }
 
 std::optional<NCIndexSet> NCLine::directRelativeLineReferenceIndexes() {

@@ -165,6 +165,8 @@ class NCLine {
     std::optional<NCIndexSet> directAbsoluteLineReferenceIndexes();
     // The signed offsets.
     std::optional<NCIndexSet> directRelativeLineReferenceIndexes();
+    // The indexes of the lines named by their line numbers ("line 2"); none as above.
+    std::optional<NCIndexSet> directLineNumberReferenceIndexes();
     // Target indexes of both kinds; cached.
     std::optional<NCIndexSet> directLineReferenceIndexes();
 
@@ -214,22 +216,20 @@ class NCLine {
     // Whether the plain tokens of the current line expression name a line reference function;
     // the plain token objects then go, their records kept.
     void noteWhetherReferencesMayBeHeld();
-    // What the dependency graph reads of the tokens, for the parsed form and the state of the
+    // What the dependency graph reads of the tokens, for the parsed forms and the state of the
     // variable list it was read from: line references (kind and the number they name, a line
-    // number made an index) and the variables read.
+    // number made an index) and the variables the evaluated part reads. Both are read from one
+    // tokenisation.
     struct ReadFromTokens {
-        std::weak_ptr<NCParsedExpression> parsed;
+        std::weak_ptr<NCParsedExpression> parsed, evaluable;
         std::weak_ptr<NCVariableList> variables;
         uint64_t variablesState = 0;
-        bool read = false;
         bool anyLineReference = false;
         std::vector<std::pair<NCLineReferenceType, int64_t>> lineReferences;
         std::vector<std::u16string> variableNames;
     };
-    // Whether the record was read from this parsed form in the line's current variables.
-    bool isCurrent(const ReadFromTokens& record, const std::shared_ptr<NCParsedExpression>& parsed,
-                   const std::shared_ptr<NCVariableList>& variables) const;
-    std::shared_ptr<NCVariableList> currentVariables() const;
+    // The record, read anew when the parsed forms or the variables changed since.
+    const ReadFromTokens& readFromTokens();
     class TokensHeld;
     void catchUpIndex() const;
     // Tells the holding collection that the stored text changed.
@@ -249,9 +249,8 @@ class NCLine {
     uint64_t m_directLineReferencesIndex = 0;  // the index the targets were computed at
     // Whether the plain tokens name a line reference function, for the current line expression.
     std::optional<bool> m_mayHoldLineReferences;
-    // Made for the lines that hold references or read variables.
-    std::unique_ptr<ReadFromTokens> m_readLineReferences;
-    std::unique_ptr<ReadFromTokens> m_readVariables;
+    // Made when the graph first asks.
+    std::unique_ptr<ReadFromTokens> m_readFromTokens;
     std::optional<std::u16string> uniqueID;
     bool m_evaluated = false;
     bool m_evaluationPending = false;
