@@ -7,8 +7,6 @@
 // builds of the programs, to compare them in one run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "ChildProgramRun.h"
 #include "MixedPreviewDocument.h"
-
-extern char** environ;
 
 namespace {
 
@@ -55,78 +52,20 @@ struct DocumentFile {
     std::string path;
 };
 
-// The program named in the environment, else the one built beside the benchmark.
-std::string program(const char* variable, const char* built) {
-    const char* named = std::getenv(variable);
-    return named && *named ? named : built;
-}
-
-struct Run {
-    bool succeeded = false;
-    double cpuSeconds = 0;
-    double wallSeconds = 0;
-    double maxResidentMB = 0;
-};
-
-double seconds(const timeval& time) {
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-}
-
-// Runs the program with its output thrown away and the data folder of an empty home, so that
-// nothing of this machine's user changes what is measured.
-Run run(const std::vector<std::string>& arguments) {
-    static const std::string home = [] {
-        const auto folder = std::filesystem::temp_directory_path() /
-                            ("numbera-process-bench-home-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        return folder.string();
-    }();
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("XDG_DATA_HOME=", 0) != 0) environment.push_back(text);
-    }
-    environment.push_back("XDG_DATA_HOME=" + home);
-    std::vector<char*> argv, envp;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    Run result;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return result;
-    int status = 0;
-    struct rusage usage {};
-    if (::wait4(child, &status, 0, &usage) != child) return result;
-    result.wallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    result.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    result.maxResidentMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    return result;
-}
-
 // The previewer on a document of the benchmark's size; the time reported is its CPU time.
 void BM_PreviewerProcess(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     const DocumentFile startUp(1), document(lines);
-    const std::vector<std::string> base{program("NUMBERA_PREVIEW_PROGRAM", NUMBERA_PREVIEW_PROGRAM),
-                                        "--format", "html"};
+    const std::vector<std::string> base{
+        ChildProgramRun::program("NUMBERA_PREVIEW_PROGRAM", NUMBERA_PREVIEW_PROGRAM), "--format",
+        "html"};
     double startUpCPU = 0, cpu = 0, rss = 0;
     for (auto _ : state) {
         std::vector<std::string> arguments = base;
         arguments.push_back(startUp.path);
-        const Run empty = run(arguments);
+        const ChildProgramRun::Run empty = ChildProgramRun::run(arguments);
         arguments.back() = document.path;
-        const Run full = run(arguments);
+        const ChildProgramRun::Run full = ChildProgramRun::run(arguments);
         if (!empty.succeeded || !full.succeeded) {
             state.SkipWithError("the previewer failed");
             break;
@@ -155,9 +94,9 @@ void BM_ThumbnailerProcess(benchmark::State& state) {
     const std::string image = document.path + ".png";
     double cpu = 0, rss = 0;
     for (auto _ : state) {
-        const Run thumbnail =
-            run({program("NUMBERA_THUMBNAILER_PROGRAM", NUMBERA_THUMBNAILER_PROGRAM), "-s", "256",
-                 document.path, image});
+        const ChildProgramRun::Run thumbnail = ChildProgramRun::run(
+            {ChildProgramRun::program("NUMBERA_THUMBNAILER_PROGRAM", NUMBERA_THUMBNAILER_PROGRAM),
+             "-s", "256", document.path, image});
         if (!thumbnail.succeeded) {
             state.SkipWithError("the thumbnailer failed");
             break;

@@ -48,6 +48,7 @@ std::shared_ptr<NCLineCollection> readLines(const std::string& path, uint32_t li
 
     auto file = NCFile::initWithContentsOfFileAtPath(path);
     file->setLineLimit(limit);
+    file->setTokenLimit(kPreviewTokenLimit);
     switch (file->fileFormat()) {
         case NCFileFormatXML:
             break;

@@ -20,6 +20,15 @@ enum class PreviewFormat { HTML, Text, CSV };
 // "html", "text" or "csv"; none for anything else.
 std::optional<PreviewFormat> previewFormatNamed(const std::string& name);
 
+// The most tokens (numbers, names, operators, references) a previewed document's lines may
+// hold together; a document with more is refused before any line is evaluated, with the reason
+// ("too much to evaluate (more than ...)"). Each token read, evaluated and shown costs the
+// previewer about a kilobyte and a few microseconds whatever it is, so this bounds a preview
+// to about a gigabyte and a few seconds. It admits the most lines a document may hold, each an
+// ordinary sum or a reference to the line above (about eleven tokens), and refuses the long
+// lines of many references a file within every other limit can hold a hundred thousand of.
+constexpr uint64_t kPreviewTokenLimit = 1200000;
+
 // The document's lines, evaluated in the shared environment and in the document's own number
 // characters, as the document file reads them. None, with a short reason
 // ("no such file", "not a Numbera document"...), for anything that is not a readable

@@ -466,7 +466,7 @@ void NKLineCollectionExporter::markStoredReferences(std::u16string& html, size_t
                                                     uint64_t lineIndex) {
     const std::u16string markup = html.substr(lineStart);
     const NCExpressionTokenArray tokens =
-        NKLineReferenceTokensOfTypeInString(NKStoredLineReferenceKinds, markup);
+        NKStoredLineReferenceTokensInString(NKStoredLineReferenceKinds, markup);
     for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
         if (!*token) continue;
         const NSRange range = (*token)->range();

@@ -12,26 +12,31 @@
 
 namespace {
 
-// A stored reference in its reserved form "(name(number))", as the text holds it.
-struct StoredForm {
-    NSRange range;
-    NCLineReferenceType kind;
-    int64_t number;
-};
+constexpr NCLineReferenceType kStoredKinds =
+    NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute | NCLineReferenceTypeFixedRelative |
+    NCLineReferenceTypeNull;
 
-// The stored forms in the text, in order, of any kind; whether every "___" in the text begins
-// the name of one of them goes in the slot.
-std::vector<StoredForm> storedForms(const std::u16string& text, bool* everyNameInAForm) {
+// The stored references of the kinds in the mask in the text, found by their reserved form
+// "(name(number))" alone, outside the ranges of the tokens already read.
+void addStoredReferencesOutside(NCLineReferenceType mask, const std::u16string& text,
+                                NCExpressionTokenArray& tokens) {
     static const std::pair<const std::u16string*, NCLineReferenceType> kinds[] = {
         {&NCExpression::relativeLineReferenceFunctionName(), NCLineReferenceTypeRelative},
         {&NCExpression::absoluteLineReferenceFunctionName(), NCLineReferenceTypeAbsolute},
         {&NCExpression::fixedRelativeLineReferenceFunctionName(), NCLineReferenceTypeFixedRelative},
         {&NCExpression::nullLineReferenceFunctionName(), NCLineReferenceTypeNull}};
-    std::vector<StoredForm> forms;
+    const auto covered = [&](uint64_t at) {
+        for (const auto& token : tokens)
+            if (token && at >= token->range().location &&
+                at < token->range().location + token->range().length)
+                return true;
+        return false;
+    };
+    NCExpressionTokenArray found;
     for (size_t at = text.find(u"(___"); at != std::u16string::npos;
          at = text.find(u"(___", at + 1)) {
         for (const auto& [name, kind] : kinds) {
-            if (text.compare(at + 1, name->size(), *name) != 0) continue;
+            if (!(mask & kind) || text.compare(at + 1, name->size(), *name) != 0) continue;
             size_t end = at + 1 + name->size();
             if (end >= text.size() || text[end] != u'(') continue;
             ++end;
@@ -48,49 +53,14 @@ std::vector<StoredForm> storedForms(const std::u16string& text, bool* everyNameI
             }
             if (!any || text.compare(end, 2, u"))") != 0) continue;
             number = NCBoundedLineReferenceNumber(text[digits] == u'-' ? -number : number);
-            forms.push_back({{at, end + 2 - at}, kind, number});
+            const NSRange range{at, end + 2 - at};
+            if (!covered(at))
+                found.push_back(std::make_shared<NCExpressionToken>(
+                    range, range, range, NCExpressionTokenTypeLineReference,
+                    NCExpressionTokenSubTypeLineReference, kind, number));
             break;
         }
     }
-    if (everyNameInAForm) {
-        size_t names = 0;
-        for (size_t at = text.find(u"___"); at != std::u16string::npos;
-             at = text.find(u"___", at + 1))
-            ++names;
-        // A name's underscores run on ("____rel_line") past the form's own three.
-        *everyNameInAForm = names == forms.size();
-    }
-    return forms;
-}
-
-std::shared_ptr<NCExpressionToken> tokenOfForm(const StoredForm& form) {
-    return std::make_shared<NCExpressionToken>(
-        form.range, form.range, form.range, NCExpressionTokenTypeLineReference,
-        NCExpressionTokenSubTypeLineReference, form.kind, form.number);
-}
-
-// Whether the character may be part of a word or a number: a form right after one is read by
-// the parse as the argument of a function or part of a name, not alone.
-bool joinsAWord(char16_t c) {
-    return c == u'_' || c == u'.' || c == u',' || c == u'$' || c == u'#' || c == u'\\' ||
-           c == u'\'' || c == u'"' || c >= 0x80 || (c >= u'0' && c <= u'9') ||
-           (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-}
-
-// The stored references of the kinds in the mask in the text, found by their reserved form
-// "(name(number))" alone, outside the ranges of the tokens already read.
-void addStoredReferencesOutside(NCLineReferenceType mask, const std::u16string& text,
-                                NCExpressionTokenArray& tokens) {
-    const auto covered = [&](uint64_t at) {
-        for (const auto& token : tokens)
-            if (token && at >= token->range().location &&
-                at < token->range().location + token->range().length)
-                return true;
-        return false;
-    };
-    NCExpressionTokenArray found;
-    for (const StoredForm& form : storedForms(text, nullptr))
-        if ((mask & form.kind) && !covered(form.range.location)) found.push_back(tokenOfForm(form));
     if (found.empty()) return;
     tokens.insert(tokens.end(), found.begin(), found.end());
     std::sort(tokens.begin(), tokens.end(), [](const auto& a, const auto& b) {
@@ -100,9 +70,15 @@ void addStoredReferencesOutside(NCLineReferenceType mask, const std::u16string& 
 
 }  // namespace
 
-NCExpressionTokenArray NKParsedLineReferenceTokensOfTypeInString(NCLineReferenceType mask,
-                                                                 const std::u16string& text) {
+NCExpressionTokenArray NKLineReferenceTokensOfTypeInString(NCLineReferenceType mask,
+                                                           const std::u16string& text) {
+    // A line too long to evaluate is text: nothing in it refers to another line.
     if (text.empty() || NCLineEvaluator::isOverlongText(text)) return {};
+    // Every kind but a typed line number is read only from its reserved function name, which
+    // begins with three underscores and which no substitution writes: a text without them holds
+    // none, and is not parsed to find that out.
+    if (!(mask & NCLineReferenceTypeByLineNumber) && text.find(u"___") == std::u16string::npos)
+        return {};
     NCExpressionParser parser(NCLineReferenceSubstituter::parsingEnvironment());
     std::shared_ptr<NCParsedExpression> parsed =
         parser.parseExpression(NCExpression::expressionWithString(text));
@@ -117,27 +93,23 @@ NCExpressionTokenArray NKParsedLineReferenceTokensOfTypeInString(NCLineReference
     return tokens;
 }
 
-NCExpressionTokenArray NKLineReferenceTokensOfTypeInString(NCLineReferenceType mask,
+NCExpressionTokenArray NKStoredLineReferenceTokensInString(NCLineReferenceType mask,
                                                            const std::u16string& text) {
-    // A line too long to evaluate is text: nothing in it refers to another line.
-    if (text.empty() || NCLineEvaluator::isOverlongText(text)) return {};
-    if (mask & NCLineReferenceTypeByLineNumber)
-        return NKParsedLineReferenceTokensOfTypeInString(mask, text);
-    // Every kind but a typed line number is read only from its reserved function name, which
-    // begins with three underscores and which no substitution writes: a text without them holds
-    // none, and is not parsed to find that out.
-    if (text.find(u"___") == std::u16string::npos) return {};
-    // Each name standing in a whole form of its own, apart from any word, is read by the parse
-    // as that form: read by hand, as every page of a long document asks it of each line.
-    bool everyNameInAForm = false;
-    const std::vector<StoredForm> forms = storedForms(text, &everyNameInAForm);
-    bool apart = everyNameInAForm;
-    for (const StoredForm& form : forms)
-        apart = apart && (form.range.location == 0 || !joinsAWord(text[form.range.location - 1]));
-    if (!apart) return NKParsedLineReferenceTokensOfTypeInString(mask, text);
     NCExpressionTokenArray tokens;
-    for (const StoredForm& form : forms)
-        if (mask & form.kind) tokens.push_back(tokenOfForm(form));
+    if (text.empty() || NCLineEvaluator::isOverlongText(text)) return tokens;
+    // Every reserved name standing in a whole stored form, as the application writes them: the
+    // forms are all the parse would find. A name anywhere else (a form cut short, written
+    // otherwise, another reserved name) is left to the parse.
+    addStoredReferencesOutside(kStoredKinds, text, tokens);
+    size_t covering = 0;
+    for (size_t at = text.find(u"___"); at != std::u16string::npos;
+         at = text.find(u"___", at + 1)) {
+        while (covering < tokens.size() && NSMaxRange(tokens[covering]->range()) <= at) ++covering;
+        if (covering == tokens.size() || tokens[covering]->range().location > at)
+            return NKLineReferenceTokensOfTypeInString(mask, text);
+    }
+    std::erase_if(tokens,
+                  [mask](const auto& token) { return !(token->lineReferenceType() & mask); });
     return tokens;
 }
 

@@ -15,10 +15,12 @@
 NCExpressionTokenArray NKLineReferenceTokensOfType(NCLineReferenceType mask, const NCLine& line);
 NCExpressionTokenArray NKLineReferenceTokensOfTypeInString(NCLineReferenceType mask,
                                                            const std::u16string& text);
-// The same found by parsing the text in every case, the stored forms the parse does not reach
-// added: what a text whose stored forms all stand apart is read by hand to give.
-NCExpressionTokenArray NKParsedLineReferenceTokensOfTypeInString(NCLineReferenceType mask,
-                                                                 const std::u16string& text);
+// The same for kinds a text holds in their stored form alone (relative, absolute, fixed
+// relative, removed): read from the characters, without parsing the text, where every reserved
+// name in it stands in a whole stored form "(name(number))" as written by the application;
+// parsed otherwise.
+NCExpressionTokenArray NKStoredLineReferenceTokensInString(NCLineReferenceType mask,
+                                                           const std::u16string& text);
 
 // A reference by line number written for another line number: the text as the user typed it
 // ("Line2", "LINE02") with only its number replaced, so the word keeps the user's spelling.

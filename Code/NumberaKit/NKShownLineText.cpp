@@ -13,8 +13,10 @@
 std::vector<NKShownPiece> NKShownPiecesOfStoredText(const std::u16string& stored) {
     std::vector<NKShownPiece> pieces;
     uint64_t at = 0;
+    // Read from the characters: every line shown is read so, and parsing each again took as
+    // long as evaluating it.
     for (const auto& reference :
-         NKLineReferenceTokensOfTypeInString(NKStoredLineReferenceKinds, stored)) {
+         NKStoredLineReferenceTokensInString(NKStoredLineReferenceKinds, stored)) {
         if (!reference) continue;
         const NSRange range = reference->range();
         if (range.location < at || range.location + range.length > stored.size()) continue;
@@ -111,8 +113,10 @@ std::u16string storedReferencesWithinTheBound(std::u16string text) {
 
 std::u16string NKStoredTextAsLoaded(NCLine& line) {
     std::u16string stored(line.expressionText());
-    // Only a line the engine found references by line number in can hold typed ones.
-    const std::optional<NCIndexSet> typed = line.directLineNumberReferenceIndexes();
+    // Only a line the engine found references by number in can hold typed ones. Asked of the
+    // line's own tokens: a line of stored references alone (the many references of a long
+    // line, a chain) is not read again for typed ones it cannot hold.
+    const std::optional<NCIndexSet> typed = line.directTypedLineReferenceIndexes();
     if (typed && typed->count() > 0)
         stored =
             NKStoredTextWithTypedReferencesTokenized(stored, static_cast<int64_t>(line.index()));

@@ -18,16 +18,13 @@ struct Found {
     bool operator==(const Found&) const = default;
 };
 
-std::vector<Found> foundIn(const NCExpressionTokenArray& tokens) {
+std::vector<Found> found(NCLineReferenceType mask, const std::u16string& text, bool parsed = true) {
     std::vector<Found> all;
-    for (const auto& token : tokens)
+    for (const auto& token : parsed ? NKLineReferenceTokensOfTypeInString(mask, text)
+                                    : NKStoredLineReferenceTokensInString(mask, text))
         all.push_back({token->lineReferenceType(), token->lineReferenceNumber(),
                        token->range().location, token->range().length});
     return all;
-}
-
-std::vector<Found> found(NCLineReferenceType mask, const std::u16string& text) {
-    return foundIn(NKLineReferenceTokensOfTypeInString(mask, text));
 }
 
 constexpr NCLineReferenceType kStored = NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute |
@@ -67,77 +64,63 @@ TEST(LineReferenceTokens, StoredReferencesAfterWhereTheParseEndsAreFound) {
     EXPECT_TRUE(found(kStored, u"1) + (___rel_line(x))").empty());
 }
 
-namespace {
-
-// Pieces of stored texts: references in their stored forms, forms cut short or run into words,
-// function calls, comments, brackets closed that were never opened, quotes and other words.
-const std::u16string kPieces[] = {u"(___rel_line(-1))",
-                                  u"(___abs_line(2))",
-                                  u"(___rel_line_fixed(-12))",
-                                  u"(___dead_line(0))",
-                                  u"(___rel_line(0))",
-                                  u"(___abs_line_numbered(3))",
-                                  u"(___rel_line(x))",
-                                  u"___rel_line(-2)",
-                                  u"(___rel_line(-1)",
-                                  u"(____rel_line(1))",
-                                  u"(___abs_line(99999999999999999))",
-                                  u" ",
-                                  u"+",
-                                  u"*",
-                                  u"-",
-                                  u"/",
-                                  u"^",
-                                  u"(",
-                                  u")",
-                                  u",",
-                                  u".",
-                                  u"=",
-                                  u"2",
-                                  u"12.5",
-                                  u"km",
-                                  u"sqrt",
-                                  u"abs",
-                                  u"x",
-                                  u"total",
-                                  u"in",
-                                  u"EUR",
-                                  u"$",
-                                  u"%",
-                                  u"//",
-                                  u"#",
-                                  u"\"",
-                                  u"'",
-                                  u"line 2",
-                                  u"_",
-                                  u"\u00e9",
-                                  u"10 USD",
-                                  u";",
-                                  u":"};
-
-}  // namespace
-
-// The stored references of a text read by hand are those the parse finds, the forms it does
-// not reach added: the same kinds, numbers and places, over random texts and every mask.
-TEST(LineReferenceTokens, ReadingByHandFindsWhatTheParseFinds) {
+// Stored references read from the characters alone are those the parse finds, with the same
+// kinds, numbers and places: random texts of references whole, cut short, misspelt, nested,
+// quoted, in comments, headings and a page's markup, with numbers past the bound.
+TEST(LineReferenceTokens, StoredReferencesReadFromTheCharactersAreThoseTheParseFinds) {
     startFoundation();
-    const uint32_t seed = test_random::seed(6408);
+    const uint32_t seed = test_random::seed(1214);
     SCOPED_TRACE(test_random::reproduction(seed));
     std::mt19937 random(seed);
-    auto pick = [&](uint64_t bound) {
-        return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
-    };
-    const NCLineReferenceType masks[] = {kStored, NCLineReferenceTypeRelative,
-                                         NCLineReferenceTypeAbsolute,
+    const std::vector<std::u16string> pieces = {
+        NCExpression::relativeLineReferenceTokenWithOffset(-1),
+        NCExpression::relativeLineReferenceTokenWithOffset(3),
+        NCExpression::absoluteLineReferenceTokenWithIndex(0),
+        NCExpression::absoluteLineReferenceTokenWithIndex(12),
+        NCExpression::fixedRelativeLineReferenceTokenWithOffset(-2),
+        NCExpression::nullLineReferenceToken(),
+        u"(___rel_line(99999999999999999999))",
+        u"(___abs_line(-4))",
+        u"(___rel_line(+1))",
+        u"(___rel_line( -1))",
+        u"(___rel_line(-1)",
+        u"___rel_line(-1)",
+        u"(___rel_line(01))",
+        u"(___abs_line(x))",
+        u"(___rel_linex(1))",
+        u"(___abs_line_numbered(2))",
+        u"(___",
+        u"(",
+        u")",
+        u"1",
+        u"2.5",
+        u" + ",
+        u" * ",
+        u"x",
+        u"line2",
+        u" ",
+        u"// ",
+        u"@ ",
+        u"\"",
+        u"'",
+        u"#",
+        u"km",
+        u"=",
+        u"sum",
+        u"\t"};
+    std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 9);
+    std::uniform_int_distribution<int> maskBits(1, 15);
+    const NCLineReferenceType kinds[] = {NCLineReferenceTypeRelative, NCLineReferenceTypeAbsolute,
                                          NCLineReferenceTypeFixedRelative, NCLineReferenceTypeNull};
     for (int round = 0, rounds = test_random::rounds(3000); round < rounds; ++round) {
         std::u16string text;
-        for (uint64_t piece = 0, pieces = pick(9); piece < pieces; ++piece)
-            text += kPieces[pick(std::size(kPieces))];
-        for (NCLineReferenceType mask : masks)
-            ASSERT_EQ(found(mask, text),
-                      foundIn(NKParsedLineReferenceTokensOfTypeInString(mask, text)))
-                << "mask " << mask << " round " << round << ": \""
-                << std::string(text.begin(), text.end()) << "\"";
+        for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+        NCLineReferenceType mask = 0;
+        const int bits = maskBits(random);
+        for (int k = 0; k < 4; ++k)
+            if (bits & (1 << k)) mask |= kinds[k];
+        SCOPED_TRACE(NKUTF8(text) + " mask " + std::to_string(mask));
+        EXPECT_EQ(found(mask, text, false), found(mask, text));
     }
 }

@@ -126,4 +126,61 @@ TEST(ShownLineText, AReferenceAnyNumberAwayNamesALineOrNone) {
         check(any(random), lineIndex(random));
 }
 
+// A line is read for typed line numbers only when the engine found one in it: random lines of
+// stored references, typed numbers, variables, comments, headings and quoted text load as they
+// did when every line with an absolute reference was read again for them.
+TEST(ShownLineText, ALineLoadsAsWhenEveryLineWithAnAbsoluteReferenceWasReadForTypedOnes) {
+    startFoundation();
+    const uint32_t seed = test_random::seed(20261214);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    const std::vector<std::u16string> pieces = {
+        u"1",
+        u"23",
+        u" + ",
+        u" * ",
+        u"(",
+        u")",
+        u"line1",
+        u"line3",
+        u"Line2",
+        u"line0",
+        u"total",
+        u"x",
+        u" ",
+        u"// ",
+        u"@ ",
+        u"\"",
+        u"$",
+        u"km",
+        NCExpression::absoluteLineReferenceTokenWithIndex(0),
+        NCExpression::absoluteLineReferenceTokenWithIndex(2),
+        above(-1),
+        above(-3),
+        NCExpression::fixedRelativeLineReferenceTokenWithOffset(-2),
+        NCExpression::nullLineReferenceToken()};
+    std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 8);
+    for (int round = 0, rounds = test_random::rounds(60); round < rounds; ++round) {
+        std::vector<std::u16string> texts = {u"x = 4", u"31"};
+        for (int i = 0; i < 6; ++i) {
+            std::u16string text;
+            for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+            texts.push_back(text);
+        }
+        auto lines = collectionOf(texts);
+        for (uint64_t i = 0; i < lines->countOfLines(); ++i) {
+            NCLine& line = *lines->lineAtIndex(i);
+            SCOPED_TRACE(NKUTF8(texts[i]));
+            const std::u16string stored(line.expressionText());
+            const std::optional<NCIndexSet> absolute = line.directAbsoluteLineReferenceIndexes();
+            const std::u16string before =
+                absolute && absolute->count() > 0
+                    ? NKStoredTextWithTypedReferencesTokenized(stored, static_cast<int64_t>(i))
+                    : stored;
+            EXPECT_EQ(NKUTF8(NKStoredTextAsLoaded(line)), NKUTF8(before));
+        }
+    }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "CostlyDocuments.h"
 #include "NBFFile.h"
 #include "NCExpression.h"
 #include "NCExpressionFormattingOptions.h"
@@ -407,6 +408,59 @@ TEST(PreviewProgram, AMegabyteLineIsShownAsItsText) {
               std::string::npos);
     for (const ProgramRun* run : {&text, &html})
         EXPECT_LT(run->peakKilobytes, 600 * 1024) << "kilobytes";
+}
+
+// Documents within every limit of a document file whose lines are costly (references, brackets,
+// variables, long lines): each is shown, its last answer right, or refused with the reason
+// before it is evaluated; either within bounded memory, killed past it. The documents are small
+// enough to be quick under the sanitizers (which take about eight times the memory of a release
+// build), but for the first: it holds more tokens than a preview evaluates, and shown it took
+// gigabytes.
+TEST(PreviewPrograms, CostlyDocumentsAreShownOrRefusedInBoundedMemory) {
+    using namespace CostlyDocuments;
+    Scratch scratch;
+    constexpr long kKilobytes = 1200 * 1000;
+    struct Row {
+        Kind kind;
+        bool refused;
+        std::string lastAnswer;  // how the text preview's last line ends
+    };
+    const Row rows[] = {
+        {referencesToOneLine(3400, 51), true, ""},
+        {chain(3000), false, " = 3,000"},
+        {manyVariables(2000), false, " = 2,000"},
+        {deepBrackets(5, 2000), false, "))"},
+        {longLines(10, 9999), false, "+1"},
+        {averagesOfTheLinesAbove(300, 40), false, " = 1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind.name);
+        const std::string input = scratch.file("costly.numbera");
+        scratch.write("costly.numbera", documentFile(row.kind));
+        const ProgramRun text = runProgram(kPreview, {"--format", "text", input},
+                                           scratch.environment(), 300, kKilobytes);
+        const ProgramRun thumbnail =
+            runProgram(kThumbnailer, {"-s", "128", input, scratch.file("costly.png")},
+                       scratch.environment(), 300, kKilobytes);
+        for (const ProgramRun* run : {&text, &thumbnail}) {
+            EXPECT_FALSE(run->killed) << run->peakKilobytes << " kilobytes";
+            EXPECT_LT(run->peakKilobytes, kKilobytes);
+        }
+        EXPECT_EQ(thumbnail.exitStatus, 0) << thumbnail.err;
+        if (row.refused) {
+            EXPECT_EQ(text.exitStatus, 1);
+            EXPECT_EQ(text.out, "");
+            EXPECT_NE(text.err.find(input + ": too much to evaluate (more than 1,200,000 "),
+                      std::string::npos)
+                << text.err;
+            continue;
+        }
+        EXPECT_EQ(text.exitStatus, 0) << text.err;
+        const std::vector<std::string> shown = lines(text.out);
+        ASSERT_EQ(shown.size(), row.kind.lines);
+        EXPECT_TRUE(shown.back().ends_with(row.lastAnswer)) << shown.back();
+        EXPECT_EQ(shown.back().find("rror"), std::string::npos) << shown.back();
+    }
 }
 
 TEST(Thumbnailer, MakesAThreeQuarterWidthPNG) {

@@ -559,7 +559,7 @@ std::optional<NCIndexSet> NCLine::directAbsoluteLineReferenceIndexes() {
     return lineReferenceIndexes(NCLineReferenceTypeAbsolute | NCLineReferenceTypeByLineNumber);
 }
 
-std::optional<NCIndexSet> NCLine::directLineNumberReferenceIndexes() {
+std::optional<NCIndexSet> NCLine::directTypedLineReferenceIndexes() {
     return lineReferenceIndexes(NCLineReferenceTypeByLineNumber);
 }
 

@@ -163,10 +163,10 @@ class NCLine {
     // Line references. None when the line has no reference at all; an empty set when it has
     // only the other kind.
     std::optional<NCIndexSet> directAbsoluteLineReferenceIndexes();
+    // Of those, the references by a line number typed as a word ("line3").
+    std::optional<NCIndexSet> directTypedLineReferenceIndexes();
     // The signed offsets.
     std::optional<NCIndexSet> directRelativeLineReferenceIndexes();
-    // The indexes of the lines named by their line numbers ("line 2"); none as above.
-    std::optional<NCIndexSet> directLineNumberReferenceIndexes();
     // Target indexes of both kinds; cached.
     std::optional<NCIndexSet> directLineReferenceIndexes();
 

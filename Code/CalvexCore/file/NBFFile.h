@@ -26,6 +26,10 @@ enum : int32_t {
     NBFFileErrorTooLarge = 4,
     NBFFileErrorTooManyLines = 5,
     NBFFileErrorTooMuchText = 6,
+    // More to evaluate than the reader asked to take on (NCFile::setTokenLimit): a document
+    // within every other limit whose lines together hold more tokens than a reader with a
+    // budget of its own (a previewer) would evaluate.
+    NBFFileErrorTooMuchToEvaluate = 7,
 };
 
 // Strings by string key, enumerated in key order (the order written to the file). Held in one
@@ -295,6 +299,9 @@ NBFFileInfoNodeRef NBFFileReaderGetInfoNode(NBFFileReaderRef reader);
 NBFFileSettingsNodeRef NBFFileReaderGetSettingsNode(NBFFileReaderRef reader);
 NBFFileLinesNodeRef NBFFileReaderGetLinesNode(NBFFileReaderRef reader);
 const char* NBFFileReaderGetErrorMessageReference(NBFFileReaderRef reader);
+
+// A count as people write it: 100,000.
+std::string NBFFileGroupedCount(uint64_t number);
 
 // Why a file was refused (an error above), for a person and without the file's name: "too
 // many lines (more than 100,000)", "not a valid Numbera document (damaged at line 12)". A

@@ -751,16 +751,11 @@ bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
     return true;
 }
 
-namespace {
-
-// A count as people write it: 100,000.
-std::string grouped(uint64_t number) {
+std::string NBFFileGroupedCount(uint64_t number) {
     std::string digits = std::to_string(number);
     for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
     return digits;
 }
-
-}  // namespace
 
 std::string NBFFileRefusalReason(int32_t error, uint32_t damagedLine) {
     switch (error) {
@@ -768,18 +763,19 @@ std::string NBFFileRefusalReason(int32_t error, uint32_t damagedLine) {
             return "not a Numbera document";
         case NBFFileErrorTooLarge:
             return "too large to open (more than " +
-                   grouped(kNBFFileReaderMaximumFileSize / (1024 * 1024)) + " MB)";
+                   NBFFileGroupedCount(kNBFFileReaderMaximumFileSize / (1024 * 1024)) + " MB)";
         case NBFFileErrorTooManyLines:
-            return "too many lines (more than " + grouped(kNBFFileReaderMaximumLineCount) + ")";
+            return "too many lines (more than " +
+                   NBFFileGroupedCount(kNBFFileReaderMaximumLineCount) + ")";
         case NBFFileErrorTooMuchText:
             return "too much text to evaluate (more than " +
-                   grouped(kNBFFileMaximumEvaluatedTextLength) + " characters)";
+                   NBFFileGroupedCount(kNBFFileMaximumEvaluatedTextLength) + " characters)";
         case NBFFileErrorCannotOpen:
             return "it cannot be read";
         default:
             if (damagedLine)
-                return "not a valid Numbera document (damaged at line " + grouped(damagedLine) +
-                       ")";
+                return "not a valid Numbera document (damaged at line " +
+                       NBFFileGroupedCount(damagedLine) + ")";
             return "not a valid Numbera document";
     }
 }

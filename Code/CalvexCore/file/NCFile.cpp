@@ -504,6 +504,9 @@ std::shared_ptr<NCFileSnapshot> NCFile::snapshot(NCPendingAnswers pending) {
 }
 
 std::string NCFile::refusalReason() const {
+    if (m_readError == NBFFileErrorTooMuchToEvaluate && m_tokenLimit)
+        return "too much to evaluate (more than " + NBFFileGroupedCount(*m_tokenLimit) +
+               " numbers, names, operators and references)";
     return m_readError ? NBFFileRefusalReason(m_readError, m_damagedLine) : std::string();
 }
 
@@ -575,6 +578,8 @@ void NCFile::readFromPath(const std::string& path) {
     // their variables, references and answers (the file's answer texts are not read back), so
     // a reader that only shows the document, as the preview does, needs nothing more.
     collection->beginBatchUpdate();
+    uint64_t tokens = 0;
+    bool tooMuchToEvaluate = false;
     for (uint32_t i = 0; i < count; ++i) {
         // Each record is dropped once its line is made: the document is not held twice.
         struct Release {
@@ -591,6 +596,15 @@ void NCFile::readFromPath(const std::string& path) {
         }
         // Given its expression at birth, the line classifies the text once.
         auto line = std::make_shared<NCLine>(NCExpression::create(expressionText, locale));
+        if (m_tokenLimit) {
+            // Refused before any line is evaluated: what the lines made so far hold is all the
+            // refusal costs.
+            if (auto plain = line->simpleTokenizedExpression()) tokens += plain->countOfTokens();
+            if (tokens > *m_tokenLimit) {
+                tooMuchToEvaluate = true;
+                break;
+            }
+        }
         readLineFormattingAttributesIntoLine(*line, lines, i, formattingOptions, documentPlaces);
         collection->addLine(line);
         m_fileLineNumbers.push_back(NBFFileLinesNodeGetFileLineNumber(lines, i));
@@ -618,6 +632,15 @@ void NCFile::readFromPath(const std::string& path) {
     // The file's records are all read: freed before the pass, which is when a document's
     // memory peaks.
     NBFFileReaderFree(reader);
+    if (tooMuchToEvaluate) {
+        m_readError = NBFFileErrorTooMuchToEvaluate;
+        m_fileFormat = NCFileFormatInvalid;
+        m_stoppedAtLineLimit = false;
+        m_fileLineNumbers.clear();
+        m_evalTestExpectedResults.clear();
+        m_evalTestExpectedUnitStrings.clear();
+        return;
+    }
     // Under a budget the pass that ends the batch leaves the answers it has no time for
     // pending; the collection's later edits are evaluated whole again, the pending lines first.
     if (m_evaluationBudget && count > m_linesEvaluatedWhole)

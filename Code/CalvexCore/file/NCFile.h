@@ -115,6 +115,12 @@ class NCFile {
     }
     // Whether the last read left lines of the document unread, stopping at the limit.
     bool stoppedAtLineLimit() const { return m_stoppedAtLineLimit; }
+    // A later read refuses (NBFFileErrorTooMuchToEvaluate) a document whose lines hold more
+    // tokens to evaluate than this, counted as each line is made and before any is evaluated:
+    // what evaluating, linking and showing a line costs grows with its tokens (references,
+    // brackets, operators), so the count bounds a reader's memory and time where the file's
+    // size and lines do not. None, the default, evaluates whatever the other limits let in.
+    void setTokenLimit(std::optional<uint64_t> limit) { m_tokenLimit = limit; }
 
     // Places equal to the document's own (its "dp") are not written for the line.
     void writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNodeRef linesNode,
@@ -145,6 +151,7 @@ class NCFile {
     std::vector<uint32_t> m_fileLineNumbers;
     uint32_t m_lineLimit = UINT32_MAX;
     bool m_stoppedAtLineLimit = false;
+    std::optional<uint64_t> m_tokenLimit;
     std::optional<NCEvaluationBudget> m_evaluationBudget;
     uint32_t m_linesEvaluatedWhole = 0;
 };

@@ -23,25 +23,21 @@
 #include "NBAnswerColumnCell.h"
 #include "NBInterfaceHelpers.h"
 #include "NBRowClickSelection.h"
-#include "NBTextViewRows.h"
 
 QColor NBAnswerColumnView::keyControlColor() { return QColor::fromRgbF(0.914f, 0.934f, 0.982f); }
 
 QColor NBAnswerColumnView::inactiveControlColor() { return QColor::fromRgbF(0.91f, 0.91f, 0.91f); }
 
 NBAnswerColumnView::NBAnswerColumnView(QWidget* parent)
-    : QWidget(parent), m_rows(new NBTextViewRows(this)) {
+    : NBRowColumnView(parent, keyControlColor(), inactiveControlColor()) {
     setMinimumWidth(kMinimumWidth);
     setMaximumWidth(kMaximumWidth);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     // A click makes the column the first responder, so that the copy key copies answers.
     setFocusPolicy(Qt::ClickFocus);
 }
 
 NBAnswerColumnView::~NBAnswerColumnView() = default;
-
-QTextEdit* NBAnswerColumnView::textView() const { return m_rows->textView(); }
 
 QSize NBAnswerColumnView::sizeHint() const { return QSize(kDefaultWidth, 200); }
 
@@ -50,7 +46,7 @@ QSize NBAnswerColumnView::minimumSizeHint() const { return QSize(kMinimumWidth, 
 void NBAnswerColumnView::setTextView(QTextEdit* textView) {
     if (textView == this->textView()) return;
     QObject::disconnect(m_cursorConnection);
-    m_rows->setTextView(textView);
+    followTextView(textView);
     // The current line's row is drawn apart.
     if (textView)
         m_cursorConnection =
@@ -66,20 +62,9 @@ uint64_t NBAnswerColumnView::numberOfRows() const {
 void NBAnswerColumnView::reloadData() { update(); }
 
 void NBAnswerColumnView::noteNumberOfRowsChanged() {
-    const uint64_t count = numberOfRows();
-    NSIndexSet kept;
-    m_selectedRows.enumerateIndexes([&](uint64_t row, bool& stop) {
-        if (row >= count)
-            stop = true;
-        else
-            kept.addIndex(row);
-    });
-    if (kept.count() != m_selectedRows.count()) setSelection(kept);
+    NSIndexSet kept = rowsBelowCount(m_selectedRows);
+    if (kept.count() != m_selectedRows.count()) setSelection(std::move(kept));
     update();
-}
-
-void NBAnswerColumnView::setNeedsDisplayInRect(const QRectF& rect) {
-    if (!rect.isEmpty()) update(rect.toAlignedRect());
 }
 
 double NBAnswerColumnView::rowHeight() const {
@@ -87,30 +72,25 @@ double NBAnswerColumnView::rowHeight() const {
         QFontMetricsF(textView() ? textView()->document()->defaultFont() : font()).height());
 }
 
+double NBAnswerColumnView::heightOfRow(uint64_t row) const {
+    return m_dataSource->heightOfRow(*const_cast<NBAnswerColumnView*>(this), row);
+}
+
 QRectF NBAnswerColumnView::rectOfRow(uint64_t row) const {
-    if (row >= numberOfRows()) return {};
-    const double ownHeight = m_dataSource->heightOfRow(*const_cast<NBAnswerColumnView*>(this), row);
-    if (!textView()) {
-        const double height = rowHeight();
-        return QRectF(0, row * height, width(), ownHeight >= 0 ? ownHeight : height);
-    }
-    return m_rows->rectOfRow(row, ownHeight);
+    if (textView() || row >= numberOfRows()) return NBRowColumnView::rectOfRow(row);
+    const double ownHeight = heightOfRow(row);
+    const double height = rowHeight();
+    return QRectF(0, row * height, width(), ownHeight >= 0 ? ownHeight : height);
 }
 
 std::vector<uint64_t> NBAnswerColumnView::visibleRows() const {
-    const uint64_t count = numberOfRows();
-    if (textView()) return m_rows->visibleRows(count);
+    if (textView()) return NBRowColumnView::visibleRows();
     // Without a text view the rows are as tall as a line of the font.
+    const uint64_t count = numberOfRows();
     std::vector<uint64_t> rows;
     const double height = std::max(1.0, rowHeight());
     for (uint64_t row = 0; row < count && row * height < this->height(); ++row) rows.push_back(row);
     return rows;
-}
-
-int64_t NBAnswerColumnView::rowAtPoint(const QPointF& point) const {
-    for (uint64_t row : visibleRows())
-        if (rectOfRow(row).contains(point)) return static_cast<int64_t>(row);
-    return -1;
 }
 
 uint64_t NBAnswerColumnView::currentLine() const {
@@ -126,15 +106,9 @@ int64_t NBAnswerColumnView::selectedRow() const {
 
 void NBAnswerColumnView::selectRowIndexes(const NSIndexSet& rows, bool extendSelection) {
     if (m_dataSource && !m_dataSource->shouldSelectRows(*this)) return;
-    const uint64_t count = numberOfRows();
     NSIndexSet selection = extendSelection ? m_selectedRows : NSIndexSet();
-    rows.enumerateIndexes([&](uint64_t row, bool& stop) {
-        if (row >= count)
-            stop = true;
-        else
-            selection.addIndex(row);
-    });
-    setSelection(selection);
+    selection.addIndexes(rowsBelowCount(rows));
+    setSelection(std::move(selection));
 }
 
 void NBAnswerColumnView::deselectAll() { setSelection(NSIndexSet()); }
@@ -150,15 +124,12 @@ void NBAnswerColumnView::setSelection(NSIndexSet rows) {
 }
 
 bool NBAnswerColumnView::event(QEvent* event) {
-    // The background shows whether the window is key, and a row redrawn later must not show
-    // otherwise.
-    if (NBIsActivationChange(event)) update();
     if (event->type() == QEvent::ShortcutOverride &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy) && copiesAnswers()) {
         event->accept();
         return true;
     }
-    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    if (event->type() != QEvent::ToolTip) return NBRowColumnView::event(event);
     // An answer cut at the tail shows whole, errors too, beside the pointer.
     auto* help = static_cast<QHelpEvent*>(event);
     const QString tip = toolTipForRow(rowAtPoint(help->pos()));
@@ -180,20 +151,13 @@ QString NBAnswerColumnView::toolTipForRow(int64_t row) const {
         .arg(cell.text().html(false, false));
 }
 
-void NBAnswerColumnView::paintEvent(QPaintEvent* event) {
-    const QColor fill =
-        NBChromeColor(isActiveWindow() ? keyControlColor() : inactiveControlColor(), palette());
-    m_rows->paintRows(
-        event->rect(), keyControlColor(), inactiveControlColor(),
-        m_dataSource ? visibleRows() : std::vector<uint64_t>(),
-        [this](uint64_t row) { return rectOfRow(row); },
-        [this, &fill](QPainter& painter, uint64_t row, const QRectF& bounds) {
-            NBAnswerColumnCell cell;
-            cell.setObjectValue(m_dataSource->objectValueForRow(*this, row));
-            cell.setHighlighted(isRowSelected(row));
-            m_dataSource->willDisplayCell(*this, cell, row);
-            cell.drawWithFrame(painter, bounds, palette(), fill);
-        });
+void NBAnswerColumnView::drawRow(QPainter& painter, uint64_t row, const QRectF& bounds,
+                                 const QColor& background) {
+    NBAnswerColumnCell cell;
+    cell.setObjectValue(m_dataSource->objectValueForRow(*this, row));
+    cell.setHighlighted(isRowSelected(row));
+    m_dataSource->willDisplayCell(*this, cell, row);
+    cell.drawWithFrame(painter, bounds, palette(), background);
 }
 
 // Clicks, drags and the context menu

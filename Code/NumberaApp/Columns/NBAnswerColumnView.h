@@ -14,10 +14,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "NBRowColumnView.h"
 #include "NSAttributedString.h"
 #include "NSIndexSet.h"
 
-class NBTextViewRows;
 class NBAnswerColumnCell;
 class NBAnswerColumnView;
 
@@ -49,7 +49,7 @@ struct NBAnswerColumnViewDataSource {
     virtual bool copiesAnswers(NBAnswerColumnView&) { return false; }
 };
 
-class NBAnswerColumnView : public QWidget {
+class NBAnswerColumnView : public NBRowColumnView {
     Q_OBJECT
 
   public:
@@ -67,26 +67,19 @@ class NBAnswerColumnView : public QWidget {
     // from the top at rowHeight(). Set it again after giving the text view another document:
     // the repaints follow the document's layout.
     void setTextView(QTextEdit* textView);
-    QTextEdit* textView() const;
     // Not owned; cleared with null.
     void setDataSource(NBAnswerColumnViewDataSource* dataSource) { m_dataSource = dataSource; }
     NBAnswerColumnViewDataSource* dataSource() const { return m_dataSource; }
 
-    uint64_t numberOfRows() const;
+    uint64_t numberOfRows() const override;
     // The whole view repaints from the data source.
     void reloadData();
     // The row count changed: rows past the new count drop out of the selection.
     void noteNumberOfRowsChanged();
-    // Repaints one row; an empty rectangle asks for nothing.
-    void setNeedsDisplayInRect(const QRectF& rect);
 
-    // In this view's coordinates: at the block's y, as tall as the data source says or as
-    // the block with its bottom margin. Empty for a row without a block or past the count.
-    QRectF rectOfRow(uint64_t row) const;
-    // -1 for a point on no row.
-    int64_t rowAtPoint(const QPointF& point) const;
-    // The rows whose rectangles meet the visible part of the view, in order.
-    std::vector<uint64_t> visibleRows() const;
+    // Without a text view the rows stand stacked from the top at rowHeight().
+    QRectF rectOfRow(uint64_t row) const override;
+    std::vector<uint64_t> visibleRows() const override;
     // The height of a row without a text view or a height of its own.
     double rowHeight() const;
 
@@ -126,7 +119,9 @@ class NBAnswerColumnView : public QWidget {
     // Tool tips of cut answers; Ctrl+C copies the selected answers (the Edit menu's shortcut
     // would copy the text's).
     bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    double heightOfRow(uint64_t row) const override;
+    void drawRow(QPainter& painter, uint64_t row, const QRectF& bounds,
+                 const QColor& background) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -137,7 +132,6 @@ class NBAnswerColumnView : public QWidget {
   private:
     void setSelection(NSIndexSet rows);
 
-    NBTextViewRows* m_rows;  // a child
     QMetaObject::Connection m_cursorConnection;
     NBAnswerColumnViewDataSource* m_dataSource = nullptr;
     NSIndexSet m_selectedRows;

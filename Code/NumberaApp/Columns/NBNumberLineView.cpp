@@ -14,31 +14,25 @@
 #include "NBInterfaceHelpers.h"
 #include "NBNumberLineCell.h"
 #include "NBRowClickSelection.h"
-#include "NBTextViewRows.h"
 
 QColor NBNumberLineView::keyControlColor() { return QColor::fromRgbF(0.931f, 0.931f, 0.931f); }
 
 QColor NBNumberLineView::inactiveControlColor() { return QColor::fromRgbF(0.91f, 0.91f, 0.91f); }
 
 NBNumberLineView::NBNumberLineView(QWidget* parent)
-    : QWidget(parent), m_rows(new NBTextViewRows(this)) {
+    : NBRowColumnView(parent, keyControlColor(), inactiveControlColor()) {
     setObjectName(QStringLiteral("numberLineView"));
     setFocusPolicy(Qt::NoFocus);
     setMinimumWidth(kMinimumWidth);
     setMaximumWidth(kMaximumWidth);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     resize(kDefaultWidth, height());
 }
 
 NBNumberLineView::~NBNumberLineView() = default;
 
-QTextEdit* NBNumberLineView::textView() const { return m_rows->textView(); }
-
 QSize NBNumberLineView::sizeHint() const { return QSize(width(), 200); }
 
 QSize NBNumberLineView::minimumSizeHint() const { return QSize(kMinimumWidth, 0); }
-
-void NBNumberLineView::setTextView(QTextEdit* textView) { m_rows->setTextView(textView); }
 
 uint64_t NBNumberLineView::numberOfRows() const {
     return m_dataSource
@@ -47,48 +41,18 @@ uint64_t NBNumberLineView::numberOfRows() const {
 }
 
 void NBNumberLineView::noteNumberOfRowsChanged() {
-    const uint64_t count = numberOfRows();
-    NSIndexSet kept;
-    m_selectedRows.enumerateIndexes([&](uint64_t row, bool& stop) {
-        if (row >= count)
-            stop = true;
-        else
-            kept.addIndex(row);
-    });
-    setSelection(kept, false, false);
+    setSelection(rowsBelowCount(m_selectedRows), false, false);
     update();
 }
 
-void NBNumberLineView::setNeedsDisplayInRect(const QRectF& rect) {
-    if (!rect.isEmpty()) update(rect.toAlignedRect());
-}
-
-QRectF NBNumberLineView::rectOfRow(uint64_t row) const {
-    if (row >= numberOfRows()) return {};
-    return m_rows->rectOfRow(row,
-                             m_dataSource->heightOfRow(const_cast<NBNumberLineView&>(*this), row));
-}
-
-std::vector<uint64_t> NBNumberLineView::visibleRows() const {
-    return m_rows->visibleRows(numberOfRows());
-}
-
-int64_t NBNumberLineView::rowAtPoint(const QPointF& point) const {
-    for (uint64_t row : visibleRows())
-        if (rectOfRow(row).contains(point)) return static_cast<int64_t>(row);
-    return -1;
+double NBNumberLineView::heightOfRow(uint64_t row) const {
+    return m_dataSource->heightOfRow(const_cast<NBNumberLineView&>(*this), row);
 }
 
 void NBNumberLineView::selectRowIndexes(const NSIndexSet& rows, bool extendSelection) {
-    const uint64_t count = numberOfRows();
     NSIndexSet selection = extendSelection ? m_selectedRows : NSIndexSet();
-    rows.enumerateIndexes([&](uint64_t row, bool& stop) {
-        if (row >= count)
-            stop = true;
-        else
-            selection.addIndex(row);
-    });
-    setSelection(selection, true, false);
+    selection.addIndexes(rowsBelowCount(rows));
+    setSelection(std::move(selection), true, false);
 }
 
 void NBNumberLineView::deselectAll() { setSelection(NSIndexSet(), true, false); }
@@ -147,24 +111,11 @@ void NBNumberLineView::wheelEvent(QWheelEvent* event) {
     QWidget::wheelEvent(event);
 }
 
-bool NBNumberLineView::event(QEvent* event) {
-    // The background shows whether the window is key.
-    if (NBIsActivationChange(event)) update();
-    return QWidget::event(event);
-}
-
-void NBNumberLineView::paintEvent(QPaintEvent* event) {
-    const QColor background =
-        NBChromeColor(isActiveWindow() ? keyControlColor() : inactiveControlColor(), palette());
-    m_rows->paintRows(
-        event->rect(), keyControlColor(), inactiveControlColor(),
-        m_dataSource ? visibleRows() : std::vector<uint64_t>(),
-        [this](uint64_t row) { return rectOfRow(row); },
-        [this, &background](QPainter& painter, uint64_t row, const QRectF& bounds) {
-            NBNumberLineCell cell;
-            cell.setStringValue(m_dataSource->objectValueForRow(*this, row));
-            m_dataSource->willDisplayCell(*this, cell, row);
-            cell.setTextColor(NBChromeTextColor(cell.textColor(), background));
-            cell.drawWithFrame(painter, bounds);
-        });
+void NBNumberLineView::drawRow(QPainter& painter, uint64_t row, const QRectF& bounds,
+                               const QColor& background) {
+    NBNumberLineCell cell;
+    cell.setStringValue(m_dataSource->objectValueForRow(*this, row));
+    m_dataSource->willDisplayCell(*this, cell, row);
+    cell.setTextColor(NBChromeTextColor(cell.textColor(), background));
+    cell.drawWithFrame(painter, bounds);
 }

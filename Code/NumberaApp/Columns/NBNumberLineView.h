@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "NBRowColumnView.h"
 #include "NSIndexSet.h"
 
 class NBNumberLineCell;
-class NBTextViewRows;
 class NBNumberLineView;
 
 // What the view asks of its controller.
@@ -29,7 +29,7 @@ struct NBNumberLineViewDataSource {
     virtual void selectionDidChange(NBNumberLineView&, bool /*isChanging*/) {}
 };
 
-class NBNumberLineView : public QWidget {
+class NBNumberLineView : public NBRowColumnView {
     Q_OBJECT
 
   public:
@@ -43,22 +43,14 @@ class NBNumberLineView : public QWidget {
     ~NBNumberLineView() override;
 
     // Not owned; rows follow its blocks and scroll offset.
-    void setTextView(QTextEdit* textView);
-    QTextEdit* textView() const;
+    void setTextView(QTextEdit* textView) { followTextView(textView); }
     // Not owned; cleared with null.
     void setDataSource(NBNumberLineViewDataSource* dataSource) { m_dataSource = dataSource; }
 
-    uint64_t numberOfRows() const;
+    uint64_t numberOfRows() const override;
     void reloadData() { update(); }
     // Rows past the new count leave the selection, without telling the data source.
     void noteNumberOfRowsChanged();
-    void setNeedsDisplayInRect(const QRectF& rect);
-
-    // In this view's coordinates; empty for a row without a block or past the count.
-    QRectF rectOfRow(uint64_t row) const;
-    // -1 for a point on no row.
-    int64_t rowAtPoint(const QPointF& point) const;
-    std::vector<uint64_t> visibleRows() const;
 
     const NSIndexSet& selectedRowIndexes() const { return m_selectedRows; }
     bool isRowSelected(uint64_t row) const { return m_selectedRows.containsIndex(row); }
@@ -72,17 +64,17 @@ class NBNumberLineView : public QWidget {
     QSize minimumSizeHint() const override;
 
   protected:
-    void paintEvent(QPaintEvent* event) override;
+    double heightOfRow(uint64_t row) const override;
+    void drawRow(QPainter& painter, uint64_t row, const QRectF& bounds,
+                 const QColor& background) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    bool event(QEvent* event) override;
 
   private:
     void setSelection(NSIndexSet rows, bool notify, bool isChanging);
 
-    NBTextViewRows* m_rows;  // a child
     NBNumberLineViewDataSource* m_dataSource = nullptr;
     NSIndexSet m_selectedRows;
     NSIndexSet m_selectionAtPress;

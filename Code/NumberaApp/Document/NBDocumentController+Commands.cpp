@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <functional>
 
 #include "NBAnswerColumnRules.h"
 #include "NBAnswerPaletteController.h"
@@ -56,6 +57,16 @@ const QIcon& mixedStateIndicator() {
 }
 
 // 1 on, 0 off, -1 mixed: a mixed item is unchecked and shows the dash.
+// A speech item says why speech cannot be heard, and keeps its own title to tell it once more.
+void showSpeechProblem(QAction* item) {
+    if (!item) return;
+    if (item->property("speechTitle").toString().isEmpty())
+        item->setProperty("speechTitle", item->text());
+    const QString problem = NBDocumentController::speechProblem();
+    const QString title = item->property("speechTitle").toString();
+    item->setText(problem.isEmpty() ? title : title + QStringLiteral(" (%1)").arg(problem));
+}
+
 void setItemState(QAction* item, int state) {
     if (!item || !item->isCheckable()) return;
     item->setChecked(state == 1);
@@ -73,141 +84,319 @@ void putOnClipboard(const QString& plain, const QString& html = QString()) {
 
 }  // namespace
 
-QStringList NBDocumentController::documentCommands() {
-    return {"startSpeaking:",
-            "speakSelectedLines:",
-            "speakAnswer:",
-            "stopSpeech:",
-            "copyResult:",
-            "copyUnformattedResult:",
-            "copyExpressionAndResult:",
-            "clearLine:",
-            "clearAll:",
-            "commentLine:",
-            "insertPreviousAnswer:",
-            "insertAnswerTokenReferringToLineAtSendersTag:",
-            "insertAbsoluteAnswerFromLine:",
-            "insertNewToken:",
-            "insertSubtotalOfSelectedLines:",
-            "jumpAnswers:",
-            "alignText:",
-            "showBigAnswer:",
-            "showAnswerPalette:",
-            "toggleWindowToolbarShown:",
-            "toggleFormattingBarShown:",
-            "toggleNumberLineShown:",
-            "toggleStatisticsShown:",
-            "setBase:",
-            "setPrecision:",
-            "setNotationMode:",
-            "setTrigMode:",
-            "toggleThousandsSeperator:",
-            "toggleSuperScriptMode:"};
+// The command table
+
+// What validation reads of the document once, for any command: the item's tag (-1 for the key
+// lines), whether the answers stand in the text, whether several lines are meant, how many
+// lines there are.
+struct NBDocumentController::Command {
+    struct State {
+        int tag = -1;
+        bool jumped = false;
+        bool several = false;
+        uint64_t lineCount = 0;
+    };
+    using Perform = std::function<void(NBDocumentController&, int tag, bool fromToolbar)>;
+    // Sets the item's title and state, and answers whether the command is enabled.
+    using Validate = std::function<bool(NBDocumentController&, QAction* item, const State&)>;
+
+    QString name;
+    Perform perform;
+    Validate validate;
+};
+
+const std::vector<NBDocumentController::Command>& NBDocumentController::commandTable() {
+    using Self = NBDocumentController;
+    using State = Command::State;
+    // The commands on the answers of the key lines or the tagged one: copying them, speaking one.
+    const auto answerCommand = [](const char* name, Command::Perform perform) {
+        const std::string command = name;
+        return Command{
+            QString::fromLatin1(name), std::move(perform),
+            [command](Self& self, QAction* item, const State& state) {
+                const bool speaks = command == "speakAnswer:";
+                if (speaks) showSpeechProblem(item);
+                if (speaks && !speechAvailable()) return false;
+                if (!speaks) setItemTitle(item, copyCommandTitle(command, state.several));
+                if (state.jumped) return false;
+                if (command == "copyExpressionAndResult:" && !state.several &&
+                    self.textViewIsFirstResponder() &&
+                    self.m_textView->textCursor().hasSelection()) {
+                    // A partial selection of the line is the text's to copy, not the line's.
+                    const NSRange selection = self.m_textView->selectedRange();
+                    const NSRange line = self.metrics()->rangeOfLineAtIndex(
+                        static_cast<uint64_t>(std::max<int64_t>(self.m_keyLineNumber, 0)), false);
+                    if (line.location == NSNotFound || selection.location > line.location ||
+                        NSMaxRange(selection) < NSMaxRange(line))
+                        return false;
+                }
+                if (state.tag != -1)
+                    return state.tag >= 0 &&
+                           self.anyLineHasResultValue(NSIndexSet(static_cast<uint64_t>(state.tag)));
+                return self.anyLineHasResultValue(self.keyOrSelectedLines());
+            }};
+    };
+    // A bar of the window shown or hidden, its item titled for what it would do.
+    const auto barCommand = [](const char* name, bool (NBViewController::*shown)() const,
+                               const char16_t* hideTitle, const char16_t* showTitle,
+                               void (NBViewController::*setVisible)(bool, bool),
+                               void (*remember)(bool), bool movesPalette) {
+        return Command{QString::fromLatin1(name),
+                       [shown, setVisible, remember, movesPalette](Self& self, int, bool) {
+                           const bool visible = !(self.m_viewController->*shown)();
+                           (self.m_viewController->*setVisible)(visible, true);
+                           remember(visible);
+                           self.makeDocumentDirty();
+                           // The palette stands beside the answers the bar moves.
+                           if (movesPalette && self.answerPaletteIsVisible())
+                               self.m_answerColumnController->answerPaletteController()
+                                   .setNeedsPositionUpdate();
+                       },
+                       [shown, hideTitle, showTitle](Self& self, QAction* item, const State&) {
+                           if (!self.m_viewController) return false;
+                           setItemTitle(item,
+                                        (self.m_viewController->*shown)() ? hideTitle : showTitle);
+                           return true;
+                       }};
+    };
+    // The answers shown in place of the text take no edit, but a command that formats the lines
+    // formats them as the text shows again: it brings the text back first.
+    const auto onShownText = [](Command::Perform perform) {
+        return [perform = std::move(perform)](Self& self, int tag, bool fromToolbar) {
+            if (self.m_textViewController->answersAreJumped()) self.jumpAnswers();
+            perform(self, tag, fromToolbar);
+        };
+    };
+    // A formatting property of the lines set to the item's tag; the item shows whether the
+    // lines have that value (mixed when some do).
+    const auto formattingCommand = [onShownText](const char* name, const char* property) {
+        return Command{
+            QString::fromLatin1(name), onShownText([property](Self& self, int tag, bool) {
+                self.m_viewController->formattingBarController()->setValueForKey(property, tag);
+            }),
+            [property](Self& self, QAction* item, const State& state) {
+                if (!self.m_viewController) return false;
+                setItemState(item, self.m_viewController->formattingBarController()->menuItemState(
+                                       property, state.tag));
+                return true;
+            }};
+    };
+    static const std::vector<Command> table = {
+        {QStringLiteral("startSpeaking:"), [](Self& self, int, bool) { self.startSpeaking(); },
+         [](Self& self, QAction* item, const State&) {
+             showSpeechProblem(item);
+             return speechAvailable() && self.m_textView && !self.m_textView->document()->isEmpty();
+         }},
+        {QStringLiteral("speakSelectedLines:"),
+         [](Self& self, int, bool) { self.speakSelectedLines(); },
+         [](Self& self, QAction* item, const State&) {
+             showSpeechProblem(item);
+             return speechAvailable() && !self.keyOrSelectedLines().empty();
+         }},
+        answerCommand("speakAnswer:", [](Self& self, int tag, bool) { self.speakAnswer(tag); }),
+        {QStringLiteral("stopSpeech:"), [](Self& self, int, bool) { self.stopSpeech(); },
+         [](Self& self, QAction*, const State&) { return self.isSpeaking(); }},
+        answerCommand("copyResult:", [](Self& self, int tag, bool) { self.copyResult(tag); }),
+        answerCommand("copyUnformattedResult:",
+                      [](Self& self, int tag, bool) { self.copyUnformattedResult(tag); }),
+        answerCommand("copyExpressionAndResult:",
+                      [](Self& self, int tag, bool) { self.copyExpressionAndResult(tag); }),
+        {QStringLiteral("clearLine:"), [](Self& self, int, bool) { self.clearLine(); },
+         [](Self& self, QAction*, const State& state) {
+             if (state.jumped || self.m_textViewController->selectedLineNumbers().count() >= 2)
+                 return false;
+             NBTextViewMetrics* lines = self.metrics();
+             return lines && !lines->currentLineString().empty();
+         }},
+        {QStringLiteral("clearAll:"), [](Self& self, int, bool) { self.clearAll(); },
+         [](Self& self, QAction*, const State& state) {
+             return !state.jumped && self.m_textView && !self.m_textView->document()->isEmpty();
+         }},
+        // Chosen while the answers stand in the text, it brings the text back and is refused
+        // there, as a key would be.
+        {QStringLiteral("commentLine:"),
+         [](Self& self, int, bool) {
+             if (self.m_textViewController->answersAreJumped()) {
+                 self.jumpAnswers();
+                 QApplication::beep();
+                 return;
+             }
+             self.commentLine();
+         },
+         [](Self& self, QAction* item, const State& state) {
+             const bool commentsOnly = self.currentSelectionContainsCommentedLines() &&
+                                       !self.currentSelectionContainsNonCommentedLines();
+             setItemTitle(item, commentLineTitle(commentsOnly, state.several));
+             return true;
+         }},
+        {QStringLiteral("insertPreviousAnswer:"),
+         [](Self& self, int tag, bool) { self.insertPreviousAnswer(tag); },
+         [](Self& self, QAction*, const State& state) {
+             if (state.jumped || self.m_keyLineNumber < 1) return false;
+             return self.anyLineHasResultValue(
+                 NSIndexSet(NSRange{0, static_cast<uint64_t>(self.m_keyLineNumber)}));
+         }},
+        // A reference put after a number or another reference would multiply it: each comes with
+        // the operator a paste or a drop puts before it.
+        {QStringLiteral("insertAnswerTokenReferringToLineAtSendersTag:"),
+         [](Self& self, int tag, bool) {
+             self.m_textViewController->insertLineReference(2, self.m_keyLineNumber, tag - 1, true);
+         },
+         [](Self& self, QAction*, const State& state) {
+             return !state.several && !state.jumped && self.m_keyLineNumber >= 0 &&
+                    state.tag >= 1 && static_cast<uint64_t>(state.tag) <= state.lineCount &&
+                    state.tag - 1 != self.m_keyLineNumber;
+         }},
+        {QStringLiteral("insertAbsoluteAnswerFromLine:"),
+         [](Self& self, int tag, bool) {
+             self.m_textViewController->insertLineReference(1, self.m_keyLineNumber, tag, true);
+         },
+         [](Self& self, QAction*, const State& state) {
+             return !state.jumped && self.m_keyLineNumber >= 0 && state.tag >= 0 &&
+                    static_cast<uint64_t>(state.tag) < state.lineCount &&
+                    state.tag != self.m_keyLineNumber;
+         }},
+        // On the first line the reference to the line above points at none (⚠) until a line is
+        // put above it.
+        {QStringLiteral("insertNewToken:"),
+         [](Self& self, int, bool) {
+             self.m_textViewController->insertLineReference(2, self.m_keyLineNumber,
+                                                            self.m_keyLineNumber - 1, true);
+         },
+         [](Self& self, QAction*, const State& state) {
+             return !state.jumped && self.m_keyLineNumber >= 0;
+         }},
+        // A subtotal adds up two lines or more: for fewer it would insert nothing.
+        {QStringLiteral("insertSubtotalOfSelectedLines:"),
+         [](Self& self, int, bool) {
+             self.m_textViewController->insertSubTotalLineForLines(self.keyOrSelectedLines());
+         },
+         [](Self& self, QAction*, const State& state) {
+             return !state.jumped && state.tag != 0 && self.keyOrSelectedLines().count() >= 2;
+         }},
+        {QStringLiteral("jumpAnswers:"), [](Self& self, int, bool) { self.jumpAnswers(); },
+         [](Self& self, QAction*, const State& state) {
+             if (state.lineCount == 0) return true;
+             return self.anyLineHasResultValue(NSIndexSet(NSRange{0, state.lineCount}));
+         }},
+        {QStringLiteral("alignText:"),
+         onShownText([](Self& self, int tag, bool) { self.alignText(tag); }),
+         [](Self& self, QAction* item, const State& state) {
+             const std::shared_ptr<NCLineCollection>& collection = self.lineCollection();
+             NBLineArray lines;
+             for (uint64_t index : self.keyOrSelectedLines().indexes())
+                 if (auto line = collection ? collection->lineAtIndex(index) : nullptr)
+                     lines.push_back(line);
+             std::optional<int64_t> value;
+             if (auto line =
+                     collection && self.m_keyLineNumber >= 0
+                         ? collection->lineAtIndex(static_cast<uint64_t>(self.m_keyLineNumber))
+                         : nullptr)
+                 if (line->expressionFormattingOptions())
+                     value = line->expressionFormattingOptions()->textAlignment();
+             const NBMenuItemState itemState =
+                 stateForFormattingProperty(state.tag, value, lines, "textAlignment");
+             setItemState(item, itemState == NBMenuItemState::On      ? 1
+                                : itemState == NBMenuItemState::Mixed ? -1
+                                                                      : 0);
+             return self.textViewIsFirstResponder();
+         }},
+        {QStringLiteral("showBigAnswer:"),
+         [](Self& self, int tag, bool fromToolbar) { self.showBigAnswer(tag, fromToolbar); },
+         [](Self& self, QAction* item, const State&) {
+             const bool shown = self.m_bigAnswerViewer && self.m_bigAnswerViewer->visible();
+             setItemTitle(item, shown ? u"Hide Big Answer" : u"Show Big Answer");
+             return self.m_answerColumnController->answersVisible();
+         }},
+        {QStringLiteral("showAnswerPalette:"),
+         [](Self& self, int, bool) {
+             NBAnswerPaletteController& palette =
+                 self.m_answerColumnController->answerPaletteController();
+             if (palette.paletteIsVisible())
+                 palette.closeAnswerPaletteWithAnimation(true);
+             else
+                 palette.showAnswerPaletteOnLineIndex(
+                     static_cast<uint64_t>(std::max<int64_t>(self.m_keyLineNumber, 0)), true);
+         },
+         [](Self& self, QAction* item, const State&) {
+             setItemTitle(item, self.answerPaletteIsVisible() ? u"Hide Answer Palette"
+                                                              : u"Show Answer Palette");
+             return self.m_answerColumnController->answersVisible() && self.m_textView &&
+                    !self.m_textView->window()->isFullScreen();
+         }},
+        {QStringLiteral("toggleWindowToolbarShown:"),
+         [](Self& self, int, bool) {
+             if (auto* window = self.m_textView
+                                    ? qobject_cast<NBDocumentWindow*>(self.m_textView->window())
+                                    : nullptr)
+                 window->toggleToolbarShown();
+         },
+         [](Self& self, QAction* item, const State&) {
+             if (!self.m_viewController) return false;
+             auto* window = self.m_textView
+                                ? qobject_cast<NBDocumentWindow*>(self.m_textView->window())
+                                : nullptr;
+             const bool shown = window && window->toolbar() && !window->toolbar()->isHidden();
+             setItemTitle(item, shown ? u"Hide Toolbar" : u"Show Toolbar");
+             return window != nullptr;
+         }},
+        barCommand("toggleFormattingBarShown:", &NBViewController::formattingBarVisible,
+                   u"Hide Formatting Bar", u"Show Formatting Bar",
+                   &NBViewController::setFormattingBarVisible,
+                   NBUserDefaultsController::setFormattingBarVisible, true),
+        barCommand("toggleNumberLineShown:", &NBViewController::numberLineVisibile,
+                   u"Hide Line Numbers", u"Show Line Numbers",
+                   &NBViewController::setLineNumbersVisible,
+                   NBUserDefaultsController::setLineNumbersVisible, false),
+        barCommand("toggleStatisticsShown:", &NBViewController::statisticsBarVisibile,
+                   u"Hide Statistics Bar", u"Show Statistics Bar",
+                   &NBViewController::setStatisticsBarVisible,
+                   NBUserDefaultsController::setStatiticsBarVisible, false),
+        formattingCommand("setBase:", "base"),
+        formattingCommand("setPrecision:", "decimalPlaces"),
+        formattingCommand("setNotationMode:", "scientificNotationMode"),
+        formattingCommand("setTrigMode:", "trigonometryMode"),
+        {QStringLiteral("toggleThousandsSeperator:"), onShownText([](Self& self, int, bool) {
+             NBLineFormattingController& formatting =
+                 *self.m_viewController->formattingBarController();
+             // A mixed selection becomes on.
+             formatting.setThousandsSeparator(formatting.menuItemState("thousandsSeparator", 1) !=
+                                              1);
+         }),
+         [](Self& self, QAction* item, const State&) {
+             if (!self.m_viewController) return false;
+             setItemState(item, self.m_viewController->formattingBarController()->menuItemState(
+                                    "thousandsSeparator", 1));
+             return true;
+         }},
+        {QStringLiteral("toggleSuperScriptMode:"),
+         [](Self& self, int, bool) { self.m_textViewController->toggleSuperScriptMode(); },
+         [](Self& self, QAction* item, const State&) {
+             if (!self.m_viewController) return false;
+             if (item && item->isCheckable())
+                 item->setChecked(self.m_textViewController->superscriptMode());
+             return true;
+         }},
+    };
+    return table;
 }
 
-namespace {
-
-// The formatting property each formatting command sets to its item's tag.
-const char* formattingPropertyOfCommand(const QString& command) {
-    if (command == QLatin1String("setBase:")) return "base";
-    if (command == QLatin1String("setPrecision:")) return "decimalPlaces";
-    if (command == QLatin1String("setNotationMode:")) return "scientificNotationMode";
-    if (command == QLatin1String("setTrigMode:")) return "trigonometryMode";
+const NBDocumentController::Command* NBDocumentController::commandNamed(const QString& name) {
+    for (const Command& command : commandTable())
+        if (command.name == name) return &command;
     return nullptr;
 }
 
-}  // namespace
+QStringList NBDocumentController::documentCommands() {
+    QStringList names;
+    for (const Command& command : commandTable()) names << command.name;
+    return names;
+}
 
 bool NBDocumentController::performCommand(const QString& command, int tag, bool fromToolbar) {
-    if (!documentCommands().contains(command) || !validateCommand(command, tag)) return false;
-    if (m_textViewController->answersAreJumped()) {
-        // The answers shown in place of the text take no edit: the text comes back, and a
-        // command that would edit it is refused as a key would be; one that formats the lines
-        // formats them as the text shows again.
-        if (command == QLatin1String("commentLine:")) {
-            jumpAnswers();
-            QApplication::beep();
-            return true;
-        }
-        if (command == QLatin1String("alignText:") ||
-            command == QLatin1String("toggleThousandsSeperator:") ||
-            formattingPropertyOfCommand(command))
-            jumpAnswers();
-    }
-    if (command == QLatin1String("copyResult:"))
-        copyResult(tag);
-    else if (command == QLatin1String("copyUnformattedResult:"))
-        copyUnformattedResult(tag);
-    else if (command == QLatin1String("copyExpressionAndResult:"))
-        copyExpressionAndResult(tag);
-    else if (command == QLatin1String("clearLine:"))
-        clearLine();
-    else if (command == QLatin1String("clearAll:"))
-        clearAll();
-    else if (command == QLatin1String("commentLine:"))
-        commentLine();
-    else if (command == QLatin1String("insertPreviousAnswer:"))
-        insertPreviousAnswer(tag);
-    // A reference put after a number or another reference would multiply it: each comes with
-    // the operator a paste or a drop puts before it.
-    else if (command == QLatin1String("insertAnswerTokenReferringToLineAtSendersTag:"))
-        m_textViewController->insertLineReference(2, m_keyLineNumber, tag - 1, true);
-    else if (command == QLatin1String("insertAbsoluteAnswerFromLine:"))
-        m_textViewController->insertLineReference(1, m_keyLineNumber, tag, true);
-    else if (command == QLatin1String("insertNewToken:"))
-        m_textViewController->insertLineReference(2, m_keyLineNumber, m_keyLineNumber - 1, true);
-    else if (command == QLatin1String("insertSubtotalOfSelectedLines:"))
-        m_textViewController->insertSubTotalLineForLines(keyOrSelectedLines());
-    else if (command == QLatin1String("toggleWindowToolbarShown:")) {
-        if (auto* window =
-                m_textView ? qobject_cast<NBDocumentWindow*>(m_textView->window()) : nullptr)
-            window->toggleToolbarShown();
-    } else if (command == QLatin1String("toggleFormattingBarShown:")) {
-        const bool visible = !m_viewController->formattingBarVisible();
-        m_viewController->setFormattingBarVisible(visible, true);
-        NBUserDefaultsController::setFormattingBarVisible(visible);
-        makeDocumentDirty();
-        if (answerPaletteIsVisible())
-            m_answerColumnController->answerPaletteController().setNeedsPositionUpdate();
-    } else if (command == QLatin1String("toggleNumberLineShown:")) {
-        const bool visible = !m_viewController->numberLineVisibile();
-        m_viewController->setLineNumbersVisible(visible, true);
-        NBUserDefaultsController::setLineNumbersVisible(visible);
-        makeDocumentDirty();
-    } else if (command == QLatin1String("toggleStatisticsShown:")) {
-        const bool visible = !m_viewController->statisticsBarVisibile();
-        m_viewController->setStatisticsBarVisible(visible, true);
-        NBUserDefaultsController::setStatiticsBarVisible(visible);
-        makeDocumentDirty();
-    } else if (const char* property = formattingPropertyOfCommand(command))
-        m_viewController->formattingBarController()->setValueForKey(property, tag);
-    else if (command == QLatin1String("toggleThousandsSeperator:")) {
-        NBLineFormattingController& formatting = *m_viewController->formattingBarController();
-        // A mixed selection becomes on.
-        formatting.setThousandsSeparator(formatting.menuItemState("thousandsSeparator", 1) != 1);
-    } else if (command == QLatin1String("jumpAnswers:"))
-        jumpAnswers();
-    else if (command == QLatin1String("alignText:"))
-        alignText(tag);
-    else if (command == QLatin1String("showBigAnswer:"))
-        showBigAnswer(tag, fromToolbar);
-    else if (command == QLatin1String("showAnswerPalette:")) {
-        NBAnswerPaletteController& palette = m_answerColumnController->answerPaletteController();
-        if (palette.paletteIsVisible())
-            palette.closeAnswerPaletteWithAnimation(true);
-        else
-            palette.showAnswerPaletteOnLineIndex(
-                static_cast<uint64_t>(std::max<int64_t>(m_keyLineNumber, 0)), true);
-    } else if (command == QLatin1String("toggleSuperScriptMode:"))
-        m_textViewController->toggleSuperScriptMode();
-    else if (command == QLatin1String("startSpeaking:"))
-        startSpeaking();
-    else if (command == QLatin1String("speakSelectedLines:"))
-        speakSelectedLines();
-    else if (command == QLatin1String("speakAnswer:"))
-        speakAnswer(tag);
-    else if (command == QLatin1String("stopSpeech:"))
-        stopSpeech();
+    const Command* found = commandNamed(command);
+    if (!found || !validateCommand(command, tag)) return false;
+    found->perform(*this, tag, fromToolbar);
     return true;
 }
 
@@ -282,152 +471,15 @@ bool NBDocumentController::validateToolbarItem(const QString& command) const {
 }
 
 bool NBDocumentController::validateMenuItem(const QString& command, QAction* item) {
-    const int tag = item && item->data().isValid() ? item->data().toInt() : -1;
-    const bool jumped = m_textViewController->answersAreJumped();
-    const std::string name = command.toStdString();
-    const bool several = isSeveralLines(m_keyLineNumbers.count(), tag);
+    const Command* found = commandNamed(command);
+    if (!found) return false;
+    Command::State state;
+    state.tag = item && item->data().isValid() ? item->data().toInt() : -1;
+    state.jumped = m_textViewController->answersAreJumped();
+    state.several = isSeveralLines(m_keyLineNumbers.count(), state.tag);
     const std::shared_ptr<NCLineCollection>& collection = lineCollection();
-    const uint64_t lineCount = collection ? collection->countOfLines() : 0;
-
-    if (command == QLatin1String("alignText:")) {
-        NBLineArray lines;
-        for (uint64_t index : keyOrSelectedLines().indexes())
-            if (auto line = collection ? collection->lineAtIndex(index) : nullptr)
-                lines.push_back(line);
-        std::optional<int64_t> value;
-        if (auto line = collection && m_keyLineNumber >= 0
-                            ? collection->lineAtIndex(static_cast<uint64_t>(m_keyLineNumber))
-                            : nullptr)
-            if (line->expressionFormattingOptions())
-                value = line->expressionFormattingOptions()->textAlignment();
-        const NBMenuItemState state =
-            stateForFormattingProperty(tag, value, lines, "textAlignment");
-        setItemState(item, state == NBMenuItemState::On      ? 1
-                           : state == NBMenuItemState::Mixed ? -1
-                                                             : 0);
-        return textViewIsFirstResponder();
-    }
-    if (command == QLatin1String("insertPreviousAnswer:")) {
-        if (jumped || m_keyLineNumber < 1) return false;
-        return anyLineHasResultValue(
-            NSIndexSet(NSRange{0, static_cast<uint64_t>(m_keyLineNumber)}));
-    }
-    if (command == QLatin1String("insertAnswerTokenReferringToLineAtSendersTag:"))
-        return !several && !jumped && m_keyLineNumber >= 0 && tag >= 1 &&
-               static_cast<uint64_t>(tag) <= lineCount && tag - 1 != m_keyLineNumber;
-    if (command == QLatin1String("insertAbsoluteAnswerFromLine:"))
-        return !jumped && m_keyLineNumber >= 0 && tag >= 0 &&
-               static_cast<uint64_t>(tag) < lineCount && tag != m_keyLineNumber;
-    // On the first line the reference to the line above points at none (⚠) until a line is
-    // put above it.
-    if (command == QLatin1String("insertNewToken:")) return !jumped && m_keyLineNumber >= 0;
-    // A subtotal adds up two lines or more: for fewer it would insert nothing.
-    if (command == QLatin1String("insertSubtotalOfSelectedLines:"))
-        return !jumped && tag != 0 && keyOrSelectedLines().count() >= 2;
-    if (!m_viewController &&
-        (command.startsWith(QLatin1String("toggle")) || formattingPropertyOfCommand(command)))
-        return false;
-    if (command == QLatin1String("toggleWindowToolbarShown:")) {
-        auto* window = m_textView ? qobject_cast<NBDocumentWindow*>(m_textView->window()) : nullptr;
-        const bool shown = window && window->toolbar() && !window->toolbar()->isHidden();
-        setItemTitle(item, shown ? u"Hide Toolbar" : u"Show Toolbar");
-        return window != nullptr;
-    }
-    if (command == QLatin1String("toggleFormattingBarShown:")) {
-        setItemTitle(item, m_viewController->formattingBarVisible() ? u"Hide Formatting Bar"
-                                                                    : u"Show Formatting Bar");
-        return true;
-    }
-    if (command == QLatin1String("toggleNumberLineShown:")) {
-        setItemTitle(item, m_viewController->numberLineVisibile() ? u"Hide Line Numbers"
-                                                                  : u"Show Line Numbers");
-        return true;
-    }
-    if (command == QLatin1String("toggleStatisticsShown:")) {
-        setItemTitle(item, m_viewController->statisticsBarVisibile() ? u"Hide Statistics Bar"
-                                                                     : u"Show Statistics Bar");
-        return true;
-    }
-    if (const char* property = formattingPropertyOfCommand(command)) {
-        setItemState(item,
-                     m_viewController->formattingBarController()->menuItemState(property, tag));
-        return true;
-    }
-    if (command == QLatin1String("toggleSuperScriptMode:")) {
-        if (item && item->isCheckable()) item->setChecked(m_textViewController->superscriptMode());
-        return true;
-    }
-    if (command == QLatin1String("toggleThousandsSeperator:")) {
-        setItemState(item, m_viewController->formattingBarController()->menuItemState(
-                               "thousandsSeparator", 1));
-        return true;
-    }
-    if (command == QLatin1String("commentLine:")) {
-        const bool commentsOnly = currentSelectionContainsCommentedLines() &&
-                                  !currentSelectionContainsNonCommentedLines();
-        setItemTitle(item, commentLineTitle(commentsOnly, several));
-        return true;
-    }
-    if (command == QLatin1String("jumpAnswers:")) {
-        if (lineCount == 0) return true;
-        return anyLineHasResultValue(NSIndexSet(NSRange{0, lineCount}));
-    }
-    if (command == QLatin1String("clearLine:")) {
-        if (jumped || m_textViewController->selectedLineNumbers().count() >= 2) return false;
-        NBTextViewMetrics* lines = metrics();
-        return lines && !lines->currentLineString().empty();
-    }
-    if (command == QLatin1String("clearAll:"))
-        return !jumped && m_textView && !m_textView->document()->isEmpty();
-    if (command == QLatin1String("showBigAnswer:")) {
-        const bool shown = m_bigAnswerViewer && m_bigAnswerViewer->visible();
-        setItemTitle(item, shown ? u"Hide Big Answer" : u"Show Big Answer");
-        return m_answerColumnController->answersVisible();
-    }
-    if (command == QLatin1String("showAnswerPalette:")) {
-        setItemTitle(item,
-                     answerPaletteIsVisible() ? u"Hide Answer Palette" : u"Show Answer Palette");
-        return m_answerColumnController->answersVisible() && m_textView &&
-               !m_textView->window()->isFullScreen();
-    }
-    // A speech item says why speech cannot be heard, and stays to tell it once more.
-    if (command == QLatin1String("speakSelectedLines:") ||
-        command == QLatin1String("speakAnswer:") || command == QLatin1String("startSpeaking:"))
-        if (item && item->property("speechTitle").toString().isEmpty())
-            item->setProperty("speechTitle", item->text());
-    if (item && !item->property("speechTitle").toString().isEmpty()) {
-        const QString problem = speechProblem();
-        const QString title = item->property("speechTitle").toString();
-        item->setText(problem.isEmpty() ? title : title + QStringLiteral(" (%1)").arg(problem));
-    }
-    if (command == QLatin1String("stopSpeech:")) return isSpeaking();
-    if (command == QLatin1String("startSpeaking:"))
-        return speechAvailable() && m_textView && !m_textView->document()->isEmpty();
-    if (command == QLatin1String("speakSelectedLines:"))
-        return speechAvailable() && !keyOrSelectedLines().empty();
-    if (command == QLatin1String("speakAnswer:") && !speechAvailable()) return false;
-    if (command == QLatin1String("copyResult:") ||
-        command == QLatin1String("copyUnformattedResult:") ||
-        command == QLatin1String("copyExpressionAndResult:") ||
-        command == QLatin1String("speakAnswer:")) {
-        if (command != QLatin1String("speakAnswer:"))
-            setItemTitle(item, copyCommandTitle(name, several));
-        if (jumped) return false;
-        if (command == QLatin1String("copyExpressionAndResult:") && !several &&
-            textViewIsFirstResponder() && m_textView->textCursor().hasSelection()) {
-            // A partial selection of the line is the text's to copy, not the line's.
-            const NSRange selection = m_textView->selectedRange();
-            const NSRange line = metrics()->rangeOfLineAtIndex(
-                static_cast<uint64_t>(std::max<int64_t>(m_keyLineNumber, 0)), false);
-            if (line.location == NSNotFound || selection.location > line.location ||
-                NSMaxRange(selection) < NSMaxRange(line))
-                return false;
-        }
-        if (tag != -1)
-            return tag >= 0 && anyLineHasResultValue(NSIndexSet(static_cast<uint64_t>(tag)));
-        return anyLineHasResultValue(keyOrSelectedLines());
-    }
-    return false;
+    state.lineCount = collection ? collection->countOfLines() : 0;
+    return found->validate(*this, item, state);
 }
 
 // Copying

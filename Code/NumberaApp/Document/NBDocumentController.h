@@ -330,6 +330,11 @@ class NBDocumentController : public QObject,
     void draftPathChanged();
 
   private:
+    // The document's commands, each with what it does and when it may (in
+    // NBDocumentController+Commands.cpp); null for a name that is none of them.
+    struct Command;
+    static const std::vector<Command>& commandTable();
+    static const Command* commandNamed(const QString& name);
     void updateViewPropertiesFromFile(NCFile* file);
     void restoreSelection(const std::function<std::optional<double>(const char* key)>& value);
     NSIndexSet linesForTag(int tag) const;

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
@@ -20,8 +19,8 @@
 #include "ATMailHelper.h"
 #include "Diagnostics.h"
 #include "FileWriter.h"
+#include "NBAppCommandTable.h"
 #include "NBAppResources.h"
-#include "NBAppTester.h"
 #include "NBApplicationCommands.h"
 #include "NBBackgroundWrites.h"
 #include "NBColorController.h"
@@ -32,7 +31,6 @@
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
 #include "NBEditCommands.h"
-#include "NBFileDialogFolders.h"
 #include "NBFileWriting.h"
 #include "NBFindPanel.h"
 #include "NBGlobalActionController.h"
@@ -47,7 +45,6 @@
 #include "NBPreferencesWindowController.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
-#include "NBUpdateController.h"
 #include "NBUserDefaultsController.h"
 #include "NBWindowRestoration.h"
 #include "NBWindowShortcuts.h"
@@ -310,128 +307,9 @@ void NBAppController::setupControllers() {
     m_dialogs = std::make_unique<NBDialogsController>(localization, std::move(dialogActions));
     m_globalActions = std::make_unique<NBGlobalActionController>(*m_dialogs, *m_documents);
 
-    NBGlobalActionController* global = m_globalActions.get();
     NBDocumentManager* documents = m_documents.get();
-    std::map<QString, NBMenuController::Handler> handlers = {
-        {"newDocument:", [documents] { documents->newDocument(); }},
-        {"openDocument:",
-         [documents] {
-             NBDocumentWindow* current = documents->currentDocument();
-             const QString path = QFileDialog::getOpenFileName(
-                 QApplication::activeWindow(), QString(),
-                 NBFileDialogStartFolder(current ? current->filePath() : QString()),
-                 QStringLiteral("Numbera (*.numbera)"));
-             if (path.isEmpty()) return;
-             NBNoteFileDialogChoice(path);
-             documents->openDocument(path);
-         }},
-        {"openExampleDocument:", [global] { global->openExampleDocument(); }},
-        {"performClose:",
-         [] {
-             if (QWidget* window = QApplication::activeWindow()) window->close();
-         }},
-        {"saveDocument:",
-         [documents] {
-             if (NBDocumentWindow* window = documents->currentDocument()) window->saveDocument();
-         }},
-        {"saveDocumentAs:",
-         [documents] {
-             if (NBDocumentWindow* window = documents->currentDocument()) window->saveDocumentAs();
-         }},
-        {"revertDocumentToSaved:",
-         [documents] {
-             if (NBDocumentWindow* window = documents->currentDocument())
-                 window->revertDocumentToSaved();
-         }},
-        {"runPageLayout:",
-         [documents] {
-             if (NBDocumentWindow* window = documents->currentDocument())
-                 window->document().runPageLayout();
-         }},
-        {"export:",
-         [documents] {
-             if (NBDocumentWindow* window = documents->currentDocument())
-                 window->document().exportDocument();
-         }},
-        {"saveDocumentAsPDFTo:",
-         [documents] {
-             if (NBDocumentWindow* window = documents->currentDocument())
-                 window->document().saveDocumentAsPDFTo();
-         }},
-        {"sendToMail:",
-         [documents] {
-             if (NBDocumentWindow* window = documents->currentDocument())
-                 window->document().sendToMail();
-         }},
-        {"printDocument:",
-         [documents] {
-             if (NBDocumentWindow* window = documents->currentDocument())
-                 window->document().printDocumentWithSettings({}, true);
-         }},
-        {"showFindPanel:", [this] { findPanel().showPanel(); }},
-        {"showReplacePanel:", [this] { findPanel().showReplacePanel(); }},
-        {"findNext:", [this] { findPanel().findNext(); }},
-        {"findPrevious:", [this] { findPanel().findPrevious(); }},
-        {"terminate:", [this] { terminate(); }},
-        {"makeFontBigger:", [global] { global->makeFontBigger(); }},
-        {"makeFontSmaller:", [global] { global->makeFontSmaller(); }},
-        {"performMiniaturize:",
-         [] {
-             if (QWidget* window = QApplication::activeWindow()) window->showMinimized();
-         }},
-        {"toggleReferenceSheet:", [global] { global->toggleReferenceSheet(); }},
-        {"showWelcomeWindow:", [global] { global->showWelcomeWindow(); }},
-        {"showReferenceSheet:", [global] { global->showReferenceSheet(); }},
-        {"watchIntroductionMovie:", [global] { global->watchIntroductionMovie(); }},
-        {"goToWebsite:", [global] { global->goToWebsite(); }},
-        {"sendFeedback:", [global] { global->sendFeedback(); }},
-        {"submitBugReport:", [global] { global->submitBugReport(); }},
-        {"showDisclaimerWindow:", [global] { global->showDisclaimerWindow(); }},
-        {"showAboutPanel:", [global] { global->showAboutPanel(); }},
-        {"showNumerals:", [global] { global->showNumeralsWindow(); }},
-        {"showPreferences:",
-         [this] {
-             preferencesController().show();
-             if (QWidget* window = m_preferences->window())
-                 m_menuController->addApplicationShortcuts(window);
-         }},
-        {"checkForUpdate:",
-         [] { NBUpdateController::checkForUpdates(QApplication::activeWindow()); }},
-        {"runAsynchonousAppTests:",
-         [this] {
-             auto* tester = new NBAppTester(*m_documents, this);
-             // Its documents all close on the way: the application waits for its end.
-             tester->setKeepRunning(keepRunning());
-             tester->runAsychronousTests();
-         }},
-    };
-    for (const char* command : {"undo:", "redo:", "cut:", "copy:", "paste:", "selectAll:"})
-        handlers[QString::fromLatin1(command)] = [this, command, documents] {
-            NBEditCommands::perform(QString::fromLatin1(command), m_undoGroup,
-                                    documents->currentDocument());
-        };
-    m_menuController = std::make_unique<NBMenuController>(std::move(handlers));
-    for (const char* command : {"undo:", "redo:", "cut:", "copy:", "paste:", "selectAll:"})
-        m_menuController->setCommandValidator(
-            QString::fromLatin1(command), [this, command, documents] {
-                return NBEditCommands::validate(QString::fromLatin1(command), m_undoGroup,
-                                                documents->currentDocument());
-            });
-    // The commands of a document act on the one the user can see and worked in last (from
-    // the Numbers window too); with none they are disabled.
-    const auto hasDocument = [documents] { return documents->currentDocument() != nullptr; };
-    for (const char* command :
-         {"saveDocument:", "saveDocumentAs:", "runPageLayout:", "export:", "saveDocumentAsPDFTo:",
-          "sendToMail:", "printDocument:", "showFindPanel:", "showReplacePanel:", "findNext:",
-          "findPrevious:"})
-        m_menuController->setCommandValidator(QString::fromLatin1(command), hasDocument);
-    m_menuController->setCommandValidator(QStringLiteral("revertDocumentToSaved:"), [documents] {
-        NBDocumentWindow* window = documents->currentDocument();
-        return window && !window->filePath().isEmpty() && window->document().isDocumentEdited();
-    });
-    for (const char* command : {"performClose:", "performMiniaturize:"})
-        m_menuController->setCommandValidator(
-            QString::fromLatin1(command), [] { return QApplication::activeWindow() != nullptr; });
+    m_menuController = std::make_unique<NBMenuController>(
+        NBAppCommandTable(*this, NBUserDefaultsController::isInDeveloperMode()));
     NBApplicationCommands::setPerformer([menus = m_menuController.get()](const QString& command) {
         return menus->perform(command);
     });
@@ -469,7 +347,6 @@ void NBAppController::setupControllers() {
     });
     // The document commands act on the active document window, else the last one opened.
     m_menuController->setDocumentCommands(
-        NBDocumentController::documentCommands(),
         [documents](const QString& command, int tag) {
             if (NBDocumentWindow* window = documents->currentDocument())
                 window->document().performCommand(command, tag);

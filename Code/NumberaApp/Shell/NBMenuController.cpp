@@ -5,186 +5,67 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <set>
 
 #include "NBInterfaceLocalizer.h"
-#include "NBUserDefaultsController.h"
 #include "NBWindowFocus.h"
 
 namespace {
 
-using Item = NBMenuController::Item;
-
-Item command(const char* title, const char* name, QKeySequence shortcut = {}) {
-    Item item;
-    item.title = QString::fromUtf8(title);
-    item.command = QString::fromLatin1(name);
-    item.shortcut = std::move(shortcut);
-    return item;
-}
-
-Item tagged(const char* title, const char* name, int tag) {
-    Item item = command(title, name);
-    item.tag = tag;
-    item.checkable = true;
-    return item;
-}
-
-Item separator() { return {}; }
-
 // An "&" in a title is a character of the title, not a mnemonic marker.
 QString menuText(QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 
-Item dynamicSubmenu(const char* title, const char* filler) {
-    Item item;
-    item.title = QString::fromUtf8(title);
-    item.dynamicMenu = QString::fromLatin1(filler);
-    return item;
-}
-
-Item submenu(const char* title, std::vector<Item> items) {
-    Item item;
-    item.title = QString::fromUtf8(title);
-    item.submenu = std::move(items);
-    return item;
+void collectCommandItems(const std::vector<NBMenuController::Item>& items,
+                         std::vector<const NBMenuController::Item*>& into) {
+    for (const NBMenuController::Item& item : items) {
+        if (!item.submenu.empty())
+            collectCommandItems(item.submenu, into);
+        else if (!item.command.isEmpty())
+            into.push_back(&item);
+    }
 }
 
 }  // namespace
 
-std::vector<NBMenuController::Menu> NBMenuController::mainMenu(bool developerMode) {
-    std::vector<Menu> menus;
-    menus.push_back(
-        {QStringLiteral("File"),
-         QStringLiteral("fileMenu"),
-         {command("New", "newDocument:", QKeySequence::New),
-          command("Open…", "openDocument:", QKeySequence::Open),
-          dynamicSubmenu("Open Recent", "openRecent"),
-          command("Open Example Document", "openExampleDocument:"), separator(),
-          command("Close", "performClose:", QKeySequence(Qt::CTRL | Qt::Key_W)),
-          command("Save", "saveDocument:", QKeySequence::Save),
-          command("Save As…", "saveDocumentAs:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)),
-          command("Revert to Saved", "revertDocumentToSaved:"), separator(),
-          command("Export…", "export:"), command("Save as PDF…", "saveDocumentAsPDFTo:"),
-          command("Send to Mail", "sendToMail:"), separator(),
-          command("Page Setup…", "runPageLayout:"),
-          command("Print…", "printDocument:", QKeySequence::Print), separator(),
-          command("Quit", "terminate:", QKeySequence::Quit)}});
-    menus.push_back(
-        {QStringLiteral("Edit"),
-         QStringLiteral("editMenu"),
-         {command("Undo", "undo:", QKeySequence::Undo),
-          command("Redo", "redo:", QKeySequence::Redo),
-          separator(),
-          command("Cut", "cut:", QKeySequence::Cut),
-          command("Copy", "copy:", QKeySequence::Copy),
-          command("Paste", "paste:", QKeySequence::Paste),
-          command("Select All", "selectAll:", QKeySequence::SelectAll),
-          separator(),
-          submenu("Find", {command("Find…", "showFindPanel:", QKeySequence::Find),
-                           command("Find and Replace…",
-                                   "showReplacePanel:", QKeySequence(Qt::CTRL | Qt::Key_H)),
-                           command("Find Next", "findNext:", QKeySequence(Qt::CTRL | Qt::Key_G)),
-                           command("Find Previous", "findPrevious:",
-                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G))}),
-          separator(),
-          command("Copy Result", "copyResult:"),
-          command("Copy Raw Result", "copyUnformattedResult:"),
-          command("Copy Expression & Result", "copyExpressionAndResult:"),
-          separator(),
-          [] {
-              Item item = command("Insert Previous Answer", "insertPreviousAnswer:");
-              item.tag = 0;
-              return item;
-          }(),
-          [] {
-              Item item = command("Insert Previous Answer as Number", "insertPreviousAnswer:");
-              item.tag = 1;
-              return item;
-          }(),
-          command("Insert Reference to Line Above", "insertNewToken:"),
-          command("Insert Subtotal of Selected Lines", "insertSubtotalOfSelectedLines:"),
-          command("Jump Answers into Text", "jumpAnswers:"),
-          separator(),
-          command("Comment Line", "commentLine:"),
-          command("Clear Line", "clearLine:"),
-          command("Clear All", "clearAll:"),
-          separator(),
-          submenu("Speech", {command("Speak Selected Lines", "speakSelectedLines:"),
-                             command("Speak Answer", "speakAnswer:"),
-                             command("Stop Speaking", "stopSpeech:")}),
-          separator(),
-          command("Preferences…", "showPreferences:", QKeySequence(Qt::CTRL | Qt::Key_Comma))}});
-    menus.push_back(
-        {QStringLiteral("Format"),
-         QStringLiteral("formatMenu"),
-         {command("Make Text Bigger", "makeFontBigger:", QKeySequence::ZoomIn),
-          command("Make Text Smaller", "makeFontSmaller:", QKeySequence::ZoomOut), separator(),
-          submenu("Decimal Places",
-                  {tagged("0", "setPrecision:", 0), tagged("1", "setPrecision:", 1),
-                   tagged("2", "setPrecision:", 2), tagged("3", "setPrecision:", 3),
-                   tagged("4", "setPrecision:", 4), tagged("5", "setPrecision:", 5),
-                   tagged("6", "setPrecision:", 6), tagged("8", "setPrecision:", 8),
-                   tagged("10", "setPrecision:", 10)}),
-          [] {
-              Item item = command("Thousands Separator", "toggleThousandsSeperator:");
-              item.checkable = true;
-              return item;
-          }(),
-          submenu("Scientific Notation", {tagged("Automatic", "setNotationMode:", 2),
-                                          tagged("Always", "setNotationMode:", 1),
-                                          tagged("Never", "setNotationMode:", 0)}),
-          submenu("Base", {tagged("Decimal", "setBase:", 0), tagged("Binary", "setBase:", 1),
-                           tagged("Hexadecimal", "setBase:", 2)}),
-          submenu("Trigonometry",
-                  {tagged("Degrees", "setTrigMode:", 1), tagged("Radians", "setTrigMode:", 2)}),
-          separator(),
-          [] {
-              // Digits and signs typed while it is on are raised: an exponent.
-              Item item =
-                  command("Superscript",
-                          "toggleSuperScriptMode:", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
-              item.checkable = true;
-              return item;
-          }(),
-          submenu("Text Alignment",
-                  {tagged("Align Left", "alignText:", 0), tagged("Center", "alignText:", 2),
-                   tagged("Align Right", "alignText:", 1)})}});
-    menus.push_back({QStringLiteral("View"),
-                     QStringLiteral("viewMenu"),
-                     {command("Show Toolbar", "toggleWindowToolbarShown:"),
-                      command("Show Formatting Bar", "toggleFormattingBarShown:"),
-                      command("Show Line Numbers", "toggleNumberLineShown:"),
-                      command("Show Statistics Bar", "toggleStatisticsShown:"), separator(),
-                      command("Show Big Answer", "showBigAnswer:"),
-                      command("Show Answer Palette", "showAnswerPalette:")}});
-    menus.push_back(
-        {QStringLiteral("Window"),
-         QStringLiteral("windowMenu"),
-         {command("Minimize", "performMiniaturize:"), separator(),
-          command("Numbers", "showNumerals:"), command("Quick Reference", "toggleReferenceSheet:"),
-          command("Welcome to Numbera", "showWelcomeWindow:")}});
-    if (developerMode)
-        menus.push_back({QStringLiteral("Developer"),
-                         QStringLiteral("developerMenu"),
-                         {command("Run Asynchronous App Tests", "runAsynchonousAppTests:"),
-                          command("Reset Typing Attributes", "doSomething:"),
-                          command("Text Do Something", "textDoSomething:")}});
-    menus.push_back(
-        {QStringLiteral("Help"),
-         QStringLiteral("helpMenu"),
-         {command("Numbera Quick Reference", "showReferenceSheet:", QKeySequence::HelpContents),
-          command("General Examples", "openExampleDocument:"),
-          command("Watch Introduction Video", "watchIntroductionMovie:"),
-          command("Numbera Website", "goToWebsite:"), separator(),
-          command("Send Feedback…", "sendFeedback:"), command("Report a Bug…", "submitBugReport:"),
-          separator(), command("Disclaimer", "showDisclaimerWindow:"),
-          command("Check for Updates…", "checkForUpdate:"), separator(),
-          command("About Numbera", "showAboutPanel:")}});
-    return menus;
+std::vector<const NBMenuController::Item*> NBMenuController::commandItems(
+    const std::vector<Menu>& menus) {
+    std::vector<const Item*> items;
+    for (const Menu& menu : menus) collectCommandItems(menu.items, items);
+    return items;
 }
 
-NBMenuController::NBMenuController(std::map<QString, Handler> handlers, QObject* parent)
-    : QObject(parent), m_handlers(std::move(handlers)) {
-    m_menus = mainMenu(NBUserDefaultsController::isInDeveloperMode());
+QStringList NBMenuController::tableFaults(const std::vector<Menu>& menus,
+                                          const QStringList& documentCommands) {
+    QStringList faults;
+    std::map<QString, Target> targets;
+    std::set<QString> taggedKeys;
+    for (const Item* item : commandItems(menus)) {
+        const QString& name = item->command;
+        if (item->target == Target::Application && !item->perform)
+            faults << name + QStringLiteral(" has no handler");
+        if (item->target == Target::Document && !documentCommands.contains(name))
+            faults << name + QStringLiteral(" is no command of the document");
+        if (item->target != Target::Application && (item->perform || item->validate))
+            faults << name + QStringLiteral(" has a handler its target never runs");
+        if (auto [known, added] = targets.emplace(name, item->target);
+            !added && known->second != item->target)
+            faults << name + QStringLiteral(" has two targets");
+        // An item named twice shares the action of its first; a tag stands once in a command.
+        if (item->tag >= 0 && !taggedKeys.insert(key(name, item->tag)).second)
+            faults << key(name, item->tag) + QStringLiteral(" stands twice");
+    }
+    return faults;
+}
+
+NBMenuController::NBMenuController(std::vector<Menu> menus, QObject* parent)
+    : QObject(parent), m_menus(std::move(menus)) {
+    for (const Item* item : commandItems(m_menus)) {
+        if (item->target == Target::Document && !m_documentCommands.contains(item->command))
+            m_documentCommands << item->command;
+        if (item->target != Target::Application) continue;
+        if (item->perform) m_handlers.emplace(item->command, item->perform);
+        if (item->validate) m_validators.emplace(item->command, item->validate);
+    }
     for (const Menu& menu : m_menus) makeActions(menu.items);
 }
 
@@ -312,8 +193,9 @@ QString NBMenuController::menuMnemonics() const {
 
 void NBMenuController::addApplicationShortcuts(QWidget* window) {
     if (!window) return;
-    for (const char* command : {"terminate:", "newDocument:", "openDocument:"})
-        if (QAction* shared = action(QString::fromLatin1(command))) window->addAction(shared);
+    for (const Item* item : commandItems(m_menus))
+        if (item->inEveryWindow)
+            if (QAction* shared = action(item->command, item->tag)) window->addAction(shared);
 }
 
 QAction* NBMenuController::action(const QString& command, int tag) const {
@@ -334,17 +216,11 @@ bool NBMenuController::hasDeveloperMenu() const {
     return false;
 }
 
-void NBMenuController::setCommandValidator(const QString& command, Validator validator) {
-    m_validators[command] = std::move(validator);
-}
-
-void NBMenuController::setDocumentCommands(const QStringList& commands, DocumentPerformer perform,
-                                           DocumentValidator validate) {
-    m_documentCommands = commands;
+void NBMenuController::setDocumentCommands(DocumentPerformer perform, DocumentValidator validate) {
     m_validate = std::move(validate);
     for (auto& [actionKey, action] : m_actions) {
         const QString command = actionKey.section(QLatin1Char('#'), 0, 0);
-        if (!commands.contains(command) || m_handlers.count(command)) continue;
+        if (!m_documentCommands.contains(command)) continue;
         const int tag = action->data().toInt();
         // A disabled action takes no shortcut: the document's commands stay enabled outside
         // an open menu, and each is validated when its shortcut fires.
@@ -379,8 +255,7 @@ void NBMenuController::enableDocumentCommands() {
     // and each is validated when its shortcut fires.
     for (auto& [actionKey, action] : m_actions) {
         const QString command = actionKey.section(QLatin1Char('#'), 0, 0);
-        if ((m_documentCommands.contains(command) && !m_handlers.count(command)) ||
-            m_validators.count(command))
+        if (m_documentCommands.contains(command) || m_validators.count(command))
             action->setEnabled(true);
     }
 }
@@ -437,7 +312,7 @@ void NBMenuController::validateMenuItems() {
         const QString command = actionKey.section(QLatin1Char('#'), 0, 0);
         if (auto validator = m_validators.find(command); validator != m_validators.end())
             action->setEnabled(validator->second());
-        else if (m_validate && m_documentCommands.contains(command) && !m_handlers.count(command))
+        else if (m_validate && m_documentCommands.contains(command))
             action->setEnabled(m_validate(command, action));
     }
 }

@@ -1,7 +1,7 @@
-// The application's menus. Each window gets its own menu bar over one shared set of actions,
-// one per command, named by the command ("newDocument:", "makeFontBigger:"...). Commands whose
-// feature is not built yet are present and disabled. The Developer menu exists only when
-// developer mode is on when the menus are first built.
+// The application's menus, built from the command table: each item with its command's name,
+// title, shortcut, what it does and when it may. Each window gets its own menu bar over one
+// shared set of actions, one per command, named by the command ("newDocument:",
+// "makeFontBigger:"...). Commands whose feature is not built yet are present and disabled.
 #ifndef NUMBERA_APP_NB_MENU_CONTROLLER_H
 #define NUMBERA_APP_NB_MENU_CONTROLLER_H
 
@@ -26,17 +26,35 @@ class NBMenuController : public QObject, public NBControllerLife {
     Q_OBJECT
 
   public:
-    // What the enabled commands do; the menus only dispatch.
+    // What an application command does, and whether it may now (validated each time a menu
+    // opens, and when its shortcut fires).
     using Handler = std::function<void()>;
+    using Validator = std::function<bool()>;
+    // Who performs and validates a command.
+    enum class Target {
+        // Present and disabled: its feature is not built.
+        None,
+        // The item's own handler, enabled while its validator (none: always) allows.
+        Application,
+        // The document the commands act on, with the item's tag: it performs the command and
+        // sets the item's title, state and enabling each time a menu opens.
+        Document,
+    };
+    // One entry of the command table: a menu item with everything its command is.
     struct Item {
         QString title;
-        QString command;  // empty: a separator
+        QString command;  // the name the actions, toolbars and callers know; empty: a separator
         int tag = -1;
         QKeySequence shortcut;
         std::vector<Item> submenu;
         bool checkable = false;
         // A submenu filled anew each time it opens by the filler of this name (Open Recent).
         QString dynamicMenu;
+        Target target = Target::None;
+        Handler perform;
+        Validator validate;
+        // Its shortcut works in windows without a menu bar too (Quit, New, Open).
+        bool inEveryWindow = false;
     };
     struct Menu {
         QString title;
@@ -44,13 +62,19 @@ class NBMenuController : public QObject, public NBControllerLife {
         std::vector<Item> items;
     };
 
-    // The handlers keyed by command; a command without one is disabled.
-    explicit NBMenuController(std::map<QString, Handler> handlers, QObject* parent = nullptr);
+    // The menus in their order, each item with its command.
+    explicit NBMenuController(std::vector<Menu> menus, QObject* parent = nullptr);
     ~NBMenuController() override;
 
-    // The menus in their order, as built at construction.
     const std::vector<Menu>& menus() const { return m_menus; }
-    static std::vector<Menu> mainMenu(bool developerMode);
+    // The command items of the menus, submenus included, in order (separators and dynamic
+    // submenus left out).
+    static std::vector<const Item*> commandItems(const std::vector<Menu>& menus);
+    // What is wrong with a command table, one line each: an application command without a
+    // handler, a document command the document does not know (`documentCommands`), one name
+    // with two targets, a tag given twice. Empty for a sound table.
+    static QStringList tableFaults(const std::vector<Menu>& menus,
+                                   const QStringList& documentCommands);
 
     // A menu bar for the window, over the shared actions, localised.
     QMenuBar* installMenuBar(QMainWindow* window);
@@ -63,16 +87,11 @@ class NBMenuController : public QObject, public NBControllerLife {
     // Runs the handler of an application command; false when it has none.
     bool perform(const QString& command) const;
 
-    // An application command that acts only now and then (Save needs a document the user can
-    // see): validated each time a menu opens, and when its shortcut fires.
-    using Validator = std::function<bool()>;
-    void setCommandValidator(const QString& command, Validator validator);
-    // Commands of the active document: performed with the item's tag, and validated (title,
-    // state, enabled) each time a menu opens. Their items are disabled until validated.
+    // How the document commands are performed and validated (title, state, enabled). Their
+    // items are disabled until validated.
     using DocumentPerformer = std::function<void(const QString& command, int tag)>;
     using DocumentValidator = std::function<bool(const QString& command, QAction* item)>;
-    void setDocumentCommands(const QStringList& commands, DocumentPerformer perform,
-                             DocumentValidator validate);
+    void setDocumentCommands(DocumentPerformer perform, DocumentValidator validate);
     // Brings the document commands' items up to date, as opening their menu does.
     void validateMenuItems();
     // Once no menu shows, the shortcuts of the document's commands work again.
@@ -106,11 +125,12 @@ class NBMenuController : public QObject, public NBControllerLife {
     void listWindows(QMenu* menu);
     static QString key(const QString& command, int tag);
 
+    // By command name, from the table.
     std::map<QString, Handler> m_handlers;
     std::map<QString, Validator> m_validators;
+    QStringList m_documentCommands;
     std::vector<Menu> m_menus;
     std::map<QString, QAction*> m_actions;
-    QStringList m_documentCommands;
     DocumentValidator m_validate;
     std::map<QString, MenuFiller> m_menuFillers;
     WindowLister m_windowLister;

@@ -119,7 +119,7 @@ TEST(LineTokenRelease, WhatALineKeepsOfItsTokensIsWhatTheyHold) {
                     const std::set<int64_t> relative =
                         valuesOf(line->directRelativeLineReferenceIndexes());
                     const std::set<int64_t> byNumber =
-                        valuesOf(line->directLineNumberReferenceIndexes());
+                        valuesOf(line->directTypedLineReferenceIndexes());
                     const std::set<std::u16string> variables = line->variableReferences();
                     EXPECT_EQ(absolute, fromTokens(*line, NCLineReferenceTypeAbsolute |
                                                               NCLineReferenceTypeByLineNumber));

@@ -12,7 +12,10 @@
 #include "DocumentFileTestSupport.h"
 #include "NBFErrorLog.h"
 #include "NCFile.h"
+#include "NCLine.h"
 #include "NCLineEvaluator.h"
+#include "NCResult.h"
+#include "NCSimpleTokenizedExpression.h"
 #include "UnitsFileTestSupport.h"
 
 namespace {
@@ -981,6 +984,58 @@ TEST_F(DocumentFileTest, DocumentsBeyondTheirBoundsAreRefused) {
         }
     }
     NBFErrorLogSetEnabled(true);
+}
+
+// A reader with a budget of its own refuses a document whose lines hold more tokens than it,
+// counted as the lines are made, with the count in the reason; up to the budget the document
+// reads whole and answers as without one. A line too long to evaluate costs no token.
+TEST_F(DocumentFileTest, ATokenLimitRefusesWhatHoldsMore) {
+    const std::vector<std::u16string> texts = {
+        u"a = 3", u"(___abs_line(0)) + (___abs_line(0)) * a", u"// a comment",
+        std::u16string(NCLineEvaluator::maximumEvaluatedLineLength() + 1, u'1'),
+        u"(___rel_line(-1)) + 1"};
+    uint64_t tokens = 0;
+    std::string bytes = std::string(kHeader) + "<data><lines>";
+    for (const std::u16string& text : texts) {
+        auto plain = lineWithText(text)->simpleTokenizedExpression();
+        tokens += plain ? plain->countOfTokens() : 0;
+        bytes += "<line><expression>" + NBFUTF16ToUTF8(text) + "</expression></line>";
+    }
+    bytes += "</lines></data>\n";
+    ASSERT_GT(tokens, texts.size());
+    const std::string path = folder.file("tokens.numbera");
+    writeFileBytes(path, bytes);
+    auto unlimited = NCFile::initWithContentsOfFileAtPath(path)->lineCollection();
+    ASSERT_TRUE(unlimited);
+    struct Row {
+        std::optional<uint64_t> limit;
+        bool read;
+    } rows[] = {{std::nullopt, true}, {tokens, true}, {tokens - 1, false}, {0, false}};
+    NBFErrorLogSetEnabled(false);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.limit ? std::to_string(*row.limit) : "none");
+        auto file = NCFile::initWithContentsOfFileAtPath(path);
+        file->setTokenLimit(row.limit);
+        EXPECT_EQ(file->fileFormat(), row.read ? NCFileFormatXML : NCFileFormatInvalid);
+        std::shared_ptr<NCLineCollection> lines = file->lineCollection();
+        ASSERT_EQ(lines != nullptr, row.read);
+        if (!row.read) {
+            EXPECT_EQ(file->readError(), NBFFileErrorTooMuchToEvaluate);
+            EXPECT_EQ(file->refusalReason(), "too much to evaluate (more than " +
+                                                 NBFFileGroupedCount(*row.limit) +
+                                                 " numbers, names, operators and references)");
+            continue;
+        }
+        EXPECT_EQ(file->readError(), 0);
+        EXPECT_EQ(file->refusalReason(), "");
+        ASSERT_EQ(lines->countOfLines(), texts.size());
+        for (uint64_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(lines->lineAtIndex(i)->result()->stringValue(),
+                      unlimited->lineAtIndex(i)->result()->stringValue())
+                << i;
+    }
+    NBFErrorLogSetEnabled(true);
+    EXPECT_EQ(unlimited->lineAtIndex(1)->result()->stringValue(), u"12");
 }
 
 TEST_F(DocumentFileTest, ParserMessagesAreCappedAndKept) {

@@ -1,6 +1,7 @@
 // The panes of the document window: line numbers, text and answers share one vertical
 // position, whichever pane is scrolled; the split keeps its minimum widths whether the window
 // shrinks or the divider is dragged; and the text gives way first.
+#include <QEvent>
 #include <QScrollBar>
 #include <QSplitterHandle>
 #include <QTest>
@@ -186,6 +187,45 @@ TEST_F(CalculationPanes, TheDividerStopsAtBothLimitsAndPausesSynchronisation) {
     center.removeObserver(a);
     center.removeObserver(b);
     center.removeObserver(c);
+}
+
+// Both columns show in their colours whether their window is key. A child widget hears of the
+// window's activation only as WindowActivate and WindowDeactivate, the window itself as
+// ActivationChange: each column repaints on every one of them, or it keeps the colours it was
+// last painted in.
+TEST_F(CalculationPanes, EachColumnRepaintsAsItsWindowsActivationChanges) {
+    NBDocumentWindow* window = openWindow(numberedLines(12));
+    ASSERT_NE(window, nullptr);
+    frame(window).setLineNumbersVisible(true, false);
+    pumpEventsFor(20);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    };
+    const std::pair<const char*, QEvent::Type> kActivationEvents[] = {
+        {"WindowActivate", QEvent::WindowActivate},
+        {"WindowDeactivate", QEvent::WindowDeactivate},
+        {"ActivationChange", QEvent::ActivationChange}};
+    NBKettraView* panes = window->kettraView();
+    const std::pair<const char*, QWidget*> columns[] = {{"answers", panes->answerColumn()},
+                                                        {"line numbers", panes->numberLineView()}};
+    for (const auto& [name, column] : columns) {
+        ASSERT_TRUE(column->isVisible()) << name;
+        for (const auto& [eventName, type] : kActivationEvents) {
+            SCOPED_TRACE(std::string(name) + " on " + eventName);
+            pumpEventsFor(10);
+            PaintCounter counter;
+            column->installEventFilter(&counter);
+            QEvent event(type);
+            QCoreApplication::sendEvent(column, &event);
+            pumpEventsFor(20);
+            column->removeEventFilter(&counter);
+            EXPECT_GE(counter.paints, 1);
+        }
+    }
 }
 
 }  // namespace

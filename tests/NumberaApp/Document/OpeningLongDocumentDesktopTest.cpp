@@ -1,7 +1,8 @@
 // Opening a long document on a real desktop: the window shows its text while the answers of
 // the lines further down are still being worked out, the text takes keys at once, and an edit
 // at the top made meanwhile reaches every line that reads it: once all is in, each answer the
-// window shows is the one the previewer reads from the saved file.
+// window shows is the one the previewer reads from the saved file. So too for a document whose
+// every line holds dozens of references to the first.
 #include <string>
 #include <vector>
 
@@ -48,6 +49,15 @@ class OpeningLongDocument : public NumberaDesktopTest {
     std::string copiedResultOfCurrentLine(const WindowInfo& window) {
         return clipboardAfter([&] { clickEditMenuItem(window, kEditMenuCopyResult); });
     }
+    // The first line's last character typed over with the text, at once after opening; the
+    // window's title then tells of the edit.
+    void typeOverTheEndOfTheFirstLine(App& app, const std::string& title, const std::string& text) {
+        input().key("ctrl+Home");
+        input().key("End");
+        input().key("BackSpace");
+        input().type(text);
+        ASSERT_TRUE(app.waitForTitle(title + "*", 30)) << app.describe();
+    }
 };
 
 TEST_F(OpeningLongDocument, TheTextTakesKeysAtOnceAndEveryAnswerComesRight) {
@@ -57,11 +67,8 @@ TEST_F(OpeningLongDocument, TheTextTakesKeysAtOnceAndEveryAnswerComesRight) {
     ASSERT_NE(window.id, 0u);
 
     // At once: the variable at the top takes a new value, typed over the old one.
-    input().key("ctrl+Home");
-    input().key("End");
-    input().key("BackSpace");
-    input().type("7");
-    ASSERT_TRUE(app->waitForTitle("opening.numbera*", 30)) << app->describe();
+    typeOverTheEndOfTheFirstLine(*app, "opening.numbera", "7");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(copiedResultOfCurrentLine(window), "7") << app->describe();
     // The lines below it that read it show the new value.
     input().key("Down");
@@ -82,6 +89,36 @@ TEST_F(OpeningLongDocument, TheTextTakesKeysAtOnceAndEveryAnswerComesRight) {
 
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// A document of lines that each refer to the first line fifty-one times: costly for every line,
+// yet the window answers at once, and a new first answer reaches the last line.
+TEST_F(OpeningLongDocument, LinesOfManyReferencesToTheFirstTakeKeysAndFollowIt) {
+    std::vector<std::string> lines{"2"};
+    std::string references;
+    for (int i = 0; i < 51; ++i) references += (i ? " + " : "") + std::string("(___abs_line(0))");
+    lines.resize(1500, references);
+    const std::string path = home().writeDocument("references.numbera", lines);
+    auto app = launch({{path}});
+    const WindowInfo window = activeWindowTitled(*app, "references.numbera");
+    ASSERT_NE(window.id, 0u);
+    secondsUntilResponsive(*app);
+
+    typeOverTheEndOfTheFirstLine(*app, "references.numbera", "3");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "3") << app->describe();
+    input().key("Down");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "153") << app->describe();
+    secondsUntilResponsive(*app);
+    input().key("ctrl+End");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "153") << app->describe();
+    screenshot("opening-many-references-at-the-end", &window);
+    // Back at the top, the first answer and the second line's beside the middle of its rows.
+    input().key("ctrl+Home");
+    secondsUntilResponsive(*app);
+    screenshot("opening-many-references-at-the-top", &window);
+
+    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
 }
 
 }  // namespace

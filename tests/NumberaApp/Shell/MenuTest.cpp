@@ -7,6 +7,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <stdexcept>
 
 #include "AppTestFixture.h"
 #include "NBAppController.h"
@@ -131,6 +135,85 @@ TEST_F(Menus, TheMenuBarHoldsEveryCommandAndOnlyBuiltOnesAreEnabled) {
         menu->adjustSize();
         saveScreenshot(menu, "menu-" + menu->objectName());
     }
+}
+
+// The command table names each command once, with what it does and when it may: every item
+// of every menu resolves to a handler and an enabling rule, and a name nobody performs (a
+// misspelt one) is a fault of the table.
+TEST_F(Menus, EveryCommandOfTheTableResolvesToAHandlerAndItsValidation) {
+    settings().setObject("NBDeveloperMode", true);
+    NBAppController& app = launch();
+    NBMenuController& menus = app.menuController();
+    const QStringList documentCommands = NBDocumentController::documentCommands();
+    // Joined, so that a failure reads as the table's faults.
+    const auto faults = [&](const std::vector<NBMenuController::Menu>& table) {
+        return NBMenuController::tableFaults(table, documentCommands).join('\n').toStdString();
+    };
+    EXPECT_EQ(faults(menus.menus()), "");
+
+    NBDocumentWindow* window = app.documents().newDocument();
+    QStringList inMenuBar;
+    std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
+        for (QAction* action : actions)
+            if (action->menu())
+                collect(action->menu()->actions());
+            else if (!action->objectName().isEmpty())
+                inMenuBar << action->objectName().section(QLatin1Char('#'), 0, 0);
+    };
+    collect(window->menuBar()->actions());
+    std::set<QString> inTable;
+    for (const NBMenuController::Item* item : NBMenuController::commandItems(menus.menus())) {
+        const QString& name = item->command;
+        inTable.insert(name);
+        ASSERT_NE(menus.action(name, item->tag), nullptr) << name.toStdString();
+        EXPECT_TRUE(inMenuBar.contains(name)) << name.toStdString();
+        switch (item->target) {
+            case NBMenuController::Target::Application:
+                EXPECT_TRUE(item->perform) << name.toStdString();
+                break;
+            case NBMenuController::Target::Document:
+                // The document performs it with the item's tag, and sets its state.
+                EXPECT_TRUE(documentCommands.contains(name)) << name.toStdString();
+                EXPECT_FALSE(item->perform || item->validate) << name.toStdString();
+                break;
+            case NBMenuController::Target::None:
+                // Not built: present, and disabled whatever happens.
+                menus.validateMenuItems();
+                menus.enableDocumentCommands();
+                EXPECT_FALSE(menus.action(name, item->tag)->isEnabled()) << name.toStdString();
+                break;
+        }
+    }
+    // The windows' own controls name commands too: each is one of the table's or the
+    // document's.
+    auto* toolbar = window->findChild<QToolBar*>(QStringLiteral("documentToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    for (QAction* item : toolbar->actions()) {
+        const QString name = item->objectName();
+        if (item->isSeparator() || name == QLatin1String("toggleReferenceWindow:")) continue;
+        EXPECT_TRUE(inTable.count(name) || documentCommands.contains(name)) << name.toStdString();
+    }
+
+    // A misspelt document command, an application command without its handler and a tag
+    // given twice are each found.
+    std::vector<NBMenuController::Menu> spoilt = menus.menus();
+    std::vector<NBMenuController::Item>& edit = spoilt.at(1).items;
+    ASSERT_EQ(spoilt.at(1).name, QStringLiteral("editMenu"));
+    auto named = [&](const char* command) -> NBMenuController::Item& {
+        for (NBMenuController::Item& item : edit)
+            if (item.command == QLatin1String(command)) return item;
+        throw std::runtime_error(command);
+    };
+    named("copyResult:").command = QStringLiteral("copyResults:");
+    named("showPreferences:").perform = {};
+    edit.push_back(edit.at(static_cast<size_t>(
+        std::find_if(edit.begin(), edit.end(),
+                     [](const NBMenuController::Item& item) { return item.tag == 1; }) -
+        edit.begin())));
+    EXPECT_EQ(
+        NBMenuController::tableFaults(spoilt, documentCommands),
+        QStringList({"copyResults: is no command of the document",
+                     "showPreferences: has no handler", "insertPreviousAnswer:#1 stands twice"}));
 }
 
 // Alt and a menu's letter open the menu: none of the shipped keystroke replacements sits on

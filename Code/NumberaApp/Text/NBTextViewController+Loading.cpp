@@ -1,0 +1,266 @@
+// The text made from the lines as a document loads, the layouts kept for overlong lines, and
+// the lines' alignment.
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+#include "Diagnostics.h"
+#include "NBInterfaceHelpers.h"
+#include "NBTextAttributes.h"
+#include "NBTextViewController.h"
+#include "NBTextViewMetrics.h"
+#include "NCExpression.h"
+#include "NCExpressionFormattingOptions.h"
+#include "NCLine.h"
+#include "NCLineCollection.h"
+#include "NCLineEvaluator.h"
+#include "NKShownLineText.h"
+
+namespace {
+
+constexpr char16_t kParagraphSeparator = 0x2029;
+constexpr char16_t kLineSeparator = 0x2028;
+
+// Characters a line's text may hold that the editor's text keeps otherwise, or not at all:
+// breaks of lines and blocks, the character standing for a token, the editor's own marks of
+// frames, other control characters, and half a surrogate pair.
+bool holdsCharactersTheTextStoresOtherwise(std::u16string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if ((c < 0x20 && c != u'\t') || c == kLineSeparator || c == kParagraphSeparator ||
+            c == NBAttachmentCharacter || c == 0xFDD0 || c == 0xFDD1)
+            return true;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return true;
+            ++i;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::u16string NBTextViewController::documentText(int from, int to) const {
+    if (to <= from) return {};
+    QTextCursor cursor(m_textView->document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    std::u16string text = cursor.selectedText().toStdU16String();
+    std::replace(text.begin(), text.end(), kParagraphSeparator, u'\n');
+    return text;
+}
+
+void NBTextViewController::loadTextFromLineCollection() {
+    if (!m_lineCollection) {
+        Diagnostics::error(
+            "NBTextViewController loadTextFromLineCollection\nWarning: no line collection");
+        return;
+    }
+    if (!m_textView) return;
+    std::u16string text;
+    NBTokenizedString tokenized;
+    NSIndexSet loadedOtherwise;
+    const uint64_t count = m_lineCollection->countOfLines();
+    bool batch = false;
+    bool overlong = false;
+    // Loading adds and removes no line: the lines need not be retained one by one.
+    const std::vector<NCLine*> lines = m_lineCollection->unretainedLines();
+    for (uint64_t index = 0; index < count; ++index) {
+        NCLine* line = index < lines.size() ? lines[index] : nullptr;
+        std::u16string shown(line ? line->expressionText() : std::u16string_view());
+        // Line numbers the file holds as typed words are references from the start, as if
+        // the caret had left their lines.
+        if (line) {
+            std::u16string tokenizedText = NKStoredTextAsLoaded(*line);
+            if (tokenizedText != shown) {
+                if (!batch) m_lineCollection->beginBatchUpdate();
+                batch = true;
+                line->setExpressionString(tokenizedText);
+                shown = std::move(tokenizedText);
+            }
+        }
+        if (shown.find(u'\n') != std::u16string::npos) {
+            Diagnostics::error(
+                "NBTextViewController loadTextFromLineCollection\nWarning:The original "
+                "expression of the line has a new line character");
+            // One line is one block: the text gets a space; the next synchronisation stores it.
+            std::replace(shown.begin(), shown.end(), u'\n', u' ');
+        }
+        // A line whose stored form comes out empty still shows what the user typed (read only
+        // then: a copy of every line's text is no small part of opening a long document).
+        if (shown.empty()) {
+            const std::optional<std::u16string> typed =
+                line && line->expression() ? line->expression()->originalString() : std::nullopt;
+            if (typed && !typed->empty()) {
+                Diagnostics::error(
+                    "Can only have a zero length attr string if the original string as also zero "
+                    "length. Otherwise something really screwed up.");
+                shown = *typed;
+            }
+        }
+        if (shown != (line ? line->expressionText() : std::u16string_view()) ||
+            holdsCharactersTheTextStoresOtherwise(shown))
+            loadedOtherwise.addIndex(index);
+        if (NCLineEvaluator::isOverlongText(shown)) overlong = true;
+        // Plain text runs on across lines as one piece: the text goes in with few insertions.
+        const auto append = [&tokenized](NBTokenizedString::Piece piece) {
+            if (!piece.attachment && !tokenized.pieces.empty() &&
+                !tokenized.pieces.back().attachment)
+                tokenized.pieces.back().text += piece.text;
+            else
+                tokenized.pieces.push_back(std::move(piece));
+        };
+        if (index) append({NBLineSeparatorString(), std::nullopt});
+        for (auto& piece :
+             NBTextAttachmentController::tokenizedStringFromExpressionString(shown).pieces)
+            append(std::move(piece));
+    }
+    if (batch) m_lineCollection->endBatchUpdate();
+    text = tokenized.displayString();
+
+    QTextDocument* document = m_textView->document();
+    m_loading = true;
+    m_textView->setTextIsBeingEdited(true);
+    document->setUndoRedoEnabled(false);
+    document->clear();
+    m_textView->setTextDirectionForText(text);
+    QTextCursor cursor(document);
+    // The characters carry no font of their own: the document's default font is the text's.
+    cursor.setBlockFormat(NBTextAttributes::defaultTextViewParagraphStyle());
+    // The text goes in as one edit, uncoloured, that Qt reports and lays out once; the lines
+    // are coloured after it in one pass.
+    if (m_highlighter) m_highlighter->setSuspended(true);
+    // Laid out once, in the wrapping its lines need.
+    wrapLinesAnywhere(overlong);
+    cursor.beginEditBlock();
+    // New blocks take the format of the block they are split from.
+    tokenized.insertAtCursor(cursor);
+    applyAlignmentOfLinesToBlocks();
+    cursor.endEditBlock();
+    if (m_highlighter) m_highlighter->setSuspended(false);
+    keepLayoutsOfOverlongLines();
+    // The lines a window shows at first are coloured now; those of a long document further
+    // down as they come into view (where the answers coming in would have them coloured again
+    // anyway): colouring a hundred thousand lines would keep the window from showing for
+    // seconds.
+    constexpr uint64_t kLinesColouredOnLoading = 400;
+    const uint64_t blocks = static_cast<uint64_t>(document->blockCount());
+    const uint64_t colouredNow = std::min(blocks, kLinesColouredOnLoading);
+    formatLines(NSIndexSet(NSRange{0, colouredNow}));
+    if (colouredNow < blocks)
+        redrawReevaluatedLines(NSIndexSet(NSRange{colouredNow, blocks - colouredNow}));
+    document->setUndoRedoEnabled(true);
+    m_undoActionNames.clear();
+    document->setModified(false);
+    NBTextViewMetrics& metrics = *m_textView->metricsInfo();
+    metrics.mirror().setString(std::move(text));
+    metrics.mirror().setSelectedRange({0, 0});
+    metrics.resetAllCaches();
+    cursor.setPosition(0);
+    m_textView->setTextCursor(cursor);
+    m_textView->setTextIsBeingEdited(false);
+    m_loading = false;
+    m_loadedRevision = document->revision();
+    m_linesLoadedOtherwise = std::move(loadedOtherwise);
+    selectionDidChange();
+}
+
+std::optional<NSIndexSet> NBTextViewController::takeLoadedText() {
+    const int loaded = std::exchange(m_loadedRevision, -1);
+    NSIndexSet otherwise = std::exchange(m_linesLoadedOtherwise, NSIndexSet());
+    if (!m_textView || loaded < 0 || loaded != m_textView->document()->revision())
+        return std::nullopt;
+    return otherwise;
+}
+
+void NBTextViewController::keepLayoutsOfOverlongLines() {
+    // A block's layout forgets its shaped text once laid out, and every paint of it (each
+    // blink of the caret) shapes the whole text again: for a line too long to evaluate, seconds
+    // each time. Such a line keeps its shaped text instead.
+    for (QTextBlock block = m_textView->document()->begin(); block.isValid(); block = block.next())
+        if (static_cast<size_t>(block.length()) > NCLineEvaluator::maximumEvaluatedLineLength())
+            block.layout()->setCacheEnabled(true);
+}
+
+void NBTextViewController::wrapLinesAnywhere(bool anywhere) {
+    // Wrapped at word boundaries, a row's end is found by looking for the end of its word from
+    // the row's start, again for every row: a line that is one long word (digits and signs
+    // without a space) costs the square of its length, seconds for a hundred thousand
+    // characters, on opening and on each key. While the text holds a line too long to
+    // evaluate, every line breaks where its row is full, at a cost that follows its length.
+    const QTextOption::WrapMode mode =
+        anywhere ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (m_textView && m_textView->wordWrapMode() != mode) m_textView->setWordWrapMode(mode);
+}
+
+void NBTextViewController::followOverlongLines(int position, int added, bool removed) {
+    if (!m_textView || m_wrapCheckQueued) return;
+    const bool anywhere = m_textView->wordWrapMode() == QTextOption::WrapAnywhere;
+    QTextDocument* document = m_textView->document();
+    bool check = false;
+    if (!anywhere) {
+        // Only the lines the edit wrote can have become too long.
+        for (QTextBlock block = document->findBlock(position);
+             block.isValid() && block.position() <= position + added && !check;
+             block = block.next())
+            check =
+                static_cast<size_t>(block.length()) > NCLineEvaluator::maximumEvaluatedLineLength();
+    } else {
+        check = removed;
+    }
+    if (!check) return;
+    // After Qt has laid the edit out: the wrapping changes the layout of every line.
+    m_wrapCheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_wrapCheckQueued = false;
+            if (!m_textView) return;
+            bool overlong = false;
+            for (QTextBlock block = m_textView->document()->begin(); block.isValid() && !overlong;
+                 block = block.next())
+                overlong = static_cast<size_t>(block.length()) >
+                           NCLineEvaluator::maximumEvaluatedLineLength();
+            wrapLinesAnywhere(overlong);
+        },
+        Qt::QueuedConnection);
+}
+
+void NBTextViewController::applyAlignmentOfLinesToBlocks() {
+    const int standard = NBTextAttributes::defaultTextViewAlignment();
+    QTextBlock block = m_textView->document()->begin();
+    for (const std::shared_ptr<NCLine>& line : m_lineCollection->lines()) {
+        if (!block.isValid()) break;
+        const auto& options = line->expressionFormattingOptions();
+        if (options && options->textAlignment() != standard) {
+            QTextBlockFormat format = block.blockFormat();
+            // Justified and natural alignments are drawn left.
+            const int alignment = options->textAlignment() > 2 ? 0 : options->textAlignment();
+            format.setAlignment(NBTextAttributes::qtAlignment(alignment));
+            QTextCursor(block).setBlockFormat(format);
+        }
+        block = block.next();
+    }
+}
+
+void NBTextViewController::setAlignment(int32_t alignment, const NSIndexSet& lines) {
+    if (!m_textView || !m_lineCollection) return;
+    QTextDocument* document = m_textView->document();
+    const QTextBlock first = document->findBlockByNumber(static_cast<int>(lines.firstIndex()));
+    QTextCursor cursor = beginEditStep(first.isValid() ? first.position() : 0);
+    for (uint64_t index : lines.indexes()) {
+        const QTextBlock block = document->findBlockByNumber(static_cast<int>(index));
+        if (!block.isValid()) continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setAlignment(NBTextAttributes::qtAlignment(alignment));
+        QTextCursor(block).setBlockFormat(format);
+        if (std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index))
+            if (const auto& options = line->expressionFormattingOptions())
+                options->setTextAlignment(alignment);
+    }
+    cursor.endEditBlock();
+    if (m_delegate) m_delegate->tvcFormattingDidChange(this);
+}
