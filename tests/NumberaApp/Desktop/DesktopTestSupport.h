@@ -529,22 +529,12 @@ class NumberaDesktopTest : public ::testing::Test {
         const auto settled = m_x->window(numbers.id);
         return settled ? *settled : numbers;
     }
-    // The Numbers window's category list: its right edge, where the chosen category's
-    // highlight ends, in the window's client coordinates; none when no highlight shows.
-    std::optional<int> categoryListRight(const Desktop::WindowInfo& numbers) {
-        const QImage window = m_x->capture(numbers.client);
-        for (int y = 20; y < 200 && y < window.height(); ++y) {
-            int highlighted = 0, last = 0;
-            for (int x = 0; x < window.width() / 3; ++x) {
-                const QColor c = window.pixelColor(x, y);
-                if (c.blue() > c.red() + 60) {
-                    ++highlighted;
-                    last = x;
-                }
-            }
-            if (highlighted > 40) return last;
-        }
-        return std::nullopt;
+    // The category the Numbers window's list has chosen, as the tree names it; empty for none.
+    std::string numbersCategory(const Desktop::WindowInfo& numbers) {
+        const Desktop::Accessible list = shownElement(numbers, ATSPI_ROLE_LIST, "");
+        for (const Desktop::Accessible& item : list.children())
+            if (item.states().has(ATSPI_STATE_SELECTED)) return item.name();
+        return {};
     }
     // The "+" of the Numbers window's bottom bar, where it shows.
     std::optional<Desktop::Point> numbersAddButton(const Desktop::WindowInfo& numbers) {
@@ -560,21 +550,61 @@ class NumberaDesktopTest : public ::testing::Test {
         std::vector<std::string> rows;
         Desktop::waitUntil([&] {
             rows.clear();
-            const Desktop::Accessible table = shownElement(numbers, ATSPI_ROLE_TABLE, "", 2);
-            int nameColumn = -1, column = 0;
-            for (const Desktop::Accessible& cell : table.children()) {
-                const AtspiRole role = cell.role();
-                if (role == ATSPI_ROLE_TABLE_COLUMN_HEADER && cell.name() == "Name")
-                    nameColumn = column;
-                if (role == ATSPI_ROLE_TABLE_COLUMN_HEADER || role == ATSPI_ROLE_TABLE_CELL)
-                    ++column;
-                if (role == ATSPI_ROLE_TABLE_ROW_HEADER) column = 0;
-                if (role == ATSPI_ROLE_TABLE_CELL && column - 1 == nameColumn)
-                    rows.push_back(cell.name());
-            }
-            return nameColumn >= 0 && settled(rows);
+            const ShownTable table = shownTable(numbers, 2);
+            const int name = table.column("Name");
+            for (const auto& row : table.rows)
+                if (name >= 0 && static_cast<size_t>(name) < row.size())
+                    rows.push_back(row[static_cast<size_t>(name)].name());
+            return name >= 0 && settled(rows);
         });
         return rows;
+    }
+    // A table as the tree shows it: its columns' titles and its cells, row by row.
+    struct ShownTable {
+        Desktop::Accessible table;
+        std::vector<std::string> columns;
+        std::vector<std::vector<Desktop::Accessible>> rows;
+        // The index of the column titled so; -1 for none.
+        int column(const std::string& title) const {
+            for (size_t i = 0; i < columns.size(); ++i)
+                if (columns[i] == title) return static_cast<int>(i);
+            return -1;
+        }
+        // The cell of the row in the column titled so; null when either is missing.
+        Desktop::Accessible cell(size_t row, const std::string& title) const {
+            const int at = column(title);
+            if (row >= rows.size() || at < 0 || static_cast<size_t>(at) >= rows[row].size())
+                return {};
+            return rows[row][static_cast<size_t>(at)];
+        }
+    };
+    // The first table that shows in the window (named so, unless `name` is empty), read once.
+    ShownTable shownTable(const Desktop::WindowInfo& window, double seconds = 10,
+                          const std::string& name = "") {
+        ShownTable shown;
+        shown.table = shownElement(window, ATSPI_ROLE_TABLE, name, seconds);
+        bool rowHeaders = false;
+        for (const Desktop::Accessible& child : shown.table.children()) {
+            switch (child.role()) {
+                case ATSPI_ROLE_TABLE_COLUMN_HEADER:
+                    shown.columns.push_back(child.name());
+                    break;
+                case ATSPI_ROLE_TABLE_ROW_HEADER:
+                    rowHeaders = true;
+                    shown.rows.emplace_back();
+                    break;
+                case ATSPI_ROLE_TABLE_CELL:
+                    // Without row headers a row ends where the columns do.
+                    if (shown.rows.empty() ||
+                        (!rowHeaders && shown.rows.back().size() >= shown.columns.size()))
+                        shown.rows.emplace_back();
+                    shown.rows.back().push_back(child);
+                    break;
+                default:
+                    break;
+            }
+        }
+        return shown;
     }
     // Where a document's text begins: the first row of coloured glyphs below the menu bar
     // (it moves down by the toolbar's height); -1 for none.
@@ -597,13 +627,39 @@ class NumberaDesktopTest : public ::testing::Test {
     // does; null when none showed within the time.
     Desktop::Accessible shownElement(const Desktop::WindowInfo& window, AtspiRole role,
                                      const std::string& name, double seconds = 10) {
+        return shownMatching(
+            window,
+            [&](const Desktop::Accessible& e) {
+                return e.role() == role && (name.empty() || e.name() == name);
+            },
+            seconds);
+    }
+    // The button named so that shows in the window, whether it stays down when pressed (a
+    // toggle, or a check box as a scope bar's buttons are) or not.
+    Desktop::Accessible shownButton(const Desktop::WindowInfo& window, const std::string& name,
+                                    double seconds = 10) {
+        return shownMatching(
+            window,
+            [&](const Desktop::Accessible& e) {
+                const AtspiRole role = e.role();
+                return (role == ATSPI_ROLE_PUSH_BUTTON || role == ATSPI_ROLE_TOGGLE_BUTTON ||
+                        role == ATSPI_ROLE_CHECK_BOX) &&
+                       e.name() == name;
+            },
+            seconds);
+    }
+    // The first element that shows in the window and matches, once one does; null when none
+    // showed within the time.
+    Desktop::Accessible shownMatching(const Desktop::WindowInfo& window,
+                                      const std::function<bool(const Desktop::Accessible&)>& match,
+                                      double seconds = 10) {
         const Desktop::Accessible frame = accessibleWindow(window);
         Desktop::Accessible found;
         // What does not show hides what it holds: its parts are not looked through.
         const std::function<bool(const Desktop::Accessible&)> search =
             [&](const Desktop::Accessible& e) {
                 if (!e.states().has(ATSPI_STATE_SHOWING) || e.extents().isEmpty()) return false;
-                if (e.role() == role && (name.empty() || e.name() == name)) {
+                if (match(e)) {
                     found = e;
                     return true;
                 }

@@ -18,18 +18,11 @@ class MathKeyMnemonics : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // The centre of the first keystroke token of the MathKey pane: its light blue fill, below
-    // the toolbar (whose icons have such blues too).
+    // The centre of the first keystroke of the MathKey pane's list, where its token shows.
     std::optional<Point> firstToken(const WindowInfo& preferences) {
-        const QImage window = x().capture(preferences.client);
-        for (int y = 90; y < window.height(); ++y)
-            for (int x = 0; x < window.width(); ++x) {
-                const QColor c = window.pixelColor(x, y);
-                if (std::abs(c.red() - 214) < 12 && std::abs(c.green() - 225) < 12 &&
-                    std::abs(c.blue() - 246) < 12)
-                    return preferences.client.at(x + 12, y + 6);
-            }
-        return std::nullopt;
+        const Rect cell = shownTable(preferences).cell(0, "Keystroke").extents();
+        if (cell.isEmpty()) return std::nullopt;
+        return cell.center();
     }
 
     // Records the combination on the first replacement of the pane; the question it asks, if

@@ -32,36 +32,37 @@ TEST_F(PreferencesDesktop, TheKeystrokeListDrawsEachKeystrokeOnceAsAToken) {
     EXPECT_GE(preferences.frame.x, 0);
     EXPECT_LE(preferences.frame.y + preferences.frame.height, x().screenHeight());
 
-    // The tokens: runs of their light blue fill, one band per row of the list.
-    const QImage window = x().capture(preferences.client);
+    // The keystrokes, in the cells the tree places them in: each shows its token, a run of
+    // its light blue fill, and nothing left of it in its cell, no plain copy of its text.
+    const ShownTable table = shownTable(preferences);
     const auto isFill = [](const QColor& c) {
         return std::abs(c.red() - 214) < 12 && std::abs(c.green() - 225) < 12 &&
                std::abs(c.blue() - 246) < 12;
     };
-    std::map<int, int> leftOfRow;  // first row of a band -> its leftmost fill
-    int bandStart = -1;
-    for (int y = 0; y < window.height(); ++y) {
-        int left = -1;
-        for (int x = 0; x < window.width() && left < 0; ++x)
-            if (isFill(window.pixelColor(x, y))) left = x;
-        if (left < 0) {
-            bandStart = -1;
-            continue;
-        }
-        if (bandStart < 0) bandStart = y;
-        auto& known = leftOfRow[bandStart];
-        known = known ? std::min(known, left) : left;
+    size_t keystrokes = 0;
+    for (size_t row = 0; row < table.rows.size(); ++row) {
+        const Accessible key = table.cell(row, "Keystroke");
+        const Rect at = key.extents();
+        if (at.isEmpty()) continue;
+        ++keystrokes;
+        const QImage cell = x().capture(at);
+        int left = -1, top = -1;
+        for (int y = 0; y < cell.height(); ++y)
+            for (int x = 0; x < cell.width(); ++x)
+                if (isFill(cell.pixelColor(x, y)) && (left < 0 || x < left)) {
+                    left = x;
+                    if (top < 0) top = y;
+                }
+        EXPECT_GE(left, 0) << key.name()
+                           << " shows no token: " << screenshot("preferences-no-token");
+        if (left < 0) continue;
+        int ink = 0;
+        for (int y = top; y < top + 8 && y < cell.height(); ++y)
+            for (int x = 2; x < left - 3; ++x) ink += cell.pixelColor(x, y).lightness() < 100;
+        EXPECT_EQ(ink, 0) << "text beside the token of " << key.name();
     }
     // The shipped list has its two keystrokes.
-    ASSERT_GE(leftOfRow.size(), 2u) << screenshot("preferences-no-tokens", &preferences);
-    // Nothing is drawn beside a token in its cell: no plain copy of the keystroke's text.
-    for (const auto& [top, left] : leftOfRow) {
-        int ink = 0;
-        for (int y = top; y < top + 8 && y < window.height(); ++y)
-            for (int x = std::max(0, left - 18); x < left - 3; ++x)
-                ink += window.pixelColor(x, y).lightness() < 100;
-        EXPECT_EQ(ink, 0) << "text beside the token at row " << top;
-    }
+    EXPECT_GE(keystrokes, 2u) << table.table.describe();
     input().key("Escape");
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
@@ -91,7 +92,13 @@ TEST_F(PreferencesDesktop, ANewDecimalSignEditsNoDocument) {
     // Preferences, Formatting: the decimal sign field, a comma typed over its full stop.
     input().key("ctrl+comma");
     const WindowInfo preferences = activeWindowTitled(*app, "Formatting");
-    input().doubleClick(preferences.client.at(125, 111));
+    // The decimal sign's field: the one that holds the full stop.
+    const Accessible decimal = shownMatching(preferences, [](const Accessible& e) {
+        const AtspiRole role = e.role();
+        return (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) && e.text() == ".";
+    });
+    ASSERT_TRUE(decimal) << accessibleWindow(preferences).describe();
+    input().doubleClick(decimal.extents().center());
     input().type(",\t");
     waitFor(1);
     screenshot("preferences-decimal-comma", &preferences);
