@@ -1,8 +1,6 @@
 // Alt and a menu's letter open the menu and never type into the text: the shipped keystroke
 // replacements keep clear of the menus' letters, and a replacement the user puts on one is taken
 // only after a warning in the MathKey pane.
-#include <QColor>
-#include <QImage>
 
 #include "DesktopTestSupport.h"
 #include "MenuReading.h"

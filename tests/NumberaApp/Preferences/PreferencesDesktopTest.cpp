@@ -4,7 +4,6 @@
 #include <QColor>
 #include <QImage>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "DesktopTestSupport.h"
