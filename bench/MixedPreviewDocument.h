@@ -55,15 +55,21 @@ inline void startPreview(const char* program) {
     (void)started;
 }
 
-inline bool writeMixedDocument(const char* program, const std::string& path, int lines,
-                               std::string* reason) {
+// A document of the given lines, `line(i)` giving line i.
+template <typename LineOf>
+bool writeDocument(const char* program, const std::string& path, int lines, LineOf line,
+                   std::string* reason) {
     startPreview(program);
     auto collection = std::make_shared<NCLineCollection>();
     collection->beginBatchUpdate();
-    for (int i = 0; i < lines; ++i)
-        collection->addLine(NCLine::lineWithExpressionString(mixedLine(i)));
+    for (int i = 0; i < lines; ++i) collection->addLine(NCLine::lineWithExpressionString(line(i)));
     collection->endBatchUpdate();
     return collection->archiveToPath(path, {}, reason);
+}
+
+inline bool writeMixedDocument(const char* program, const std::string& path, int lines,
+                               std::string* reason) {
+    return writeDocument(program, path, lines, mixedLine, reason);
 }
 
 }  // namespace MixedPreviewDocument

@@ -1,9 +1,9 @@
 // Timing of edits in a document window of the real application on the offscreen platform, each
 // from the command to the repainted window with every follow-up of the edit done: pasting
 // lines that name other lines by number ("line1 + line2"), which become tokens, undoing
-// a keystroke in a long document of mixed lines or of lines holding tokens, and a digit, Return
-// or Ctrl+Z in the middle of 1,000 to 100,000 lines, whose cost must not grow with the lines
-// below it.
+// a keystroke in a long document of mixed lines or of lines holding tokens, and a digit, Return,
+// Backspace joining two lines or Ctrl+Z (of a digit or of a Return) in the middle of 1,000 to
+// 100,000 lines, whose cost must not grow with the lines below it.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -12,7 +12,10 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 #include "AppBenchSupport.h"
 #include "NBAnswerColumnView.h"
@@ -21,6 +24,7 @@
 #include "NBDocumentWindow.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
+#include "NKLineLimit.h"
 
 namespace {
 
@@ -152,13 +156,29 @@ BENCHMARK(BM_UndoInTokenLines)
     repaint(window);
 }
 
-enum class MiddleKey { digit, returnKey, undo, returnAfterDeclaration };
+enum class MiddleKey { digit, returnKey, undo, returnAfterDeclaration, undoReturn, backspaceJoin };
+
+// The median, 95th percentile and maximum of the timed keys, in milliseconds: a stall now and
+// then hides in a mean.
+void countSpread(benchmark::State& state, std::vector<double> times) {
+    if (times.empty()) return;
+    std::sort(times.begin(), times.end());
+    const auto at = [&](double share) {
+        return times[std::min(times.size() - 1, static_cast<size_t>(share * times.size()))];
+    };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p95_ms"] = at(0.95);
+    state.counters["max_ms"] = times.back();
+}
 
 // A key at the end of a line in the middle of a working document of state.range(0) lines: a
 // calculation, or a declaration for Return after one; each edit undone (or, for Ctrl+Z, made)
 // untimed. The whole text is laid out first: the keys come long after the document opened.
 void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
-    const int count = static_cast<int>(state.range(0));
+    // A document at the most lines a document holds refuses a Return: the longest is one line
+    // short of it, so that the Return is made, and undone, as in any other.
+    const int count =
+        std::min(static_cast<int>(state.range(0)), static_cast<int>(NKMaximumLineCount) - 1);
     const QString path = writePlainDocument(QString("middle%1").arg(count), count, mixedLine);
     NBDocumentWindow* window = openWindow(path);
     NBTextView* text = window->textView();
@@ -173,26 +193,49 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
     text->setTextCursor(cursor);
     settle();
     repaint(*window);
+    std::vector<double> times;
+    const auto timed = [&](int pressed, Qt::KeyboardModifiers modifiers, const QString& typed) {
+        const auto start = std::chrono::steady_clock::now();
+        pressAndRepaint(*window, pressed, modifiers, typed);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    };
+    const auto untimed = [&](int pressed, Qt::KeyboardModifiers modifiers, const QString& typed) {
+        state.PauseTiming();
+        QKeyEvent press(QEvent::KeyPress, pressed, modifiers, typed);
+        QApplication::sendEvent(text, &press);
+        settle();
+        state.ResumeTiming();
+    };
     for (auto _ : state) {
         switch (key) {
             case MiddleKey::digit:
-                pressAndRepaint(*window, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+                timed(Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
                 break;
             case MiddleKey::returnKey:
             case MiddleKey::returnAfterDeclaration:
-                pressAndRepaint(*window, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                timed(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
                 break;
-            case MiddleKey::undo: {
+            case MiddleKey::undo:
+                untimed(Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
+                timed(Qt::Key_Z, Qt::ControlModifier, QString());
+                break;
+            case MiddleKey::undoReturn:
+                untimed(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                timed(Qt::Key_Z, Qt::ControlModifier, QString());
+                break;
+            case MiddleKey::backspaceJoin: {
+                // The line after the marked one joined to it.
                 state.PauseTiming();
-                QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, QStringLiteral("7"));
-                QApplication::sendEvent(text, &press);
+                text->setTextCursor(QTextCursor(document->findBlockByNumber(line + 1)));
                 settle();
                 state.ResumeTiming();
-                pressAndRepaint(*window, Qt::Key_Z, Qt::ControlModifier, QString());
+                timed(Qt::Key_Backspace, Qt::NoModifier, QString());
                 break;
             }
         }
-        if (key != MiddleKey::undo) {
+        if (key != MiddleKey::undo && key != MiddleKey::undoReturn) {
             state.PauseTiming();
             window->document().textViewController().undo();
             settle();
@@ -201,6 +244,7 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
     }
     state.counters["lines"] =
         static_cast<double>(window->document().lineCollection()->countOfLines());
+    countSpread(state, std::move(times));
     window->closeWithoutAsking();
     settle();
 }
@@ -224,6 +268,15 @@ BENCHMARK(BM_DigitInTheMiddle)->Apply(inTheMiddle);
 BENCHMARK(BM_ReturnInTheMiddle)->Apply(inTheMiddle);
 BENCHMARK(BM_UndoInTheMiddle)->Apply(inTheMiddle);
 BENCHMARK(BM_ReturnAfterADeclarationInTheMiddle)->Apply(inTheMiddle);
+// Ctrl+Z of a Return, and Backspace joining a line to the one above it.
+void BM_UndoOfReturnInTheMiddle(benchmark::State& state) {
+    keyInTheMiddle(state, MiddleKey::undoReturn);
+}
+void BM_BackspaceJoinInTheMiddle(benchmark::State& state) {
+    keyInTheMiddle(state, MiddleKey::backspaceJoin);
+}
+BENCHMARK(BM_UndoOfReturnInTheMiddle)->Apply(inTheMiddle);
+BENCHMARK(BM_BackspaceJoinInTheMiddle)->Apply(inTheMiddle);
 
 }  // namespace
 

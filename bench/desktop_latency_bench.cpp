@@ -8,8 +8,16 @@
 //
 //   desktop_latency_bench [--lines=1000,10000,100000] [--rounds=30] [--program=PATH]...
 //                         [--each]   (every key's time too, as it comes)
+//                         [--opening]   (the opening of the document instead of keys)
 //                         [--short-lines]   (the short lines of earlier rounds, whose total
 //                                            has no value, instead of the working document)
+//
+// With --opening, the program is launched with the document, as from the command line, round
+// after round, and each launch is timed from its start: to its first window mapped, to the
+// document window's first paint (most of its pixels no longer black, the colour of a window
+// nothing drew in yet; "black" sums the time any window of the program showed so),
+// to the first answer to the window manager's ping after that paint (from then on keys are
+// taken), and to the last answer (the main thread quiet, every pending answer in).
 //
 // Several builds of the program (before and after a change) are measured in one run, taking
 // turns on each size of document. It measures; nothing here passes or fails.
@@ -241,7 +249,85 @@ class Bench {
         return samples;
     }
 
+    // One launch with the document, its stages in milliseconds from the start; empty when the
+    // program failed.
+    std::optional<std::map<std::string, double>> open(const std::string& program,
+                                                      const std::string& path, Home& home) {
+        App::Options options;
+        options.arguments = {path};
+        options.program = program;
+        const Clock::time_point start = Clock::now();
+        const auto since = [&start] {
+            return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        };
+        App app(home, m_x, options);
+        const std::string title = std::filesystem::path(path).filename().string();
+        // Every window of the program is watched until the document's shows painted: a window
+        // mapped and still black (another the launch showed first, left waiting) counts too.
+        std::map<std::string, double> stages;
+        std::optional<WindowInfo> window;
+        double blackSince = -1;
+        while (since() < 120000) {
+            bool anyBlack = false;
+            bool documentPainted = false;
+            for (const WindowInfo& shown : app.windows()) {
+                if (!shown.viewable || shown.client.isEmpty()) continue;
+                if (!stages.count("mapped")) stages["mapped"] = since();
+                const bool drawn = painted(Pixels(m_x.display(), shown.client).read());
+                anyBlack = anyBlack || !drawn;
+                if (shown.title.rfind(title, 0) == 0) {
+                    window = shown;
+                    documentPainted = drawn;
+                }
+            }
+            if (anyBlack && blackSince < 0) blackSince = since();
+            if (!anyBlack && blackSince >= 0) {
+                stages["black"] += since() - blackSince;
+                blackSince = -1;
+            }
+            if (documentPainted) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!window) {
+            std::fprintf(stderr, "the document never showed: %s\n", app.describe().c_str());
+            return std::nullopt;
+        }
+        if (blackSince >= 0) stages["black"] += since() - blackSince;
+        stages["black"] += 0;
+        stages["painted"] = since();
+        while (since() < 120000 && !app.answersPing(0.05)) {
+        }
+        stages["typeable"] = since();
+        // The main thread quiet for half a second: the answers are all in.
+        double quietSince = since();
+        ThreadTimes last = mainThreadTimes(app.pid());
+        while (since() < 120000 && since() - quietSince < 500) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const ThreadTimes now = mainThreadTimes(app.pid());
+            if (now.running - last.running > 5) quietSince = since();
+            last = now;
+        }
+        stages["last answer"] = quietSince;
+        app.process().kill();
+        return stages;
+    }
+
   private:
+    std::optional<WindowInfo> findTitled(App& app, const std::string& title) {
+        for (const WindowInfo& window : app.windows())
+            if (window.viewable && window.title.rfind(title, 0) == 0 && !window.client.isEmpty())
+                return window;
+        return std::nullopt;
+    }
+
+    // Most of the window drawn in: what the program never painted shows black.
+    static bool painted(const std::vector<uint32_t>& pixels) {
+        size_t drawn = 0;
+        for (uint32_t pixel : pixels)
+            if ((pixel & 0xffffff) != 0) ++drawn;
+        return drawn * 2 > pixels.size();
+    }
+
     bool activate(App& app, WindowId window) {
         for (int attempt = 0; attempt < 5; ++attempt) {
             m_x.activate(window);
@@ -314,6 +400,47 @@ std::vector<int> numbersIn(const std::string& list) {
     return numbers;
 }
 
+// Each build launched with each document in turn, round after round; the stages' median, 95th
+// percentile and maximum.
+int measureOpenings(Bench& bench, const std::vector<int>& sizes,
+                    const std::vector<std::string>& programs, int rounds, bool shortLines,
+                    bool each) {
+    std::printf("%-40s %7s %-12s %5s %8s %8s %8s   (ms from the launch)\n", "program", "lines",
+                "stage", "n", "median", "p95", "max");
+    for (int lines : sizes) {
+        Home home;
+        home.setSettledUser();
+        std::vector<std::string> text;
+        for (int i = 0; i < lines; ++i)
+            text.push_back(shortLines ? BenchLines::shortLine(i) : WorkingDocument::line(i));
+        const std::string path = home.writeDocument("opening.numbera", text);
+        std::map<std::string, std::map<std::string, std::vector<double>>> stages;
+        for (int round = 0; round < rounds; ++round)
+            for (const std::string& program : programs)
+                if (const auto times = bench.open(program, path, home)) {
+                    for (const auto& [stage, time] : *times) stages[program][stage].push_back(time);
+                    if (each)
+                        std::printf(
+                            "  %d lines, round %d, %s: mapped %.0f, black %.0f, painted "
+                            "%.0f, typeable %.0f, last answer %.0f ms\n",
+                            lines, round, program.c_str(), times->at("mapped"), times->at("black"),
+                            times->at("painted"), times->at("typeable"), times->at("last answer"));
+                }
+        for (const std::string& program : programs) {
+            const std::string name = program.empty() ? std::string("numbera") : program;
+            for (const char* stage : {"mapped", "black", "painted", "typeable", "last answer"}) {
+                const std::vector<double>& kept = stages[program][stage];
+                std::printf("%-40s %7d %-12s %5zu %8.1f %8.1f %8.1f\n",
+                            name.substr(std::max<size_t>(name.size(), 40) - 40).c_str(), lines,
+                            stage, kept.size(), percentile(kept, 0.5), percentile(kept, 0.95),
+                            percentile(kept, 1.0));
+            }
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -322,6 +449,7 @@ int main(int argc, char** argv) {
     int rounds = 30;
     bool each = false;
     bool shortLines = false;
+    bool opening = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind("--lines=", 0) == 0)
@@ -330,6 +458,8 @@ int main(int argc, char** argv) {
             each = true;
         else if (argument == "--short-lines")
             shortLines = true;
+        else if (argument == "--opening")
+            opening = true;
         else if (argument.rfind("--rounds=", 0) == 0)
             rounds = std::max(1, std::stoi(argument.substr(9)));
         else if (argument.rfind("--program=", 0) == 0)
@@ -337,13 +467,17 @@ int main(int argc, char** argv) {
         else {
             std::fprintf(stderr,
                          "usage: %s [--lines=1000,10000,100000] [--rounds=30] [--program=PATH]... "
-                         "[--each] [--short-lines]\n",
+                         "[--each] [--short-lines] [--opening]\n",
                          argv[0]);
             return 2;
         }
     }
     if (programs.empty()) programs.push_back({});
-    Server& server = Server::shared();
+    // Keys as most users feel them: with no screen reader's bus, the toolkit tells no one of
+    // each change.
+    ServerOptions options;
+    options.accessibility = false;
+    Server& server = Server::shared(options);
     if (!server.ok()) {
         std::fprintf(stderr, "no desktop: %s\n", server.error().c_str());
         return 1;
@@ -355,6 +489,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Bench bench(x, input, each, shortLines);
+    if (opening) return measureOpenings(bench, sizes, programs, rounds, shortLines, each);
     std::printf("%-40s %7s %-12s %5s %8s %8s %8s   %s\n", "program", "lines", "key", "n", "median",
                 "p95", "max", "without drafts: n, median, p95, max (ms)");
     std::map<std::pair<std::string, int>, double> digitMedians;

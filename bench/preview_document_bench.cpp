@@ -5,8 +5,9 @@
 // percentages and unit conversions, numbers varying by line. Times are also given per line
 // ("per_line"), which is what stays comparable across sizes.
 //
-//   preview_document_bench --write-document FILE [--lines N]
-// writes such a document (10,000 lines unless told) for timing the previewer itself.
+//   preview_document_bench --write-document FILE [--lines N] [--working]
+// writes such a document (10,000 lines unless told) for timing the previewer itself; with
+// `--working`, a working document (WorkingDocument.h) of that many lines instead.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "NCLineCollection.h"
 #include "PreviewDocument.h"
 #include "PreviewEnvironment.h"
+#include "WorkingDocument.h"
 
 namespace {
 
@@ -158,14 +160,23 @@ BENCHMARK(BM_MemoryPerLine)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillise
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--write-document") == 0) {
-        const bool counted = argc == 5 && std::strcmp(argv[3], "--lines") == 0;
+        const bool working = argc > 3 && std::strcmp(argv[argc - 1], "--working") == 0;
+        const int given = working ? argc - 1 : argc;
+        const bool counted = given == 5 && std::strcmp(argv[3], "--lines") == 0;
         const int lines = counted ? std::atoi(argv[4]) : 10000;
-        if ((argc != 3 && !counted) || lines <= 0) {
-            std::fprintf(stderr, "usage: %s --write-document FILE [--lines N]\n", argv[0]);
+        if ((given != 3 && !counted) || lines <= 0) {
+            std::fprintf(stderr, "usage: %s --write-document FILE [--lines N] [--working]\n",
+                         argv[0]);
             return 2;
         }
         std::string reason;
-        if (!writeMixedDocument(argv[2], lines, &reason)) {
+        const bool written =
+            working ? MixedPreviewDocument::writeDocument(
+                          "preview_document_bench", argv[2], lines,
+                          [](int i) { return MixedPreviewDocument::u16(WorkingDocument::line(i)); },
+                          &reason)
+                    : writeMixedDocument(argv[2], lines, &reason);
+        if (!written) {
             std::fprintf(stderr, "%s: %s: %s\n", argv[0], argv[2], reason.c_str());
             return 1;
         }

@@ -13,14 +13,24 @@ const NCLineReferenceType kPlacedKinds =
 
 }  // namespace
 
+uint64_t NKLineCollectionController::firstLineOf(const NKTextAction& action) {
+    uint64_t first = static_cast<uint64_t>(NSNotFound);
+    for (const std::optional<NSIndexSet>* lines :
+         {&action.indexesToAdd(), &action.indexesToInsert(), &action.indexesToRemove(),
+          &action.indexesToReevaluate()})
+        if (*lines && !(*lines)->empty()) first = std::min(first, (*lines)->firstIndex());
+    return first;
+}
+
 std::vector<NKLineCollectionController::PlacedReference>
-NKLineCollectionController::placedReferencesBeforeAction() const {
+NKLineCollectionController::placedReferencesBeforeAction(uint64_t firstLine) const {
     std::vector<PlacedReference> references;
     if (!m_lineCollection) return references;
     const NCLineCollection& collection = *m_lineCollection;
-    // The collection keeps which lines may hold such references, ascending.
+    // The collection keeps which lines may hold such references, by the farthest line they
+    // may name, ascending.
     const std::vector<std::shared_ptr<NCLine>> candidates =
-        collection.linesThatMayHoldPlacedReferences();
+        collection.linesThatMayHoldPlacedReferences(firstLine);
     if (candidates.empty()) return references;
     const std::vector<uint64_t> starts = collection.textLocationsOfLines();
     const uint64_t count = starts.size();
@@ -34,7 +44,7 @@ NKLineCollectionController::placedReferencesBeforeAction() const {
                 token->lineReferenceType(), token->lineReferenceNumber(), static_cast<int64_t>(i));
             // A reference to no line has no line to follow: it is left as it is.
             if (NSMaxRange(range) > text.size() || target < 0 ||
-                static_cast<uint64_t>(target) >= count)
+                static_cast<uint64_t>(target) >= count || static_cast<uint64_t>(target) < firstLine)
                 continue;
             references.push_back({starts[i] + range.location,
                                   text.substr(range.location, range.length),

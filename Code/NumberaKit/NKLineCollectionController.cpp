@@ -201,7 +201,8 @@ void NKLineCollectionController::updateLineCollectionFromTextAction(const NKText
                      (action.indexesToRemove() && !action.indexesToRemove()->empty());
     if (linesMove) placesBefore = linesWithRelativeReferencesNear(action);
     const std::vector<PlacedReference> placedBefore =
-        linesMove ? placedReferencesBeforeAction() : std::vector<PlacedReference>{};
+        linesMove ? placedReferencesBeforeAction(firstLineOf(action))
+                  : std::vector<PlacedReference>{};
     collection.beginBatchUpdate();
     if (action.indexesToAdd()) addLinesAtIndexes(*action.indexesToAdd(), true);
     if (action.indexesToInsert()) insertLinesAtIndexes(*action.indexesToInsert(), true);

@@ -180,7 +180,11 @@ class NKLineCollectionController {
     // action, found again after it (wherever their text went) and given their target's new
     // place. The rewrites are planned while the lines hold the text view's text and made after
     // the relative references were rewritten, which never adds or removes one of these.
-    std::vector<PlacedReference> placedReferencesBeforeAction() const;
+    // Only references naming a line at or after `firstLine` (the first the action touches)
+    // can be moved by it: the lines above stay where they were.
+    std::vector<PlacedReference> placedReferencesBeforeAction(uint64_t firstLine) const;
+    // The first line an action inserts, removes or edits.
+    static uint64_t firstLineOf(const NKTextAction& action);
     PlacedReferenceRewrites planPlacedReferenceRewrites(
         const NKTextAction& action, const std::vector<PlacedReference>& before) const;
     void rewritePlacedReferences(const PlacedReferenceRewrites& rewrites);

@@ -12,6 +12,8 @@
 
 int main(int argc, char** argv) {
     Desktop::ServerOptions options;
+    // The program finds no session bus there (see below), and so no accessibility bus.
+    options.accessibility = false;
     int first = 1;
     for (; first < argc; ++first) {
         if (std::strcmp(argv[first], "--no-window-manager") == 0) {

@@ -25,6 +25,9 @@ int runTestsWithOwnWindows(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::unsetenv("QT_QPA_PLATFORMTHEME");
         ::unsetenv("QT_IM_MODULE");
+        // The program's own windows show their accessibility trees on the desktop's bus.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", server.sessionBus().c_str(), 1);
+        ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
     }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -175,7 +175,10 @@ TEST_F(Harness, WindowsAreListedWithTitlesGeometryAndStackingOrder) {
     EXPECT_EQ(info->client.height, alpha->height());
     EXPECT_EQ(info->client.x, alpha->mapToGlobal(QPoint(0, 0)).x());
     EXPECT_GE(info->frame.height, info->client.height) << "the manager frames its windows";
-    EXPECT_EQ(m_x.activeWindow(), info->id);
+    // The manager names the active window once it has given it the focus, which the program
+    // may hear of first.
+    EXPECT_TRUE(waitUntil([&] { return m_x.activeWindow() == info->id; }))
+        << m_x.activeWindow() << " is active, not " << info->id;
 
     // Closing through the manager is a close event for the window.
     m_x.close(windowTitled("Beta")->id);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "DesktopServer.h"
 #include "DesktopWaiting.h"
 #include "Diagnostics.h"
 
@@ -90,15 +91,22 @@ void Home::setSettledUser() {
 
 std::map<std::string, std::string> Home::environment() const {
     const char* display = std::getenv("DISPLAY");
+    const Server* desktop = Server::sharedIfStarted();
+    const std::string sessionBus = desktop ? desktop->sessionBus() : std::string();
     return {{"HOME", m_path},
             {"XDG_CONFIG_HOME", configFolder()},
             {"XDG_DATA_HOME", m_path + "/.local/share"},
             {"XDG_CACHE_HOME", m_path + "/.cache"},
             {"XDG_RUNTIME_DIR", m_path + "/runtime"},
             {"DISPLAY", display ? display : ""},
-            // No session bus: without one named, the accessibility bridge may wait for ever on
-            // one being found for it; one that is not there fails at once.
-            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_path + "/no-session-bus"},
+            // The desktop's own session bus, where the program finds the accessibility bus and
+            // shows its tree there (as it would to a screen reader), whether or not the session
+            // says one runs. Without one (a desktop without accessibility) a bus that is not
+            // there: with none named, the accessibility bridge may wait for ever on one being
+            // found for it, while one that is not there fails at once.
+            {"DBUS_SESSION_BUS_ADDRESS",
+             sessionBus.empty() ? "unix:path=" + m_path + "/no-session-bus" : sessionBus},
+            {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", sessionBus.empty() ? "" : "1"},
             {"QT_QPA_PLATFORM", "xcb"},
             // No desktop's theme or input method: the same look on every machine.
             {"QT_QPA_PLATFORMTHEME", ""},

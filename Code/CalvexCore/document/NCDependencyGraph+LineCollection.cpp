@@ -75,7 +75,7 @@ NCLineCollection::directLineCollectionVariableReferencesForLine(NCLine& line) co
     std::shared_ptr<NCEnvironment> environment = this->environment();
     std::shared_ptr<NCVariableList> variables = environment ? environment->variables() : nullptr;
     if (!variables) return found;
-    for (const std::u16string& name : NCExpressionParser::findVariableReferencesInLine(line)) {
+    for (const std::u16string& name : line.variableReferences()) {
         auto variable =
             std::dynamic_pointer_cast<NCLineCollectionVariable>(variables->variableWithName(name));
         if (variable && std::find(found.begin(), found.end(), variable) == found.end())

@@ -190,6 +190,8 @@ void NCLine::noteWhetherReferencesMayBeHeld() {
     // of a document being read, long after its tokens were made.
     std::shared_ptr<NCSimpleTokenizedExpression> plain = simpleTokenizedExpression();
     m_mayHoldLineReferences = !plain || mayHoldLineReferences(*plain);
+    // The records answer what classifying asks; a parse scans the text again when it comes.
+    if (plain) plain->releaseFoundationTokens();
 }
 
 void NCLine::setLocale(NCSimpleLocale locale) {
@@ -479,6 +481,25 @@ std::shared_ptr<NCParsedExpression> NCLine::parsedExpressionForReferences() {
     return parsedExpression();
 }
 
+// The line's parsed forms that hold no tokens now: tokens made while reading them go after.
+class NCLine::TokensHeld {
+  public:
+    explicit TokensHeld(const NCLine& line)
+        : m_parsed(line.parsedExpression()), m_evaluable(line.evaluableParsedExpression()) {
+        if (m_parsed && m_parsed->holdsTokens()) m_parsed.reset();
+        if (m_evaluable && m_evaluable->holdsTokens()) m_evaluable.reset();
+    }
+    ~TokensHeld() {
+        if (m_parsed) m_parsed->letTokensGo();
+        if (m_evaluable && m_evaluable != m_parsed) m_evaluable->letTokensGo();
+    }
+    TokensHeld(const TokensHeld&) = delete;
+    TokensHeld& operator=(const TokensHeld&) = delete;
+
+  private:
+    std::shared_ptr<NCParsedExpression> m_parsed, m_evaluable;
+};
+
 std::optional<NCIndexSet> NCLine::lineReferenceIndexes(NCLineReferenceType mask) {
     // Asked several times per change pass; the plain tokens only change with the text.
     if (!m_mayHoldLineReferences) {
@@ -486,12 +507,68 @@ std::optional<NCIndexSet> NCLine::lineReferenceIndexes(NCLineReferenceType mask)
         m_mayHoldLineReferences = !plain || mayHoldLineReferences(*plain);
     }
     if (!*m_mayHoldLineReferences) return std::nullopt;
-    std::shared_ptr<NCParsedExpression> parsed = parsedExpressionForReferences();
-    if (!parsed) return std::nullopt;
-    std::optional<std::vector<int64_t>> indexes;
-    NCExpressionParser::findLineReferencesInLine(*this, mask, &indexes, nullptr, false);
-    if (!indexes) return std::nullopt;
-    return NCIndexSet::indexSetWithIndexes(*indexes);
+    if (!parsedExpressionForReferences()) return std::nullopt;
+    const ReadFromTokens& read = readFromTokens();
+    if (!read.anyLineReference) return std::nullopt;
+    std::vector<int64_t> indexes;
+    for (const auto& [type, index] : read.lineReferences)
+        if (type & mask) indexes.push_back(index);
+    return NCIndexSet::indexSetWithIndexes(indexes);
+}
+
+std::set<std::u16string> NCLine::variableReferences() {
+    if (!evaluableParsedExpression()) return {};
+    const ReadFromTokens& read = readFromTokens();
+    return {read.variableNames.begin(), read.variableNames.end()};
+}
+
+const NCLine::ReadFromTokens& NCLine::readFromTokens() {
+    std::shared_ptr<NCParsedExpression> parsed = parsedExpression();
+    std::shared_ptr<NCParsedExpression> evaluable = evaluableParsedExpression();
+    std::shared_ptr<NCEnvironment> environment = NCLineEvaluator::environmentForLine(*this);
+    std::shared_ptr<NCVariableList> variables = environment ? environment->variables() : nullptr;
+    // A record keeps its parsed forms' and list's memory from being reused by others.
+    if (m_readFromTokens && m_readFromTokens->parsed.lock() == parsed &&
+        m_readFromTokens->evaluable.lock() == evaluable &&
+        m_readFromTokens->variables.lock() == variables &&
+        (!variables || variables->stateIndicator() == m_readFromTokens->variablesState))
+        return *m_readFromTokens;
+    const TokensHeld held(*this);
+    auto read = std::make_unique<ReadFromTokens>();
+    read->parsed = parsed;
+    read->evaluable = evaluable;
+    read->variables = variables;
+    read->variablesState = variables ? variables->stateIndicator() : 0;
+    // A line whose plain tokens name no reference function holds no reference.
+    if (parsed && m_mayHoldLineReferences.value_or(true)) {
+        for (const auto& token : parsed->tokensOfType(NCExpressionTokenTypeLineReference)) {
+            read->anyLineReference = true;
+            const bool byLineNumber =
+                token->subType() == NCExpressionTokenSubTypeLineReferenceByLineNumber;
+            read->lineReferences.emplace_back(
+                token->lineReferenceType(), token->lineReferenceNumber() - (byLineNumber ? 1 : 0));
+        }
+    }
+    if (evaluable)
+        for (const std::u16string& name :
+             NCParsedExpressionHelpers::findVariableReferencesInTokens(evaluable->tokens()))
+            read->variableNames.push_back(name);
+    m_readFromTokens = std::move(read);
+    return *m_readFromTokens;
+}
+
+void NCLine::letTokensGo() {
+    if (!m_lineExpression) return;
+    if (const auto& plain = m_lineExpression->tokenizedExpression())
+        plain->releaseFoundationTokens();
+    if (const auto& value = m_lineExpression->tokenizedEvaluableExpression())
+        value->releaseFoundationTokens();
+    if (const auto& parsed = m_lineExpression->parsedExpression()) parsed->letTokensGo();
+    if (const auto& evaluable = m_lineExpression->evaluableParsedExpression())
+        evaluable->letTokensGo();
+    if (m_expression) m_expression->letTokensGo();
+    const std::shared_ptr<NCExpression>& value = m_lineExpression->evaluableExpression();
+    if (value && value != m_expression) value->letTokensGo();
 }
 
 std::optional<NCIndexSet> NCLine::directAbsoluteLineReferenceIndexes() {

@@ -9,8 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "NCExpression.h"
 #include "NCExpressionFormattingOptions.h"
@@ -24,6 +27,7 @@
 
 class NCLineCollection;
 class NCTokenizedExpression;
+class NCVariableList;
 
 // Whether the character ends a line wherever text is shown or printed: line feed, carriage
 // return, vertical tab, form feed, next line, and the line and paragraph separators.
@@ -81,6 +85,12 @@ class NCLine {
     std::shared_ptr<NCTokenizedExpression> tokenizedExpression() const;
     bool isParsed() const;
     void unparse();
+    // Lets every token object of the line go: they are made again from its text when asked
+    // for. What the dependency graph reads of them (references and variables) stays.
+    void letTokensGo();
+    // The names of the variables the evaluated part reads, as its tokens name them; kept until
+    // the parse or the variable list changes.
+    std::set<std::u16string> variableReferences();
 
     // The stored answer; when there is none yet and the line has text, evaluates first (in a
     // collection, by the collection).
@@ -209,8 +219,24 @@ class NCLine {
     void formattingDidChange();
     std::shared_ptr<NCParsedExpression> parsedExpressionForReferences();
     std::optional<NCIndexSet> lineReferenceIndexes(NCLineReferenceType mask);
-    // Whether the plain tokens of the current line expression name a line reference function.
+    // Whether the plain tokens of the current line expression name a line reference function;
+    // the plain token objects then go, their records kept.
     void noteWhetherReferencesMayBeHeld();
+    // What the dependency graph reads of the tokens, for the parsed forms and the state of the
+    // variable list it was read from: line references (kind and the number they name, a line
+    // number made an index) and the variables the evaluated part reads. Both are read from one
+    // tokenisation.
+    struct ReadFromTokens {
+        std::weak_ptr<NCParsedExpression> parsed, evaluable;
+        std::weak_ptr<NCVariableList> variables;
+        uint64_t variablesState = 0;
+        bool anyLineReference = false;
+        std::vector<std::pair<NCLineReferenceType, int64_t>> lineReferences;
+        std::vector<std::u16string> variableNames;
+    };
+    // The record, read anew when the parsed forms or the variables changed since.
+    const ReadFromTokens& readFromTokens();
+    class TokensHeld;
     void catchUpIndex() const;
     // Tells the holding collection that the stored text changed.
     void textDidChange();
@@ -229,6 +255,8 @@ class NCLine {
     uint64_t m_directLineReferencesIndex = 0;  // the index the targets were computed at
     // Whether the plain tokens name a line reference function, for the current line expression.
     std::optional<bool> m_mayHoldLineReferences;
+    // Made when the graph first asks.
+    std::unique_ptr<ReadFromTokens> m_readFromTokens;
     std::optional<std::u16string> uniqueID;
     bool m_evaluated = false;
     bool m_evaluationPending = false;

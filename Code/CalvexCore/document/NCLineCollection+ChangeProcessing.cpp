@@ -260,9 +260,9 @@ bool NCLineCollection::changeTouchesNoDeclaration(
     const NCLineCollectionChangedIndexes& indexes) const {
     // Insertions, removals and moves shift every later line's variable scope.
     if (!m_declarationLinesKnown || !indexes.inserted.empty() || !indexes.removed.empty() ||
-        indexes.changed.count() != 1)
+        indexes.changed.empty() || (indexes.changed.count() > 1 && !indexes.textsEditedInPlace))
         return false;
-    return keepsItsDeclaration(indexes.changed.firstIndex());
+    return keepTheirDeclarations(indexes.changed);
 }
 
 bool NCLineCollection::governsLinesBefore(uint64_t index) const {
@@ -287,9 +287,9 @@ bool NCLineCollection::governsLinesBefore(uint64_t index) const {
 void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChangedIndexes& indexes,
                                                     const NSIndexSet& textChanged,
                                                     NSIndexSet& toEvaluate) {
-    // A text change of a line that neither declares nor declared a variable, or that gives the
-    // variable it declares a new value, leaves the variables and every other line's edges as
-    // they are: only that line is rebuilt.
+    // Text changes of lines that neither declare nor declared a variable, or that give the
+    // variables they declare new values, leave the variables and every other line's edges as
+    // they are: only those lines are rebuilt.
     const bool narrow = changeTouchesNoDeclaration(indexes);
     uint64_t rebuildStart = indexes.rebuildStartIndex;
     NSIndexSet readers;

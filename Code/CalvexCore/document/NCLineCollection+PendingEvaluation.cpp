@@ -100,6 +100,10 @@ NSIndexSet NCLineCollection::evaluatePendingLines(const Clock* clock, NSTimeInte
             variable->setValueResult(*line->result(), NCLineEvaluator::evaluationPrecision(), line);
         }
         evaluated.addIndex(line->index());
+        // Its tokens served the pass; kept for every line of a long document they would be
+        // most of what it holds. A pass run from inside another keeps them: the outer one may
+        // be reading them.
+        if (!wasEvaluating) line->letTokensGo();
         if (clock && clock->now() >= deadline) break;
     }
     m_processing = wasProcessing;
@@ -117,6 +121,12 @@ NSIndexSet NCLineCollection::evaluateLinesAtIndexes(const NSIndexSet& indexes) {
     const NSIndexSet evaluated = evaluatePendingLines(nullptr, 0);
     settlePendingEvaluation();
     return evaluated;
+}
+
+NSIndexSet NCLineCollection::evaluateLinesAtIndexesInPass(const NSIndexSet& indexes) {
+    if (!m_evaluationBudget || !m_evaluationBudget->queue) return evaluateLinesAtIndexes(indexes);
+    m_passStart = m_evaluationBudget->queue->now();
+    return evaluateLinesAtIndexesWithinBudget(indexes);
 }
 
 NSIndexSet NCLineCollection::evaluateLinesAtIndexesWithinBudget(const NSIndexSet& indexes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <ranges>
 
 #include "Diagnostics.h"
 #include "NCAnswerSums.h"
@@ -205,7 +206,7 @@ void NCLineCollection::noteWrittenReferences(const NCLine& line) {
     m_writtenReferences[&line] = written;
     if (written.reach) ++m_relativeReaches[written.reach];
     if (written.unreadable) m_linesWithUnreadableOffsets.insert(&line);
-    if (written.placed) m_linesWithPlacedReferences.insert(&line);
+    if (written.placed) m_placedReaches.emplace(written.placedReach, &line);
 }
 
 void NCLineCollection::forgetWrittenReferences(const NCLine* line) {
@@ -217,7 +218,7 @@ void NCLineCollection::forgetWrittenReferences(const NCLine* line) {
             m_relativeReaches.erase(counted);
     }
     m_linesWithUnreadableOffsets.erase(line);
-    m_linesWithPlacedReferences.erase(line);
+    if (found->second.placed) m_placedReaches.erase({found->second.placedReach, line});
     m_writtenReferences.erase(found);
 }
 
@@ -228,12 +229,12 @@ uint64_t NCLineCollection::writtenRelativeReferenceReach() const {
 namespace {
 
 // The collection's lines among the given ones, ascending.
+template <typename Lines, typename Line>
 std::vector<std::shared_ptr<NCLine>> heldLinesInOrder(
-    const std::vector<std::shared_ptr<NCLine>>& lines,
-    const std::unordered_set<const NCLine*>& wanted) {
+    const std::vector<std::shared_ptr<NCLine>>& lines, const Lines& wanted, Line lineOf) {
     std::vector<std::pair<uint64_t, std::shared_ptr<NCLine>>> found;
-    found.reserve(wanted.size());
-    for (const NCLine* line : wanted) {
+    for (const auto& entry : wanted) {
+        const NCLine* line = lineOf(entry);
         const uint64_t index = line->index();
         if (index < lines.size() && lines[index].get() == line)
             found.emplace_back(index, lines[index]);
@@ -251,31 +252,36 @@ std::vector<std::shared_ptr<NCLine>> heldLinesInOrder(
 std::vector<std::shared_ptr<NCLine>> NCLineCollection::linesWithUnreadableRelativeReferences()
     const {
     std::lock_guard<std::mutex> lock(mutex);
-    return heldLinesInOrder(m_lines, m_linesWithUnreadableOffsets);
+    return heldLinesInOrder(m_lines, m_linesWithUnreadableOffsets,
+                            [](const NCLine* line) { return line; });
 }
 
-std::vector<std::shared_ptr<NCLine>> NCLineCollection::linesThatMayHoldPlacedReferences() const {
+std::vector<std::shared_ptr<NCLine>> NCLineCollection::linesThatMayHoldPlacedReferences(
+    uint64_t naming) const {
     std::optional<std::u16string> word = currentLineReferenceWord();
     std::lock_guard<std::mutex> lock(mutex);
     if (word != m_lineReferenceWord) {
         // Another word for "line": every text is looked at again.
         m_lineReferenceWord = std::move(word);
-        m_linesWithPlacedReferences.clear();
+        m_placedReaches.clear();
         for (const std::shared_ptr<NCLine>& line : m_lines) {
-            const bool placed =
-                NCMayHoldPlacedLineReferences(line->expressionText(), m_lineReferenceWord);
+            const std::u16string_view text = line->expressionText();
+            const bool placed = NCMayHoldPlacedLineReferences(text, m_lineReferenceWord);
+            const uint64_t reach =
+                placed ? NCWrittenPlacedLineReferenceReach(text, m_lineReferenceWord) : 0;
             auto found = m_writtenReferences.find(line.get());
+            if (found == m_writtenReferences.end() && placed)
+                found = m_writtenReferences.emplace(line.get(), NCWrittenLineReferences()).first;
             if (found != m_writtenReferences.end()) {
                 found->second.placed = placed;
-            } else if (placed) {
-                NCWrittenLineReferences written;
-                written.placed = true;
-                m_writtenReferences.emplace(line.get(), written);
+                found->second.placedReach = reach;
             }
-            if (placed) m_linesWithPlacedReferences.insert(line.get());
+            if (placed) m_placedReaches.emplace(reach, line.get());
         }
     }
-    return heldLinesInOrder(m_lines, m_linesWithPlacedReferences);
+    const auto from = m_placedReaches.lower_bound({naming, nullptr});
+    return heldLinesInOrder(m_lines, std::ranges::subrange(from, m_placedReaches.end()),
+                            [](const auto& entry) { return entry.second; });
 }
 
 std::vector<uint64_t> NCLineCollection::textLocationsOfLines() const {
@@ -429,7 +435,7 @@ void NCLineCollection::removeAllLines() {
     m_writtenReferences.clear();
     m_relativeReaches.clear();
     m_linesWithUnreadableOffsets.clear();
-    m_linesWithPlacedReferences.clear();
+    m_placedReaches.clear();
     m_declarationLines.clear();
     m_declarationLinesByName.clear();
     m_declarationLinesKnown = false;

@@ -132,8 +132,10 @@ class NCLineCollection {
     uint64_t writtenRelativeReferenceReach() const;
     // Lines with a written relative offset that could not be read, ascending.
     std::vector<std::shared_ptr<NCLine>> linesWithUnreadableRelativeReferences() const;
-    // Lines that may hold an absolute reference or one by line number, ascending.
-    std::vector<std::shared_ptr<NCLine>> linesThatMayHoldPlacedReferences() const;
+    // Lines that may hold an absolute reference or one by line number naming a line at or
+    // after `naming`, ascending.
+    std::vector<std::shared_ptr<NCLine>> linesThatMayHoldPlacedReferences(
+        uint64_t naming = 0) const;
     // Where the line starts in the text of every line joined by line breaks.
     uint64_t textLocationOfLineAtIndex(uint64_t index) const;
     // The same for every line, in order.
@@ -178,6 +180,9 @@ class NCLineCollection {
     void unparseAllLines();
     // The given lines and their dependents, in dependency order; answers those evaluated.
     NSIndexSet evaluateLinesAtIndexes(const NSIndexSet& indexes);
+    // The same as a pass of its own: under a budget, the lines its time does not reach wait,
+    // showing their last answers, for the budget's queue; without one, all of them now.
+    NSIndexSet evaluateLinesAtIndexesInPass(const NSIndexSet& indexes);
     // The variable a declaring line declares; none for any other line.
     std::shared_ptr<NCLineCollectionVariable> declaredVariableOf(const NCLine& line) const;
     void evaluateLine(const std::shared_ptr<NCLine>& line);
@@ -288,6 +293,7 @@ class NCLineCollection {
     // read: nothing then and now, or the same name (its value may be new). While they are not
     // known, only a line that declares nothing now does.
     bool keepsItsDeclaration(uint64_t index) const;
+    bool declarationLinesKnown() const { return m_declarationLinesKnown; }
     std::u16string description() const;
     static std::shared_ptr<NCLineCollection> lineCollectionWithDefaultContent();
 
@@ -300,7 +306,8 @@ class NCLineCollection {
     void noteWrittenReferences(const NCLine& line);
     void forgetWrittenReferences(const NCLine* line);
     // Whether a pass over these changed lines can leave variables and other lines' edges alone:
-    // one line changed, and it declares nothing and did not, or still declares the same name.
+    // no line came or went, and each changed one declares nothing and did not, or still
+    // declares the same name.
     bool changeTouchesNoDeclaration(const NCLineCollectionChangedIndexes& indexes) const;
     // A line appended after every other one that declares a variable other lines already
     // declare: that variable gains the line as its last owner, and every other variable and
@@ -389,7 +396,9 @@ class NCLineCollection {
     mutable std::unordered_map<const NCLine*, NCWrittenLineReferences> m_writtenReferences;
     std::map<uint64_t, uint64_t> m_relativeReaches;  // reach -> lines
     std::unordered_set<const NCLine*> m_linesWithUnreadableOffsets;
-    mutable std::unordered_set<const NCLine*> m_linesWithPlacedReferences;
+    // The lines that may hold placed references, by the farthest line one of them may name
+    // (NCWrittenPlacedLineReferenceReach): an edit looks only at those naming lines it moves.
+    mutable std::set<std::pair<uint64_t, const NCLine*>> m_placedReaches;
     // The word for "line" the placed references were looked for with; read again for every
     // line when the word changed.
     mutable std::optional<std::u16string> m_lineReferenceWord;

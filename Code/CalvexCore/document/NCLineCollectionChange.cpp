@@ -63,7 +63,7 @@ void NCLineCollectionChangeTracker::getChangedLineIndexesInLineCollection(
             default:
                 break;
         }
-    } else if (m_changes.size() > 1 && foldEditsAroundOneShift(lines, out)) {
+    } else if (m_changes.size() > 1 && foldEditsOfTexts(lines, out)) {
         return;
     } else if (m_changes.size() > 1) {
         const uint64_t count = lines.countOfLines();
@@ -77,8 +77,8 @@ void NCLineCollectionChangeTracker::getChangedLineIndexesInLineCollection(
         out.rebuildStartIndex = 0;
 }
 
-bool NCLineCollectionChangeTracker::foldEditsAroundOneShift(
-    const NCLineCollection& lines, NCLineCollectionChangedIndexes& out) const {
+bool NCLineCollectionChangeTracker::foldEditsOfTexts(const NCLineCollection& lines,
+                                                     NCLineCollectionChangedIndexes& out) const {
     std::vector<uint64_t> edited;  // by the indexes the lines stand at after every change
     std::optional<uint64_t> shiftAt;
     int32_t delta = 0;
@@ -109,8 +109,18 @@ bool NCLineCollectionChangeTracker::foldEditsAroundOneShift(
                 return false;
         }
     }
-    if (!shiftAt) return false;
     const uint64_t count = lines.countOfLines();
+    if (!shiftAt) {
+        // Texts edited in place, none declaring anything new (references rewritten on several
+        // lines after a line came or went): only those lines changed, whatever their number.
+        if (edited.empty() || !lines.declarationLinesKnown()) return false;
+        for (uint64_t index : edited)
+            if (index >= count || !lines.keepsItsDeclaration(index)) return false;
+        for (uint64_t index : edited) out.changed.addIndex(index);
+        out.rebuildStartIndex = out.changed.firstIndex();
+        out.textsEditedInPlace = true;
+        return true;
+    }
     // A line that declares now changes the variables of the lines after it: that is the
     // whole pass's work; an edited line that declares the name it declared before only gives
     // it a new value.

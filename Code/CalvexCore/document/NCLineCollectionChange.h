@@ -59,22 +59,25 @@ struct NCLineCollectionChangedIndexes {
     // only moved.
     int32_t lineShift = 0;
     uint64_t shiftIndex = static_cast<uint64_t>(NSNotFound);
+    // Several changes that only edited texts in place, each line keeping its declaration; a
+    // mix of changes that treats every line as changed is not.
+    bool textsEditedInPlace = false;
 };
 
 class NCLineCollectionChangeTracker {
   public:
     void registerChange(const NCLineCollectionChange& change) { m_changes.push_back(change); }
     const std::vector<NCLineCollectionChange>& changes() const { return m_changes; }
-    // One change names its lines, and so do edits of texts around one inserted or removed
-    // line (a new line typed in the middle of another); other mixes treat every line as
-    // changed and rebuild all.
+    // One change names its lines, and so do edits of texts that keep their declarations, alone
+    // or around one inserted or removed line (a new line typed in the middle of another); other
+    // mixes treat every line as changed and rebuild all.
     void getChangedLineIndexesInLineCollection(const NCLineCollection& lines,
                                                NCLineCollectionChangedIndexes& indexes) const;
     void reset() { m_changes.clear(); }
 
   private:
-    bool foldEditsAroundOneShift(const NCLineCollection& lines,
-                                 NCLineCollectionChangedIndexes& indexes) const;
+    bool foldEditsOfTexts(const NCLineCollection& lines,
+                          NCLineCollectionChangedIndexes& indexes) const;
 
     std::vector<NCLineCollectionChange> m_changes;
 };

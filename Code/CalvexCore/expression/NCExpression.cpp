@@ -103,6 +103,12 @@ void NCExpression::setLocaleWithDecimalPoint(char16_t decimalPoint, char16_t tho
     m_nbfExpression = nullptr;
 }
 
+void NCExpression::letTokensGo() {
+    if (tokenizedExpr) tokenizedExpr->letTokensGo();
+    NBFExpressionRelease(m_nbfExpression);
+    m_nbfExpression = nullptr;
+}
+
 std::shared_ptr<NCTokenizedExpression> NCExpression::tokenizedExpression() {
     if (!m_substitutedString) tokenizedExpr.reset();
     if (!tokenizedExpr) {

@@ -72,6 +72,8 @@ class NCExpression : public std::enable_shared_from_this<NCExpression> {
 
     // Cached; rebuilt after the evaluation string was dropped.
     std::shared_ptr<NCTokenizedExpression> tokenizedExpression();
+    // Lets the cached token objects and the foundation expression go; made again when asked.
+    void letTokensGo();
 
     // Line references: the reserved functions and their stored forms.
     static const std::u16string& relativeLineReferenceFunctionName();

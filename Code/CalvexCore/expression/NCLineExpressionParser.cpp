@@ -97,7 +97,11 @@ void NCLineExpressionParser::processVarDeclLineExpression(NCVarDeclLineExpressio
     if (value) {
         NCExpressionTokenizer tokenizer(value->locale(),
                                         &NCExpressionSubstituter::defaultSubstituter());
-        lineExpression.setTokenizedEvaluableExpression(tokenizer.tokenizeExpression(value));
+        std::shared_ptr<NCSimpleTokenizedExpression> tokens = tokenizer.tokenizeExpression(value);
+        // Scanned again when the value is evaluated: held from now until then for every
+        // declaration of a document, they would outweigh the rest of it.
+        if (tokens) tokens->releaseFoundationTokens();
+        lineExpression.setTokenizedEvaluableExpression(std::move(tokens));
     }
     std::shared_ptr<NCParsedExpression> valueParsed =
         value && m_parser

@@ -28,6 +28,10 @@ class NCParsedExpression {
     // The tokens in order, as tokens() holds them, made for the walk where they are not yet
     // made (and then not kept).
     virtual void forEachToken(const std::function<void(const NCExpressionToken&)>& visit);
+    // Lets the token objects go where they can be made again when next asked for.
+    virtual void letTokensGo() {}
+    // Whether tokens are made and held now.
+    virtual bool holdsTokens() const { return false; }
 
     // Location type 0 searches stored ranges, 1 displayed ranges; another type is logged and
     // searched as 0. None when no token contains the location.
@@ -63,6 +67,12 @@ class NCTokenizedExpressionBackedParsedExpression : public NCParsedExpression {
 
     const NCExpressionTokenArray& tokens() override;
     void forEachToken(const std::function<void(const NCExpressionToken&)>& visit) override;
+    void letTokensGo() override {
+        if (m_tokenizedExpression) m_tokenizedExpression->letTokensGo();
+    }
+    bool holdsTokens() const override {
+        return m_tokenizedExpression && m_tokenizedExpression->isTokenized();
+    }
     const std::shared_ptr<NCTokenizedExpression>& tokenizedExpression() const {
         return m_tokenizedExpression;
     }
@@ -83,7 +93,7 @@ class NCTokenListParsedExpression : public NCParsedExpression {
     NCExpressionTokenArray m_tokens;
 };
 
-// A list of tokens made on first request by the given function.
+// A list of tokens made on first request by the given function, and again after being let go.
 class NCDeferredTokenListParsedExpression : public NCParsedExpression {
   public:
     NCDeferredTokenListParsedExpression(std::shared_ptr<NCExpression> expression,
@@ -91,16 +101,22 @@ class NCDeferredTokenListParsedExpression : public NCParsedExpression {
         : NCParsedExpression(std::move(expression)), m_make(std::move(make)) {}
 
     const NCExpressionTokenArray& tokens() override {
-        if (m_make) {
+        if (!m_made && m_make) {
             m_tokens = m_make();
-            m_make = nullptr;
+            m_made = true;
         }
         return m_tokens;
     }
+    void letTokensGo() override {
+        NCExpressionTokenArray().swap(m_tokens);
+        m_made = false;
+    }
+    bool holdsTokens() const override { return m_made; }
 
   private:
     std::function<NCExpressionTokenArray()> m_make;
     NCExpressionTokenArray m_tokens;
+    bool m_made = false;
 };
 
 // The tokens of a line's own tokenisation, read when asked for; the line is not retained.

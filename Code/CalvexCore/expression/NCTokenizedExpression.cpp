@@ -179,6 +179,14 @@ void NCTokenizedExpression::releaseFoundationTokens() {
     m_expressionTokens.clear();
 }
 
+void NCTokenizedExpression::letTokensGo() {
+    setNeedsTokenizing();
+    // Their buffers too.
+    std::vector<std::shared_ptr<NCExpressionToken>>().swap(m_tokenArray);
+    NBFExpressionTokenVector().swap(m_expressionTokens);
+    if (m_scannedTokens) m_scannedTokens->releaseFoundationTokens();
+}
+
 const std::vector<std::shared_ptr<NCExpressionToken>>& NCTokenizedExpression::tokens() {
     if (!isTokenized()) tokenize();
     if (m_convertsOnRequest) {
@@ -330,10 +338,14 @@ size_t NCTokenizedExpression::parseNBFExpressionTokens(
 
 void NCTokenizedExpression::forEachToken(
     const std::function<void(const NCExpressionToken&)>& visit) {
-    if (!isTokenized()) tokenize();
+    // Tokens made only for this walk are not kept: a document shown or exported line by line
+    // would otherwise come to hold every line's tokens.
+    const bool made = !isTokenized();
+    if (made) tokenize();
     if (!m_convertsOnRequest) {
         // A copy: what the visitor does may have the expression tokenised afresh.
         const std::vector<std::shared_ptr<NCExpressionToken>> tokens = m_tokenArray;
+        if (made) letTokensGo();
         for (const std::shared_ptr<NCExpressionToken>& token : tokens) visit(*token);
         return;
     }

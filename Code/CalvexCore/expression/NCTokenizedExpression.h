@@ -61,6 +61,11 @@ class NCTokenizedExpression {
     void setEnableCommentParsing(bool enable) { m_enableCommentParsing = enable; }
 
     void tokenize();
+    // Lets every token object go (the expression tokens, the foundation's analysis and the
+    // plain tokens' objects); they are made again from the text when next asked for. A line
+    // keeps them only while a pass uses them: held for every line of a long document they
+    // would outweigh everything else the document holds.
+    void letTokensGo();
     // Takes the evaluation's analysis of the same scanned text as this expression's tokens,
     // when it was made in this expression's namespace and no variable in it carries the
     // evaluation's scope; otherwise leaves the expression to tokenise itself. Answers whether

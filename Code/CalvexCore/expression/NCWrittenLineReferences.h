@@ -22,11 +22,19 @@ std::vector<std::optional<int64_t>> NCWrittenRelativeLineReferenceOffsets(std::u
 bool NCMayHoldPlacedLineReferences(std::u16string_view text,
                                    const std::optional<std::u16string>& word);
 
+inline constexpr uint64_t kNCWrittenReachUnknown = UINT64_MAX;
+
+// The farthest line (by index) an absolute reference or one by line number in the text may name:
+// the largest number written in one, or kNCWrittenReachUnknown when a number cannot be read.
+uint64_t NCWrittenPlacedLineReferenceReach(std::u16string_view text,
+                                           const std::optional<std::u16string>& word);
+
 struct NCWrittenLineReferences {
-    bool relative = false;    // NCMayHoldRelativeLineReferences
-    bool placed = false;      // NCMayHoldPlacedLineReferences
-    bool unreadable = false;  // a written relative offset could not be read
-    uint64_t reach = 0;       // the farthest a readable written relative offset reaches, in lines
+    bool relative = false;     // NCMayHoldRelativeLineReferences
+    bool placed = false;       // NCMayHoldPlacedLineReferences
+    bool unreadable = false;   // a written relative offset could not be read
+    uint64_t reach = 0;        // the farthest a readable written relative offset reaches, in lines
+    uint64_t placedReach = 0;  // NCWrittenPlacedLineReferenceReach, for a text that may hold them
     bool any() const { return relative || placed; }
 };
 

@@ -672,6 +672,9 @@ void NCFile::readFromPath(const std::string& path) {
         }
         m_evalTestExpectedResults.push_back(result);
     }
+    // The file's records are all read: freed before the pass, which is when a document's
+    // memory peaks.
+    NBFFileReaderFree(reader);
     if (tooMuchToEvaluate) {
         m_readError = NBFFileErrorTooMuchToEvaluate;
         m_fileFormat = NCFileFormatInvalid;
@@ -679,7 +682,6 @@ void NCFile::readFromPath(const std::string& path) {
         m_fileLineNumbers.clear();
         m_evalTestExpectedResults.clear();
         m_evalTestExpectedUnitStrings.clear();
-        NBFFileReaderFree(reader);
         return;
     }
     // Under a budget the pass that ends the batch leaves the answers it has no time for
@@ -689,5 +691,4 @@ void NCFile::readFromPath(const std::string& path) {
     collection->endBatchUpdate();
     collection->setEvaluationBudget(std::nullopt);
     m_lineCollection = collection;
-    NBFFileReaderFree(reader);
 }

@@ -239,33 +239,58 @@ NBDocumentController::encodeRestorableLineStateRuns() const {
     return runs;
 }
 
-void NBDocumentController::restoreLineStates(const std::vector<NSKeyedArchive>& states) {
+void NBDocumentController::restoreLineStates(
+    const std::vector<std::pair<NSKeyedArchive, qsizetype>>& runs) {
     const std::shared_ptr<NCLineCollection>& collection = lineCollection();
     if (!collection) return;
-    const uint64_t count = std::min<uint64_t>(states.size(), collection->countOfLines());
-    for (uint64_t index = 0; index < count; ++index) {
-        std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
-        if (!line) continue;
-        NBLineState::initWithCoder(states[index]).applyToLine(*line);
-        // The block shows the line's alignment; an unchanged one is left alone, so that the
-        // text is not edited by restoring it.
-        const auto& options = line->expressionFormattingOptions();
-        const QTextBlock block =
-            m_textView ? m_textView->document()->findBlockByNumber(static_cast<int>(index))
-                       : QTextBlock();
-        if (options && block.isValid() &&
-            (block.blockFormat().alignment() & Qt::AlignHorizontal_Mask) !=
-                (NBTextAttributes::qtAlignment(options->textAlignment()) &
-                 Qt::AlignHorizontal_Mask)) {
-            const bool modified = m_textView->document()->isModified();
-            m_textViewController->setAlignment(options->textAlignment(), NSIndexSet(index));
-            m_textView->document()->setModified(modified);
+    const uint64_t count = collection->countOfLines();
+    // Only the lines whose mode or answer formatting the state changes are answered anew: a
+    // long document restored as it was keeps its answers, and its window shows at once.
+    NSIndexSet changed;
+    uint64_t index = 0;
+    for (const auto& [archive, lines] : runs) {
+        // Each state is read once for its run.
+        const NBLineState state = NBLineState::initWithCoder(archive);
+        for (qsizetype i = 0; i < lines && index < count; ++i, ++index) {
+            std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
+            if (!line) continue;
+            const NCTrigonometryMode mode = line->trigonometryMode();
+            const std::optional<NCResultFormattingOptions> options =
+                line->customFormattingOptions()
+                    ? std::optional<NCResultFormattingOptions>(*line->customFormattingOptions())
+                    : std::nullopt;
+            const bool answered = line->hasResult();
+            state.applyToLine(*line);
+            if (mode != line->trigonometryMode() || (answered && !line->hasResult()) ||
+                (options && line->customFormattingOptions() &&
+                 !(*options == *line->customFormattingOptions())))
+                changed.addIndex(index);
+            // The block shows the line's alignment; an unchanged one is left alone, so that
+            // the text is not edited by restoring it.
+            const auto& alignment = line->expressionFormattingOptions();
+            const QTextBlock block =
+                m_textView ? m_textView->document()->findBlockByNumber(static_cast<int>(index))
+                           : QTextBlock();
+            if (alignment && block.isValid() &&
+                (block.blockFormat().alignment() & Qt::AlignHorizontal_Mask) !=
+                    (NBTextAttributes::qtAlignment(alignment->textAlignment()) &
+                     Qt::AlignHorizontal_Mask)) {
+                const bool modified = m_textView->document()->isModified();
+                m_textViewController->setAlignment(alignment->textAlignment(), NSIndexSet(index));
+                m_textView->document()->setModified(modified);
+            }
         }
-        line->invalidateResult();
     }
-    if (count) {
-        collection->evaluateLines();
-        m_textViewController->redrawLinesAtIndexes(NSIndexSet(NSRange{0, count}), true);
-        m_answerColumnController->redrawAllCells();
-    }
+    if (changed.empty()) return;
+    // A long document's answers come as after an edit: those in view first, the rest in
+    // slices from the event loop, which keeps painting the window meanwhile.
+    const bool inSlices = collection->countOfLines() > kLinesEvaluatedWhole;
+    if (inSlices) collection->setEvaluationBudget(evaluationBudget(0.02));
+    for (const uint64_t index : changed.indexes())
+        collection->lineAtIndex(index)->invalidateResult();
+    collection->evaluateLinesAtIndexesInPass(changed);
+    if (inSlices) collection->setEvaluationBudget(std::nullopt);
+    m_textViewController->redrawLinesAtIndexes(changed, true);
+    m_answerColumnController->redrawAllCells();
+    if (inSlices) m_textViewController->evaluateLinesInViewFirstAgain();
 }

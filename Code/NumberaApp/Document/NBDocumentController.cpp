@@ -46,7 +46,6 @@ NBDocumentController::NBDocumentController(QObject* parent) : QObject(parent) {
     // Only the keystroke's own passes work within a budget; every other caller of the lines
     // has them evaluated whole, the pending ones first. A short document is evaluated whole as
     // before: its passes never keep a keystroke waiting.
-    constexpr uint64_t kLinesEvaluatedWhole = 500;
     NKEditingSession& session = m_textViewController->editingSession();
     session.setLineCollectionController(&m_lineCollectionController);
     // A keystroke's pass is short: typing never waits for a long chain of answers.
@@ -104,10 +103,6 @@ QString unopenableReason(const std::string& filePath, const QString& name) {
     return QString();
 }
 
-// The read's own pass, for a document longer than a short one, which is answered whole before
-// its window shows as before (its answers take no time to speak of).
-constexpr uint32_t kLinesEvaluatedWholeOnOpening = 500;
-
 }  // namespace
 
 bool NBDocumentController::readFromURL(const QString& path, QString* error) {
@@ -121,7 +116,7 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
     m_representedFile = NCFile::initWithContentsOfFileAtPath(filePath);
     // A long document opens at once: its text shows while the answers the read had no time for
     // come from the event loop, a slice at a time, the lines in view first.
-    m_representedFile->setEvaluationBudget(evaluationBudget(0.02), kLinesEvaluatedWholeOnOpening);
+    m_representedFile->setEvaluationBudget(evaluationBudget(0.02), kLinesEvaluatedWhole);
     m_viewStateFile = m_representedFile;
     const QString name = QFileInfo(path).fileName();
     switch (m_representedFile->fileFormat()) {

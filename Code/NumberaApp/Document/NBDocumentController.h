@@ -141,6 +141,9 @@ class NBDocumentController : public QObject,
     // A pass of so many seconds, the lines it leaves evaluated a slice at a time from the
     // event loop.
     static NCEvaluationBudget evaluationBudget(double passSeconds);
+    // A document of no more lines is answered whole by every pass: its answers take no time to
+    // speak of, and never keep a key or the window waiting.
+    static constexpr uint64_t kLinesEvaluatedWhole = 500;
     // The answers and the text show what an edit changed.
     void updateKettraViewFromEdit(const NKEditChanges& changes);
     // The lines' text rewritten from the expressions the lines' bookkeeping changed, as one
@@ -293,7 +296,8 @@ class NBDocumentController : public QObject,
     // The same as runs of lines that share one state (the state, how many lines): the lines
     // of a long document mostly share their formatting, so few states are made.
     std::vector<std::pair<NSKeyedArchive, qsizetype>> encodeRestorableLineStateRuns() const;
-    void restoreLineStates(const std::vector<NSKeyedArchive>& states);
+    // The states of the lines as runs of lines sharing one (the state, how many lines).
+    void restoreLineStates(const std::vector<std::pair<NSKeyedArchive, qsizetype>>& runs);
 
     // Export and printing (NBDocumentController+Export.cpp). A fresh helper for every use,
     // filled from the window and the user defaults.

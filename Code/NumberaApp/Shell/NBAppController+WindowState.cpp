@@ -66,7 +66,7 @@ void NBAppController::restoreWindows() {
         if (!window && !entry.filePath.isEmpty())
             window = m_documents->openDocument(entry.filePath);
         if (!window) continue;
-        window->document().restoreLineStates(entry.lineStates);
+        window->document().restoreLineStates(NBWindowRestoration::lineStateRuns(entry));
         // What the window showed, before its geometry: an area shown or hidden changes the
         // window's height, which the geometry then gives back as it was.
         window->document().restoreViewInfo(

@@ -1,5 +1,6 @@
 #include "NBMenuController.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -14,6 +15,21 @@ namespace {
 
 // An "&" in a title is a character of the title, not a mnemonic marker.
 QString menuText(QString title) { return title.replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+// The commands are shared by the menus of every window, while a screen reader knows each command
+// as one item, which belongs to the menu it was first asked about: read from another window's
+// menu it would be placed there, and once that window has closed it would be read as gone. The
+// menu that opens takes its items back, so that they are read where they show.
+void claimAccessibleItems(QMenu* menu) {
+    if (!QAccessible::isActive()) return;
+    for (QAction* action : menu->actions()) {
+        QAccessibleInterface* item = QAccessible::queryAccessibleInterface(action);
+        if (!item) continue;
+        const QAccessibleInterface* owner = item->parent();
+        if (owner && owner->object() == menu) continue;
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
+    }
+}
 
 void collectCommandItems(const std::vector<NBMenuController::Item>& items,
                          std::vector<const NBMenuController::Item*>& into) {
@@ -153,6 +169,10 @@ QMenuBar* NBMenuController::installMenuBar(QMainWindow* window) {
         });
         connect(menu, &QMenu::aboutToHide, this, &NBMenuController::enableDocumentCommands);
         fillMenu(menu, description.items);
+        connect(menu, &QMenu::aboutToShow, menu, [menu] { claimAccessibleItems(menu); });
+        for (QMenu* submenu : menu->findChildren<QMenu*>())
+            connect(submenu, &QMenu::aboutToShow, submenu,
+                    [submenu] { claimAccessibleItems(submenu); });
         // Alt and a letter open the menu (and never type the letter into the text).
         menu->setTitle(titles.at(static_cast<qsizetype>(index)));
         if (description.name == QLatin1String("windowMenu"))

@@ -116,15 +116,16 @@ void putLineStates(QJsonObject& document, const Entry& entry) {
     document[QStringLiteral("lineStateRuns")] = runs;
 }
 
-std::vector<NSKeyedArchive> lineStatesOf(const QJsonObject& document, qsizetype most) {
-    std::vector<NSKeyedArchive> states;
-    // The layout of the first version: one archive per line.
+// The entry's line states as the document holds them: one archive per line in the layout of the
+// first version, runs of lines sharing a state in today's (kept as runs: a long document's lines
+// made into an archive each cost seconds to make and to free).
+void readLineStates(const QJsonObject& document, qsizetype most, Entry& entry) {
     if (document.contains(QStringLiteral("lineStates"))) {
         for (const QJsonValue& state : document.value(QStringLiteral("lineStates")).toArray()) {
-            if (static_cast<qsizetype>(states.size()) >= most) break;
-            states.push_back(archiveFromJson(state.toObject()));
+            if (static_cast<qsizetype>(entry.lineStates.size()) >= most) break;
+            entry.lineStates.push_back(archiveFromJson(state.toObject()));
         }
-        return states;
+        return;
     }
     std::vector<NSKeyedArchive> kinds;
     for (const QJsonValue& kind : document.value(QStringLiteral("lineStateKinds")).toArray()) {
@@ -133,17 +134,19 @@ std::vector<NSKeyedArchive> lineStatesOf(const QJsonObject& document, qsizetype 
         for (const auto& [key, value] : differing.values()) archive.setValue(value, key);
         kinds.push_back(std::move(archive));
     }
+    std::vector<std::pair<NSKeyedArchive, qsizetype>> read;
+    qint64 lines = 0;
     const QJsonArray runs = document.value(QStringLiteral("lineStateRuns")).toArray();
     for (qsizetype at = 0; at + 1 < runs.size(); at += 2) {
         const qint64 kind = runs[at].toInteger(-1), count = runs[at + 1].toInteger(0);
         // A hand-made file may name no state, or more lines than any document holds.
-        if (kind < 0 || kind >= static_cast<qint64>(kinds.size()) || count <= 0) return {};
-        const qint64 room = most - static_cast<qint64>(states.size());
-        states.insert(states.end(), static_cast<size_t>(std::min(count, room)),
-                      kinds[static_cast<size_t>(kind)]);
+        if (kind < 0 || kind >= static_cast<qint64>(kinds.size()) || count <= 0) return;
+        const qint64 room = most - lines;
+        read.emplace_back(kinds[static_cast<size_t>(kind)], std::min(count, room));
+        lines += read.back().second;
         if (count >= room) break;
     }
-    return states;
+    entry.lineStateRuns = std::move(read);
 }
 
 QJsonObject documentObject(const Entry& entry, bool withLineStates) {
@@ -203,6 +206,12 @@ QByteArray stateFileText(const std::vector<Entry>& entries,
     return text + "]}";
 }
 
+std::vector<std::pair<NSKeyedArchive, qsizetype>> lineStateRuns(const Entry& entry) {
+    std::vector<std::pair<NSKeyedArchive, qsizetype>> runs;
+    for (const auto& [state, count] : runsOf(entry)) runs.emplace_back(*state, count);
+    return runs;
+}
+
 QString stateFilePath(const QString& dataFolder) {
     return dataFolder + QStringLiteral("/WindowState.json");
 }
@@ -241,7 +250,7 @@ std::vector<Entry> read(const QString& dataFolder, std::vector<OtherWindow>* oth
                            QByteArray::fromBase64(
                                document.value(QStringLiteral("geometry")).toString().toLatin1()),
                            draft});
-        entries.back().lineStates = lineStatesOf(document, kMaximumLineStates);
+        readLineStates(document, kMaximumLineStates, entries.back());
         entries.back().answerPaletteVisible =
             document.value(QStringLiteral("answerPaletteVisible")).toBool(false);
         entries.back().viewInfo =

@@ -20,13 +20,14 @@ struct Entry {
     QByteArray geometry;  // QWidget::saveGeometry()
     // The draft of its unsaved work, when it has one; an untitled document has only that.
     QString draftPath = {};
-    // One archive per line (NBLineState), in line order.
+    // One archive per line (NBLineState), in line order; what the first layout of the file
+    // holds (the reader gives today's layout as runs, below).
     std::vector<NSKeyedArchive> lineStates = {};
     // Stored as "answerPaletteVisible"; absent reads as hidden.
     bool answerPaletteVisible = false;
     // The line states also (after lineStates), as a document hands them over when the application
-    // quits: runs of lines that share one state (the state, how many lines), in line order; a long
-    // document has a few.
+    // quits and as the file keeps them: runs of lines that share one state (the state, how many
+    // lines), in line order; a long document has a few.
     std::vector<std::pair<NSKeyedArchive, qsizetype>> lineStateRuns = {};
     // What the window showed that its file need not hold (the scrolling, the selection), with
     // the areas shown, the statistic and the answer column's width: the document's view keys.
@@ -48,6 +49,8 @@ inline constexpr qint64 kMaximumStateSize = 16 << 20;
 inline constexpr qsizetype kMaximumLineStates = 100000;
 
 QString stateFilePath(const QString& dataFolder);
+// Every line state of the entry as runs of lines sharing one, in line order.
+std::vector<std::pair<NSKeyedArchive, qsizetype>> lineStateRuns(const Entry& entry);
 // The file's text: each document's line states as the few states its lines share and the runs
 // of lines that share each. Never larger than kMaximumStateSize: when the states of all the
 // documents do not fit, those of the documents with the most lines are left out.

@@ -112,6 +112,11 @@ void NBTextViewController::evaluateLinesInViewFirst() {
         NSIndexSet(NSRange{view.first, view.second - view.first + 1}));
 }
 
+void NBTextViewController::evaluateLinesInViewFirstAgain() {
+    m_linesInViewEvaluatedFirst = {1, 0};
+    evaluateLinesInViewFirst();
+}
+
 void NBTextViewController::setLineCollection(std::shared_ptr<NCLineCollection> collection) {
     if (collection == m_lineCollection) return;
     m_lineCollection = std::move(collection);

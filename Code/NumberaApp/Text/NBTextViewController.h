@@ -144,6 +144,9 @@ class NBTextViewController : public QObject,
     // lines they read, are evaluated before the rest; asked again as the view scrolls or
     // changes size.
     void evaluateLinesInViewFirst();
+    // The same after more lines became due: the lines in view come first even when they were
+    // asked for before.
+    void evaluateLinesInViewFirstAgain();
     // Formatting of lines comes with syntax colouring; redrawing is Qt's own.
     void redrawLinesAtIndexes(const NSIndexSet& lines, bool updateTokenPositions);
     // Lines evaluated again with their text as it was: each is formatted anew, so that its

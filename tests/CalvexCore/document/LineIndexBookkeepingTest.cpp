@@ -159,7 +159,22 @@ TEST(LineIndexBookkeeping, EditsKeepWhatTheCollectionRemembersAsAWalkFindsIt) {
             reach = std::max(reach, written.reach);
             if (written.unreadable) unreadable.push_back(all[i]);
             if (written.placed) placed.push_back(all[i]);
+            // No reference the parser reads names a line beyond the reach the text shows.
+            if (std::optional<NCIndexSet> targets = all[i]->directAbsoluteLineReferenceIndexes())
+                for (const auto& target : *targets) {
+                    EXPECT_TRUE(written.placed) << "line " << i;
+                    EXPECT_GE(written.placedReach,
+                              static_cast<uint64_t>(std::max<int64_t>(target->integerValue(), 0)))
+                        << "line " << i;
+                }
         }
+        // The lines that may name a line at or after a place are those whose reach gets there.
+        const uint64_t naming = (static_cast<uint64_t>(step) * 7919) % (all.size() + 2);
+        std::vector<std::shared_ptr<NCLine>> reaching;
+        for (const std::shared_ptr<NCLine>& line : placed)
+            if (NCWrittenPlacedLineReferenceReach(line->expressionText(), word) >= naming)
+                reaching.push_back(line);
+        EXPECT_EQ(lines.linesThatMayHoldPlacedReferences(naming), reaching) << "naming " << naming;
         EXPECT_EQ(lines.writtenRelativeReferenceReach(), reach);
         EXPECT_EQ(lines.linesWithUnreadableRelativeReferences(), unreadable);
         EXPECT_EQ(lines.linesThatMayHoldPlacedReferences(), placed);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FreshAnswers.h"
 #include "NCEvaluator.h"
 #include "NCLineCollection.h"
 #include "TestRandom.h"
@@ -15,28 +16,6 @@
 namespace {
 
 std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-std::string answerOf(NCLine& line) {
-    std::shared_ptr<NCResult> result = line.result();
-    if (!result) return "(none)";
-    if (result->resultType() != NCResultTypeValue) return "-";
-    return utf8(result->decimalValue(10));
-}
-
-std::vector<std::string> answersOf(NCLineCollection& lines) {
-    std::vector<std::string> answers;
-    for (uint64_t i = 0; i < lines.countOfLines(); ++i)
-        answers.push_back(answerOf(*lines.lineAtIndex(i)));
-    return answers;
-}
-
-std::vector<std::string> freshAnswers(const std::vector<std::u16string>& texts) {
-    NCLineCollection lines(sharedRealEnvironment());
-    lines.beginBatchUpdate();
-    for (const auto& text : texts) lines.addLine(NCLine::lineWithExpressionString(text));
-    lines.endBatchUpdate();
-    return answersOf(lines);
-}
 
 bool declares(const std::u16string& text) { return text.find(u" = ") != std::u16string::npos; }
 
@@ -159,6 +138,17 @@ void editAtRandom(uint32_t defaultSeed, bool declarations) {
             lines.beginBatchUpdate();
             lines.lineAtIndex(at)->setExpressionString(joined);
             lines.removeLineAtIndex(next);
+            lines.endBatchUpdate();
+        } else if (kind == 2 && editable.size() > 1) {
+            // Several lines written anew in one step, as references rewritten after a line
+            // came or went are.
+            lines.beginBatchUpdate();
+            for (uint64_t i = 0, n = 2 + pick(3); i < n; ++i) {
+                const uint64_t at = editable[pick(editable.size())];
+                texts[at] = randomText(random, declarations);
+                what += "edit at " + std::to_string(at) + ": " + utf8(texts[at]) + "; ";
+                lines.lineAtIndex(at)->setExpressionString(texts[at]);
+            }
             lines.endBatchUpdate();
         } else {
             const uint64_t at = editable[pick(editable.size())];

@@ -16,9 +16,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "AccessibilityTree.h"
 #include "DesktopServer.h"
 #include "DesktopWaiting.h"
 #include "DocumentAgreement.h"
@@ -68,6 +68,8 @@ class NumberaDesktopTest : public ::testing::Test {
         ASSERT_TRUE(m_x->ok());
         m_input = std::make_unique<Desktop::XInput>(*m_x);
         ASSERT_TRUE(m_input->ok());
+        // Listening from before the launch: a menu is known as it opens.
+        ASSERT_TRUE(tree().ok()) << tree().error();
     }
 
     // Every case fails on a fault the program told its log of, in any of its launches: a
@@ -176,23 +178,48 @@ class NumberaDesktopTest : public ::testing::Test {
         }
         return std::nullopt;
     }
-    // A menu item chosen from the keyboard: the menu `across` steps along the bar (as
-    // `openMenuFromKeyboard`), then `down` steps down (up when negative, round from the last
-    // item) reach the item.
-    void chooseFromMenu(int across, int down) {
-        EXPECT_TRUE(openMenuFromKeyboard(across))
-            << "the menu never opened: " << screenshot("menu-never-opened");
-        if (down) m_input->key(down > 0 ? "Down" : "Up", std::abs(down));
-        m_input->key("Return");
+    // A menu of the active window's menu bar found by its title (or the bar's item at `index`),
+    // as the program's tree names the bar's items, and opened, once it shows at least `items`
+    // items. Empty when the menu never showed.
+    std::optional<Desktop::OpenMenu> openMenuFromBar(const std::string& title, size_t items = 1,
+                                                     pid_t program = 0) {
+        return openMenuFromBar([&](size_t, const std::string& name) { return name == title; },
+                               items, program);
     }
-    // An item of the File menu by its title, reached from the menu's end as a user who knows
-    // the menu would (Up from the top goes round to the last item; separators are passed by).
-    void chooseFromFileMenu(std::string_view title) {
-        static constexpr std::string_view kFromTheEnd[] = {
-            "Quit", "Print…", "Page Setup…", "Send to Mail", "Save as PDF…", "Export…"};
-        const auto item = std::find(std::begin(kFromTheEnd), std::end(kFromTheEnd), title);
-        ASSERT_NE(item, std::end(kFromTheEnd)) << "no such File menu item: " << title;
-        chooseFromMenu(0, -1 - static_cast<int>(item - std::begin(kFromTheEnd)));
+    std::optional<Desktop::OpenMenu> openMenuFromBar(size_t index, size_t items = 1,
+                                                     pid_t program = 0) {
+        return openMenuFromBar([&](size_t at, const std::string&) { return at == index; }, items,
+                               program);
+    }
+    // A menu item chosen with the mouse by the titles the user reads: the menu bar's menu, its
+    // item, and for an item that opens a submenu the submenu's item ({"Format", "Decimal
+    // Places", "2"}). False, with the case failed, when a menu or an enabled item is missing.
+    bool chooseFromMenu(const std::vector<std::string>& titles, pid_t program = 0) {
+        auto menu = openMenuFromBar(titles.front(), 1, program);
+        if (!menu) {
+            ADD_FAILURE() << "the menu " << titles.front() << " never opened ("
+                          << screenshot("menu-never-opened") << ")";
+            return false;
+        }
+        for (size_t level = 1; level < titles.size(); ++level) {
+            const auto row = menu->item(titles[level]);
+            if (!row || !menu->items[*row].enabled) {
+                ADD_FAILURE() << "no enabled item " << titles[level] << " in "
+                              << ::testing::PrintToString(menu->titles()) << " (pattern "
+                              << menu->pattern() << ")";
+                Desktop::closeMenus(*m_x, *m_input, program);
+                return false;
+            }
+            m_input->click(menu->items[*row].area.center());
+            if (level + 1 == titles.size()) break;
+            menu = Desktop::waitForMenu(*m_x, program, level + 1);
+            if (!menu) {
+                ADD_FAILURE() << titles[level] << " opened no menu";
+                Desktop::closeMenus(*m_x, *m_input, program);
+                return false;
+            }
+        }
+        return true;
     }
     // The modal question on a window of the program, once it shows.
     std::optional<Desktop::WindowInfo> waitForQuestion(Desktop::App& app) {
@@ -296,11 +323,12 @@ class NumberaDesktopTest : public ::testing::Test {
         m_input->rightClick(at);
         return Desktop::waitForMenu(*m_x, 0).has_value();
     }
-    // Clicks the Edit menu's item, where the menu shows it once drawn (the keys that walk a
-    // menu skip its disabled items, and which are disabled depends on the session); no menu
-    // stays open after, so that the next keys reach the window. False when it never showed.
+    // Clicks the Edit menu's item (the second of the bar, whatever the language), where the
+    // menu shows it (the keys that walk a menu skip its disabled items, and which are disabled
+    // depends on the session); no menu stays open after, so that the next keys reach the
+    // window. False when it never showed.
     bool clickEditMenuItem(const Desktop::WindowInfo& window, size_t item) {
-        const auto edit = openMenuFromKeyboard(1, item + 1, window.pid);
+        const auto edit = openMenuFromBar(1, item + 1, window.pid);
         if (edit) {
             m_input->click(edit->items[item].area.center());
             Desktop::waitUntil([&] { return m_x->popupWindowsOf(window.pid).empty(); }, 5);
@@ -404,7 +432,7 @@ class NumberaDesktopTest : public ::testing::Test {
     void startExportThroughSheet(Desktop::App& app, const Desktop::WindowInfo& window,
                                  const std::string& key, double sheetSeconds = 20) {
         ASSERT_TRUE(activate(app, window.id)) << app.describe();
-        chooseFromFileMenu("Export…");
+        chooseFromMenu({"File", "Export…"});
         const auto sheet = app.waitForWindow(
             [](const Desktop::WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); },
             sheetSeconds);
@@ -494,7 +522,7 @@ class NumberaDesktopTest : public ::testing::Test {
     // Window ▸ Numbers from the active document, its client area moved to `place`: the
     // window as it settled there.
     Desktop::WindowInfo openNumbersWindow(Desktop::App& app, const Desktop::Rect& place) {
-        chooseFromMenu(4, 1);
+        chooseFromMenu({"Window", "Numbers"});
         const Desktop::WindowInfo numbers = activeWindowTitled(app, "Numbers");
         m_x->moveResize(numbers.id, place);
         Desktop::waitFor(0.8);
@@ -518,11 +546,35 @@ class NumberaDesktopTest : public ::testing::Test {
         }
         return std::nullopt;
     }
-    // The "+" of the Numbers window's bottom bar, just right of the category list.
+    // The "+" of the Numbers window's bottom bar, where it shows.
     std::optional<Desktop::Point> numbersAddButton(const Desktop::WindowInfo& numbers) {
-        const auto listRight = categoryListRight(numbers);
-        if (!listRight) return std::nullopt;
-        return numbers.client.at(*listRight + 18, numbers.client.height - 16);
+        const Desktop::Accessible add = shownElement(numbers, ATSPI_ROLE_PUSH_BUTTON, "+");
+        if (!add) return std::nullopt;
+        return add.extents().center();
+    }
+    // The titles of the rows the Numbers window's table shows (its Name column, top to bottom),
+    // once `settled` holds of them; as they are after a while when it never does.
+    std::vector<std::string> numbersRows(
+        const Desktop::WindowInfo& numbers,
+        const std::function<bool(const std::vector<std::string>&)>& settled) {
+        std::vector<std::string> rows;
+        Desktop::waitUntil([&] {
+            rows.clear();
+            const Desktop::Accessible table = shownElement(numbers, ATSPI_ROLE_TABLE, "", 2);
+            int nameColumn = -1, column = 0;
+            for (const Desktop::Accessible& cell : table.children()) {
+                const AtspiRole role = cell.role();
+                if (role == ATSPI_ROLE_TABLE_COLUMN_HEADER && cell.name() == "Name")
+                    nameColumn = column;
+                if (role == ATSPI_ROLE_TABLE_COLUMN_HEADER || role == ATSPI_ROLE_TABLE_CELL)
+                    ++column;
+                if (role == ATSPI_ROLE_TABLE_ROW_HEADER) column = 0;
+                if (role == ATSPI_ROLE_TABLE_CELL && column - 1 == nameColumn)
+                    rows.push_back(cell.name());
+            }
+            return nameColumn >= 0 && settled(rows);
+        });
+        return rows;
     }
     // Where a document's text begins: the first row of coloured glyphs below the menu bar
     // (it moves down by the toolbar's height); -1 for none.
@@ -541,6 +593,46 @@ class NumberaDesktopTest : public ::testing::Test {
         return -1;
     }
 
+    // The element of the role (and the name, unless empty) that shows in the window, once it
+    // does; null when none showed within the time.
+    Desktop::Accessible shownElement(const Desktop::WindowInfo& window, AtspiRole role,
+                                     const std::string& name, double seconds = 10) {
+        const Desktop::Accessible frame = accessibleWindow(window);
+        Desktop::Accessible found;
+        // What does not show hides what it holds: its parts are not looked through.
+        const std::function<bool(const Desktop::Accessible&)> search =
+            [&](const Desktop::Accessible& e) {
+                if (!e.states().has(ATSPI_STATE_SHOWING) || e.extents().isEmpty()) return false;
+                if (e.role() == role && (name.empty() || e.name() == name)) {
+                    found = e;
+                    return true;
+                }
+                for (const Desktop::Accessible& child : e.children())
+                    if (search(child)) return true;
+                return false;
+            };
+        Desktop::waitUntil([&] { return search(frame); }, seconds);
+        return found;
+    }
+
+    // The programs' accessibility trees on the tests' desktop.
+    static Desktop::AccessibilityTree& tree() { return Desktop::Server::shared().accessibility(); }
+    // The window's element in its program's tree: the one at the window's place.
+    Desktop::Accessible accessibleWindow(const Desktop::WindowInfo& window) {
+        const Desktop::Accessible root = tree().application(window.pid, 20);
+        Desktop::Accessible found;
+        Desktop::waitUntil([&] {
+            for (const Desktop::Accessible& frame : root.children()) {
+                const Desktop::Rect at = frame.extents();
+                if (at.x == window.client.x && at.y == window.client.y &&
+                    at.width == window.client.width && at.height == window.client.height)
+                    found = frame;
+            }
+            return !found.isNull();
+        });
+        return found;
+    }
+
     Desktop::XSession& x() { return *m_x; }
     Desktop::XInput& input() { return *m_input; }
     Desktop::Home& home() { return m_home; }
@@ -552,6 +644,24 @@ class NumberaDesktopTest : public ::testing::Test {
     }
 
   private:
+    std::optional<Desktop::OpenMenu> openMenuFromBar(
+        const std::function<bool(size_t, const std::string&)>& which, size_t items, pid_t program) {
+        // The bar's titles as the tree names them; the menu opened from the keyboard, the way
+        // that reaches a bar whatever its state.
+        std::optional<size_t> index;
+        Desktop::waitUntil(
+            [&] {
+                const std::vector<Desktop::Accessible> menus =
+                    Desktop::activeMenuBar(*m_x, program).children();
+                for (size_t i = 0; i < menus.size() && !index; ++i)
+                    if (which(i, menus[i].name())) index = i;
+                return index.has_value();
+            },
+            10);
+        if (!index) return std::nullopt;
+        return openMenuFromKeyboard(static_cast<int>(*index), items, program);
+    }
+
     std::unique_ptr<Desktop::XSession> m_x;
     std::unique_ptr<Desktop::XInput> m_input;
     Desktop::Home m_home;

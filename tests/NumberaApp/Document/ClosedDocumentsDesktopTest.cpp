@@ -76,8 +76,7 @@ TEST_P(ClosedDocuments, AClosedUntitledNeverComesBack) {
             x().close(untitled.id);
             break;
         case Close::fileMenu:
-            // File ▸ Close: New, Open…, Open Recent, Open Example Document, then Close.
-            chooseFromMenu(0, 4);
+            chooseFromMenu({"File", "Close"});
             break;
     }
     // No question: the window goes at once, and its draft with it.

@@ -113,9 +113,9 @@ TEST_F(CostlyContent, AnswersOfThousandsOfLinesJumpIntoTheTextAtOnce) {
     auto app = launch({{path}});
     const WindowInfo window = activeWindowTitled(*app, "jump.numbera");
     secondsUntilResponsive(*app, 20);
-    // Edit ▸ Jump Answers into Text, six items up from the menu's end.
+    // Edit ▸ Jump Answers into Text.
     input().key("ctrl+End");
-    chooseFromMenu(1, -6);
+    chooseFromMenu({"Edit", "Jump Answers into Text"});
     const double seconds = secondsUntilResponsive(*app, 20);
     std::cout << "answers of " << kLines << " lines jumped: responsive after " << seconds << " s\n";
     screenshot("costly-answers-jumped", &window);

@@ -34,7 +34,7 @@ TEST_F(DocumentToolbarDesktop, ShownFromTheViewMenuItsBigAnswerItemTogglesTheAns
     if (const auto now = x().window(window.id)) window = *now;
     const int hidden = firstTextRow(window);
     ASSERT_GE(hidden, 0);
-    chooseFromMenu(3, 0);  // View ▸ Show Toolbar, the menu's first item
+    chooseFromMenu({"View", "Show Toolbar"});
     // The toolbar takes the band below the menu bar: the text moves down.
     ASSERT_TRUE(waitUntil([&] { return firstTextRow(window) > hidden + 10; })) << app->describe();
     screenshot("toolbar-shown", &window);
@@ -52,7 +52,7 @@ TEST_F(DocumentToolbarDesktop, ShownFromTheViewMenuItsBigAnswerItemTogglesTheAns
     EXPECT_EQ(othersThan(*app, window.id), 0u) << "the big answer came back: " << app->describe();
 
     ASSERT_TRUE(activate(*app, window.id)) << app->describe();
-    chooseFromMenu(3, 0);  // View ▸ Hide Toolbar
+    chooseFromMenu({"View", "Hide Toolbar"});
     EXPECT_TRUE(waitUntil([&] { return firstTextRow(window) == hidden; })) << app->describe();
     screenshot("toolbar-hidden-again", &window);
     input().key("ctrl+q");

@@ -20,7 +20,7 @@ TEST_P(MinimizedDocument, ComesBackWhenOpenedAgain) {
     const std::string document = home().writeDocument("sums.numbera", {"2+3", "line1*4"});
     auto app = launch({{document}});
     const WindowInfo window = activeWindowTitled(*app, "sums.numbera");
-    chooseFromMenu(4, 0);  // Window ▸ Minimize
+    chooseFromMenu({"Window", "Minimize"});
     ASSERT_TRUE(waitUntil([&] {
         const auto shown = x().window(window.id);
         return shown && shown->hasState("HIDDEN");

@@ -136,7 +136,7 @@ class WriteFailures : public NumberaDesktopTest,
     void exportAs(const std::string& folder, const std::string& digit, const std::string& file) {
         m_app = launchTroubled({budget()});
         activeWindowTitled(*m_app, "budget.numbera");
-        chooseFromFileMenu("Export…");
+        chooseFromMenu({"File", "Export…"});
         const auto sheet = newDialog(*m_app, 20);
         ASSERT_TRUE(sheet) << m_app->describe();
         ASSERT_NO_FATAL_FAILURE(inFront(sheet->id));
@@ -161,7 +161,7 @@ class WriteFailures : public NumberaDesktopTest,
     void saveAsPDF(const std::string& folder) {
         m_app = launchTroubled({budget()});
         activeWindowTitled(*m_app, "budget.numbera");
-        chooseFromFileMenu("Save as PDF…");
+        chooseFromMenu({"File", "Save as PDF…"});
         ASSERT_NO_FATAL_FAILURE(typeIntoPanel(folder + "/budget.pdf", true));
         ASSERT_NO_FATAL_FAILURE(waitUntilTold(*m_app, "alert"));
         input().key("Return");

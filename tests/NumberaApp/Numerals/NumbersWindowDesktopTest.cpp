@@ -4,6 +4,7 @@
 // document; a right-click on a row that is not selected removes it with the selection.
 #include <QColor>
 #include <QImage>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -21,9 +22,9 @@ class NumbersWindowDesktop : public NumberaDesktopTest {
         home().setSetting("NBStatisticsBarVisible", "true");
     }
 
-    // Window ▸ Numbers, the item after Minimize.
+    // Window ▸ Numbers.
     WindowInfo openNumbers(App& app, const std::string& documentTitle) {
-        chooseFromMenu(4, 1);
+        chooseFromMenu({"Window", "Numbers"});
         return activeWindowOtherThan(app, documentTitle);
     }
 
@@ -126,25 +127,30 @@ TEST_F(NumbersWindowDesktop, ARightClickOnAnotherRowRemovesItWithTheSelection) {
     addVariable(shown, "first", "1");
     addVariable(shown, "second", "2");
     addVariable(shown, "third", "3");
-    // "third" is selected now; "first" is the top row, two rows above the selection's band.
-    const QImage table = x().capture(shown.client);
-    const int column = 170 + 120;
-    int bandTop = -1, bandBottom = -1;
-    for (int y = 40; y < table.height() - 40; ++y) {
-        const QColor c = table.pixelColor(column, y);
-        const bool highlight = c.blue() > c.red() + 60;
-        if (highlight && bandTop < 0) bandTop = y;
-        if (highlight) bandBottom = y;
-    }
-    ASSERT_GT(bandTop, 0) << screenshot("numbers-no-selection", &shown);
-    const int rowHeight = bandBottom - bandTop + 1;
-    const Point firstRow = shown.client.at(column, bandTop - 2 * rowHeight + rowHeight / 2);
+    // "third" is selected now; "first" is two rows above it.
+    const std::vector<std::string> before = numbersRows(shown, [](const auto& rows) {
+        return std::find(rows.begin(), rows.end(), "third") != rows.end();
+    });
+    const Accessible first = shownElement(shown, ATSPI_ROLE_TABLE_CELL, "first");
+    ASSERT_TRUE(first) << ::testing::PrintToString(before) << " "
+                       << screenshot("numbers-no-first-row", &shown);
+    const Point firstRow = first.extents().center();
     rightClickForMenu(firstRow);
     screenshot("numbers-right-click-menu");
     input().key("Down");
     input().key("Return");
     waitFor(0.8);
     screenshot("numbers-after-removing", &shown);
+    // The window shows what is kept: "second" without the rows removed.
+    const std::vector<std::string> after = numbersRows(shown, [](const auto& rows) {
+        return std::find(rows.begin(), rows.end(), "first") == rows.end();
+    });
+    EXPECT_EQ(std::count(after.begin(), after.end(), "first") +
+                  std::count(after.begin(), after.end(), "third"),
+              0)
+        << ::testing::PrintToString(after);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "second"), 1)
+        << ::testing::PrintToString(after);
 
     input().key("ctrl+q");
     ASSERT_TRUE(app->waitForExit(30)) << app->describe();
@@ -168,6 +174,9 @@ TEST_F(NumbersWindowDesktop, CtrlASelectsEveryRowAndEscapeClosesTheWindow) {
     input().key("Delete");
     waitFor(0.5);
     screenshot("numbers-every-row-deleted", &shown);
+    const std::vector<std::string> left =
+        numbersRows(shown, [](const auto& rows) { return rows.empty(); });
+    EXPECT_TRUE(left.empty()) << "rows left: " << ::testing::PrintToString(left);
     // Escape closes the window; the document is the user's again.
     input().key("Escape");
     EXPECT_TRUE(waitUntil([&] {

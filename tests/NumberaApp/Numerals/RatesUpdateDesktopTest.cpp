@@ -28,7 +28,7 @@ TEST_F(RatesUpdateDesktop, NewRatesShowInTheDocumentAndItsPreview) {
     const QImage before = answerColumn(document);
     screenshot("rates-document-before", &document);
 
-    chooseFromMenu(4, 1);  // Window ▸ Numbers
+    chooseFromMenu({"Window", "Numbers"});
     const WindowInfo numbers = activeWindowOtherThan(*app, "rates.numbera");
     x().moveResize(numbers.id, {620, 40, 650, 460});
     waitFor(0.8);

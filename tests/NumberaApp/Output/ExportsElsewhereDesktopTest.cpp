@@ -230,7 +230,8 @@ class ExportsElsewhere : public NumberaDesktopTest {
 TEST_F(ExportsElsewhere, APDFOfALongDocumentCutsNoRowAtAPageEdge) {
     Opened ledger = openedLedger(1010);
     App& app = *ledger.app;
-    chooseFromFileMenu("Save as PDF…");
+    // File ▸ Save as PDF….
+    chooseFromMenu({"File", "Save as PDF…"});
     const std::string pdf = home().path() + "/ledger.pdf";
     ASSERT_TRUE(confirmFilePanel(app)) << app.describe();
 
@@ -443,8 +444,9 @@ TEST_F(ExportsElsewhere, WithNoMailProgramSetUpTheAlertSaysSoAndWhereThePageIs) 
     const std::string path = home().writeDocument("budget.numbera", {"Rent: 1200 EUR"});
     auto app = launch({{path}});
     const WindowInfo window = opened(*app, "budget.numbera");
-    // File ▸ Send to Mail; xdg-email finds no mail program and no browser in this home.
-    chooseFromFileMenu("Send to Mail");
+    // File ▸ Send to Mail; xdg-email finds no mail
+    // program and no browser in this home.
+    chooseFromMenu({"File", "Send to Mail"});
     const auto alert = app->waitForWindow(
         [&](const WindowInfo& w) { return w.id != window.id && w.hasState("MODAL"); }, 60);
     ASSERT_TRUE(alert) << app->describe();

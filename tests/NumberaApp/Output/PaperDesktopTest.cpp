@@ -89,8 +89,8 @@ TEST_F(PaperDesktop, AWideAnswerLeavesEveryExpressionWholeInThePDFAndThePreview)
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "wide.numbera");
 
-    // File ▸ Save as PDF…, four items up from the menu's end.
-    chooseFromFileMenu("Save as PDF…");
+    // File ▸ Save as PDF….
+    chooseFromMenu({"File", "Save as PDF…"});
     const std::string pdf = home().path() + "/wide.pdf";
     ASSERT_TRUE(typeIntoFilePanel(*app, pdf)) << app->describe();
     ASSERT_TRUE(waitUntil([&] { return !wordsOfPDF(pdf).empty(); }, 60)) << app->describe();
@@ -123,7 +123,7 @@ TEST_F(PaperDesktop, AWideAnswerLeavesEveryExpressionWholeInThePDFAndThePreview)
 
     // The export preview lays the page out as the PDF does.
     ASSERT_TRUE(activate(*app, window.id));
-    chooseFromFileMenu("Export…");
+    chooseFromMenu({"File", "Export…"});
     const auto sheet = app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
     ASSERT_TRUE(sheet) << app->describe();
@@ -144,7 +144,7 @@ TEST_F(PaperDesktop, AWordProcessorSetsARightToLeftLineAtTheSizeOfTheOthers) {
         "rtl.numbera", {"price: 12 + 30", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D: 5 + 3"});
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "rtl.numbera");
-    chooseFromFileMenu("Export…");
+    chooseFromMenu({"File", "Export…"});
     const auto sheet = app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
     ASSERT_TRUE(sheet) << app->describe();
@@ -188,7 +188,8 @@ TEST_F(PaperDesktop, PageSetupChoosesThePaperOfThePDFAndIsKeptAcrossALaunch) {
     {
         auto app = launch({{path}});
         openedWindow(*app, "paper.numbera");
-        chooseFromFileMenu("Page Setup…");
+        // File ▸ Page Setup….
+        chooseFromMenu({"File", "Page Setup…"});
         const auto panel = app->waitForWindow(
             [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
         ASSERT_TRUE(panel) << app->describe();
@@ -212,7 +213,7 @@ TEST_F(PaperDesktop, PageSetupChoosesThePaperOfThePDFAndIsKeptAcrossALaunch) {
 
     auto app = launch({{path}});
     openedWindow(*app, "paper.numbera");
-    chooseFromFileMenu("Save as PDF…");
+    chooseFromMenu({"File", "Save as PDF…"});
     const std::string pdf = home().path() + "/paper.pdf";
     ASSERT_TRUE(typeIntoFilePanel(*app, pdf)) << app->describe();
     ASSERT_TRUE(waitUntil([&] { return !wordsOfPDF(pdf).empty(); }, 60)) << app->describe();
@@ -243,7 +244,7 @@ TEST_F(PaperDesktop, ALongExportCancelledFromItsProcessingWindowLeavesTheOldFile
     struct Way {
         const char* name;
         const char* file;
-        std::string_view item;  // the File menu's
+        const char* item;  // the File menu's
     };
     for (const Way& way :
          {Way{"escape", "long.pdf", "Save as PDF…"}, Way{"button", "long.pdf", "Save as PDF…"},
@@ -252,8 +253,8 @@ TEST_F(PaperDesktop, ALongExportCancelledFromItsProcessingWindowLeavesTheOldFile
         const std::string file = home().path() + "/" + way.file;
         std::ofstream(file) << "the file that was there";
         ASSERT_TRUE(activate(*app, window.id));
-        chooseFromFileMenu(way.item);
-        if (way.item == "Export…") {
+        chooseFromMenu({"File", way.item});
+        if (std::string(way.item) == "Export…") {
             const auto sheet = app->waitForWindow(
                 [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
             ASSERT_TRUE(sheet) << app->describe();
@@ -304,7 +305,7 @@ TEST_F(PaperDesktop, MailOfALongDocumentShowsTheProcessingWindowAndCanBeCancelle
     };
     // File ▸ Send to Mail: the page of twelve thousand lines is made behind the processing
     // window, which Escape cancels; nothing goes to the mail program and no alert shows.
-    chooseFromFileMenu("Send to Mail");
+    chooseFromMenu({"File", "Send to Mail"});
     const auto process = processingWindow(*app, 60);
     ASSERT_TRUE(process) << app->describe();
     ASSERT_TRUE(app->waitUntilActive(process->id)) << app->describe();
@@ -321,7 +322,7 @@ TEST_F(PaperDesktop, MailOfALongDocumentShowsTheProcessingWindowAndCanBeCancelle
     // processing window has gone. The whole page reaches the mail program (none is set up
     // here, so the alert says where the page is).
     ASSERT_TRUE(app->waitUntilActive(window.id)) << "no window has the keys";
-    chooseFromFileMenu("Send to Mail");
+    chooseFromMenu({"File", "Send to Mail"});
     const auto alert = app->waitForWindow(
         [&](const WindowInfo& w) {
             return w.id != window.id && w.hasState("MODAL") && w.client.height != 67 + 22;
@@ -349,7 +350,7 @@ TEST_F(PaperDesktop, TheExportSheetOfALongDocumentTakesKeysWhileItsPreviewIsMade
     openedWindow(*app, "twelve.numbera");
     // File ▸ Export…; as soon as the sheet has the keys, and while its preview of the twelve
     // thousand lines is still being made, "4" (text) and Return: the sheet takes them.
-    chooseFromFileMenu("Export…");
+    chooseFromMenu({"File", "Export…"});
     const auto sheet = app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 60);
     ASSERT_TRUE(sheet) << app->describe();

@@ -175,7 +175,7 @@ TEST_F(ReadableAnswersDesktop, ExponentsStandRaisedInTheAnswerColumnAndTheBigAns
     // (View > Hide Answer Palette, the menu's last item), so that the clicks below reach the
     // column.
     activate(*app, window.id);
-    chooseFromMenu(3, -1);
+    chooseFromMenu({"View", "Show Answer Palette"});
     EXPECT_TRUE(waitUntil([&] {
         for (const WindowInfo& shown : app->windows())
             if (shown.id == shownPalette.id) return false;
@@ -234,9 +234,9 @@ TEST_F(ReadableAnswersDesktop, ReferencesAreCopiedAndJumpedAsTheAnswersTheyShow)
     input().key("Escape");
     activate(*app, window.id);
 
-    // Jumped into the text: Edit ▸ Jump Answers into Text, six items up from the menu's end.
+    // Jumped into the text: Edit ▸ Jump Answers into Text.
     input().key("ctrl+End");
-    chooseFromMenu(1, -6);
+    chooseFromMenu({"Edit", "Jump Answers into Text"});
     waitFor(1.0);
     screenshot("readable-desktop-jumped", &window);
     // The separators are orange, as the text's syntax colours go.
@@ -385,7 +385,7 @@ TEST_F(ReadableAnswersDesktop, ExportedFilesKeepAnswersWholeAndReadRight) {
     auto app = launch({{path}});
     const WindowInfo window = openedWindow(*app, "budget.numbera");
 
-    chooseFromFileMenu("Save as PDF…");
+    chooseFromMenu({"File", "Save as PDF…"});
     const std::string pdf = home().path() + "/budget.pdf";
     saveThroughPanel(*app, pdf);
     ASSERT_TRUE(waitUntil([&] { return !pdfWords(pdf).empty(); }, 20));
@@ -419,7 +419,7 @@ TEST_F(ReadableAnswersDesktop, ExportedFilesKeepAnswersWholeAndReadRight) {
 
     // File ▸ Export…: "5" chooses RTF, Return saves.
     activate(*app, window.id);
-    chooseFromFileMenu("Export…");
+    chooseFromMenu({"File", "Export…"});
     const auto sheet = app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20);
     ASSERT_TRUE(sheet) << app->describe();
@@ -439,7 +439,7 @@ TEST_F(ReadableAnswersDesktop, ExportedFilesKeepAnswersWholeAndReadRight) {
 
     // And the HTML page says it is UTF-16, as it is written.
     activate(*app, window.id);
-    chooseFromFileMenu("Export…");
+    chooseFromMenu({"File", "Export…"});
     ASSERT_TRUE(app->waitForWindow(
         [](const WindowInfo& w) { return w.type == "DIALOG" || w.hasState("MODAL"); }, 20));
     waitFor(0.5);
@@ -465,7 +465,7 @@ TEST_F(ReadableAnswersDesktop, ALongExportPaintsItsProcessingWindowAndStaysRespo
     const std::string path = home().writeDocument("long.numbera", lines);
     auto app = launch({{path}});
     activeWindowTitled(*app, "long.numbera");
-    chooseFromFileMenu("Save as PDF…");
+    chooseFromMenu({"File", "Save as PDF…"});
     const std::string pdf = home().path() + "/long.pdf";
     ASSERT_TRUE(typeIntoFilePanel(*app, pdf)) << app->describe();
     // The processing window shows painted: its title in dark text on its light background.

@@ -103,7 +103,9 @@ TEST_P(WrittenFiles, AreWellFormedForOtherReadersAndReadBackByTheProgram) {
         EXPECT_FALSE(problem) << "window state: " << *problem;
         const std::vector<NBWindowRestoration::Entry> read = NBWindowRestoration::read(root());
         ASSERT_EQ(read.size(), 1u);
-        EXPECT_EQ(read[0].lineStates.size(), 1u);
+        const auto runs = NBWindowRestoration::lineStateRuns(read[0]);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].second, 1);
     }
 
     // The exported page, in UTF-16 as the file is written, and the mail's page in UTF-8.

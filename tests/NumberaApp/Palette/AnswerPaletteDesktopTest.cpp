@@ -21,9 +21,9 @@ class AnswerPaletteDesktop : public NumberaDesktopTest {
         home().setSettledUser();
     }
 
-    // View ▸ Show Answer Palette (the menu's last item), and the palette once it shows.
+    // View ▸ Show Answer Palette, and the palette once it shows.
     std::optional<WindowInfo> showPalette(App& app) {
-        chooseFromMenu(3, -1);
+        chooseFromMenu({"View", "Show Answer Palette"});
         return app.waitForTitle("Answer Palette", 20);
     }
 

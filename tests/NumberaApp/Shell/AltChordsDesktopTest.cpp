@@ -13,7 +13,7 @@ using namespace Desktop;
 
 class AltChordsCase : public NumberaDesktopTest {
   public:
-    void menu(int across, int down) { chooseFromMenu(across, down); }
+    void menu(const std::vector<std::string>& titles) { chooseFromMenu(titles); }
     void press(const std::string& chord) { input().key(chord); }
     // The Numbers window's "+", once the window shows.
     void clickAddInNumbers(App& app) {
@@ -83,13 +83,13 @@ const AltChordField kFields[] = {
     // Window ▸ Numbers, its "+": a new variable's name is open for editing.
     {"variable-name",
      [](AltChordsCase& test, App& app) {
-         test.menu(4, 1);
+         test.menu({"Window", "Numbers"});
          test.clickAddInNumbers(app);
      }},
     // The add-stock sheet's ticker field.
     {"stock-ticker",
      [](AltChordsCase& test, App& app) {
-         test.menu(4, 1);
+         test.menu({"Window", "Numbers"});
          test.clickAddInNumbers(app);
      },
      "NBStocksPane"},

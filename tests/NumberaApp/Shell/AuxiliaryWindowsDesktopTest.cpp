@@ -15,7 +15,7 @@ using namespace Desktop;
 
 class AuxiliaryCase : public NumberaDesktopTest {
   public:
-    void menu(int across, int down) { chooseFromMenu(across, down); }
+    void menu(const std::vector<std::string>& titles) { chooseFromMenu(titles); }
     void press(const std::string& chord) { input().key(chord); }
 };
 
@@ -49,11 +49,16 @@ const AuxiliaryWindow kWindows[] = {
      [](const WindowInfo& w) { return titled(w, "Token Editor"); }, false},
     {"find", [](AuxiliaryCase& test) { test.press("ctrl+f"); },
      [](const WindowInfo& w) { return titled(w, "Find"); }, false},
-    // View ▸ Show Answer Palette.
-    {"answer-palette", [](AuxiliaryCase& test) { test.menu(3, 5); },
+    {"answer-palette",
+     [](AuxiliaryCase& test) {
+         test.menu({"View", "Show Answer Palette"});
+     },
      [](const WindowInfo& w) { return titled(w, "Answer Palette"); }, true, true},
-    // View ▸ Show Big Answer: a panel of no window, over the others.
-    {"big-answer", [](AuxiliaryCase& test) { test.menu(3, 4); },
+    // A panel of no window, over the others.
+    {"big-answer",
+     [](AuxiliaryCase& test) {
+         test.menu({"View", "Show Big Answer"});
+     },
      [](const WindowInfo& w) { return titled(w, "Numbera") && w.hasState("ABOVE"); }, false, true},
 };
 

@@ -69,7 +69,7 @@ TEST_F(DesktopConventions, StandardShortcutsAndMenusOpenedWithAlt) {
 
     // Help ▸ Disclaimer, closed with Escape.
     ASSERT_TRUE(activate(*app, window.id));
-    chooseFromMenu(-1, -3);
+    chooseFromMenu({"Help", "Disclaimer"});
     activeWindowTitled(*app, "Disclaimer");
     input().key("Escape");
     EXPECT_TRUE(waitUntil([&] { return !showsTitle(*app, "Disclaimer"); }))
@@ -100,10 +100,10 @@ TEST_F(DesktopConventions, FilesReplaceAnUntouchedUntitledAndTheMenusListDocumen
     EXPECT_TRUE(waitUntil([&] { return app->titles().size() == 1; }))
         << "the untouched Untitled window stayed: " << app->describe();
 
-    // A new document, then Window ▸ first.numbera (the entry before the last) brings it back.
+    // A new document, then Window ▸ first.numbera brings it back.
     input().key("ctrl+n");
     const WindowInfo untitled = activeWindowOtherThan(*app, "first.numbera");
-    chooseFromMenu(4, -2);
+    chooseFromMenu({"Window", "first.numbera"});
     EXPECT_TRUE(app->waitUntilActive(opened.id, 20))
         << "the Window menu did not bring the document back: " << app->describe();
     screenshot("conventions-window-menu-chose-document");
@@ -170,7 +170,7 @@ TEST_F(DesktopConventions, EveryWindowOpensWhollyOnTheScreen) {
     EXPECT_TRUE(onScreen(*bubble)) << bubble->frame.toString();
 
     // The Numbers window, the quick reference and the about panel.
-    chooseFromMenu(4, 1);
+    chooseFromMenu({"Window", "Numbers"});
     const WindowInfo numbers = activeWindowTitled(*app, "Numbers");
     EXPECT_TRUE(onScreen(numbers)) << numbers.frame.toString();
     ASSERT_TRUE(activate(*app, document.id));
@@ -178,7 +178,7 @@ TEST_F(DesktopConventions, EveryWindowOpensWhollyOnTheScreen) {
     const WindowInfo reference = activeWindowTitled(*app, "Quick Reference");
     EXPECT_TRUE(onScreen(reference)) << reference.frame.toString();
     ASSERT_TRUE(activate(*app, document.id));
-    chooseFromMenu(-1, -1);  // Help ▸ About Numbera
+    chooseFromMenu({"Help", "About Numbera"});
     const WindowInfo about = activeWindowTitled(*app, "About Numbera");
     EXPECT_TRUE(onScreen(about)) << about.frame.toString();
     screenshot("on-screen-small-windows");

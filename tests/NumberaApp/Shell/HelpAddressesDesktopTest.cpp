@@ -45,7 +45,7 @@ class HelpAddresses : public NumberaDesktopTest {
 TEST_F(HelpAddresses, WhenNothingOpensTheWebSiteTheUserGetsItsAddressToCopy) {
     auto app = launch({{}, opener(3)});
     activeWindowTitled(*app, "Untitled");
-    chooseFromMenu(-1, 3);  // Help ▸ Numbera Website
+    chooseFromMenu({"Help", "Numbera Website"});
     const auto alert = app->waitForWindow(
         [](const WindowInfo& w) { return w.hasState("MODAL") || w.type == "DIALOG"; }, 20);
     ASSERT_TRUE(alert) << "no word of the failure: " << app->describe();
@@ -59,7 +59,7 @@ TEST_F(HelpAddresses, WhenNothingOpensTheWebSiteTheUserGetsItsAddressToCopy) {
     EXPECT_TRUE(waitUntil([&] { return !hasAlert(*app); })) << app->describe();
 
     // The feedback mail: the mail address to write to.
-    chooseFromMenu(-1, 4);  // Help ▸ Send Feedback…
+    chooseFromMenu({"Help", "Send Feedback…"});
     ASSERT_TRUE(app->waitForWindow(
         [](const WindowInfo& w) { return w.hasState("MODAL") || w.type == "DIALOG"; }, 20))
         << app->describe();
@@ -78,7 +78,7 @@ TEST_F(HelpAddresses, WhenNothingOpensTheWebSiteTheUserGetsItsAddressToCopy) {
 TEST_F(HelpAddresses, AnOpenedAddressNeedsNoWord) {
     auto app = launch({{}, opener(0)});
     activeWindowTitled(*app, "Untitled");
-    chooseFromMenu(-1, 2);  // Help ▸ Watch Introduction Video
+    chooseFromMenu({"Help", "Watch Introduction Video"});
     EXPECT_TRUE(waitUntil([&] { return !opened().empty(); })) << app->describe();
     EXPECT_EQ(opened(), "https://numbera.app/numbera/videos/introduction\n");
     waitFor(2.0);

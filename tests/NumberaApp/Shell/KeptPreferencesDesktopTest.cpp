@@ -58,7 +58,7 @@ TEST_F(KeptPreferences, TheToolbarShownStaysShownInNewWindowsAndAtTheNextLaunch)
         const WindowInfo window = placed(*app, "toolbar.numbera");
         const int hidden = firstTextRow(window);
         ASSERT_GE(hidden, 0);
-        chooseFromMenu(3, 0);  // View ▸ Show Toolbar
+        chooseFromMenu({"View", "Show Toolbar"});
         ASSERT_TRUE(waitUntil([&] { return firstTextRow(window) > hidden + 10; }))
             << app->describe();
         // A new window comes with its toolbar.

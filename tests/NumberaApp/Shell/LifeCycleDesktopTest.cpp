@@ -278,7 +278,7 @@ TEST_F(LifeCycle, CtrlQQuitsFromTheQuickReferenceAndThePreferences) {
 
     auto again = launch();
     activeWindowTitled(*again, "Untitled");
-    chooseFromMenu(1, -1);  // Edit ▸ Preferences…, the menu's last item
+    chooseFromMenu({"Edit", "Preferences…"});
     const WindowInfo preferences = activeWindowOtherThan(*again, "Untitled");
     screenshot("life-preferences", &preferences);
     input().key("ctrl+q");
@@ -288,7 +288,7 @@ TEST_F(LifeCycle, CtrlQQuitsFromTheQuickReferenceAndThePreferences) {
 TEST_F(LifeCycle, CtrlQQuitsFromTheNumbersWindowAndTheDisclaimer) {
     auto app = launch();
     activeWindowTitled(*app, "Untitled");
-    chooseFromMenu(4, 1);  // Window ▸ Numbers, the item after Minimize
+    chooseFromMenu({"Window", "Numbers"});
     const WindowInfo numbers = activeWindowOtherThan(*app, "Untitled");
     screenshot("life-numbers-window", &numbers);
     input().key("ctrl+q");
@@ -296,7 +296,7 @@ TEST_F(LifeCycle, CtrlQQuitsFromTheNumbersWindowAndTheDisclaimer) {
 
     auto again = launch();
     activeWindowTitled(*again, "Untitled");
-    chooseFromMenu(-1, -3);  // Help ▸ Disclaimer, three items up from its end
+    chooseFromMenu({"Help", "Disclaimer"});
     const WindowInfo disclaimer = activeWindowTitled(*again, "Disclaimer");
     screenshot("life-disclaimer", &disclaimer);
     input().key("ctrl+q");
@@ -342,7 +342,7 @@ TEST_F(LifeCycle, TheSelfTestRunsOnItsOwnDocumentsAndLeavesTheUsersWindowAsItWas
     input().key("ctrl+End");
     input().type("+1");
     ASSERT_TRUE(app->waitForTitle("mine.numbera*", 10)) << app->describe();
-    chooseFromMenu(5, 0);  // Developer ▸ Run Asynchronous App Tests, its first item
+    chooseFromMenu({"Developer", "Run Asynchronous App Tests"});
     const std::string finished = "Asynchronous Test Finished\n" + std::string(67, '-') + "\n\n";
     ASSERT_TRUE(waitUntil([&] { return app->log().find(finished) != std::string::npos; }, 120))
         << "the self-test never ended: " << app->describe();

@@ -44,7 +44,7 @@ TEST_P(LocaleColours, NumbersAndStylingSwatchesKeepTheirColours) {
     EXPECT_GT(pixelsNear(x().capture(window.client), kNumbersColour), 30)
         << "the typed numbers are not in the numbers' colour under " << locale << ": " << shot;
 
-    chooseFromMenu(1, -1);  // Edit ▸ Preferences…, the menu's last item
+    chooseFromMenu({"Edit", "Preferences…"});
     const WindowInfo preferences = activeWindowOtherThan(*app, "Untitled*");
     waitFor(1.0);  // the pane fades in
     const auto shown = x().window(preferences.id);

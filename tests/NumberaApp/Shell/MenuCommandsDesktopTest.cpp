@@ -2,7 +2,8 @@
 // enabled only where it acts on a document the user can see — the active document, or from the
 // Numbers window the document the user worked in last — and then acts on that one, never on
 // another document behind it; with no document in sight the document's commands are disabled.
-// Enabled and disabled items are read from the menus' pixels (greyed text), the effects from
+// The items' titles and states are read as a screen reader reads them (the program's
+// accessibility tree; MenuReading checks they agree with the greyed text drawn), the effects from
 // what the user sees or keeps (window titles, windows opened over a document, saved files, the
 // clipboard, what the speech engine was given).
 #include <sys/stat.h>
@@ -26,6 +27,8 @@ struct MenuItem {
     const char* title;
     // One character per kind, in the order of Kind: '1' enabled there, '0' disabled.
     const char* enabled;
+    // The title in the document's own window, where the item names what it would act on.
+    const char* titleInDocument = nullptr;
 };
 
 struct Menu {
@@ -35,7 +38,10 @@ struct Menu {
 };
 
 // The menus as a user who typed in a.numbera sees them: its last line "3+1" has an answer, the
-// clipboard holds text, and the Numbers window shows its variables.
+// clipboard holds text, and the Numbers window shows its variables. The titles are those the
+// menus show: a toggle names what it would do (the line numbers and the statistics bar show
+// from the start), Undo the step it would undo, and an item that shares its command with
+// another is titled as that one (Help's examples are the File menu's example document).
 const Menu kMenus[] = {
     {"File",
      "f",
@@ -55,7 +61,7 @@ const Menu kMenus[] = {
       {"Quit", "1111"}}},
     {"Edit",
      "e",
-     {{"Undo", "1000"},
+     {{"Undo", "1000", "Undo Typing"},
       {"Redo", "0000"},
       {"Cut", "0000"},
       {"Copy", "0000"},
@@ -90,8 +96,8 @@ const Menu kMenus[] = {
      "v",
      {{"Show Toolbar", "1100"},
       {"Show Formatting Bar", "1100"},
-      {"Show Line Numbers", "1100"},
-      {"Show Statistics Bar", "1100"},
+      {"Hide Line Numbers", "1100"},
+      {"Hide Statistics Bar", "1100"},
       {"Show Big Answer", "1100"},
       {"Show Answer Palette", "1100"}}},
     {"Window",
@@ -103,7 +109,7 @@ const Menu kMenus[] = {
     {"Help",
      "h",
      {{"Numbera Quick Reference", "1111"},
-      {"General Examples", "1111"},
+      {"Open Example Document", "1111"},
       {"Watch Introduction Video", "1111"},
       {"Numbera Website", "1111"},
       {"Send Feedback…", "1111"},
@@ -135,7 +141,7 @@ class MenuCommandsCase : public NumberaDesktopTest {
     }
     // Window ▸ Numbers, from the active document.
     void openNumbers() {
-        chooseFromMenu(4, 1);
+        chooseFromMenu({"Window", "Numbers"});
         m_numbers = activeWindowTitled(*m_app, "Numbers");
         ASSERT_NE(m_numbers.id, 0u);
         waitFor(0.5);
@@ -192,7 +198,7 @@ TEST_P(MenuStates, ItemsAreEnabledOnlyWhereTheyActOnADocumentInSight) {
     if (kind != InDocument) openNumbers();
     if (kind == DocumentMinimized) {
         ASSERT_TRUE(activate(*m_app, m_documentA.id));
-        chooseFromMenu(4, 0);  // Window ▸ Minimize
+        chooseFromMenu({"Window", "Minimize"});
         ASSERT_TRUE(waitUntil([&] {
             const auto a = x().window(m_documentA.id);
             return a && (a->hasState("HIDDEN") || !a->viewable);
@@ -212,15 +218,22 @@ TEST_P(MenuStates, ItemsAreEnabledOnlyWhereTheyActOnADocumentInSight) {
         ASSERT_TRUE(open) << menu.title << " did not open: " << m_app->describe();
         saveScreenshot(open->picture, "menu-states-" + name + "-" + menu.title);
         std::string expected;
-        std::string titles;
+        std::vector<std::string> titles;
         for (const MenuItem& item : menu.items) {
             expected += item.enabled[kind];
-            titles += std::string(" ") + item.title;
+            titles.push_back(kind == InDocument && item.titleInDocument ? item.titleInDocument
+                                                                        : item.title);
         }
         std::string seen = open->pattern();
+        std::vector<std::string> seenTitles = open->titles();
         // The Window menu lists the open documents after its own items.
-        if (std::string(menu.title) == "Window") seen = seen.substr(0, expected.size());
-        EXPECT_EQ(seen, expected) << menu.title << " in " << name << ":" << titles;
+        if (std::string(menu.title) == "Window") {
+            seen = seen.substr(0, expected.size());
+            seenTitles.resize(std::min(seenTitles.size(), titles.size()));
+        }
+        EXPECT_EQ(seenTitles, titles) << menu.title << " in " << name;
+        EXPECT_EQ(seen, expected) << menu.title << " in " << name << ": "
+                                  << ::testing::PrintToString(titles);
         closeMenus(x(), input(), *m_app);
     }
     quit();

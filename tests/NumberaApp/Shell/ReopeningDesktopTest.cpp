@@ -319,13 +319,13 @@ class Reopening : public NumberaDesktopTest, public ::testing::WithParamInterfac
                 break;
             }
             case View::formattingBarShown:
-                chooseFromMenu(3, 1);
+                chooseFromMenu({"View", "Show Formatting Bar"});
                 break;
             case View::lineNumbersHidden:
-                chooseFromMenu(3, 2);
+                chooseFromMenu({"View", "Hide Line Numbers"});
                 break;
             case View::statisticsBarHidden:
-                chooseFromMenu(3, 3);
+                chooseFromMenu({"View", "Hide Statistics Bar"});
                 break;
             case View::statisticChosen: {
                 // The statistics button's menu: Average, the second statistic.
@@ -342,7 +342,7 @@ class Reopening : public NumberaDesktopTest, public ::testing::WithParamInterfac
                 input().wheel(window.client.at(150, window.client.height / 2), 15);
                 break;
             case View::paletteShown:
-                chooseFromMenu(3, -1);
+                chooseFromMenu({"View", "Show Answer Palette"});
                 ASSERT_TRUE(app.waitForTitle("Answer Palette", 20)) << app.describe();
                 break;
         }

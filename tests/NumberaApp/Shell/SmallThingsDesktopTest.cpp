@@ -38,7 +38,7 @@ TEST_F(SmallThings, TheBigAnswerTakesTheShapeOfItsPanelWithoutACompositor) {
     x().moveResize(document.id, {0, 20, 1280, 760});
     waitFor(1.0);
     input().key("ctrl+End");
-    chooseFromMenu(3, 4);  // View ▸ Show Big Answer
+    chooseFromMenu({"View", "Show Big Answer"});
     std::optional<WindowInfo> big;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -80,12 +80,12 @@ TEST_F(SmallThings, AMinimizedDocumentBringsItsAnswerPaletteBack) {
     auto app = launch({{path}});
     const WindowInfo document = activeWindowTitled(*app, "palette.numbera");
     input().key("ctrl+End");
-    chooseFromMenu(3, 5);  // View ▸ Show Answer Palette
+    chooseFromMenu({"View", "Show Answer Palette"});
     const auto palette =
         app->waitForWindow([&](const WindowInfo& w) { return w.transientFor == document.id; }, 20);
     ASSERT_TRUE(palette) << "no palette: " << app->describe();
     screenshot("palette-before-minimizing");
-    chooseFromMenu(4, 0);  // Window ▸ Minimize
+    chooseFromMenu({"Window", "Minimize"});
     ASSERT_TRUE(waitUntil([&] { return !isShown(document.id); })) << app->describe();
     EXPECT_TRUE(waitUntil([&] { return !isShown(palette->id); })) << app->describe();
     // Restored from the desktop's task list.
@@ -120,11 +120,8 @@ TEST_F(SmallThings, AfterTypingEditUndoNamesTheTyping) {
     ASSERT_GE(menu->items.size(), 2u);
     EXPECT_TRUE(menu->items[0].enabled);
     EXPECT_FALSE(menu->items[1].enabled);
-    // "Undo Typing" reaches well past "Redo", a word as long as a bare "Undo".
-    const int undo = menu->titleEnd(0);
-    const int redo = menu->titleEnd(1);
-    ASSERT_GT(redo, 0);
-    EXPECT_GT(undo, redo + 30) << "the Undo item reads no longer than Redo";
+    EXPECT_EQ(menu->items[0].title, "Undo Typing");
+    EXPECT_EQ(menu->items[1].title, "Redo");
     closeMenus(x(), input(), *app);
     input().key("ctrl+q");
     if (app->waitForWindow([](const WindowInfo& w) { return w.hasState("MODAL"); }, 3))
@@ -267,7 +264,7 @@ TEST_F(SmallThings, TheBigAnswersNoAnswerStaysWithinMostOfTheScreen) {
     const std::string path = home().writeDocument("none.numbera", {"nothing to reckon"});
     auto app = launch({{path}});
     activeWindowTitled(*app, "none.numbera");
-    chooseFromMenu(3, 4);  // View ▸ Show Big Answer
+    chooseFromMenu({"View", "Show Big Answer"});
     const auto big = app->waitForWindow(
         [](const WindowInfo& w) { return w.title == "Numbera" && w.hasState("ABOVE"); }, 20);
     ASSERT_TRUE(big) << app->describe();

@@ -20,8 +20,7 @@ const char* const kDocumentTitle = "keys.numbera";
 // What the rows' openers reach of a case: the menus, keys and clicks.
 class KeysCase : public NumberaDesktopTest {
   public:
-    void menu(int across, int down) { chooseFromMenu(across, down); }
-    void fileMenu(std::string_view title) { chooseFromFileMenu(title); }
+    void menu(const std::vector<std::string>& titles) { chooseFromMenu(titles); }
     void press(const std::string& chord) { input().key(chord); }
     void type(const std::string& text) { input().type(text); }
     App* app = nullptr;
@@ -71,14 +70,30 @@ struct KeyRow {
 std::ostream& operator<<(std::ostream& out, const KeyRow& row) { return out << row.name; }
 
 const KeyRow kRows[] = {
-    {"Numbers", [](KeysCase& test) { test.menu(4, 1); }, "x", true, false, true, "12 = 12\n"},
+    {"Numbers",
+     [](KeysCase& test) {
+         test.menu({"Window", "Numbers"});
+     },
+     "x", true, false, true, "12 = 12\n"},
     {"Preferences", [](KeysCase& test) { test.press("ctrl+comma"); }, "x", true, false, true,
      "12 = 12\n"},
-    {"Welcome", [](KeysCase& test) { test.menu(4, 3); }, "x", true, true, true, "12 = 12\n"},
+    {"Welcome",
+     [](KeysCase& test) {
+         test.menu({"Window", "Welcome to Numbera"});
+     },
+     "x", true, true, true, "12 = 12\n"},
     {"QuickReference", [](KeysCase& test) { test.press("F1"); }, "x", true, false, true,
      "12 = 12\n"},
-    {"Disclaimer", [](KeysCase& test) { test.menu(-1, -3); }, "x", true, false, true, "12 = 12\n"},
-    {"About", [](KeysCase& test) { test.menu(-1, -1); }, "x", true, false, true, "12 = 12\n"},
+    {"Disclaimer",
+     [](KeysCase& test) {
+         test.menu({"Help", "Disclaimer"});
+     },
+     "x", true, false, true, "12 = 12\n"},
+    {"About",
+     [](KeysCase& test) {
+         test.menu({"Help", "About Numbera"});
+     },
+     "x", true, false, true, "12 = 12\n"},
     // The find field has the focus: Return finds the text typed into it, which the document's
     // next key replaces.
     {.name = "Find",
@@ -91,7 +106,10 @@ const KeyRow kRows[] = {
      .typedAtEnd = "9"},
     // File ▸ Export…; Return exports, through a save panel.
     {.name = "ExportSheet",
-     .open = [](KeysCase& test) { test.fileMenu("Export…"); },
+     .open =
+         [](KeysCase& test) {
+             test.menu({"File", "Export…"});
+         },
      .probe = "",
      .escapeCloses = true,
      .returnCloses = true,
@@ -100,7 +118,10 @@ const KeyRow kRows[] = {
      .returnOpensDialog = true},
     // File ▸ Revert to Saved, on the edited document: Return is its default, Cancel.
     {.name = "RevertAlert",
-     .open = [](KeysCase& test) { test.menu(0, 7); },
+     .open =
+         [](KeysCase& test) {
+             test.menu({"File", "Revert to Saved"});
+         },
      .probe = "x",
      .escapeCloses = true,
      .returnCloses = true,
@@ -110,7 +131,10 @@ const KeyRow kRows[] = {
     // Help ▸ Check for Updates…, the Help menu's item above its last: an alert with one
     // button, which Return, Escape and Ctrl+W all press.
     {.name = "UpdatesAlert",
-     .open = [](KeysCase& test) { test.menu(-1, -2); },
+     .open =
+         [](KeysCase& test) {
+             test.menu({"Help", "Check for Updates…"});
+         },
      .probe = "x",
      .escapeCloses = true,
      .returnCloses = true,
@@ -132,7 +156,7 @@ const KeyRow kRows[] = {
     {.name = "AddStockSheet",
      .open =
          [](KeysCase& test) {
-             test.menu(4, 1);
+             test.menu({"Window", "Numbers"});
              test.clickAddInNumbers();
          },
      .probe = "x",
@@ -145,7 +169,7 @@ const KeyRow kRows[] = {
     {.name = "VariableNameAlert",
      .open =
          [](KeysCase& test) {
-             test.menu(4, 1);
+             test.menu({"Window", "Numbers"});
              test.clickAddInNumbers();
              waitFor(0.5);
              test.type("two words\n");
@@ -175,7 +199,10 @@ const KeyRow kRows[] = {
     // View ▸ Show Answer Palette: the palette floats beside the document, which keeps the
     // keyboard; Escape in the text closes it, and it goes with its document.
     {.name = "Palette",
-     .open = [](KeysCase& test) { test.menu(3, 5); },
+     .open =
+         [](KeysCase& test) {
+             test.menu({"View", "Show Answer Palette"});
+         },
      .probe = "+1",
      .escapeCloses = true,
      .returnCloses = false,
@@ -185,7 +212,10 @@ const KeyRow kRows[] = {
      .takesNoKeys = true},
     // View ▸ Show Big Answer: any key takes the panel away, and that key does nothing else.
     {.name = "BigAnswer",
-     .open = [](KeysCase& test) { test.menu(3, 4); },
+     .open =
+         [](KeysCase& test) {
+             test.menu({"View", "Show Big Answer"});
+         },
      .probe = "",
      .escapeCloses = true,
      .returnCloses = true,

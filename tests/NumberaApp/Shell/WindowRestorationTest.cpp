@@ -39,6 +39,14 @@ class WindowRestoration : public ::testing::Test {
     QTemporaryDir m_folder;
 };
 
+// The entry's states line by line, however it holds them.
+std::vector<NSKeyedArchive> statesLineByLine(const NBWindowRestoration::Entry& entry) {
+    std::vector<NSKeyedArchive> states;
+    for (const auto& [state, lines] : NBWindowRestoration::lineStateRuns(entry))
+        states.insert(states.end(), static_cast<size_t>(lines), state);
+    return states;
+}
+
 void expectSameStates(const std::vector<NSKeyedArchive>& read,
                       const std::vector<NSKeyedArchive>& written) {
     ASSERT_EQ(read.size(), written.size());
@@ -60,7 +68,12 @@ TEST_F(WindowRestoration, TheLineStatesOfTheLargestDocumentReadBackInLittleSpace
     const auto entries = NBWindowRestoration::read(folder());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].geometry, "geometry");
-    expectSameStates(entries[0].lineStates, states);
+    expectSameStates(statesLineByLine(entries[0]), states);
+    // Read as the runs the file holds, not made into an archive a line.
+    size_t runs = 0;
+    for (size_t i = 0; i < states.size(); ++i)
+        if (i == 0 || states[i].values() != states[i - 1].values()) ++runs;
+    EXPECT_EQ(entries[0].lineStateRuns.size(), runs);
 }
 
 // A document hands its states over as runs of lines sharing one state: the file is the one
@@ -116,12 +129,12 @@ TEST_F(WindowRestoration, WhatIsWrittenNeverExceedsWhatIsRead) {
     for (size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].filePath, entries[i].filePath);
         EXPECT_EQ(read[i].geometry, entries[i].geometry);
-        if (read[i].lineStates.empty()) continue;
+        if (statesLineByLine(read[i]).empty()) continue;
         ++kept;
-        expectSameStates(read[i].lineStates, entries[i].lineStates);
+        expectSameStates(statesLineByLine(read[i]), entries[i].lineStates);
         // Only smaller documents than any left out keep theirs.
         for (size_t j = 0; j < read.size(); ++j) {
-            if (read[j].lineStates.empty()) {
+            if (statesLineByLine(read[j]).empty()) {
                 EXPECT_LT(entries[i].lineStates.size(), entries[j].lineStates.size());
             }
         }
@@ -167,7 +180,7 @@ TEST_F(WindowRestoration, RunsOfStatesThatCannotBeAreNotTaken) {
         file.close();
         const auto entries = NBWindowRestoration::read(folder());
         ASSERT_EQ(entries.size(), 1u);
-        EXPECT_LE(entries[0].lineStates.size(),
+        EXPECT_LE(statesLineByLine(entries[0]).size(),
                   static_cast<size_t>(NBWindowRestoration::kMaximumLineStates));
     }
 }

@@ -161,21 +161,21 @@ TEST_F(DragAndDrop, AWordMovedBetweenDocumentsLeavesOneAndJoinsTheOther) {
     screenshot("drag-drop-between-documents");
 
     // Each document's Edit ▸ Undo names the move: the source's as the target's ("Undo Drop"),
-    // reaching past a bare "Redo".
-    const auto undoTitleEnd = [&](const WindowInfo& window, const std::string& name) {
-        if (!activate(*app, window.id)) return std::pair(-1, -1);
-        const auto edit = openMenuFromKeyboard(1, 2, app->pid());
-        if (!edit) return std::pair(-1, -1);
+    // beside a bare "Redo".
+    const auto undoTitles = [&](const WindowInfo& window, const std::string& name) {
+        if (!activate(*app, window.id)) return std::vector<std::string>{};
+        const auto edit = openMenuFromBar("Edit", 2, app->pid());
+        if (!edit) return std::vector<std::string>{};
         saveScreenshot(edit->picture, "drag-drop-between-documents-undo-" + name);
-        const auto ends = std::pair(edit->titleEnd(0), edit->titleEnd(1));
+        std::vector<std::string> titles = edit->titles();
         closeMenus(x(), input(), *app);
-        return ends;
+        titles.resize(std::min<size_t>(titles.size(), 2));
+        return titles;
     };
-    const auto [targetUndo, targetRedo] = undoTitleEnd(target, "target");
-    const auto [sourceUndo, sourceRedo] = undoTitleEnd(source, "source");
-    ASSERT_GT(targetRedo, 0);
-    EXPECT_GT(targetUndo, targetRedo + 20) << "the target's Undo names no step";
-    EXPECT_NEAR(sourceUndo, targetUndo, 1) << "the source's Undo is not named as the move";
+    EXPECT_EQ(undoTitles(target, "target"), (std::vector<std::string>{"Undo Drop", "Redo"}))
+        << "the target's Undo names no step";
+    EXPECT_EQ(undoTitles(source, "source"), (std::vector<std::string>{"Undo Drop", "Redo"}))
+        << "the source's Undo is not named as the move";
 
     ASSERT_TRUE(activate(*app, target.id));
     EXPECT_EQ(disagreementWithSavedFile(*app, target, second, "second.numbera"), "");

@@ -42,9 +42,9 @@ TEST_F(JumpedAnswers, AKeyThatWouldEditBringsTheTextBackAndIsRefusedWithABeep) {
     };
     for (const Key& key : keys) {
         SCOPED_TRACE(key.name);
-        // Edit ▸ Jump Answers into Text, six items up from the menu's end.
+        // Edit ▸ Jump Answers into Text.
         input().key("ctrl+End");
-        chooseFromMenu(1, -6);
+        chooseFromMenu({"Edit", "Jump Answers into Text"});
         waitFor(0.8);
         ASSERT_EQ(shownText(), "2*3 = 6\n10/4 = 2.5")
             << screenshot("jumped-answers-shown", &window) << app->describe();

@@ -194,8 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// Edit ▸ Undo and Redo as the menu shows them, told apart by how far their titles reach: a
-// step without a name shows the plain verb, greyed while there is nothing to undo or redo.
+// Edit ▸ Undo and Redo as the menu shows them: a step without a name shows the plain verb,
+// greyed while there is nothing to undo or redo.
 class UndoNames : public NumberaDesktopTest, public ::testing::WithParamInterface<const char*> {
   protected:
     void SetUp() override {
@@ -203,16 +203,19 @@ class UndoNames : public NumberaDesktopTest, public ::testing::WithParamInterfac
         home().setSettledUser();
     }
 
-    // Where the title of the Edit menu's first item (Undo), or its second (Redo), ends.
-    int titleEnd(App& app, bool redo, const std::string& shot) {
+    // The titles of the Edit menu's first two items (Undo, Redo), "!" before a greyed one.
+    std::string undoTitles(App& app, const std::string& shot) {
         const auto menu = openMenuFromKeyboard(1, 2, app.pid());
-        if (!menu) return -1;
+        if (!menu) return "(no Edit menu)";
         saveScreenshot(menu->picture, shot);
-        const int end = menu->titleEnd(redo ? 1 : 0);
+        std::string titles;
+        for (size_t i = 0; i < 2; ++i)
+            titles += std::string(i ? ", " : "") + (menu->items[i].enabled ? "" : "!") +
+                      menu->items[i].title;
         closeMenus(x(), input(), app);
         input().key("Escape");  // the menu bar lets the keys go back to the text
         waitFor(0.3);
-        return end;
+        return titles;
     }
 };
 
@@ -221,22 +224,18 @@ class UndoNames : public NumberaDesktopTest, public ::testing::WithParamInterfac
 TEST_P(UndoNames, TheStepThatTookAReferencedLineIsNamed) {
     const std::string path = home().writeDocument("names.numbera", {"10", "line1 * 2", "3"});
     auto app = launch({{path}});
-    const WindowInfo window = activeWindowTitled(*app, "names.numbera");
+    activeWindowTitled(*app, "names.numbera");
     waitFor(0.5);
-    const int plainUndo = titleEnd(*app, false, "undo-names-plain-undo");
-    const int plainRedo = titleEnd(*app, true, "undo-names-plain-redo");
-    ASSERT_GT(plainUndo, 0) << app->describe();
-    ASSERT_GT(plainRedo, 0) << app->describe();
+    EXPECT_EQ(undoTitles(*app, "undo-names-plain"), "!Undo, !Redo") << app->describe();
     input().key("ctrl+Home");
     input().key("shift+Down");
     input().key(GetParam());
     waitFor(0.5);
-    const std::string key = std::string(GetParam()) == "ctrl+x" ? "cut" : "delete";
-    // " Cut" and " Delete" are each wider than a space and two letters.
-    EXPECT_GT(titleEnd(*app, false, "undo-names-" + key + "-undo"), plainUndo + 15);
+    const std::string key = std::string(GetParam()) == "ctrl+x" ? "Cut" : "Delete";
+    EXPECT_EQ(undoTitles(*app, "undo-names-" + key + "-undo"), "Undo " + key + ", !Redo");
     input().key("ctrl+z");
     waitFor(0.5);
-    EXPECT_GT(titleEnd(*app, true, "undo-names-" + key + "-redo"), plainRedo + 15);
+    EXPECT_EQ(undoTitles(*app, "undo-names-" + key + "-redo"), "!Undo, Redo " + key);
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }

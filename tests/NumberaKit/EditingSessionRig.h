@@ -1,0 +1,83 @@
+// The text view (a plain text, references in their stored form), the document's lines with
+// their controller, and the editing session between them, wired as the document window wires
+// them: the tests of edits that go through the generator and the controller together.
+#ifndef NUMBERA_TESTS_KIT_EDITING_SESSION_RIG_H
+#define NUMBERA_TESTS_KIT_EDITING_SESSION_RIG_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KitTestSupport.h"
+#include "NCLineCollection.h"
+#include "NKEditingSession.h"
+#include "NKLineCollectionController.h"
+
+struct Session : NKLineCollectionControllerDelegate, NKEditingSessionTextView {
+    EditingRig rig;
+    std::shared_ptr<NCLineCollection> collection;
+    NKLineCollectionController controller;
+    NKEditingSession editing;
+
+    explicit Session(const std::u16string& text,
+                     std::shared_ptr<NCLineCollection> lines = std::make_shared<NCLineCollection>())
+        : collection(std::move(lines)) {
+        rig.setText(text, {0, 0});
+        for (const std::u16string& line : rig.metrics->lineStrings())
+            collection->addLine(NCLine::lineWithExpressionString(line));
+        controller.setDelegate(this);
+        controller.setLineCollection(collection);
+        editing.setMetrics(rig.metrics);
+        editing.setTextView(this);
+        editing.setLineCollection(collection);
+        editing.setLineCollectionController(&controller);
+    }
+
+    NKLocale defaultLocale() override { return standardLocale(); }
+    NCTrigonometryMode defaultTrigonometryMode() override { return NCTrigonometryModeDegrees; }
+    int32_t defaultTextAlignment() override { return 0; }
+    std::shared_ptr<NCResultFormattingOptions> defaultFormattingOptions() override {
+        return std::make_shared<NCResultFormattingOptions>();
+    }
+
+    void replaceCharactersInRange(NSRange range, const std::u16string& replacement) override {
+        rig.text.replaceCharactersInRange(range, replacement);
+    }
+    std::vector<std::u16string> storedStringsOfLinesAtIndexes(const NSIndexSet& indexes) override {
+        std::vector<std::u16string> texts;
+        for (uint64_t index : indexes.indexes())
+            texts.push_back(rig.metrics->stringForLineAtIndex(index, false).value_or(u""));
+        return texts;
+    }
+
+    // One edit made with the selection the user had; the text view then reloads the lines
+    // whose references the lines rewrote.
+    NKEditChanges edit(NSRange selection, NSRange range, const std::u16string& replacement) {
+        rig.text.setSelectedRange(selection);
+        NKEditChanges changes = editing.edit(range, replacement);
+        if (const std::optional<NSIndexSet> rewritten = editing.takeRewrittenLines())
+            for (uint64_t index : rewritten->indexes()) reloadLine(index);
+        return changes;
+    }
+
+    void reloadLine(uint64_t index) {
+        std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
+        NSRange range = rig.metrics->rangeOfLineAtIndex(index, false);
+        if (!line || range.location == NSNotFound) return;
+        std::u16string text = rig.text.string();
+        text.replace(range.location, range.length, line->expressionString().value_or(u""));
+        NSRange selection = rig.text.selectedRange();
+        rig.text.setString(text);
+        rig.text.setSelectedRange(selection);
+        rig.metrics->resetAllCaches();
+    }
+
+    std::vector<std::u16string> collectionLines() const {
+        std::vector<std::u16string> lines;
+        for (uint64_t i = 0; i < collection->countOfLines(); ++i)
+            lines.push_back(collection->lineAtIndex(i)->expressionString().value_or(u""));
+        return lines;
+    }
+};
+
+#endif

@@ -1,0 +1,169 @@
+// Lines that come and go through the text (Return anywhere in a line, Backspace joining two
+// lines, lines pasted and lines cut) in a document of variables, units and references of every
+// kind: after each edit the lines hold the text's lines, and every answer is the one the same
+// texts give when read afresh, so no reference that should have followed its line was missed
+// and no line whose answer the edit changed was left unanswered.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CoreTestSupport.h"
+#include "EditingSessionRig.h"
+#include "FreshAnswers.h"
+#include "NCExpression.h"
+#include "TestRandom.h"
+#include "UnitsFileTestSupport.h"
+
+namespace {
+
+std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// A line of a working document: declarations and their readers, units, notes, and references
+// relative, absolute and by line number, some reaching past the document's ends. `count` is the
+// document's length, which the absolute references aim within.
+std::u16string randomLine(std::mt19937& random, uint64_t count) {
+    auto pick = [&](uint64_t bound) {
+        return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
+    };
+    const std::string n = std::to_string(1 + pick(9));
+    switch (pick(14)) {
+        case 0:
+            return u16("rent = 90" + n);
+        case 1:
+            return u16("food = rent / " + n);
+        case 2:
+            return u16("rent / 3 + food");
+        case 3:
+            return u16("trip = " + n + " km * ") +
+                   NCExpression::absoluteLineReferenceTokenWithIndex(1);
+        case 4:
+            return NCExpression::relativeLineReferenceTokenWithOffset(-1 - int64_t(pick(4))) +
+                   u" * 2";
+        case 5:
+            return NCExpression::relativeLineReferenceTokenWithOffset(-3) + u" + " +
+                   NCExpression::relativeLineReferenceTokenWithOffset(-int64_t(pick(12)) - 1);
+        case 6:
+            return u16("total = food + ") + NCExpression::relativeLineReferenceTokenWithOffset(-2);
+        case 7:
+            return NCExpression::absoluteLineReferenceTokenWithIndex(pick(count + 2)) + u" + " +
+                   u16(n);
+        case 8:
+            return u16("line" + std::to_string(1 + pick(count + 1)) + " * " + n);
+        case 9:
+            return u16(n + " h + 20 min");
+        case 10:
+            return u"// a note";
+        case 11:
+            return u16("@ Week " + n);
+        case 12:
+            return u"";
+        default:
+            return u16(n + " * 3 + 4");
+    }
+}
+
+class LineShiftAnswers : public testing::Test {
+  protected:
+    void SetUp() override { startFoundation(); }
+};
+
+TEST_F(LineShiftAnswers, LinesComingAndGoingAnswerAsTheTextReadAfresh) {
+    const uint32_t seed = test_random::seed(20261214);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](uint64_t bound) {
+        return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
+    };
+    const auto startingText = [&] {
+        std::u16string text = u"@ Household\nhourly = 24\nfare = 0.30";
+        for (int i = 0; i < 40; ++i) text += u"\n" + randomLine(random, 43);
+        return text;
+    };
+    auto session = std::make_unique<Session>(
+        startingText(), std::make_shared<NCLineCollection>(sharedRealEnvironment()));
+    int returns = 0, joins = 0, pastes = 0, cuts = 0, followed = 0;
+    for (int step = 0, steps = test_random::rounds(300); step < steps; ++step) {
+        NKTextViewMetrics& metrics = *session->rig.metrics;
+        const uint64_t count = metrics.countOfLines();
+        if (count < 8 || count > 90) {
+            session = std::make_unique<Session>(
+                startingText(), std::make_shared<NCLineCollection>(sharedRealEnvironment()));
+            continue;
+        }
+        const std::u16string before = session->rig.text.string();
+        const uint64_t line = pick(count);
+        const NSRange lineRange = metrics.rangeOfLineAtIndex(line, false);
+        const uint64_t lineEnd = NSMaxRange(lineRange);
+        NSRange range{lineEnd, 0};
+        std::u16string replacement;
+        std::string what;
+        switch (pick(6)) {
+            case 0:
+            case 1: {
+                // Return at the line's end, or inside it before a space (never inside a
+                // reference, which holds none).
+                std::vector<uint64_t> places{lineEnd};
+                for (uint64_t p = lineRange.location; p < lineEnd; ++p)
+                    if (before[p] == u' ') places.push_back(p);
+                range = {places[pick(places.size())], 0};
+                replacement = u"\n";
+                what = "Return";
+                ++returns;
+                break;
+            }
+            case 2:
+                // Backspace at the line's start joins it to the line above.
+                if (line == 0) continue;
+                range = {lineRange.location - 1, 1};
+                what = "Backspace";
+                ++joins;
+                break;
+            case 3:
+                // Lines pasted after the line.
+                for (uint64_t i = 0, n = 1 + pick(3); i < n; ++i)
+                    replacement += u"\n" + randomLine(random, count);
+                what = "paste";
+                ++pastes;
+                break;
+            case 4: {
+                // Whole lines cut, from the line's start to a later line's start.
+                const uint64_t last = std::min<uint64_t>(count - 1, line + 1 + pick(3));
+                if (last == line) continue;
+                const uint64_t end = metrics.rangeOfLineAtIndex(last, false).location;
+                range = {lineRange.location, end - lineRange.location};
+                what = "cut";
+                ++cuts;
+                break;
+            }
+            default:
+                replacement = u" + 1";
+                what = "typing";
+                break;
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + what + " at (" +
+                     std::to_string(range.location) + "," + std::to_string(range.length) +
+                     ") of line " + std::to_string(line) + " in\n" + utf8(before));
+        const NKEditChanges changes = session->edit({NSMaxRange(range), 0}, range, replacement);
+        ASSERT_FALSE(changes.needsFullSynchronization);
+        const std::vector<std::u16string> texts = session->collectionLines();
+        ASSERT_EQ(texts, metrics.lineStrings());
+        const std::vector<std::string> answers = answersOf(*session->collection);
+        const std::vector<std::string> fresh = freshAnswers(texts);
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(answers[i], fresh[i]) << "line " << i << ": " << utf8(texts[i]);
+        if (HasFailure()) return;
+        if (session->rig.text.string().size() != before.size() + replacement.size() - range.length)
+            ++followed;  // a reference was written anew
+    }
+    // Each kind of edit was made many times, and references followed their lines.
+    const int least = test_random::rounds(300) / 12;
+    EXPECT_GT(returns, least);
+    EXPECT_GT(joins, least);
+    EXPECT_GT(pastes, least);
+    EXPECT_GT(cuts, least);
+    EXPECT_GT(followed, least);
+}
+
+}  // namespace
