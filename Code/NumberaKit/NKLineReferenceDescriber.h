@@ -68,9 +68,12 @@ class NKLineReferenceDescriber {
                             lineIndex, lineCollection, answerText);
     }
 
-    // A reference typed by a line number below 1 ("line0"): no line, and no token either.
+    // A reference typed by a line number that names no line a document can hold ("line0",
+    // "line133964"): no token either, it stays text as typed, wherever it is read.
     static bool namesNoLine(NCLineReferenceType kind, int64_t number) {
-        return kind == NCLineReferenceTypeByLineNumber && number < 1;
+        // The number counts from the first line whatever line it is typed on.
+        return kind == NCLineReferenceTypeByLineNumber &&
+               NKLineReferenceToken::tokenForReference(kind, number, 0).namesNoLine(0);
     }
     // "Line 4", "2nd line above", "self"...; empty for tokens that name no line and for
     // description types past the long one.

@@ -57,9 +57,12 @@ std::u16string NKStoredTextWithTypedReferencesTokenized(const std::u16string& st
     return withReferencesRewritten(
         stored, NCLineReferenceTypeByLineNumber,
         [lineIndex](const NCExpressionToken& typed) -> std::optional<std::u16string> {
+            // A number that names no line a document can hold ("line0", "line133964", one
+            // past any integer) stays as the user typed it: as a token it would show an error
+            // sign the user never typed, and the file would keep that sign in place of the text.
             const int64_t number = typed.lineReferenceNumber();
-            // "line0" names no line: it stays as the user typed it.
-            if (number < 1) return std::nullopt;
+            if (NKLineReferenceDescriber::namesNoLine(NCLineReferenceTypeByLineNumber, number))
+                return std::nullopt;
             return NCExpression::relativeLineReferenceTokenWithOffset(
                 NCBoundedLineReferenceNumber(number) - 1 - lineIndex);
         });

@@ -87,6 +87,72 @@ TEST_F(Tokens, LineZeroNamesNoLineAndStaysText) {
     EXPECT_FALSE(window->textView()->toPlainText().contains(kToken));
 }
 
+// The line as the window shows it: each token as the text it draws.
+QString shownLine(NBDocumentWindow* window, int line) {
+    const QString text = window->textView()->document()->findBlockByNumber(line).text();
+    QString shown;
+    for (int column = 0; column < text.size(); ++column)
+        shown +=
+            text[column] == kToken[0] ? tokenText(window, line, column) : QString(text[column]);
+    return shown;
+}
+
+// A line number typed into a line, whatever its number, reads the same in the window once the
+// line is left, in the saved file and in the window of the reopened file; one that names no line
+// a document can hold stays as typed, saved before the line is left or after.
+TEST_F(Tokens, ATypedLineNumberReadsTheSameInTheWindowTheFileAndTheReopenedWindow) {
+    struct Row {
+        const char* typed;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"line1+1", "31+1"},
+        {"line0+1", "line0+1"},
+        {"line4", "Line 4"},  // one past the end
+        {"line133964", "line133964"},
+        {"line2147483648", "line2147483648"},
+        {"line9223372036854775808", "line9223372036854775808"},
+        {"line784476line1", "line78447631"},  // the first names no line, the second line 1
+        {"line2 km", "2 km"},
+        {"line133964 km", "line133964 km"},
+    };
+    int saved = 0;
+    for (const Row& row : rows) {
+        for (const bool leaveTheLine : {true, false}) {
+            SCOPED_TRACE(std::string(row.typed) + (leaveTheLine ? ", the line left" : ""));
+            NBDocumentWindow* window = newWindow();
+            type(window, "31");
+            key(window, Qt::Key_Return);
+            type(window, "2");
+            key(window, Qt::Key_Return);
+            type(window, row.typed);
+            if (leaveTheLine) key(window, Qt::Key_Up);
+            pumpEventsFor(10);
+            const QString shown = shownLine(window, 2);
+            if (leaveTheLine) EXPECT_EQ(shown, row.shown);
+            const QStringList stored = lineTexts(window->document());
+            EXPECT_EQ(blockTexts(*window->textView()), stored);
+            const QStringList answers = answerTexts(window->document());
+            const QString path = root() + QString("/typed%1.numbera").arg(++saved);
+            ASSERT_TRUE(window->saveDocumentAs(path));
+            window->close();
+            pumpEventsFor(20);
+            NBDocumentWindow* reopened = app()->documents().openDocument(path);
+            ASSERT_NE(reopened, nullptr);
+            pumpEventsFor(10);
+            EXPECT_EQ(answerTexts(reopened->document()), answers);
+            // Saved before the line was left, a typed reference comes back as the token it
+            // would have become.
+            EXPECT_EQ(shownLine(reopened, 2), row.shown);
+            if (leaveTheLine) EXPECT_EQ(lineTexts(reopened->document()), stored);
+            if (QString(row.shown) == row.typed)
+                EXPECT_EQ(lineTexts(reopened->document()).value(2), row.typed);
+            reopened->close();
+            pumpEventsFor(20);
+        }
+    }
+}
+
 TEST_F(Tokens, AnOperatorAtTheStartOfANewLineRefersToTheLineAbove) {
     settings().setObject("NBAddTokenToNewLine", true);
     NBDocumentWindow* window = newWindow();

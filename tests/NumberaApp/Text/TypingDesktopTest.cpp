@@ -142,6 +142,31 @@ TEST_F(Typing, AnOperatorTypedAfterAReferenceMakesItAToken) {
     EXPECT_EQ(stored(), "5\n(___rel_line(-1))+2\n");
 }
 
+// Line numbers no document can reach, typed as a user types them, stay text: in the window,
+// on the line left and on the line the caret is still on, in the saved file and as the file is
+// read again; the one beside them that names a line becomes its token.
+TEST_F(Typing, ALineNumberPastAnyDocumentStaysAsTyped) {
+    const std::string path = home().writeDocument("typed.numbera", {"5"});
+    auto app = launch({{path}});
+    const WindowInfo window = activeWindowTitled(*app, "typed.numbera");
+    input().key("ctrl+End");
+    input().type("\nline133964 km\nline1*line9223372036854775808\nline784476line1");
+    ASSERT_TRUE(app->waitForTitle("typed.numbera*", 20)) << app->describe();
+    waitFor(0.5);
+    screenshot("typing-line-number-past-any-document", &window);
+    EXPECT_EQ(disagreementWithSavedFile(*app, window, path, "typed.numbera"), "");
+    EXPECT_EQ(storedLines(path),
+              "5\nline133964 km\n(___rel_line(-2))*line9223372036854775808\nline784476line1\n");
+    const std::string saved = home().previewText(path);
+    EXPECT_EQ(saved.find("\u26A0"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("line133964 km"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("5*line9223372036854775808"), std::string::npos) << saved;
+    // The line number beside it names the first line, which answers 5.
+    EXPECT_NE(saved.find("line7844765"), std::string::npos) << saved;
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
 // The closing bracket the aid put in is stepped over when the user types it; nothing the user
 // did not type is left behind, on this line or the next.
 TEST_F(Typing, AClosingBracketTheAidInsertedIsTypedOver) {
