@@ -175,7 +175,7 @@ TEST_F(ReadableAnswersDesktop, ExponentsStandRaisedInTheAnswerColumnAndTheBigAns
     // (View > Hide Answer Palette, the menu's last item), so that the clicks below reach the
     // column.
     activate(*app, window.id);
-    chooseFromMenu({"View", "Show Answer Palette"});
+    chooseFromMenu({"View", "Hide Answer Palette"});
     EXPECT_TRUE(waitUntil([&] {
         for (const WindowInfo& shown : app->windows())
             if (shown.id == shownPalette.id) return false;
