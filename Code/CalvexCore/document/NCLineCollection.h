@@ -63,9 +63,10 @@ enum class NCPendingAnswers { Awaited, LeftOut };
 
 class NCLineCollection {
   public:
-    // Over the current environment, when there is one.
+    // Over the current environment as it is now; over none when none is set.
     NCLineCollection();
-    // Its own variable list over the parent's, with the parent's units, words and functions.
+    // Its own variable list over the parent's, with the parent's units, words and functions
+    // (none of them for a null parent: the list holds the document's line variables alone).
     explicit NCLineCollection(const std::shared_ptr<NCEnvironment>& parentEnvironment);
     ~NCLineCollection();
     NCLineCollection(const NCLineCollection&) = delete;
