@@ -407,6 +407,7 @@ void NCLineCollection::removeLineAtIndex(uint64_t index) {
     forgetWrittenReferences(removed.get());
     if (m_declarationLines.count(removed.get())) m_declarationLinesKnown = false;
     m_linesWithUngraphedReferences.erase(removed.get());
+    m_linesReferringPastTheGraph.erase(removed.get());
     registerChange(NCLineCollectionChangeTypeRemoval, static_cast<int64_t>(index));
 }
 
@@ -439,6 +440,7 @@ void NCLineCollection::removeAllLines() {
     m_declarationLinesByName.clear();
     m_declarationLinesKnown = false;
     m_linesWithUngraphedReferences.clear();
+    m_linesReferringPastTheGraph.clear();
     registerChange(NCLineCollectionChangeTypeRemoveAll, 0);
 }
 
