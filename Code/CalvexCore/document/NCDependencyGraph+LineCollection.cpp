@@ -128,10 +128,10 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
             // Every target of either kind, ascending.
             std::set<int64_t> targets = absolute;
             targets.insert(relative.begin(), relative.end());
-            bool ungraphed = false;
+            bool ungraphed = false, pastTheGraph = false;
             for (int64_t target : targets) {
-                ungraphed |= target < 0 || target == static_cast<int64_t>(source) ||
-                             target >= static_cast<int64_t>(count) + kReferenceReachPastEnd;
+                pastTheGraph |= target >= static_cast<int64_t>(count) + kReferenceReachPastEnd;
+                ungraphed |= target < 0 || target == static_cast<int64_t>(source) || pastTheGraph;
                 const uint32_t mask = (absolute.count(target) ? NBFDependencyTypeAbsolute : 0) |
                                       (relative.count(target) ? NBFDependencyTypeRelative : 0);
                 if (target < 0 || target >= static_cast<int64_t>(count) + kReferenceReachPastEnd)
@@ -142,6 +142,10 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
                 m_linesWithUngraphedReferences.insert(line.get());
             else
                 m_linesWithUngraphedReferences.erase(line.get());
+            if (pastTheGraph)
+                m_linesReferringPastTheGraph.insert(line.get());
+            else
+                m_linesReferringPastTheGraph.erase(line.get());
             if (!mayUseAnyOf(*line, variableNames)) continue;
             // A line reads each variable's value from the one declaration that governs the
             // line's scope: an edge to every declaration would make each line of a document
@@ -189,7 +193,18 @@ NSIndexSet NCLineCollection::shiftDependencyGraph(uint64_t index, int32_t delta)
     for (const NCLine* line : m_linesWithUngraphedReferences)
         if (line->index() >= index && line->index() != static_cast<uint64_t>(NSNotFound))
             stale.addIndex(line->index());
+    // With one line more, a reference far past the last line may come within the graph's
+    // bound, wherever its line stands.
+    if (delta > 0) stale.addIndexes(linesReferringPastTheGraph());
     return stale;
+}
+
+NSIndexSet NCLineCollection::linesReferringPastTheGraph() const {
+    NSIndexSet indexes;
+    const uint64_t count = countOfLines();
+    for (const NCLine* line : m_linesReferringPastTheGraph)
+        if (line->index() < count) indexes.addIndex(line->index());
+    return indexes;
 }
 
 std::vector<uint32_t> NCLineCollection::dependentEvaluationOrderForLinesAtIndexes(

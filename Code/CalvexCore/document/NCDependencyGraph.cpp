@@ -252,6 +252,15 @@ bool spans(const NBFDependency& dependency, uint32_t index) {
     return std::min(source, destination) < index && index < std::max(source, destination);
 }
 
+// Puts the record among the spanning ones, whose walk checks each record's ends as they are
+// then: one kept out of them must never come to span an index.
+void spanRecord(NBFDependencyExtentsRef extents, NBFDependencyRef dependency) {
+    if (dependency->span) return;
+    dependency->span = extents->spanning.insert(extents->spanning.end(), dependency);
+    extents->spanEndBound =
+        std::max({extents->spanEndBound, sourceOf(*dependency), destinationOf(*dependency)});
+}
+
 void addRecord(NBFDependencyExtentsRef extents, uint32_t source, uint32_t destination,
                NBFDependencyGraphNodeRef from, NBFDependencyGraphNodeRef to) {
     if (!extents || source == destination) return;
@@ -262,10 +271,10 @@ void addRecord(NBFDependencyExtentsRef extents, uint32_t source, uint32_t destin
     dependency->from = from;
     dependency->to = to;
     fromSource.push_back(dependency);
-    if (std::max(source, destination) - std::min(source, destination) > 1) {
-        dependency->span = extents->spanning.insert(extents->spanning.end(), dependency);
-        extents->spanEndBound = std::max({extents->spanEndBound, source, destination});
-    }
+    // Two neighbours span no index until a line comes between them (NBFDependencyGraphShift-
+    // NodesAtIndex then adds the record).
+    if (std::max(source, destination) - std::min(source, destination) > 1)
+        spanRecord(extents, dependency);
 }
 
 }  // namespace
@@ -550,18 +559,33 @@ std::vector<uint32_t> NBFDependencyGraphShiftNodesAtIndex(NBFDependencyGraphRef 
             const uint32_t from = nodeIndex(source);
             stale.push_back(from);
             source->dependencies.erase(removed);
-            // Its records keep naming the removed line's index until the source is rebuilt.
+            // Its records keep naming the removed line's index until the source is rebuilt;
+            // with one end fixed, later moves may set them apart, so they count as spanning.
             if (from < bySource.size() && bySource[from])
                 for (NBFDependencyRef record : *bySource[from])
                     if (record->to == removed) {
                         record->to = nullptr;
                         record->destination = index;
+                        spanRecord(graph->extents, record);
                     }
         });
         removeDependenciesOfNode(graph, removed);
         removed->log = nullptr;  // it keeps the index it had
         --graph->nodeCount;
     }
+
+    // A line inserted between two neighbours makes the records between them span it: an
+    // absolute reference to the line above keeps its edge, now across the new line. Only the
+    // records joining the lines on either side of the index can start to span one.
+    if (delta > 0 && index > 0)
+        for (uint32_t slot : {index - 1, index})
+            if (slot < bySource.size() && bySource[slot])
+                for (NBFDependencyRef record : *bySource[slot]) {
+                    const uint32_t source = sourceOf(*record), destination = destinationOf(*record);
+                    if (std::min(source, destination) == index - 1 &&
+                        std::max(source, destination) == index)
+                        spanRecord(graph->extents, record);
+                }
 
     // The nodes and the extents' records by source move together; the nodes' own indexes
     // follow through the log.

@@ -332,10 +332,17 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
         }
         if (index < countAfter) toEvaluate.addIndex(index);
     }
+    // Lines that came in may bring references far past the last line within the graph's bound.
+    const NSIndexSet pastTheGraph =
+        indexes.inserted.empty() ? NSIndexSet() : linesReferringPastTheGraph();
     if (narrow)
         rebuildDependencyGraphForLinesAtIndexes(textChanged);
     else
         rebuildDependencyGraphForLinesOnAndAfterIndex(rebuildStart);
+    if (!pastTheGraph.empty()) {
+        rebuildDependencyGraphForLinesAtIndexes(pastTheGraph);
+        toEvaluate.addIndexes(pastTheGraph);
+    }
     if (!readers.empty()) rebuildDependencyGraphForLinesAtIndexes(readers);
     notifyAboutLineReferenceChanges();
     // And the lines that depend on the edited ones through the rebuilt graph: those an

@@ -50,11 +50,10 @@ std::optional<std::u16string> currentLineReferenceWord() {
 
 }  // namespace
 
-NCLineCollection::NCLineCollection() : m_lineReferenceWord(currentLineReferenceWord()) {
-    // Without a current environment the collection reads the current one when it evaluates.
-    if (std::shared_ptr<NCEnvironment> current = NCEnvironment::current())
-        m_environment = environmentOver(current);
-}
+// With no current environment the document still has its own, holding its line variables:
+// without one, a declared name would be no variable and lines reading it would answer as if it
+// were a word of text. Units, word operators and the standard variables then are none.
+NCLineCollection::NCLineCollection() : NCLineCollection(NCEnvironment::current()) {}
 
 NCLineCollection::NCLineCollection(const std::shared_ptr<NCEnvironment>& parentEnvironment)
     : m_lineReferenceWord(currentLineReferenceWord()),
@@ -408,6 +407,7 @@ void NCLineCollection::removeLineAtIndex(uint64_t index) {
     forgetWrittenReferences(removed.get());
     if (m_declarationLines.count(removed.get())) m_declarationLinesKnown = false;
     m_linesWithUngraphedReferences.erase(removed.get());
+    m_linesReferringPastTheGraph.erase(removed.get());
     registerChange(NCLineCollectionChangeTypeRemoval, static_cast<int64_t>(index));
 }
 
@@ -440,6 +440,7 @@ void NCLineCollection::removeAllLines() {
     m_declarationLinesByName.clear();
     m_declarationLinesKnown = false;
     m_linesWithUngraphedReferences.clear();
+    m_linesReferringPastTheGraph.clear();
     registerChange(NCLineCollectionChangeTypeRemoveAll, 0);
 }
 

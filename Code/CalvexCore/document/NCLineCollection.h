@@ -63,9 +63,10 @@ enum class NCPendingAnswers { Awaited, LeftOut };
 
 class NCLineCollection {
   public:
-    // Over the current environment, when there is one.
+    // Over the current environment as it is now; over none when none is set.
     NCLineCollection();
-    // Its own variable list over the parent's, with the parent's units, words and functions.
+    // Its own variable list over the parent's, with the parent's units, words and functions
+    // (none of them for a null parent: the list holds the document's line variables alone).
     explicit NCLineCollection(const std::shared_ptr<NCEnvironment>& parentEnvironment);
     ~NCLineCollection();
     NCLineCollection(const NCLineCollection&) = delete;
@@ -342,6 +343,8 @@ class NCLineCollection {
     // The same edit in the dependency graph: answers the lines whose edges are to be rebuilt,
     // and evaluated, since their references now point at other lines.
     NSIndexSet shiftDependencyGraph(uint64_t index, int32_t delta);
+    // The lines with a reference too far past the last line to have an edge.
+    NSIndexSet linesReferringPastTheGraph() const;
     // Whether a line variable is first declared at or after the index.
     bool governsLinesBefore(uint64_t index) const;
     // The lines at the indexes, the pending ones and every line depending on any of them, in
@@ -426,6 +429,10 @@ class NCLineCollection {
     // Lines with a reference that has no edge (before the first line, far past the last, or
     // to the line itself): moving such a line can change what the reference reaches.
     std::unordered_set<const NCLine*> m_linesWithUngraphedReferences;
+    // Those among them with a reference too far past the last line to have an edge: the bound
+    // follows the line count, so a line inserted anywhere, before them too, may bring the
+    // reference within it.
+    std::unordered_set<const NCLine*> m_linesReferringPastTheGraph;
     std::shared_ptr<NCEnvironment> m_environment;
     // Evaluation in slices: the budget of the passes of edits, and the lines due, in order,
     // with the queue that goes on with them and its task.

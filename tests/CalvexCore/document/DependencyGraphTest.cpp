@@ -181,6 +181,52 @@ TEST(DependencyGraphTest, RecordsSpanTheIndexesStrictlyBetweenTheirEnds) {
     NBFDependencyExtentsFree(extents);
 }
 
+// A line inserted or removed moves the records' ends with their lines: the records crossing
+// each index afterwards are those of the edges whose ends now lie either side of it, however far
+// apart the ends were when the record was made. Neighbours set apart by an inserted line, and a
+// reference left naming a removed line, among them.
+TEST(DependencyGraphTest, RecordsCrossTheIndexesBetweenTheirEndsAfterLinesMove) {
+    struct Row {
+        const char* what;
+        std::vector<Edge> edges;
+        std::vector<std::pair<uint32_t, int32_t>> moves;  // (index, 1 inserted or -1 removed)
+        std::map<uint32_t, std::set<uint32_t>> crossing;  // index -> sources, after the move
+    } rows[] = {
+        {"absolute, to the line above", {{3, 2, 1}}, {{3, 1}}, {{2, {}}, {3, {4}}, {4, {}}}},
+        {"absolute, to the line below", {{2, 3, 1}}, {{3, 1}}, {{2, {}}, {3, {2}}, {4, {}}}},
+        {"both kinds at once", {{3, 2, 7}}, {{3, 1}}, {{3, {4}}}},
+        {"a line inserted above both ends", {{3, 2, 1}}, {{1, 1}}, {{3, {}}, {4, {}}}},
+        {"a line inserted below both ends", {{3, 2, 1}}, {{5, 1}}, {{2, {}}, {3, {}}}},
+        {"between the same neighbours twice",
+         {{3, 2, 1}, {9, 1, 1}},
+         {{3, 1}, {3, 1}},
+         {{3, {5, 11}}, {4, {5, 11}}, {5, {11}}}},
+        {"a spanning reference shortened", {{5, 2, 1}}, {{3, -1}}, {{2, {}}, {3, {4}}, {4, {}}}},
+        // The source is to be rebuilt; until then its record names where the line stood.
+        {"a reference to a removed line", {{7, 3, 1}}, {{3, -1}}, {{3, {}}, {4, {6}}, {6, {}}}},
+        {"a reference to a removed neighbour, set apart",
+         {{4, 3, 1}},
+         {{3, -1}, {2, 1}, {3, 1}},
+         {{3, {}}, {4, {5}}, {5, {}}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        NBFDependencyGraphRef graph = graphWithEdges(row.edges);
+        for (const auto& [at, delta] : row.moves)
+            NBFDependencyGraphShiftNodesAtIndex(graph, at, delta);
+        for (const auto& [index, sources] : row.crossing) {
+            uint32_t found[8];
+            const uint32_t count = NBFDependencyGraphGetIndexesWithDependenciesCrossingIndex(
+                graph, index, found, nullptr, 8);
+            EXPECT_EQ(std::set<uint32_t>(found, found + count), sources) << index;
+            EXPECT_EQ(NBFDependencyGraphGetCountOfDependenciesCrossingIndex(graph, index),
+                      sources.size())
+                << index;
+        }
+        NBFDependencyGraphRelease(graph);
+    }
+}
+
 TEST(DependencyGraphTest, AHundredThousandLineChainOnASmallStack) {
     const uint32_t count = 100000;
     onSmallStack(256 * 1024, [&] {

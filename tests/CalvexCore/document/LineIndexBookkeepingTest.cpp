@@ -73,8 +73,10 @@ struct LineWordGuard {
     }
 };
 
-TEST(LineIndexBookkeeping, EditsKeepWhatTheCollectionRemembersAsAWalkFindsIt) {
-    const uint32_t seed = test_random::seed(20261211);
+// Edits the lines at random from the seed and checks, after each step, what the collection
+// remembers against a walk over every line and the graph against one built afresh.
+void editAndCompare(uint32_t ownSeed) {
+    const uint32_t seed = test_random::seed(ownSeed);
     SCOPED_TRACE(test_random::reproduction(seed));
     std::mt19937 random(seed);
     auto pick = [&](uint64_t bound) {
@@ -198,10 +200,23 @@ TEST(LineIndexBookkeeping, EditsKeepWhatTheCollectionRemembersAsAWalkFindsIt) {
         // And so are the references crossing each index, past the end too.
         for (uint64_t i = 0; i <= all.size() + 2; ++i)
             ASSERT_EQ(
-                lines.lineIndexesWithDependenciesMatchingTypeMask(NBFDependencyTypeQueryAll, i),
-                fresh.lineIndexesWithDependenciesMatchingTypeMask(NBFDependencyTypeQueryAll, i))
-                << "crossing " << i << "\n"
+                lines.lineIndexesWithDependenciesMatchingTypeMask(NBFDependencyTypeQueryAll, i)
+                    .indexes(),
+                fresh.lineIndexesWithDependenciesMatchingTypeMask(NBFDependencyTypeQueryAll, i)
+                    .indexes())
+                << "crossing " << i << " (" << test_random::reproduction(seed) << ")\n"
                 << document;
+    }
+}
+
+TEST(LineIndexBookkeeping, EditsKeepWhatTheCollectionRemembersAsAWalkFindsIt) {
+    // The test's own seed, then seeds that once found a fault: with 1 and 2 a line typed
+    // between a reference by line number and the line above it, which it names, left the
+    // reference's edge out of those crossing the new line.
+    for (const uint32_t ownSeed : {20261211u, 1u, 2u}) {
+        editAndCompare(ownSeed);
+        // A seed from the environment replaces them all: one run is enough.
+        if (HasFatalFailure() || test_random::settings().seed) return;
     }
 }
 

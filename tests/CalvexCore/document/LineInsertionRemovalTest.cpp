@@ -204,4 +204,43 @@ TEST(LineInsertionRemoval, ReferenceMovedOntoItsOwnLineAndDeclarationRemoved) {
     EXPECT_EQ(answers[7], "-");
 }
 
+// A reference too far past the last line to have an edge in the graph comes within its bound
+// as lines come in below it, one by one or together: once the line it names is there, and when
+// that line changes, the reference's line answers as the same texts read afresh.
+TEST(LineInsertionRemoval, AReferenceFarPastTheEndFollowsTheDocumentGrowingToReachIt) {
+    // Line 1004 (index 1003) is a thousand lines past the end of the three-line document.
+    const uint64_t target = 1003;
+    const struct Row {
+        const char* what;
+        std::u16string reference;
+        bool oneByOne;
+    } rows[] = {
+        {"absolute, one by one", NCExpression::absoluteLineReferenceTokenWithIndex(target), true},
+        {"absolute, together", NCExpression::absoluteLineReferenceTokenWithIndex(target), false},
+        {"relative, together", NCExpression::relativeLineReferenceTokenWithOffset(target), false},
+        {"by line number, one by one", u"line1004", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::u16string> texts = {row.reference + u" + 1", u"5", u"6"};
+        NCLineCollection lines(sharedRealEnvironment());
+        lines.beginBatchUpdate();
+        for (const auto& text : texts) lines.addLine(NCLine::lineWithExpressionString(text));
+        lines.endBatchUpdate();
+        if (!row.oneByOne) lines.beginBatchUpdate();
+        for (uint64_t i = 0; texts.size() <= target; ++i) {
+            const std::u16string text = u16(std::to_string(7 + i % 5));
+            lines.insertLine(NCLine::lineWithExpressionString(text), 2);
+            texts.insert(texts.begin() + 2, text);
+        }
+        if (!row.oneByOne) lines.endBatchUpdate();
+        EXPECT_EQ(answersOf(lines), freshAnswers(texts));
+        lines.lineAtIndex(target)->setExpressionString(u"40");
+        texts[target] = u"40";
+        const std::vector<std::string> answers = answersOf(lines);
+        EXPECT_EQ(answers, freshAnswers(texts));
+        EXPECT_EQ(answers[0], "41");
+    }
+}
+
 }  // namespace

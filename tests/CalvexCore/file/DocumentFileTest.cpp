@@ -990,7 +990,6 @@ TEST_F(DocumentFileTest, DocumentsBeyondTheirBoundsAreRefused) {
 // counted as the lines are made, with the count in the reason; up to the budget the document
 // reads whole and answers as without one. A line too long to evaluate costs no token.
 TEST_F(DocumentFileTest, ATokenLimitRefusesWhatHoldsMore) {
-    sharedRealEnvironment()->set();
     const std::vector<std::u16string> texts = {
         u"a = 3", u"(___abs_line(0)) + (___abs_line(0)) * a", u"// a comment",
         std::u16string(NCLineEvaluator::maximumEvaluatedLineLength() + 1, u'1'),
