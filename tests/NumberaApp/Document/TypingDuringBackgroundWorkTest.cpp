@@ -2,6 +2,7 @@
 // layout, its statistic and its drafts are still being worked out in slices between the
 // events: once the work is done, the answers, the Total and the draft are those of the final
 // text opened afresh.
+#include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTextBlock>
