@@ -11,6 +11,13 @@ constexpr NSTimeInterval kMinimumInterval = 0.001;
 
 }  // namespace
 
+MainQueue::~MainQueue() = default;
+
+SliceScheduler& MainQueue::slices() {
+    if (!m_slices) m_slices = std::make_unique<SliceScheduler>(*this);
+    return *m_slices;
+}
+
 std::shared_ptr<MainQueue> MainQueue::shared() {
     std::lock_guard<std::mutex> lock(s_sharedMutex);
     if (!s_shared) s_shared = std::make_shared<ManualMainQueue>();

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "Clock.h"
+#include "SliceScheduler.h"
 
 class MainQueue {
   public:
@@ -21,7 +22,10 @@ class MainQueue {
     // Never the id of a task.
     static constexpr TaskId kNoTask = 0;
 
-    virtual ~MainQueue() = default;
+    MainQueue() = default;
+    virtual ~MainQueue();
+    MainQueue(const MainQueue&) = delete;
+    MainQueue& operator=(const MainQueue&) = delete;
 
     // Any thread may post and cancel.
     virtual TaskId post(Task task) = 0;
@@ -33,11 +37,17 @@ class MainQueue {
     // The clock that delays are measured on.
     virtual const Clock& clock() const = 0;
     NSTimeInterval now() const { return clock().now(); }
+    // The one way background work of the main thread runs in slices (SliceScheduler.h): every
+    // kind of slice shares its budget per turn. Main thread only.
+    SliceScheduler& slices();
 
     // The process's main queue: a ManualMainQueue over the system clock until one is installed.
     static std::shared_ptr<MainQueue> shared();
     // Null restores the default.
     static void setShared(std::shared_ptr<MainQueue> queue);
+
+  private:
+    std::unique_ptr<SliceScheduler> m_slices;
 };
 
 class ManualMainQueue final : public MainQueue {

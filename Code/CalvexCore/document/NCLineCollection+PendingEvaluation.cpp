@@ -1,5 +1,7 @@
 // Evaluation in slices: the lines a pass did not reach in its time wait, in dependency order and
-// showing their last answers, for later slices run from the main queue. Each pass or slice
+// showing their last answers, for later slices run by the main queue's scheduler, within the
+// budget of a turn of the event loop that they share with every other kind of slice. Each pass or
+// slice
 // evaluates at least one line, so that the lines always come through. An edit meanwhile orders
 // its lines and their dependents and joins them to the pending ones, so that no line is
 // evaluated before a line it reads, none is missed, and none keeps an answer made of inputs
@@ -137,9 +139,9 @@ NSIndexSet NCLineCollection::evaluateLinesAtIndexesWithinBudget(const NSIndexSet
     const Clock& clock = budget.queue->clock();
     const NSIndexSet evaluated = evaluatePendingLines(&clock, m_passStart + budget.passSeconds);
     if (hasPendingEvaluation()) {
-        if (m_pending.queue != budget.queue && m_pending.task != MainQueue::kNoTask) {
-            m_pending.queue->cancel(m_pending.task);
-            m_pending.task = MainQueue::kNoTask;
+        if (m_pending.queue != budget.queue && m_pending.job != SliceScheduler::kNoJob) {
+            m_pending.queue->slices().cancel(m_pending.job);
+            m_pending.job = SliceScheduler::kNoJob;
         }
         m_pending.queue = budget.queue;
         m_pending.sliceSeconds = budget.sliceSeconds;
@@ -149,20 +151,19 @@ NSIndexSet NCLineCollection::evaluateLinesAtIndexesWithinBudget(const NSIndexSet
 }
 
 void NCLineCollection::schedulePendingEvaluation() {
-    if (!hasPendingEvaluation() || !m_pending.queue || m_pending.task != MainQueue::kNoTask) return;
-    // After the events already waiting (the keys, the repaint), one slice per turn of the loop.
+    if (!hasPendingEvaluation() || !m_pending.queue || m_pending.job != SliceScheduler::kNoJob)
+        return;
     std::weak_ptr<bool> alive = m_alive;
-    m_pending.task = m_pending.queue->postAfter(0, [this, alive] {
-        if (alive.expired()) return;
-        m_pending.task = MainQueue::kNoTask;
-        // A pass in progress (or a batch open) takes the pending lines in when it evaluates.
-        if (m_processing || m_batchUpdating) {
-            schedulePendingEvaluation();
-            return;
-        }
-        continuePendingEvaluation(m_pending.sliceSeconds);
-        if (!alive.expired()) schedulePendingEvaluation();
-    });
+    m_pending.job = m_pending.queue->slices().add(
+        SliceKind::Evaluation, [this, alive](const SliceDeadline& deadline) {
+            if (alive.expired()) return false;
+            // A pass in progress (or a batch open) takes the pending lines in when it
+            // evaluates.
+            if (m_processing || m_batchUpdating) return true;
+            const NSTimeInterval seconds = std::min(m_pending.sliceSeconds, deadline.secondsLeft());
+            // Once none is left the collection has let the job go (and may have a new one).
+            return continuePendingEvaluation(seconds) && !alive.expired();
+        });
 }
 
 size_t NCLineCollection::bringPendingLinesForward(const NSIndexSet& indexes) {
@@ -237,7 +238,7 @@ void NCLineCollection::reportPendingEvaluation(const NSIndexSet& evaluated) {
 
 void NCLineCollection::settlePendingEvaluation() {
     if (hasPendingEvaluation() || !m_pending.queue) return;
-    if (m_pending.task != MainQueue::kNoTask) m_pending.queue->cancel(m_pending.task);
+    if (m_pending.job != SliceScheduler::kNoJob) m_pending.queue->slices().cancel(m_pending.job);
     m_pending = PendingEvaluation();
     if (m_delegate) m_delegate->didFinishPendingEvaluation(this);
 }

@@ -62,8 +62,8 @@ NCLineCollection::NCLineCollection(const std::shared_ptr<NCEnvironment>& parentE
 NCLineCollection::~NCLineCollection() {
     // Lines may outlive the collection: none may keep a link to it.
     m_delegate = nullptr;
-    if (m_pending.queue && m_pending.task != MainQueue::kNoTask)
-        m_pending.queue->cancel(m_pending.task);
+    if (m_pending.queue && m_pending.job != SliceScheduler::kNoJob)
+        m_pending.queue->slices().cancel(m_pending.job);
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& line : m_lines) line->_setLineCollection(nullptr);
 }

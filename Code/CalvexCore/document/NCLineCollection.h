@@ -48,12 +48,13 @@ struct NCLineCollectionDelegate {
 
 // Evaluation in slices, for a caller that must not wait for a long chain of dependents (the
 // application's typing): a pass evaluates until its time is spent, and the lines still due wait,
-// in dependency order and showing their last answers, for tasks on the queue that go on with
-// them a slice at a time. Times are in seconds on the queue's clock.
+// in dependency order and showing their last answers, for the queue's slices (SliceScheduler.h)
+// that go on with them within the budget of each turn. Times are in seconds on the queue's
+// clock.
 struct NCEvaluationBudget {
     std::shared_ptr<MainQueue> queue;
     NSTimeInterval passSeconds = 0.004;   // the pass an edit runs
-    NSTimeInterval sliceSeconds = 0.008;  // each later slice
+    NSTimeInterval sliceSeconds = 0.008;  // each later slice at most, within its turn's budget
 };
 
 // Whether a file written of a document whose answers are still being worked out (a long
@@ -442,9 +443,9 @@ class NCLineCollection {
         size_t next = 0;
         std::shared_ptr<MainQueue> queue;
         NSTimeInterval sliceSeconds = 0;
-        MainQueue::TaskId task = MainQueue::kNoTask;
+        SliceScheduler::JobId job = SliceScheduler::kNoJob;  // of the queue's scheduler
     } m_pending;
-    // The queue's task holds this weakly: a collection gone before its task runs is let be.
+    // The queue's job holds this weakly: a collection gone before its task runs is let be.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     NSTimeInterval m_passStart = 0;  // on the budget's clock
 };

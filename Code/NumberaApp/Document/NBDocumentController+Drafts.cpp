@@ -40,7 +40,7 @@ void NBDocumentController::scheduleDraft() {
 void NBDocumentController::stopDraftTimers() {
     if (m_draftTimer) m_draftTimer->stop();
     if (m_draftDeadlineTimer) m_draftDeadlineTimer->stop();
-    if (m_draftLayoutTimer) m_draftLayoutTimer->stop();
+    m_draftLayout.stop();
 }
 
 QString NBDocumentController::draftWriteKey() const {
@@ -103,19 +103,13 @@ bool NBDocumentController::writeDraft(bool onWritingThread) {
 }
 
 bool NBDocumentController::layOutDraftSlice() {
-    static const SystemClock clock;
-    const NSTimeInterval deadline =
-        clock.now() + NBDocumentDrafts::kDraftSliceMilliseconds / 1000.0;
-    if (lineCollection()->layOutFileRecords(clock, deadline)) return true;
-    // The rest in the next turns of the event loop; the draft is taken after the last slice.
-    if (!m_draftLayoutTimer) {
-        m_draftLayoutTimer = new QTimer(this);
-        m_draftLayoutTimer->setSingleShot(true);
-        m_draftLayoutTimer->setInterval(0);
-        connect(m_draftLayoutTimer, &QTimer::timeout, this,
-                [this] { writeDraftOnWritingThread(); });
-    }
-    m_draftLayoutTimer->start();
+    // The records are laid out in the turns' shared budget, never in the turn of a key or timer.
+    const SliceDeadline* slice = m_draftSliceDeadline;
+    if (slice && lineCollection()->layOutFileRecords(slice->clock, slice->deadline) &&
+        !slice->passed())
+        return true;
+    // The rest, or the draft itself, in a later turn.
+    m_draftLayout.start();
     return false;
 }
 

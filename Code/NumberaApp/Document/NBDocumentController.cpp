@@ -413,7 +413,7 @@ void NBDocumentController::windowControllerDidLoadNib(NBTextView* textView,
     if (m_viewStateFile) updateViewPropertiesFromFile(m_viewStateFile.get());
     forceSynchronize(true);
     // Once the window has its size, the answers still due in view come first.
-    QTimer::singleShot(0, m_textViewController, &NBTextViewController::evaluateLinesInViewFirst);
+    m_textViewController->evaluateLinesInViewFirstSoon();
     // Opening is no change: the synchronisation evaluated what the file held.
     updateChangeCount(NBChangeCleared);
     m_lineCollectionController.setNotifyMode(NKNotifyModeAutomaticUpdates);

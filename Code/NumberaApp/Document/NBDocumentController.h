@@ -25,6 +25,7 @@
 #include "NKLineCollectionController.h"
 #include "NSIndexSet.h"
 #include "NSKeyedArchive.h"
+#include "SliceScheduler.h"
 
 class NCFile;
 class NCVariable;
@@ -357,7 +358,9 @@ class NBDocumentController : public QObject,
     // its end, success or the reason of a failure, goes to draftWriteEnded.
     void writeDraftOnWritingThread();
     bool writeDraft(bool onWritingThread);
-    // One slice of the lines' records the draft is made of; true once every line's is made.
+    // One slice of the lines' records the draft is made of, when run from the draft's job of
+    // the main queue's slices; true once every line's is made and the turn has time left to
+    // take the draft. Otherwise, the job runs writeDraft again in a later turn.
     bool layOutDraftSlice();
     // `refused`: the document itself cannot be written (too large for its file), whatever the
     // disk.
@@ -407,7 +410,15 @@ class NBDocumentController : public QObject,
     QString m_draftPath;
     QTimer* m_draftTimer = nullptr;          // the pause in the changes
     QTimer* m_draftDeadlineTimer = nullptr;  // the latest moment after the first change
-    QTimer* m_draftLayoutTimer = nullptr;    // the next slice of the lines' records
+    // The slices of the lines' records, each ending in writeDraft, and the time of the one
+    // running.
+    ScheduledSlices m_draftLayout{SliceKind::Draft, [this](const SliceDeadline& deadline) {
+                                      m_draftSliceDeadline = &deadline;
+                                      writeDraft(true);
+                                      m_draftSliceDeadline = nullptr;
+                                      return false;
+                                  }};
+    const SliceDeadline* m_draftSliceDeadline = nullptr;
     QString m_dataFolder;
     QString m_draftDisplayName;
     bool m_opensEdited = false;

@@ -23,10 +23,9 @@ inline constexpr int kDraftDelayMilliseconds = 1000;
 // (the file is written on the writing thread; only taking the lines' records waits here).
 inline constexpr int kDraftLatestMilliseconds = 2000;
 // The lines' records are kept from one draft to the next, and only those of the lines changed
-// meanwhile are made again. When there are many (the first draft of a long document), they are
-// made in slices this long, the window answering between them, and the draft is taken once
-// the last is made.
-inline constexpr int kDraftSliceMilliseconds = 4;
+// meanwhile are made again. They are made in the main queue's slices (SliceScheduler.h), within
+// the budget of the turns they share with the other background work, the window answering
+// between them, and the draft is taken once the last is made.
 
 QString folder(const QString& dataFolder);
 // A new, unused draft path in the folder (created when missing); empty when it cannot be made.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "MainQueue.h"
 #include "NBAnswerColumnView.h"
 #include "NBAppResources.h"
 #include "NBDocumentController.h"
@@ -71,29 +72,35 @@ void NBViewController::startStatisticComputation() {
     m_statisticComputation = statisticComputationForType(
         *m_lineCollectionStatistics, m_currentStatistic, m_documentController->keyLineNumbers());
     m_statisticComputationMilliseconds = 0;
-    m_statisticStepTimer->start();
+    m_statisticSteps.start();
 }
 
 void NBViewController::stopStatisticComputation() {
-    m_statisticStepTimer->stop();
+    m_statisticSteps.stop();
     m_statisticComputation.reset();
 }
 
-void NBViewController::stepStatisticComputation() {
-    if (!m_statisticComputation) return stopStatisticComputation();
+bool NBViewController::stepStatisticComputation(double seconds) {
+    if (!m_statisticComputation) {
+        stopStatisticComputation();
+        return false;
+    }
     // Answers still to come: the document asks again once they are all in.
-    if (m_lineCollection && m_lineCollection->hasPendingEvaluation())
-        return stopStatisticComputation();
+    if (m_lineCollection && m_lineCollection->hasPendingEvaluation()) {
+        stopStatisticComputation();
+        return false;
+    }
     const double start = threadMilliseconds();
-    const bool done =
-        m_statisticComputation->advance(std::chrono::milliseconds(kStatisticStepMilliseconds));
+    const bool done = m_statisticComputation->advance(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(std::min(seconds, kStatisticStepMilliseconds / 1000.0))));
     const double step = threadMilliseconds() - start;
     m_statisticComputationMilliseconds += step;
     if (!done) {
         // Until it is done, keys typed meanwhile wait for a pause before starting it again.
         m_lastStatisticMilliseconds =
             std::max(m_lastStatisticMilliseconds, m_statisticComputationMilliseconds);
-        return;
+        return true;
     }
     const std::shared_ptr<NCResult> result = m_statisticComputation->result();
     // A statistic from the kept sums that took several steps read the answers they had not
@@ -104,6 +111,7 @@ void NBViewController::stepStatisticComputation() {
     stopStatisticComputation();
     setStatisticsButtonValue(result);
     updateStatsButtonWithReevaluation(false);
+    return false;
 }
 
 QString NBViewController::statisticsLabelForType(int32_t type, int32_t representation,
@@ -146,9 +154,11 @@ void NBViewController::updateStatsButtonWithReevaluation(bool reevaluate) {
             m_statisticPauseTimer->stop();
             // The button keeps the value it shows until the new one is worked out: at once
             // when that takes no longer than a step (the statistic follows the key in the same
-            // frame), or a step at a time from the event loop.
+            // frame), or a step at a time from the event loop. Asked from a slice of other
+            // work, whose turn has its budget, it takes its own slices.
             startStatisticComputation();
-            if (m_lastStatisticMilliseconds < kSlowStatisticMilliseconds)
+            if (m_lastStatisticMilliseconds < kSlowStatisticMilliseconds &&
+                !MainQueue::shared()->slices().isInTurn())
                 stepStatisticComputation();
         }
         if (!m_statisticsButton->rightCompontent().isEmpty())

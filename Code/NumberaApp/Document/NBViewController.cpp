@@ -69,15 +69,11 @@ NBViewController::NBViewController(QMainWindow* window, NBKettraView* kettraView
       m_documentWindow(window),
       m_kettraView(kettraView),
       m_documentController(document),
-      m_statisticPauseTimer(new QTimer(this)),
-      m_statisticStepTimer(new QTimer(this)) {
+      m_statisticPauseTimer(new QTimer(this)) {
     m_statisticPauseTimer->setSingleShot(true);
     m_statisticPauseTimer->setInterval(kStatisticPauseMilliseconds);
     connect(m_statisticPauseTimer, &QTimer::timeout, this,
             [this] { updateStatsButtonWithReevaluation(true); });
-    m_statisticStepTimer->setInterval(0);
-    connect(m_statisticStepTimer, &QTimer::timeout, this,
-            &NBViewController::stepStatisticComputation);
 }
 
 NBViewController::~NBViewController() {

@@ -22,6 +22,7 @@
 #include "NSIndexSet.h"
 #include "NSKeyedArchive.h"
 #include "NotificationCenter.h"
+#include "SliceScheduler.h"
 
 class NBColoredLine;
 class NBDocumentController;
@@ -197,10 +198,13 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     static constexpr int kStatisticStepMilliseconds = 4;
     std::unique_ptr<NCStatisticComputation> m_statisticComputation;
     double m_statisticComputationMilliseconds = 0;
-    QTimer* m_statisticStepTimer = nullptr;
     void startStatisticComputation();
     void stopStatisticComputation();
-    void stepStatisticComputation();
+    // A step within the time given, a step's at most; answers whether work remains.
+    bool stepStatisticComputation(double seconds = kStatisticStepMilliseconds / 1000.0);
+    ScheduledSlices m_statisticSteps{SliceKind::Statistic, [this](const SliceDeadline& deadline) {
+                                         return stepStatisticComputation(deadline.secondsLeft());
+                                     }};
     bool m_showingRowSelections = false;
     // Marks the extra selections that show rows chosen in the number line.
     static constexpr int kRowSelectionProperty = QTextFormat::UserProperty + 0x4e4c;

@@ -70,7 +70,10 @@ bool NBTextLayout::Signature::operator==(const Signature& other) const {
            option.tabs() == other.option.tabs();
 }
 
-NBTextLayout::NBTextLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {
+NBTextLayout::NBTextLayout(QTextDocument* document)
+    : QAbstractTextDocumentLayout(document),
+      m_measuring(SliceKind::Layout,
+                  [this](const SliceDeadline& deadline) { return measureStep(deadline); }) {
     m_frame = frameOfDocument();
     m_signature = signatureOfDocument();
 }
@@ -377,8 +380,7 @@ void NBTextLayout::placeLayout(QTextLayout* layout, size_t index) const {
 }
 
 void NBTextLayout::startMeasuring() const {
-    if (m_frame.valid && blocksToMeasure() > 0 && !m_measuring.isActive())
-        m_measuring.start(0, self());
+    if (m_frame.valid && blocksToMeasure() > 0) m_measuring.start();
 }
 
 void NBTextLayout::reportChanges(size_t changedFrom) const {
@@ -386,20 +388,20 @@ void NBTextLayout::reportChanges(size_t changedFrom) const {
     if (!m_reporting.isActive()) m_reporting.start(0, self());
 }
 
+bool NBTextLayout::measureStep(const SliceDeadline& deadline) {
+    if (!inStep()) resetAll();
+    // Blocks never measured first, from the top, then those gone stale.
+    const Which which = m_heights.estimatedCount() > 0 ? Which::estimated : Which::unmeasured;
+    const size_t next = nextToLayOut(0, which);
+    if (!m_frame.valid || next >= m_heights.size()) return false;
+    // What is left of the turn, at most a step, and at least a block.
+    const qint64 step = std::clamp<qint64>(static_cast<qint64>(deadline.secondsLeft() * 1e9), 1,
+                                           kMeasuringStepNanoseconds);
+    layOutRange(next, m_heights.size(), which, step);
+    return blocksToMeasure() > 0;
+}
+
 void NBTextLayout::timerEvent(QTimerEvent* event) {
-    if (event->timerId() == m_measuring.timerId()) {
-        if (!inStep()) resetAll();
-        // Blocks never measured first, from the top, then those gone stale.
-        const Which which = m_heights.estimatedCount() > 0 ? Which::estimated : Which::unmeasured;
-        const size_t next = nextToLayOut(0, which);
-        if (!m_frame.valid || next >= m_heights.size()) {
-            m_measuring.stop();
-            return;
-        }
-        layOutRange(next, m_heights.size(), which, kMeasuringStepNanoseconds);
-        if (blocksToMeasure() == 0) m_measuring.stop();
-        return;
-    }
     if (event->timerId() == m_reporting.timerId()) {
         m_reporting.stop();
         if (!m_frame.valid) return;

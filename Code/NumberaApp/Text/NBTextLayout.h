@@ -19,6 +19,7 @@
 #include <QTextOption>
 
 #include "NBBlockHeightTree.h"
+#include "SliceScheduler.h"
 
 class QTextLayout;
 
@@ -126,7 +127,10 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     // The usual extent of a one-line block, taken from the last one measured.
     mutable NBBlockHeightTree::Block m_usual;
     mutable bool m_haveUsual = false;
-    mutable QBasicTimer m_measuring;
+    // Measures a step of the blocks still estimated or stale; answers whether any are left.
+    bool measureStep(const SliceDeadline& deadline);
+    // The steps of the measuring between events, in the turns' shared budget.
+    mutable ScheduledSlices m_measuring;
     mutable QBasicTimer m_reporting;
     mutable size_t m_pendingFrom = 0;
     mutable QSizeF m_reportedSize;

@@ -493,23 +493,18 @@ void NBTextViewController::redrawReevaluatedLines(const NSIndexSet& lines) {
             m_linesToFormatInView.insert_or_assign(line.get(), line);
     });
     if (m_linesToFormatInView.empty()) return;
-    if (!m_formatInViewTimer) {
-        m_formatInViewTimer = new QTimer(this);
-        m_formatInViewTimer->setSingleShot(true);
-        m_formatInViewTimer->setInterval(0);
-        connect(m_formatInViewTimer, &QTimer::timeout, this,
-                &NBTextViewController::formatReevaluatedLinesInView);
+    if (!m_watchingViewport) {
+        m_watchingViewport = true;
         // Scrolling or a new size brings other lines into view: they are formatted then.
         m_textView->viewport()->installEventFilter(this);
     }
-    if (!m_formatInViewTimer->isActive()) m_formatInViewTimer->start();
+    m_formatInView.start();
 }
 
 bool NBTextViewController::eventFilter(QObject* watched, QEvent* event) {
     if (m_textView && watched == m_textView->viewport() && !m_linesToFormatInView.empty() &&
-        (event->type() == QEvent::Paint || event->type() == QEvent::Resize) &&
-        m_formatInViewTimer && !m_formatInViewTimer->isActive())
-        m_formatInViewTimer->start();
+        (event->type() == QEvent::Paint || event->type() == QEvent::Resize))
+        m_formatInView.start();
     return QObject::eventFilter(watched, event);
 }
 
@@ -523,12 +518,9 @@ std::pair<uint64_t, uint64_t> NBTextViewController::linesInView() {
             static_cast<uint64_t>(std::max(0, last))};
 }
 
-void NBTextViewController::formatReevaluatedLinesInView() {
-    if (!m_textView || !m_lineCollection || m_linesToFormatInView.empty()) return;
-    if (!layoutIsSettled()) {
-        m_formatInViewTimer->start();
-        return;
-    }
+bool NBTextViewController::formatReevaluatedLinesInView() {
+    if (!m_textView || !m_lineCollection || m_linesToFormatInView.empty()) return false;
+    if (!layoutIsSettled()) return true;
     // Every relayout walks all the blocks after it: the lines in view go in one.
     const auto [first, last] = linesInView();
     NSIndexSet visible;
@@ -542,10 +534,11 @@ void NBTextViewController::formatReevaluatedLinesInView() {
         if (m_linesToFormatInView.size() > m_lineCollection->countOfLines())
             std::erase_if(m_linesToFormatInView,
                           [](const auto& entry) { return entry.second.expired(); });
-        return;
+        return false;
     }
     formatLines(visible);
     m_textView->viewport()->update();
+    return false;
 }
 
 void NBTextViewController::formatLines(const NSIndexSet& lines) {

@@ -89,15 +89,8 @@ void NBTextViewController::setTextView(NBTextView* textView) {
     m_pasteboardHelper.setDelegate(this);
     // Scrolling, a new size or more of the text laid out show other lines: while answers are
     // due, those are evaluated first.
-    m_evaluateInViewTimer = new QTimer(this);
-    m_evaluateInViewTimer->setSingleShot(true);
-    m_evaluateInViewTimer->setInterval(0);
-    connect(m_evaluateInViewTimer, &QTimer::timeout, this,
-            &NBTextViewController::evaluateLinesInViewFirst);
     const auto viewMoved = [this] {
-        if (m_lineCollection && m_lineCollection->hasPendingEvaluation() &&
-            !m_evaluateInViewTimer->isActive())
-            m_evaluateInViewTimer->start();
+        if (m_lineCollection && m_lineCollection->hasPendingEvaluation()) m_evaluateInView.start();
     };
     connect(textView->verticalScrollBar(), &QScrollBar::valueChanged, this, viewMoved);
     connect(textView->verticalScrollBar(), &QScrollBar::rangeChanged, this, viewMoved);
@@ -111,6 +104,8 @@ void NBTextViewController::evaluateLinesInViewFirst() {
     m_lineCollection->bringPendingLinesForward(
         NSIndexSet(NSRange{view.first, view.second - view.first + 1}));
 }
+
+void NBTextViewController::evaluateLinesInViewFirstSoon() { m_evaluateInView.start(); }
 
 void NBTextViewController::evaluateLinesInViewFirstAgain() {
     m_linesInViewEvaluatedFirst = {1, 0};

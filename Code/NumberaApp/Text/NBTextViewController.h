@@ -32,6 +32,7 @@
 #include "NSAttributedString.h"
 #include "NSIndexSet.h"
 #include "NotificationCenter.h"
+#include "SliceScheduler.h"
 
 class NBSyntaxHighlighter;
 class NBTextViewController;
@@ -144,6 +145,8 @@ class NBTextViewController : public QObject,
     // lines they read, are evaluated before the rest; asked again as the view scrolls or
     // changes size.
     void evaluateLinesInViewFirst();
+    // The same in the next turn of the event loop, once the view has settled.
+    void evaluateLinesInViewFirstSoon();
     // The same after more lines became due: the lines in view come first even when they were
     // asked for before.
     void evaluateLinesInViewFirstAgain();
@@ -399,7 +402,8 @@ class NBTextViewController : public QObject,
     void scheduleDeferredRedraw();
     void performDeferredRedraw();
     // The lines left to redrawReevaluatedLines that are in view now, in one relayout.
-    void formatReevaluatedLinesInView();
+    // Answers whether the lines wait for the layout to settle, to be tried again.
+    bool formatReevaluatedLinesInView();
     // The block numbers of the first and last lines in view.
     std::pair<uint64_t, uint64_t> linesInView();
 
@@ -424,11 +428,16 @@ class NBTextViewController : public QObject,
     // and go meanwhile). A line formatted by other means leaves it; one removed from the
     // document is dropped once nothing in view is left to format.
     std::unordered_map<const NCLine*, std::weak_ptr<NCLine>> m_linesToFormatInView;
-    QTimer* m_formatInViewTimer = nullptr;
-    // The lines in view last brought forward in the pending evaluation, and the timer that
-    // asks again, once per turn of the event loop, when the view moved.
+    ScheduledSlices m_formatInView{
+        SliceKind::View, [this](const SliceDeadline&) { return formatReevaluatedLinesInView(); }};
+    bool m_watchingViewport = false;
+    // The lines in view last brought forward in the pending evaluation, and the slice that asks
+    // again, in the next turn of the event loop, when the view moved.
     std::pair<uint64_t, uint64_t> m_linesInViewEvaluatedFirst{1, 0};
-    QTimer* m_evaluateInViewTimer = nullptr;
+    ScheduledSlices m_evaluateInView{SliceKind::View, [this](const SliceDeadline&) {
+                                         evaluateLinesInViewFirst();
+                                         return false;
+                                     }};
     int m_firstLineInViewHint = 0;
     bool m_undoing = false;
     // Each step of the text's undo stack by the stack's count of steps where it ends: undo
