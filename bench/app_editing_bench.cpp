@@ -14,7 +14,9 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AppBenchSupport.h"
@@ -22,6 +24,7 @@
 #include "NBDocumentController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
+#include "NBTextLayout.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
 #include "NKLineLimit.h"
@@ -159,16 +162,24 @@ BENCHMARK(BM_UndoInTokenLines)
 enum class MiddleKey { digit, returnKey, undo, returnAfterDeclaration, undoReturn, backspaceJoin };
 
 // The median, 95th percentile and maximum of the timed keys, in milliseconds: a stall now and
-// then hides in a mean.
-void countSpread(benchmark::State& state, std::vector<double> times) {
+// then hides in a mean. Under the name's prefix: "" for the wall clock, "cpu_" for the time the
+// thread ran (a loaded machine stretches the first, not the second).
+void countSpread(benchmark::State& state, std::vector<double> times, const std::string& prefix) {
     if (times.empty()) return;
     std::sort(times.begin(), times.end());
     const auto at = [&](double share) {
         return times[std::min(times.size() - 1, static_cast<size_t>(share * times.size()))];
     };
-    state.counters["median_ms"] = at(0.5);
-    state.counters["p95_ms"] = at(0.95);
-    state.counters["max_ms"] = times.back();
+    state.counters[prefix + "median_ms"] = at(0.5);
+    state.counters[prefix + "p95_ms"] = at(0.95);
+    state.counters[prefix + "max_ms"] = times.back();
+}
+
+// The time the calling thread has run, in milliseconds.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // A key at the end of a line in the middle of a working document of state.range(0) lines: a
@@ -191,12 +202,23 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
     QTextCursor cursor(document->findBlockByNumber(line));
     cursor.movePosition(QTextCursor::EndOfBlock);
     text->setTextCursor(cursor);
-    settle();
+    // So are the answers, and the blocks the layout measures again between events: the
+    // opening's, or an untimed edit's, follow-ups in slices are no timed key's.
+    const auto* layout = qobject_cast<const NBTextLayout*>(document->documentLayout());
+    const auto answered = [&] {
+        window->document().lineCollection()->finishPendingEvaluation();
+        settle();
+        for (int round = 0; layout && layout->blocksToMeasure() > 0 && round < 100000; ++round)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+    };
+    answered();
     repaint(*window);
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     const auto timed = [&](int pressed, Qt::KeyboardModifiers modifiers, const QString& typed) {
         const auto start = std::chrono::steady_clock::now();
+        const double startCpu = threadMilliseconds();
         pressAndRepaint(*window, pressed, modifiers, typed);
+        cpuTimes.push_back(threadMilliseconds() - startCpu);
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
@@ -205,7 +227,7 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
         state.PauseTiming();
         QKeyEvent press(QEvent::KeyPress, pressed, modifiers, typed);
         QApplication::sendEvent(text, &press);
-        settle();
+        answered();
         state.ResumeTiming();
     };
     for (auto _ : state) {
@@ -238,13 +260,14 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
         if (key != MiddleKey::undo && key != MiddleKey::undoReturn) {
             state.PauseTiming();
             window->document().textViewController().undo();
-            settle();
+            answered();
             state.ResumeTiming();
         }
     }
     state.counters["lines"] =
         static_cast<double>(window->document().lineCollection()->countOfLines());
-    countSpread(state, std::move(times));
+    countSpread(state, std::move(times), "");
+    countSpread(state, std::move(cpuTimes), "cpu_");
     window->closeWithoutAsking();
     settle();
 }

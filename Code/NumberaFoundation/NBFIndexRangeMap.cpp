@@ -16,10 +16,10 @@ struct NBFIndexRangeMap : NBF::Object<NBFIndexRangeMap> {
     std::vector<void*> values{nullptr};  // value i holds from boundary i to boundary i+1
     std::set<void*> distinct;
     std::map<void*, uint32_t> instances;
-    // Where each value's segments start (as boundaries holds them): finding a value's ranges
-    // must not walk every boundary, since a variable redefined on every line asks it once per
-    // line.
-    std::map<void*, std::set<int32_t>> startsByValue;
+    // Where each value's segments start (as boundaries holds them), ascending: finding a
+    // value's ranges must not walk every boundary, since a variable redefined on every line
+    // asks it once per line. Kept in place as the boundaries move, without a node per start.
+    std::map<void*, std::vector<int32_t>> startsByValue;
     NBFIndexRangeMapDeallocator deallocator = nullptr;
     // Indexes inserted and removed: the boundaries after each are moved here, by position (a
     // Fenwick tree of the moves), rather than one by one; a line inserted near the top of a
@@ -42,11 +42,14 @@ struct NBFIndexRangeMap : NBF::Object<NBFIndexRangeMap> {
 
     void bringUpToDate() {
         if (moves.empty()) return;
+        std::vector<int32_t> moved(boundaries.size());
         for (size_t i = 0; i < boundaries.size(); ++i)
-            boundaries[i] = static_cast<int32_t>(boundaryAt(i));
+            moved[i] = static_cast<int32_t>(boundaryAt(i));
+        // The moves keep the boundaries' order, so each value's starts stay ascending.
+        for (auto& [value, starts] : startsByValue)
+            for (int32_t& start : starts) start = moved[boundaryOfStart(start)];
+        boundaries = std::move(moved);
         moves.clear();
-        startsByValue.clear();
-        for (size_t i = 0; i < boundaries.size(); ++i) addStart(values[i], boundaries[i]);
     }
 
     ~NBFIndexRangeMap() override {
@@ -71,15 +74,20 @@ struct NBFIndexRangeMap : NBF::Object<NBFIndexRangeMap> {
     }
 
     void addStart(void* value, int32_t start) {
-        if (value) startsByValue[value].insert(start);
+        if (!value) return;
+        std::vector<int32_t>& starts = startsByValue[value];
+        auto at = std::lower_bound(starts.begin(), starts.end(), start);
+        if (at == starts.end() || *at != start) starts.insert(at, start);
     }
 
     void removeStart(void* value, int32_t start) {
         if (!value) return;
         auto found = startsByValue.find(value);
         if (found == startsByValue.end()) return;
-        found->second.erase(start);
-        if (found->second.empty()) startsByValue.erase(found);
+        std::vector<int32_t>& starts = found->second;
+        auto at = std::lower_bound(starts.begin(), starts.end(), start);
+        if (at != starts.end() && *at == start) starts.erase(at);
+        if (starts.empty()) startsByValue.erase(found);
     }
 
     void setValueAt(size_t i, void* value) {
@@ -260,14 +268,14 @@ void NBFIndexRangeMapShiftIndexes(NBFIndexRangeMapRef map, int32_t index, int32_
     for (size_t k = 0; k < count - first; ++k) {
         const size_t i = delta > 0 ? count - 1 - k : first + k;
         if (void* value = m.values[i]) {
-            std::set<int32_t>& starts = m.startsByValue[value];
-            auto start = starts.extract(m.boundaries[i]);
-            if (start) {
-                start.value() += delta;
-                starts.insert(std::move(start));
-            } else {
-                starts.insert(m.boundaries[i] + delta);
-            }
+            // The value's later (earlier) starts have moved already: this one keeps its place
+            // among them.
+            std::vector<int32_t>& starts = m.startsByValue[value];
+            auto start = std::lower_bound(starts.begin(), starts.end(), m.boundaries[i]);
+            if (start != starts.end() && *start == m.boundaries[i])
+                *start += delta;
+            else
+                m.addStart(value, m.boundaries[i] + delta);
         }
         m.boundaries[i] += delta;
     }

@@ -71,7 +71,9 @@ bool NKLineReferenceToken::refersToItsOwnLine(int64_t lineIndex) const {
 std::u16string NKLineReferenceDescriber::textForToken(const NKLineReferenceToken& token,
                                                       int64_t lineIndex,
                                                       NCLineCollection* lineCollection,
-                                                      const AnswerText& answerText) {
+                                                      const AnswerText& answerText,
+                                                      bool* showsAnswer) {
+    if (showsAnswer) *showsAnswer = false;
     if (token.refersToItsOwnLine(lineIndex)) return NSLocalizedString(u"\u221E");
     if (token.namesNoLine(lineIndex)) return u"\u26A0";
     const int64_t target = token.referencedLineIndex(lineIndex);
@@ -82,7 +84,10 @@ std::u16string NKLineReferenceDescriber::textForToken(const NKLineReferenceToken
             : nullptr;
     std::optional<std::u16string> answer =
         referenced && answerText ? answerText(*referenced) : std::nullopt;
-    if (answer && !answer->empty()) return *answer;
+    if (answer && !answer->empty()) {
+        if (showsAnswer) *showsAnswer = true;
+        return *answer;
+    }
     return description(NKLineReferenceDescriptionMedium, token, lineIndex);
 }
 

@@ -58,9 +58,11 @@ class NKLineReferenceDescriber {
 
     // The infinity sign for a reference to its own line, "⚠" for a target that names no line,
     // else the referenced line's answer, or the medium description when there is none.
+    // `showsAnswer`, when given, tells whether the text is the answer: any other text may
+    // follow the token's place (the line number it names, whether it names a line).
     static std::u16string textForToken(const NKLineReferenceToken& token, int64_t lineIndex,
                                        NCLineCollection* lineCollection,
-                                       const AnswerText& answerText);
+                                       const AnswerText& answerText, bool* showsAnswer = nullptr);
     static std::u16string textForReference(NCLineReferenceType kind, int64_t number,
                                            int64_t lineIndex, NCLineCollection* lineCollection,
                                            const AnswerText& answerText) {

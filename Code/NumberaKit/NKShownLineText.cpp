@@ -153,10 +153,11 @@ std::optional<std::u16string> NKTokenAnswerText(NCLine& referenced, NKTokenAnswe
 }
 
 std::u16string NKShownTokenText(const NKLineReferenceToken& token, int64_t lineIndex,
-                                NCLineCollection* lineCollection, NKTokenAnswerStyle style) {
+                                NCLineCollection* lineCollection, NKTokenAnswerStyle style,
+                                bool* showsAnswer) {
     return NKLineReferenceDescriber::textForToken(
         token, lineIndex, lineCollection,
-        [style](NCLine& referenced) { return NKTokenAnswerText(referenced, style); });
+        [style](NCLine& referenced) { return NKTokenAnswerText(referenced, style); }, showsAnswer);
 }
 
 namespace {

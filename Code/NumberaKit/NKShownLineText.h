@@ -54,9 +54,10 @@ enum class NKTokenAnswerStyle { Shown, Written };
 std::optional<std::u16string> NKTokenAnswerText(NCLine& referenced, NKTokenAnswerStyle style);
 
 // The text of a token on the line: its answer, "∞" on its own line, "⚠" for a removed target,
-// else the line it names.
+// else the line it names. `showsAnswer`, when given, tells whether it is the answer.
 std::u16string NKShownTokenText(const NKLineReferenceToken& token, int64_t lineIndex,
-                                NCLineCollection* lineCollection, NKTokenAnswerStyle style);
+                                NCLineCollection* lineCollection, NKTokenAnswerStyle style,
+                                bool* showsAnswer = nullptr);
 
 // The whole stored text, as loaded, with each token written as its text.
 std::u16string NKShownTextOfStoredText(const std::u16string& stored, int64_t lineIndex,

@@ -1,6 +1,8 @@
 #include "NSIndexSet.h"
 
 #include <iterator>
+#include <utility>
+#include <vector>
 
 NSIndexSet::NSIndexSet(std::initializer_list<uint64_t> indexes) {
     for (uint64_t index : indexes) addIndex(index);
@@ -132,30 +134,50 @@ void NSIndexSet::shiftIndexesStartingAtIndex(uint64_t index, int64_t delta) {
         uint64_t from = back > index ? 0 : index - back;
         removeIndexesInRange({from, index - from});
     }
-    NSIndexSet moved;
-    std::vector<NSRange> all = ranges();
-    removeAllIndexes();
-    for (NSRange range : all) {
-        uint64_t end = NSMaxRange(range);
-        if (end <= index) {
-            addIndexesInRange(range);
-            continue;
+    // The range holding the index is cut there; every range from the index on moves, each
+    // in place (a long set shifted near its end moves only the ranges after the index). They
+    // keep their order, so none meets another on the way: the last moves first to the right,
+    // the first first to the left.
+    auto first = m_ranges.lower_bound(index);
+    if (first != m_ranges.begin()) {
+        auto holding = std::prev(first);
+        if (holding->second > index) {
+            const uint64_t end = std::exchange(holding->second, index);
+            first = m_ranges.emplace_hint(first, index, end);
         }
-        if (range.location < index) {
-            addIndexesInRange({range.location, index - range.location});
-            range = {index, end - index};
-        }
-        int64_t shifted = static_cast<int64_t>(range.location) + delta;
-        if (shifted < 0) {
-            uint64_t lost = static_cast<uint64_t>(-shifted);
-            if (lost >= range.length) continue;
-            range = {0, range.length - lost};
-        } else {
-            range.location = static_cast<uint64_t>(shifted);
-        }
-        moved.addIndexesInRange(range);
     }
-    addIndexes(moved);
+    std::vector<std::map<uint64_t, uint64_t>::iterator> moving;
+    for (auto it = first; it != m_ranges.end(); ++it) moving.push_back(it);
+    const auto move = [&](std::map<uint64_t, uint64_t>::iterator it) {
+        auto node = m_ranges.extract(it);
+        const int64_t start = static_cast<int64_t>(node.key()) + delta;
+        const int64_t end = static_cast<int64_t>(node.mapped()) + delta;
+        // Shifted below 0, a range loses what passes it.
+        if (end <= 0) {
+            m_count -= node.mapped() - node.key();
+            return;
+        }
+        if (start < 0) m_count -= static_cast<uint64_t>(-start);
+        node.key() = static_cast<uint64_t>(std::max<int64_t>(start, 0));
+        node.mapped() = static_cast<uint64_t>(end);
+        m_ranges.insert(std::move(node));
+    };
+    if (delta > 0) {
+        for (auto it = moving.rbegin(); it != moving.rend(); ++it) move(*it);
+        return;
+    }
+    for (auto it : moving) move(it);
+    // Moved left, the first range may touch the one before it.
+    auto after = m_ranges.lower_bound(index > static_cast<uint64_t>(-delta)
+                                          ? index - static_cast<uint64_t>(-delta)
+                                          : 0);
+    if (after != m_ranges.end() && after != m_ranges.begin()) {
+        auto before = std::prev(after);
+        if (before->second >= after->first) {
+            before->second = std::max(before->second, after->second);
+            m_ranges.erase(after);
+        }
+    }
 }
 
 std::vector<NSRange> NSIndexSet::ranges() const {

@@ -88,7 +88,7 @@ TEST(ShownLineText, ATokenShowsItsAnswerAsTheTokenDrawsItAndWritesItAsTyped) {
 
 // Whatever number a stored reference holds, from whatever line: never a line before the first,
 // never one past the most a document holds, never its own line by accident; the sum of a line
-// and a number never overflows.
+// and a number never overflows; the text is told as the answer exactly when it is one.
 TEST(ShownLineText, AReferenceAnyNumberAwayNamesALineOrNone) {
     startFoundation();
     auto lines = collectionOf({u"31", u"2"});
@@ -109,6 +109,13 @@ TEST(ShownLineText, AReferenceAnyNumberAwayNamesALineOrNone) {
             SCOPED_TRACE(std::to_string(kind) + " " + std::to_string(number) + " on line " +
                          std::to_string(line) + ": " + NKUTF8(text));
             EXPECT_EQ(text.find(u"Line -"), std::u16string::npos);
+            // Only a line there, not its own, with an answer gives the answer; any other text
+            // follows the token's place.
+            bool showsAnswer = target < 0;
+            EXPECT_EQ(
+                NKShownTokenText(token, line, lines.get(), NKTokenAnswerStyle::Shown, &showsAnswer),
+                text);
+            EXPECT_EQ(showsAnswer, target >= 0 && target < 2 && target != line);
             if (target < 0 || target >= 100000) {
                 EXPECT_EQ(text, u"\u26A0");
             } else if (target == line) {

@@ -86,6 +86,10 @@ TEST(NSIndexSet, BehavesLikeASetOfIndexes) {
         }
         ASSERT_EQ(set.count(), model.size()) << "step " << step;
         ASSERT_EQ(set.indexes(), std::vector<uint64_t>(model.begin(), model.end()));
+        // Its ranges are as few as the indexes make: equal to the set of them added one by one.
+        NSIndexSet added;
+        for (uint64_t i : model) added.addIndex(i);
+        ASSERT_EQ(set, added) << "step " << step;
     }
 }
 

@@ -94,10 +94,17 @@ void NBDocumentController::updateKettraViewFromEdit(const NKEditChanges& changes
             },
             Qt::QueuedConnection);
     }
+    if (linesCameOrWent) {
+        // The lines after those that came or went moved: their tokens naming a line by its
+        // place show it anew.
+        uint64_t moved =
+            std::min(changes.linesInserted.firstIndex(), changes.linesRemoved.firstIndex());
+        moved = std::min(moved, changes.linesAdded.firstIndex());
+        if (moved != NSNotFound) m_textViewController->redrawTokensFollowingTheirPlace(moved);
+    }
     if (const std::optional<NSIndexSet>& lines = changes.reevaluatedLines) {
-        // Lines that came or went move references by number: every token is measured anew.
         if (linesCameOrWent)
-            m_textViewController->redrawLinesAtIndexes(*lines, true);
+            m_textViewController->redrawLinesAtIndexes(*lines, false);
         else
             m_textViewController->redrawReevaluatedLines(*lines);
     }
@@ -247,7 +254,9 @@ void NBDocumentController::updateTextViewForChangedExpressions(const NSIndexSet&
     step.endEditBlock();
     const uint64_t length = static_cast<uint64_t>(m_textView->document()->characterCount() - 1);
     if (NSMaxRange(selection) <= length) m_textView->setSelectedRange(selection);
-    m_textViewController->redrawLinesAtIndexes(lines, true);
+    // The lines' references follow their lines: what their tokens show is the same, and the
+    // lines written anew are laid out anew.
+    m_textViewController->redrawLinesAtIndexes(lines, false);
     m_lineCollectionController.resetLinesWhoseExpressionsChangedCache();
 }
 

@@ -167,9 +167,9 @@ std::shared_ptr<NCLine> NBTextAttachmentController::lineForTextAttachment(
 }
 
 std::u16string NBTextAttachmentController::stringValueForAttachment(
-    const NBTextAttachment& attachment, int64_t lineIndex) const {
+    const NBTextAttachment& attachment, int64_t lineIndex, bool* showsAnswer) const {
     return NKShownTokenText(attachment, lineIndex, m_lineCollection.get(),
-                            NKTokenAnswerStyle::Shown);
+                            NKTokenAnswerStyle::Shown, showsAnswer);
 }
 
 std::u16string NBTextAttachmentController::answerTextForAttachment(

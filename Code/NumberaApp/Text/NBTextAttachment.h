@@ -87,9 +87,10 @@ class NBTextAttachmentController {
     // The referenced line; null when there is none.
     std::shared_ptr<NCLine> lineForTextAttachment(const NBTextAttachment& attachment,
                                                   int64_t lineIndex) const;
-    // What the token shows: its answer, "⚠", the infinity sign, or the medium description.
-    std::u16string stringValueForAttachment(const NBTextAttachment& attachment,
-                                            int64_t lineIndex) const;
+    // What the token shows: its answer, "⚠", the infinity sign, or the medium description;
+    // `showsAnswer`, when given, tells whether it is the answer.
+    std::u16string stringValueForAttachment(const NBTextAttachment& attachment, int64_t lineIndex,
+                                            bool* showsAnswer = nullptr) const;
     // The referenced line's answer as the styled copy of a token gives it (exponents as
     // "×10^").
     std::u16string answerTextForAttachment(const NBTextAttachment& attachment,

@@ -119,6 +119,8 @@ void NBTextViewController::loadTextFromLineCollection() {
     m_textView->setTextIsBeingEdited(true);
     document->setUndoRedoEnabled(false);
     document->clear();
+    m_linesOfTokensFollowingTheirPlace = NSIndexSet();
+    m_tokensToFollowFrom = NSNotFound;
     // The undo steps go with the text they were made on.
     m_heldOverlongLines = overlong;
     m_textView->setTextDirectionForText(text);

@@ -87,7 +87,11 @@ void NBTextViewController::configureTokenCell(NBTokenCell& cell, int position, b
         return;
     }
     const int64_t line = document->findBlock(position).blockNumber();
-    std::u16string text = m_attachmentController->stringValueForAttachment(*attachment, line);
+    bool showsAnswer = false;
+    std::u16string text =
+        m_attachmentController->stringValueForAttachment(*attachment, line, &showsAnswer);
+    if (!showsAnswer && line >= 0)
+        m_linesOfTokensFollowingTheirPlace.addIndex(static_cast<uint64_t>(line));
     if (position == m_hoveredToken)
         text = NKLineReferenceDescriber::descriptionConstrainedByLength(text.size(), *attachment,
                                                                         line);
@@ -376,6 +380,7 @@ void NBTextViewController::redrawAllTokens() {
     QTextDocument* document = m_textView->document();
     const QString text = document->toRawText();
     const qsizetype first = text.indexOf(QChar(NBAttachmentCharacter));
+    m_tokensToFollowFrom = NSNotFound;
     if (first >= 0) {
         const QTextBlock firstBlock = document->findBlock(static_cast<int>(first));
         const QTextBlock lastBlock =
@@ -385,6 +390,57 @@ void NBTextViewController::redrawAllTokens() {
         if (to > from) document->markContentsDirty(from, to - from);
     }
     m_textView->viewport()->update();
+}
+
+void NBTextViewController::redrawTokensFollowingTheirPlace(uint64_t fromLine) {
+    if (!m_textView) return;
+    m_tokensToFollowFrom = std::min(m_tokensToFollowFrom, fromLine);
+    if (!layoutIsSettled()) {
+        scheduleDeferredRedraw();
+        return;
+    }
+    const uint64_t from = std::exchange(m_tokensToFollowFrom, NSNotFound);
+    NSIndexSet lines = m_linesOfTokensFollowingTheirPlace;
+    lines.removeIndexesInRange({0, from});
+    if (lines.empty()) return;
+    // Measured again, each line is noted again if it still shows no answer.
+    m_linesOfTokensFollowingTheirPlace.removeIndexes(lines);
+    QTextDocument* document = m_textView->document();
+    // Each relayout costs a walk down the layout's tree: many lines go in one, from the first
+    // to the last, whose blocks keep their heights until measured again between events.
+    constexpr uint64_t kLinesLaidOutOneByOne = 200;
+    if (lines.count() > kLinesLaidOutOneByOne) {
+        const QTextBlock first = document->findBlockByNumber(static_cast<int>(lines.firstIndex()));
+        const QTextBlock last = document->findBlockByNumber(
+            static_cast<int>(std::min<uint64_t>(lines.lastIndex(), INT32_MAX)));
+        if (!first.isValid()) return;
+        const QTextBlock end = last.isValid() ? last : document->lastBlock();
+        const int to = end.position() + end.length() - 1;
+        if (to > first.position())
+            document->markContentsDirty(first.position(), to - first.position());
+    } else {
+        for (uint64_t index : lines.indexes()) {
+            const QTextBlock block = document->findBlockByNumber(static_cast<int>(index));
+            if (!block.isValid()) break;
+            if (block.length() > 1)
+                document->markContentsDirty(block.position(), block.length() - 1);
+        }
+    }
+    m_textView->viewport()->update();
+}
+
+void NBTextViewController::followLinesOfTokens(uint64_t line, uint64_t removedBreaks,
+                                               uint64_t addedBreaks) {
+    // The lines joined to the edited one are its own now; those after them move.
+    if (removedBreaks)
+        m_linesOfTokensFollowingTheirPlace.removeIndexesInRange({line + 1, removedBreaks});
+    if (removedBreaks != addedBreaks)
+        m_linesOfTokensFollowingTheirPlace.shiftIndexesStartingAtIndex(
+            line + 1 + removedBreaks,
+            static_cast<int64_t>(addedBreaks) - static_cast<int64_t>(removedBreaks));
+    // Lines still to be measured again may have moved from where they were asked for.
+    if (m_tokensToFollowFrom != NSNotFound && line < m_tokensToFollowFrom)
+        m_tokensToFollowFrom = line;
 }
 
 void NBTextViewController::scheduleDeferredRedraw() {
@@ -405,7 +461,12 @@ void NBTextViewController::performDeferredRedraw() {
     const NSIndexSet lines = m_deferredFormatting;
     m_deferredTokenRedraw = false;
     m_deferredFormatting = NSIndexSet();
-    if (tokens) redrawAllTokens();
+    if (tokens) {
+        m_tokensToFollowFrom = NSNotFound;
+        redrawAllTokens();
+    } else if (m_tokensToFollowFrom != NSNotFound) {
+        redrawTokensFollowingTheirPlace(m_tokensToFollowFrom);
+    }
     if (!lines.empty()) formatLines(lines);
 }
 

@@ -181,6 +181,15 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
 
     const NSRange range{static_cast<uint64_t>(start), static_cast<uint64_t>(oldEnd - start)};
     const uint64_t firstLine = metrics.indexOfLineAtCharacterIndex(range.location);
+    // The text before the edit is the text's still: its line is the edited one.
+    const int editedBlock =
+        m_textView->document()->findBlock(static_cast<int>(start)).blockNumber();
+    if (editedBlock >= 0)
+        followLinesOfTokens(
+            static_cast<uint64_t>(editedBlock),
+            static_cast<uint64_t>(
+                std::count(before.begin() + start, before.begin() + oldEnd, u'\n')),
+            static_cast<uint64_t>(std::count(replacement.begin(), replacement.end(), u'\n')));
     const bool needsNormalizing =
         std::any_of(replacement.begin(), replacement.end(),
                     [](char16_t c) { return c == kLineSeparator || c == kThinSpace; });

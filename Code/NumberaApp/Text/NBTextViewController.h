@@ -227,6 +227,11 @@ class NBTextViewController : public QObject,
     // Every token measured and drawn again, in one relayout of the text. While the document is
     // mid-edit (its change being reported) or laying tokens out, the pass follows the edit.
     void redrawAllTokens();
+    // Lines came or went at the line: the tokens from there on that show no answer (the line
+    // they name, "⚠" or "∞") follow their place and are measured and drawn again, as is done
+    // for all of them after the edit. A token showing an answer shows another only when that
+    // line is answered anew, which formats its readers.
+    void redrawTokensFollowingTheirPlace(uint64_t fromLine);
     void highlightLineAtIndex(uint64_t index, const QColor& color);
     void removeHighlighting();
     // Where the mouse rests: its token shows its description and its line is highlighted.
@@ -424,6 +429,13 @@ class NBTextViewController : public QObject,
     bool m_deferredRedrawQueued = false;
     bool m_deferredTokenRedraw = false;
     NSIndexSet m_deferredFormatting;
+    // The lines whose tokens, when last measured, showed no answer (a superset: a line leaves
+    // only when it is measured again); they follow the text's edits. And the first line from
+    // which those are still to be measured again, NSNotFound when none is.
+    NSIndexSet m_linesOfTokensFollowingTheirPlace;
+    uint64_t m_tokensToFollowFrom = NSNotFound;
+    // Lines came or went through the edit of the text at the line.
+    void followLinesOfTokens(uint64_t line, uint64_t removedBreaks, uint64_t addedBreaks);
     // Lines evaluated again that are formatted once they are in view (by identity: lines come
     // and go meanwhile). A line formatted by other means leaves it; one removed from the
     // document is dropped once nothing in view is left to format.

@@ -1,0 +1,137 @@
+// Tokens naming a line without an answer show the line by its number, which follows the line's
+// place: random Returns and Backspaces joining lines above them leave every laid-out token as
+// wide as the text it shows now, as if every token had been measured afresh, though only the
+// tokens after the edit that show no answer are measured again.
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <random>
+
+#include "DocumentWindowSupport.h"
+#include "NBAppController.h"
+#include "NBDocumentManager.h"
+#include "NBDocumentWindow.h"
+#include "NBTextView.h"
+#include "NBTokenCell.h"
+#include "NCExpression.h"
+#include "TestRandom.h"
+#include "TokenTestSupport.h"
+
+namespace {
+
+QString rel(int64_t offset) {
+    return QString::fromStdU16String(NCExpression::relativeLineReferenceTokenWithOffset(offset));
+}
+
+class TokenPlaces : public TokenTest {
+  protected:
+    NBDocumentWindow* openedWindow(const QStringList& lines) {
+        const QString path = root() + "/places.numbera";
+        writeDocumentFile(path, lines);
+        settings().setObject("NBShowWelcomeWindowOnLaunch", false);
+        NBAppController& app = launch({path});
+        if (app.documents().documents().empty()) return nullptr;
+        NBDocumentWindow* window = app.documents().documents().front();
+        window->resize(700, 420);
+        window->show();
+        QApplication::setActiveWindow(window);
+        window->textView()->setFocus();
+        pumpEventsFor(20);
+        return window;
+    }
+};
+
+// Every token of every block laid out: the width its line gives it, against the width the
+// token's text has now. Answers the number of tokens compared.
+int expectTokensAsWideAsTheirTexts(NBDocumentWindow* window, const std::string& step) {
+    QTextDocument* document = window->textView()->document();
+    QTextObjectInterface* handler = document->documentLayout()->handlerForObject(NBTokenObjectType);
+    if (!handler) {
+        ADD_FAILURE() << "no token handler";
+        return 0;
+    }
+    int compared = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() == 0) continue;
+        const QString text = block.text();
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i] != QChar(0xFFFC)) continue;
+            const QTextLine line = layout->lineForTextPosition(i);
+            const qreal laid = line.cursorToX(i + 1) - line.cursorToX(i);
+            QTextCursor at(document);
+            at.setPosition(block.position() + i + 1);
+            const qreal now =
+                handler->intrinsicSize(document, block.position() + i, at.charFormat()).width();
+            EXPECT_NEAR(laid, now, 1.0 / 16)
+                << step << ": token " << i << " of line " << block.blockNumber() << " shows \""
+                << tokenText(window, block.blockNumber(), i).toStdString() << "\"";
+            ++compared;
+        }
+    }
+    return compared;
+}
+
+TEST_F(TokenPlaces, TokensShowingNoAnswerAreMeasuredAgainWhenLinesComeAndGoAboveThem) {
+    const uint32_t seed = test_random::seed(6412);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+    // Empty lines and notes, which have no answer, calculations, and lines reading one of the
+    // three lines above them: their tokens show the calculation's answer or "Line 97", whose
+    // number grows a digit as lines come in above it.
+    QStringList lines;
+    for (int i = 0; i < 104; ++i) {
+        switch (i % 4) {
+            case 0:
+                lines << QString();
+                break;
+            case 1:
+                lines << QStringLiteral("// a note");
+                break;
+            case 2:
+                lines << QString::number(i) + " * 2";
+                break;
+            default:
+                lines << rel(-1 - pick(3)) + " + 1";
+        }
+    }
+    NBDocumentWindow* window = openedWindow(lines);
+    ASSERT_NE(window, nullptr);
+    NBTextView* text = window->textView();
+    QTextDocument* document = text->document();
+    // The last lines in view, where the tokens naming lines near a hundred are.
+    text->moveCursor(QTextCursor::End);
+    pumpEventsFor(20);
+    ASSERT_GT(expectTokensAsWideAsTheirTexts(window, "opened"), 0);
+    int threeDigits = 0;
+    for (int step = 0, steps = test_random::rounds(24); step < steps; ++step) {
+        const int count = document->blockCount();
+        // Above the last lines, so that they move.
+        const int line = 1 + pick(std::max(1, count - 30));
+        const bool join = count > 100 && pick(3) == 0;
+        QTextCursor cursor(document->findBlockByNumber(line));
+        if (!join) cursor.movePosition(QTextCursor::EndOfBlock);
+        text->setTextCursor(cursor);
+        key(window, join ? Qt::Key_Backspace : Qt::Key_Return);
+        pumpEventsFor(20);
+        const std::string what = "step " + std::to_string(step) +
+                                 (join ? ": join at line " : ": Return after line ") +
+                                 std::to_string(line);
+        expectTokensAsWideAsTheirTexts(window, what);
+        if (HasFailure()) return;
+        for (int at = std::max(0, count - 20); at < document->blockCount(); ++at) {
+            const QTextBlock block = document->findBlockByNumber(at);
+            const int column = block.text().indexOf(QChar(0xFFFC));
+            const QString shown = column >= 0 ? tokenText(window, at, column) : QString();
+            if (shown.startsWith(QStringLiteral("Line ")) && shown.size() == 8) ++threeDigits;
+        }
+    }
+    // Lines named by tokens came to numbers of three digits.
+    EXPECT_GT(threeDigits, 0);
+}
+
+}  // namespace
