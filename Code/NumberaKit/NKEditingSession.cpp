@@ -1,6 +1,10 @@
 #include "NKEditingSession.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "MainQueue.h"
+#include "NKLineReferenceTokens.h"
 #include "NKLog.h"
 #include "NKTextHelpers.h"
 #include "NKTextSyncHelper.h"
@@ -19,6 +23,70 @@ bool putsInPastedText(NKTextActionType type) {
            type == NKTextActionPastedManyLinesOverSelection;
 }
 
+// A line's text with each line reference one character, as the text view shows a token.
+std::u16string withReferencesMasked(std::u16string_view text) {
+    std::u16string masked(text);
+    const NCExpressionTokenArray tokens =
+        NKLineReferenceTokensOfTypeInString(NCLineReferenceTypeAll, masked);
+    for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
+        const NSRange range = (*token)->range();
+        if (NSMaxRange(range) <= masked.size())
+            masked.replace(range.location, range.length, u"\uFFFC");
+    }
+    return masked;
+}
+
+// Two texts of lines that differ at most in what their references name.
+bool sameButForReferences(std::u16string_view a, std::u16string_view b) {
+    return a == b || withReferencesMasked(a) == withReferencesMasked(b);
+}
+
+std::vector<std::u16string_view> linesOf(std::u16string_view text) {
+    std::vector<std::u16string_view> lines;
+    for (size_t start = 0;;) {
+        const size_t end = text.find(u'\n', start);
+        lines.push_back(text.substr(start, end == text.npos ? text.npos : end - start));
+        if (end == text.npos) return lines;
+        start = end + 1;
+    }
+}
+
+// An undo or redo is told as one change from its step's first edit to its last: a Return
+// undone with the references the lines rewrote after it reads as five lines becoming four.
+// The lines at either end that read the same but for what their references name are the same
+// lines (read again all the same); between them is where lines came or went. None when the
+// change has no lines coming or going, or is all of that already.
+std::optional<std::pair<NSRange, std::u16string>> whereLinesCameOrWent(std::u16string_view before,
+                                                                       std::u16string_view after,
+                                                                       uint64_t location) {
+    const std::vector<std::u16string_view> old = linesOf(before), now = linesOf(after);
+    const size_t m = old.size() - 1, n = now.size() - 1, least = std::min(m, n);
+    if (m == n) return std::nullopt;
+    size_t oldStart = 0, newStart = 0, lead = 0;
+    for (; lead < least && sameButForReferences(old[lead], now[lead]); ++lead) {
+        oldStart += old[lead].size() + 1;
+        newStart += now[lead].size() + 1;
+    }
+    size_t oldEnd = before.size(), newEnd = after.size();
+    for (size_t trail = 0;
+         trail < least - lead && sameButForReferences(old[m - trail], now[n - trail]); ++trail) {
+        oldEnd -= old[m - trail].size() + 1;
+        newEnd -= now[n - trail].size() + 1;
+    }
+    while (oldStart < oldEnd && newStart < newEnd && before[oldStart] == after[newStart]) {
+        ++oldStart;
+        ++newStart;
+    }
+    while (oldEnd > oldStart && newEnd > newStart && before[oldEnd - 1] == after[newEnd - 1]) {
+        --oldEnd;
+        --newEnd;
+    }
+    if (oldStart == 0 && newStart == 0 && oldEnd == before.size() && newEnd == after.size())
+        return std::nullopt;
+    return std::pair{NSRange{location + oldStart, oldEnd - oldStart},
+                     std::u16string(after.substr(newStart, newEnd - newStart))};
+}
+
 }  // namespace
 
 void NKEditingSession::setMetrics(std::shared_ptr<NKTextViewMetrics> metrics) {
@@ -35,21 +103,53 @@ NKEditChanges NKEditingSession::edit(NSRange range, const std::u16string& replac
     }
     // Classified against the text as it stands, then made.
     const uint64_t firstLine = metrics->indexOfLineAtCharacterIndex(range.location);
-    m_lastTextActions = m_generator.textActionsForRanges({range}, {replacement});
+    const NKTextViewMetricsTextView* text = metrics->textView();
+    const std::optional<std::pair<NSRange, std::u16string>> core =
+        isUndo && text && NSMaxRange(range) <= text->string().size()
+            ? whereLinesCameOrWent(
+                  std::u16string_view(text->string()).substr(range.location, range.length),
+                  replacement, range.location)
+            : std::nullopt;
+    if (core) {
+        // Only the lines that came or went are inserted or removed; every line of the change
+        // is read again from the text it gives back.
+        m_textView->setSelectedRangeOfEdit(core->first);
+        m_lastTextActions = m_generator.textActionsForRanges({core->first}, {core->second});
+        m_textView->setSelectedRangeOfEdit(range);
+    } else {
+        m_lastTextActions = m_generator.textActionsForRanges({range}, {replacement});
+    }
     m_textView->replaceCharactersInRange(range, replacement);
     metrics->resetAllCachesOnAndAfterLineIndex(firstLine == NSUIntegerMax ? 0 : firstLine);
+    if (core && firstLine != NSUIntegerMax) {
+        const uint64_t lastLine =
+            metrics->indexOfLineAtCharacterIndex(range.location + replacement.size());
+        if (lastLine != NSUIntegerMax && lastLine >= firstLine) {
+            const NSIndexSet changed(NSRange{firstLine, lastLine - firstLine + 1});
+            for (NKTextAction& action : m_lastTextActions) {
+                if (!action.hasIndexes()) continue;
+                NSIndexSet reread = action.indexesToReevaluate().value_or(NSIndexSet{});
+                NSIndexSet redrawn = changed;
+                reread.addIndexes(changed);
+                if (action.indexesToRedraw()) redrawn.addIndexes(*action.indexesToRedraw());
+                action.setIndexesToReevaluate(reread);
+                action.setIndexesToRedraw(redrawn);
+            }
+        }
+    }
     // Each action takes the text of the lines it re-reads now that the edit is made: the lines
     // can ask no one else for it.
     for (NKTextAction& action : m_lastTextActions)
         if (const std::optional<NSIndexSet>& lines = action.indexesToReevaluate())
             action.setExpressionsOfLinesToReevaluate(
                 m_textView->storedStringsOfLinesAtIndexes(*lines));
-    apply(m_lastTextActions);
+    apply(m_lastTextActions, isUndo);
     changes.textActions = m_lastTextActions;
 
     if (isUndo && m_controller) {
-        // The text undone to already holds its references as they were: references the lines
-        // moved by themselves no longer match it, and the text is not rewritten from them.
+        // The text undone to holds its references as they were, and the lines rewrote none
+        // of them. References an earlier edit rewrote that the view has not taken yet no
+        // longer match it, and the text is not rewritten from them: every line reads the text.
         const std::optional<NSIndexSet> rewritten =
             m_controller->linesWhoseExpressionsHaveChanged();
         if (rewritten && !rewritten->empty()) {
@@ -123,7 +223,7 @@ std::vector<std::u16string> NKEditingSession::transcriptsOfLastEdit() {
     return transcripts;
 }
 
-void NKEditingSession::apply(std::vector<NKTextAction>& actions) {
+void NKEditingSession::apply(std::vector<NKTextAction>& actions, bool asTheTextHoldsThem) {
     if (!m_controller) return;
     // Only a long document's keystroke works within a budget; a short one is evaluated whole:
     // its passes never keep a keystroke waiting.
@@ -150,7 +250,7 @@ void NKEditingSession::apply(std::vector<NKTextAction>& actions) {
             action.resetAllIndexSets();
             action.invalidate();
         } else {
-            m_controller->updateLineCollectionFromTextAction(action);
+            m_controller->updateLineCollectionFromTextAction(action, asTheTextHoldsThem);
         }
     }
 }

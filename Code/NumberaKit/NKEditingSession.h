@@ -27,6 +27,8 @@ class NKEditingSessionTextView {
     virtual ~NKEditingSessionTextView() = default;
     // The copy of the text the metrics read takes the edit, the caret after its new text.
     virtual void replaceCharactersInRange(NSRange range, const std::u16string& replacement) = 0;
+    // The copy of the text takes the selection an edit is classified against.
+    virtual void setSelectedRangeOfEdit(NSRange range) = 0;
     // The lines' texts as the line collection keeps them (references in their stored form, no
     // line break), in the order of the indexes; "" for a line beyond the text. Only the view
     // knows the stored form of a reference it shows as a token.
@@ -110,7 +112,8 @@ class NKEditingSession {
 
   private:
     bool requiresFullSynchronization(const NKTextAction& action);
-    void apply(std::vector<NKTextAction>& actions);
+    // An undo's or redo's actions rewrite no reference: its text holds them as they stood.
+    void apply(std::vector<NKTextAction>& actions, bool asTheTextHoldsThem);
 
     NKTextActionGenerator m_generator;
     NKEditingSessionTextView* m_textView = nullptr;

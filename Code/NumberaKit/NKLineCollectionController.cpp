@@ -179,7 +179,8 @@ std::optional<NSIndexSet> NKLineCollectionController::linesWhoseExpressionsHaveC
     return indexes;
 }
 
-void NKLineCollectionController::updateLineCollectionFromTextAction(const NKTextAction& action) {
+void NKLineCollectionController::updateLineCollectionFromTextAction(const NKTextAction& action,
+                                                                    bool asTheTextHoldsThem) {
     if (!m_lineCollection) {
         NKLog("Warning: Line Collection Controller has no line collection");
         return;
@@ -197,8 +198,9 @@ void NKLineCollectionController::updateLineCollectionFromTextAction(const NKText
     NCLineCollection& collection = *m_lineCollection;
     std::vector<std::pair<std::shared_ptr<NCLine>, uint64_t>> placesBefore;
     // Lines move only when lines are inserted or removed before them.
-    bool linesMove = (action.indexesToInsert() && !action.indexesToInsert()->empty()) ||
-                     (action.indexesToRemove() && !action.indexesToRemove()->empty());
+    const bool linesMove =
+        !asTheTextHoldsThem && ((action.indexesToInsert() && !action.indexesToInsert()->empty()) ||
+                                (action.indexesToRemove() && !action.indexesToRemove()->empty()));
     if (linesMove) placesBefore = linesWithRelativeReferencesNear(action);
     const std::vector<PlacedReference> placedBefore =
         linesMove ? placedReferencesBeforeAction(firstLineOf(action))
@@ -208,7 +210,7 @@ void NKLineCollectionController::updateLineCollectionFromTextAction(const NKText
     if (action.indexesToInsert()) insertLinesAtIndexes(*action.indexesToInsert(), true);
     std::vector<NKLineReferencesToNullify> toNullify;
     if (action.indexesToRemove()) {
-        toNullify = linesWithReferencesToNullifyFromTextAction(action);
+        if (!asTheTextHoldsThem) toNullify = linesWithReferencesToNullifyFromTextAction(action);
         removeLinesAtIndexes(*action.indexesToRemove());
     }
     if (action.indexesToReevaluate())
@@ -216,7 +218,9 @@ void NKLineCollectionController::updateLineCollectionFromTextAction(const NKText
                                  action.expressionsOfLinesToReevaluate(), false);
     const PlacedReferenceRewrites placedRewrites =
         planPlacedReferenceRewrites(action, placedBefore);
-    if (const std::optional<NKLineReferenceAdjustment>& adjust = action.lineReferencesToAdjust()) {
+    const std::optional<NKLineReferenceAdjustment>& adjust =
+        asTheTextHoldsThem ? std::nullopt : action.lineReferencesToAdjust();
+    if (adjust) {
         uint64_t line = static_cast<uint64_t>(static_cast<uint32_t>(adjust->lineIndex));
         if (adjust->sourceLineIndex) {
             adjustTokensOnLine(line, adjust->range, static_cast<uint64_t>(*adjust->sourceLineIndex),

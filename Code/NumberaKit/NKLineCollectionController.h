@@ -69,8 +69,11 @@ class NKLineCollectionController {
     uint64_t countOfLines() const;
 
     // The lines evaluated by the action's own pass are kept in linesToRedraw for the edit's
-    // changes; the delegate hears only of later passes.
-    void updateLineCollectionFromTextAction(const NKTextAction& action);
+    // changes; the delegate hears only of later passes. With `asTheTextHoldsThem` (an undo or
+    // redo, whose text gives back references as they stood) no reference is rewritten: the
+    // lines take the text's lines as they are, and move and answer as for any other edit.
+    void updateLineCollectionFromTextAction(const NKTextAction& action,
+                                            bool asTheTextHoldsThem = false);
 
     // The index values of the set are not used: one line is appended per index.
     void addLinesAtIndexes(const NSIndexSet& indexes, bool withFormattingOfPreviousLine);

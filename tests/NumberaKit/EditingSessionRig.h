@@ -43,6 +43,7 @@ struct Session : NKLineCollectionControllerDelegate, NKEditingSessionTextView {
     void replaceCharactersInRange(NSRange range, const std::u16string& replacement) override {
         rig.text.replaceCharactersInRange(range, replacement);
     }
+    void setSelectedRangeOfEdit(NSRange range) override { rig.text.setSelectedRange(range); }
     std::vector<std::u16string> storedStringsOfLinesAtIndexes(const NSIndexSet& indexes) override {
         std::vector<std::u16string> texts;
         for (uint64_t index : indexes.indexes())
@@ -55,6 +56,26 @@ struct Session : NKLineCollectionControllerDelegate, NKEditingSessionTextView {
     NKEditChanges edit(NSRange selection, NSRange range, const std::u16string& replacement) {
         rig.text.setSelectedRange(selection);
         NKEditChanges changes = editing.edit(range, replacement);
+        if (const std::optional<NSIndexSet> rewritten = editing.takeRewrittenLines())
+            for (uint64_t index : rewritten->indexes()) reloadLine(index);
+        return changes;
+    }
+
+    // An undo or redo: the text becomes `target` in one edit of the span where the two differ,
+    // made over that span, as the text view reports the step it undid. The text undone to holds
+    // its references as they were; the view reloads any line the lines rewrote all the same.
+    NKEditChanges restore(const std::u16string& target) {
+        const std::u16string now = rig.text.string();
+        size_t head = 0;
+        while (head < now.size() && head < target.size() && now[head] == target[head]) ++head;
+        size_t tail = 0;
+        while (tail < now.size() - head && tail < target.size() - head &&
+               now[now.size() - 1 - tail] == target[target.size() - 1 - tail])
+            ++tail;
+        const NSRange range{head, now.size() - head - tail};
+        rig.text.setSelectedRange(range);
+        NKEditChanges changes =
+            editing.edit(range, target.substr(head, target.size() - head - tail), true);
         if (const std::optional<NSIndexSet> rewritten = editing.takeRewrittenLines())
             for (uint64_t index : rewritten->indexes()) reloadLine(index);
         return changes;

@@ -1,10 +1,14 @@
-// Lines that come and go through the text (Return anywhere in a line, Backspace joining two
-// lines, lines pasted and lines cut) in a document of variables, units and references of every
-// kind: after each edit the lines hold the text's lines, and every answer is the one the same
-// texts give when read afresh, so no reference that should have followed its line was missed
-// and no line whose answer the edit changed was left unanswered.
+// Lines that come and go through the text (Return anywhere in a line, Backspace and Delete
+// joining two lines, lines pasted, lines cut, a selection across lines deleted, and any of
+// these undone and redone) in a document of variables, units and references of every kind:
+// after each edit the lines hold the text's lines, and every answer is the one the same texts
+// give when read afresh, so no reference that should have followed its line was missed and no
+// line whose answer the edit changed was left unanswered. An undo or redo gives back the text
+// exactly as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,6 +66,89 @@ std::u16string randomLine(std::mt19937& random, uint64_t count) {
         default:
             return u16(n + " * 3 + 4");
     }
+}
+
+// An edit as the text view reports it: the range replaced and its replacement; the selection
+// is the range, as the view sets it before the edit is classified.
+struct DrawnEdit {
+    NSRange range{0, 0};
+    std::u16string replacement;
+    std::string what;
+};
+
+// An edit that makes lines come or go, or types on a line, drawn at random; none when the
+// drawn kind does not fit the line drawn.
+std::optional<DrawnEdit> drawEdit(std::mt19937& random, NKTextViewMetrics& metrics,
+                                  const std::u16string& text) {
+    auto pick = [&](uint64_t bound) {
+        return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
+    };
+    const uint64_t count = metrics.countOfLines();
+    const uint64_t line = pick(count);
+    const NSRange lineRange = metrics.rangeOfLineAtIndex(line, false);
+    const uint64_t lineEnd = NSMaxRange(lineRange);
+    DrawnEdit edit;
+    edit.range = {lineEnd, 0};
+    switch (pick(8)) {
+        case 0: {
+            // Return at the line's end or before a space (never inside a reference).
+            std::vector<uint64_t> places{lineEnd};
+            for (uint64_t p = lineRange.location; p < lineEnd; ++p)
+                if (text[p] == u' ') places.push_back(p);
+            edit.range = {places[pick(places.size())], 0};
+            edit.replacement = u"\n";
+            edit.what = "Return";
+            break;
+        }
+        case 1:
+            // Backspace at the line's start joins it to the line above.
+            if (line == 0) return std::nullopt;
+            edit.range = {lineRange.location - 1, 1};
+            edit.what = "Backspace";
+            break;
+        case 2:
+            // Delete at the line's end joins the line below to it.
+            if (line + 1 >= count) return std::nullopt;
+            edit.range = {lineEnd, 1};
+            edit.what = "Delete";
+            break;
+        case 3:
+            for (uint64_t i = 0, n = 1 + pick(3); i < n; ++i)
+                edit.replacement += u"\n" + randomLine(random, count);
+            edit.what = "paste";
+            break;
+        case 4: {
+            // Whole lines cut, from the line's start to a later line's start.
+            const uint64_t last = std::min<uint64_t>(count - 1, line + 1 + pick(3));
+            if (last == line) return std::nullopt;
+            const uint64_t end = metrics.rangeOfLineAtIndex(last, false).location;
+            edit.range = {lineRange.location, end - lineRange.location};
+            edit.what = "cut";
+            break;
+        }
+        case 5: {
+            // A selection from the line's end or a space in it to a space or the start of a
+            // later line, deleted.
+            const uint64_t last = std::min<uint64_t>(count - 1, line + 1 + pick(3));
+            if (last == line) return std::nullopt;
+            std::vector<uint64_t> starts{lineEnd}, ends;
+            for (uint64_t p = lineRange.location; p < lineEnd; ++p)
+                if (text[p] == u' ') starts.push_back(p);
+            const NSRange lastRange = metrics.rangeOfLineAtIndex(last, false);
+            ends.push_back(lastRange.location);
+            for (uint64_t p = lastRange.location; p < NSMaxRange(lastRange); ++p)
+                if (text[p] == u' ') ends.push_back(p);
+            const uint64_t start = starts[pick(starts.size())];
+            edit.range = {start, ends[pick(ends.size())] - start};
+            edit.what = "selection deleted";
+            break;
+        }
+        default:
+            edit.replacement = u" + 1";
+            edit.what = "typing";
+            break;
+    }
+    return edit;
 }
 
 class LineShiftAnswers : public testing::Test {
@@ -164,6 +251,102 @@ TEST_F(LineShiftAnswers, LinesComingAndGoingAnswerAsTheTextReadAfresh) {
     EXPECT_GT(pastes, least);
     EXPECT_GT(cuts, least);
     EXPECT_GT(followed, least);
+}
+
+// Edits of every kind, each undone and redone in random order as the text view's undo
+// steps (an edit with the references its lines rewrote): every undo and redo gives the text
+// exactly as it stood, the lines follow it without reading every line again, and every answer
+// is the one the texts give read afresh.
+TEST_F(LineShiftAnswers, UndoAndRedoGiveTheTextBackAndAnswerAsItReadAfresh) {
+    const uint32_t seed = test_random::seed(20261217);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](uint64_t bound) {
+        return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
+    };
+    const auto startingText = [&] {
+        std::u16string text = u"@ Household\nhourly = 24\nfare = 0.30";
+        for (int i = 0; i < 40; ++i) text += u"\n" + randomLine(random, 43);
+        return text;
+    };
+    const auto newSession = [&] {
+        return std::make_unique<Session>(
+            startingText(), std::make_shared<NCLineCollection>(sharedRealEnvironment()));
+    };
+    auto session = newSession();
+    // Each step: the text before and after it, the lines' rewrites taken in.
+    struct Step {
+        std::u16string before, after;
+    };
+    std::vector<Step> undoable, redoable;
+    // Undos that bring lines back, and that take lines away.
+    int undos = 0, redos = 0, deletes = 0, linesBack = 0, linesAway = 0;
+    for (int step = 0, steps = test_random::rounds(400); step < steps; ++step) {
+        NKTextViewMetrics& metrics = *session->rig.metrics;
+        const uint64_t count = metrics.countOfLines();
+        if (count < 8 || count > 90) {
+            session = newSession();
+            undoable.clear();
+            redoable.clear();
+            continue;
+        }
+        const std::u16string before = session->rig.text.string();
+        const uint64_t choice = pick(10);
+        NKEditChanges changes;
+        std::string what;
+        std::optional<std::u16string> expected;
+        if (choice < 3 && !undoable.empty()) {
+            what = "undo";
+            expected = undoable.back().before;
+            const auto breaks = [](const std::u16string& text) {
+                return std::count(text.begin(), text.end(), u'\n');
+            };
+            linesBack += breaks(before) < breaks(*expected);
+            linesAway += breaks(before) > breaks(*expected);
+            redoable.push_back(undoable.back());
+            undoable.pop_back();
+            ++undos;
+        } else if (choice < 5 && !redoable.empty()) {
+            what = "redo";
+            expected = redoable.back().after;
+            undoable.push_back(redoable.back());
+            redoable.pop_back();
+            ++redos;
+        }
+        std::optional<DrawnEdit> edit;
+        if (!expected) {
+            edit = drawEdit(random, metrics, before);
+            if (!edit) continue;
+            what = edit->what + " at (" + std::to_string(edit->range.location) + "," +
+                   std::to_string(edit->range.length) + ") of \"" + utf8(edit->replacement) + "\"";
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + what + " in\n" + utf8(before));
+        if (expected) {
+            changes = session->restore(*expected);
+            ASSERT_EQ(utf8(session->rig.text.string()), utf8(*expected));
+            EXPECT_FALSE(changes.droppedRewrittenLines);
+        } else {
+            deletes += edit->what == "Delete" || edit->what == "selection deleted";
+            changes = session->edit(edit->range, edit->range, edit->replacement);
+            undoable.push_back({before, session->rig.text.string()});
+            redoable.clear();
+        }
+        ASSERT_FALSE(changes.needsFullSynchronization);
+        ASSERT_FALSE(changes.isNone);
+        const std::vector<std::u16string> texts = session->collectionLines();
+        ASSERT_EQ(texts, metrics.lineStrings());
+        const std::vector<std::string> answers = answersOf(*session->collection);
+        const std::vector<std::string> fresh = freshAnswers(texts);
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(answers[i], fresh[i]) << "line " << i << ": " << utf8(texts[i]);
+        if (HasFailure()) return;
+    }
+    const int least = test_random::rounds(400) / 12;
+    EXPECT_GT(undos, least);
+    EXPECT_GT(redos, least / 2);
+    EXPECT_GT(deletes, least);
+    EXPECT_GT(linesBack, least / 3);
+    EXPECT_GT(linesAway, least / 3);
 }
 
 }  // namespace

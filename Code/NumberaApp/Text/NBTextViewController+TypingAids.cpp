@@ -167,6 +167,9 @@ bool NBTextViewController::textViewKeyPress(QKeyEvent& event) {
             stepOverInsertedClosersBeforeLineBreak();
         return false;
     }
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) &&
+        !(event.modifiers() & ~Qt::KeypadModifier) && joinLines(key == Qt::Key_Backspace))
+        return true;
     if (key == Qt::Key_Backspace && !(event.modifiers() & ~Qt::KeypadModifier)) {
         removeHighlighting();
         return smartDelete();
@@ -430,6 +433,25 @@ std::optional<NBMacro> NBTextViewController::macroForString(const std::u16string
     }
     if (!spaces || power) return std::nullopt;
     return smartSpacesMacro(typed, currentLineExpression(), selectionLocalToCurrentLine(), now);
+}
+
+bool NBTextViewController::joinLines(bool backward) {
+    QTextCursor cursor = m_textView->textCursor();
+    if (cursor.hasSelection() || (backward ? !cursor.atBlockStart() || cursor.atStart()
+                                           : !cursor.atBlockEnd() || cursor.atEnd()))
+        return false;
+    if (backward) removeHighlighting();
+    // The references the lines rewrite after the join follow as part of its step to undo,
+    // and Qt joins an edit to a step only when that step was made as a block: a Return is,
+    // a character deleted alone is not, and undoing the join would leave it standing.
+    cursor.beginEditBlock();
+    if (backward)
+        cursor.deletePreviousChar();
+    else
+        cursor.deleteChar();
+    cursor.endEditBlock();
+    m_textView->setTextCursor(cursor);
+    return true;
 }
 
 bool NBTextViewController::smartDelete() {

@@ -257,6 +257,9 @@ class NBTextViewController : public QObject,
     static bool raiseTypedText(std::u16string& typed);
     std::optional<NBMacro> macroForString(const std::u16string& typed);
     bool smartDelete();
+    // Backspace at a line's start or Delete at its end: the two lines joined as a step to undo
+    // of its own. False when the key joins no lines.
+    bool joinLines(bool backward);
     bool insertDefaultOperator();
     // The operator that goes before a reference put at the caret where it would otherwise be
     // read as a product with what stands before it (after a number, a reference or a

@@ -51,6 +51,7 @@ class NBTextViewMetrics : public NKTextViewMetrics, public NKEditingSessionTextV
     void replaceCharactersInRange(NSRange range, const std::u16string& replacement) override {
         m_mirror->replaceCharactersInRange(range, replacement);
     }
+    void setSelectedRangeOfEdit(NSRange range) override { m_mirror->setSelectedRange(range); }
     std::u16string currentLineString();
     NSRange rangeOfAllText();
     NSIndexSet linesInCurrentSelection();
