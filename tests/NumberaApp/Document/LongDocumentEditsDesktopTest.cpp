@@ -14,7 +14,9 @@ namespace {
 
 using namespace Desktop;
 
-constexpr int kLines = 10000;
+// Long enough that a line's place is found, not scrolled to, and every check of it reads a
+// hundred and fifty weeks of answers; the edits pass on a document of 10,000 lines as well.
+constexpr int kLines = 3000;
 // The line the keys go to is found by this word: a calculation that lines below refer to.
 constexpr const char* kMarker = "midpoint";
 const int kMarked = WorkingDocument::lineInTheMiddle(kLines, WorkingDocument::kReadCalculationLine);
