@@ -219,12 +219,23 @@ bool NBKettraView::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Wheel:
                 m_pendingScrollPosition.reset();
                 break;
-            case QEvent::Resize:
             case QEvent::Show:
-                if (watched == m_textView->viewport())
-                    QMetaObject::invokeMethod(this, &NBKettraView::applyPendingScrollPosition,
-                                              Qt::QueuedConnection);
+            case QEvent::Resize:
+            case QEvent::Paint: {
+                if (watched != m_textView->viewport()) break;
+                // Not before the window shows its first picture: until it does, the window
+                // shows black. The scrolling comes once that paint has reached the screen.
+                const QWindow* shown = window()->windowHandle();
+                if (event->type() != QEvent::Paint && !(shown && shown->isExposed())) {
+                    m_scrollsAfterFirstPaint = true;
+                    break;
+                }
+                if (event->type() == QEvent::Paint && !m_scrollsAfterFirstPaint) break;
+                m_scrollsAfterFirstPaint = false;
+                QMetaObject::invokeMethod(this, &NBKettraView::applyPendingScrollPosition,
+                                          Qt::QueuedConnection);
                 break;
+            }
             default:
                 break;
         }

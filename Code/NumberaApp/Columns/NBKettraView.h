@@ -114,6 +114,9 @@ class NBKettraView : public QWidget {
     // yet answers for its own width is not what it will show.
     std::optional<int> m_pendingAnswerColumnWidth;
     std::optional<ScrollPosition> m_pendingScrollPosition;
+    // Shown and not painted since: a long document's scrolling lays out every line above the
+    // place, and a window that maps meanwhile shows black until its first paint.
+    bool m_scrollsAfterFirstPaint = false;
 };
 
 #endif

@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTimer>
+#include <QWindow>
 
 #include "Diagnostics.h"
 #include "NBAppResources.h"
@@ -24,9 +26,35 @@
 #include "NSLocalizedString.h"
 #include "NotificationCenter.h"
 
+#if NUMBERA_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 namespace {
 
 QString localized(const char16_t* key) { return NBAppResources::toQString(NSLocalizedString(key)); }
+
+// The X server fills the native window with the text's background wherever the window has not
+// painted yet: a window mapped while its program is busy (a long document opening or being
+// restored) shows that, never black, until its first paint.
+void giveNativeWindowTheBackground(QWidget* window) {
+#if NUMBERA_HAVE_XCB
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection || !window->internalWinId()) return;
+    const QColor colour = window->palette().color(QPalette::Base);
+    const bool alpha = window->windowHandle() && window->windowHandle()->format().hasAlpha();
+    const uint32_t pixel =
+        (alpha ? 0xff000000u : 0u) | (static_cast<uint32_t>(colour.red()) << 16) |
+        (static_cast<uint32_t>(colour.green()) << 8) | static_cast<uint32_t>(colour.blue());
+    xcb_change_window_attributes(connection, static_cast<xcb_window_t>(window->internalWinId()),
+                                 XCB_CW_BACK_PIXEL, &pixel);
+    xcb_flush(connection);
+#else
+    (void)window;
+#endif
+}
 
 }  // namespace
 
@@ -340,6 +368,13 @@ void NBDocumentWindow::askBeforeOverwritingOlderFormat() {
             });
     m_sheet = alert;
     alert->open();
+}
+
+bool NBDocumentWindow::event(QEvent* event) {
+    // The native window is made as the window first shows; the desktop's palette may change.
+    if (event->type() == QEvent::WinIdChange || event->type() == QEvent::PaletteChange)
+        giveNativeWindowTheBackground(this);
+    return QMainWindow::event(event);
 }
 
 void NBDocumentWindow::bringToFront() {

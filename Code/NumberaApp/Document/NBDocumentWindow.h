@@ -68,6 +68,7 @@ class NBDocumentWindow : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     void updateTitle();

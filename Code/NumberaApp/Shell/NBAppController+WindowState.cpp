@@ -58,13 +58,15 @@ void NBAppController::restoreWindows() {
                 numbers->showNumeralsWindow();
             }
     for (const NBWindowRestoration::Entry& entry : entries) {
+        // Shown once restored: what restoring takes of a long document (the lines above the
+        // selection laid out) would otherwise keep a window mapped and black meanwhile.
         NBDocumentWindow* window = nullptr;
         if (!entry.draftPath.isEmpty()) {
             drafts.removeAll(QFileInfo(entry.draftPath).absoluteFilePath());
-            window = m_documents->openDraft(entry.draftPath);
+            window = m_documents->openDraft(entry.draftPath, false);
         }
         if (!window && !entry.filePath.isEmpty())
-            window = m_documents->openDocument(entry.filePath);
+            window = m_documents->openDocument(entry.filePath, false);
         if (!window) continue;
         window->document().restoreLineStates(NBWindowRestoration::lineStateRuns(entry));
         // What the window showed, before its geometry: an area shown or hidden changes the
@@ -75,6 +77,7 @@ void NBAppController::restoreWindows() {
             NBKeepPlaceGiven(window);
             window->restoreGeometry(entry.geometry);
         }
+        window->bringToFront();
         if (entry.answerPaletteVisible) window->document().restoreAnswerPalette();
     }
     // Drafts nobody restored were left by a session that ended before its window state was

@@ -378,6 +378,15 @@ QString undoActionNameForKey(const QKeyEvent& event, bool selection) {
 
 }  // namespace
 
+bool NBTextView::joinsLines(const QKeyEvent& event) const {
+    const QTextCursor caret = textCursor();
+    if (isReadOnly() || caret.hasSelection() || (event.modifiers() & ~Qt::KeypadModifier))
+        return false;
+    if (event.key() == Qt::Key_Backspace) return caret.atBlockStart() && caret.blockNumber() > 0;
+    if (event.key() == Qt::Key_Delete) return caret.atBlockEnd() && caret.block().next().isValid();
+    return false;
+}
+
 void NBTextView::keyPressEvent(QKeyEvent* event) {
     if (m_delegate && m_delegate->textViewLeavesKeyToCompletion(*event)) {
         event->ignore();
@@ -413,6 +422,28 @@ void NBTextView::keyPressEvent(QKeyEvent* event) {
         cursor.beginEditBlock();
         cursor.removeSelectedText();
         cursor.insertBlock();
+        cursor.endEditBlock();
+        setTextCursor(cursor);
+        ensureCursorVisible();
+        event->accept();
+        return;
+    }
+    // Backspace at the start of a line or Delete at its end joins two lines, in an edit block
+    // of its own as Return's break is: the references the join renumbers are rewritten in the
+    // same step to undo, and Qt joins an edit only to a step made as a block.
+    if (joinsLines(*event)) {
+        QTextCursor cursor = textCursor();
+        const bool backwards = event->key() == Qt::Key_Backspace;
+        const int from = backwards ? cursor.position() - 1 : cursor.position();
+        if (m_delegate && !m_delegate->textViewMayReplace(from, from + 1, u"")) {
+            event->accept();
+            return;
+        }
+        cursor.beginEditBlock();
+        if (backwards)
+            cursor.deletePreviousChar();
+        else
+            cursor.deleteChar();
         cursor.endEditBlock();
         setTextCursor(cursor);
         ensureCursorVisible();

@@ -139,6 +139,11 @@ class NBTextView : public QTextEdit {
     // Whether a text holds a letter written right to left, as Qt reads a block's direction.
     static bool holdsRightToLeftLetter(std::u16string_view text);
 
+  private:
+    // Whether the key takes a line break away without a selection: Backspace at a line's start,
+    // Delete at its end.
+    bool joinsLines(const QKeyEvent& event) const;
+
   protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -33,6 +34,134 @@ std::optional<std::vector<FileLine>> fileLinesFromCSV(const std::string& csv) {
         if (at < csv.size() && csv[at++] != '\n') return std::nullopt;
     }
     return lines;
+}
+
+namespace {
+
+// An element's text with XML's escapes read: the named five and character numbers.
+std::string unescaped(const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const size_t end = text[at] == '&' ? text.find(';', at) : std::string::npos;
+        if (end == std::string::npos) {
+            out += text[at];
+            continue;
+        }
+        const std::string name = text.substr(at + 1, end - at - 1);
+        static const std::pair<const char*, char> named[] = {
+            {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+        bool known = false;
+        for (const auto& [entity, character] : named)
+            if (name == entity) {
+                out += character;
+                known = true;
+            }
+        if (!known && name.size() > 1 && name[0] == '#') {
+            const unsigned long code = name[1] == 'x' ? std::stoul(name.substr(2), nullptr, 16)
+                                                      : std::stoul(name.substr(1));
+            // As UTF-8.
+            if (code < 0x80) {
+                out += static_cast<char>(code);
+            } else if (code < 0x800) {
+                out += static_cast<char>(0xC0 | (code >> 6));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            } else if (code < 0x10000) {
+                out += static_cast<char>(0xE0 | (code >> 12));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                out += static_cast<char>(0xF0 | (code >> 18));
+                out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                out += static_cast<char>(0x80 | (code & 0x3F));
+            }
+            known = true;
+        }
+        if (!known) {
+            out += text[at];
+            continue;
+        }
+        at = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> storedExpressions(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) return std::nullopt;
+    std::stringstream whole;
+    whole << file.rdbuf();
+    const std::string text = whole.str();
+    // Each line element, its expression element when it has one: an empty line has none.
+    std::vector<std::string> lines;
+    for (size_t at = text.find("<lines>"); at != std::string::npos;) {
+        const size_t element = text.find("<line", at);
+        if (element == std::string::npos) break;
+        const size_t tagEnd = text.find('>', element);
+        if (tagEnd == std::string::npos) return std::nullopt;
+        const char after = text[element + 5];
+        if (after != '>' && after != '/' && after != ' ') {
+            at = tagEnd;  // <lines>
+            continue;
+        }
+        lines.emplace_back();
+        if (text[tagEnd - 1] == '/') {
+            at = tagEnd;
+            continue;
+        }
+        const size_t lineEnd = text.find("</line>", tagEnd);
+        if (lineEnd == std::string::npos) return std::nullopt;
+        const std::string body = text.substr(tagEnd + 1, lineEnd - tagEnd - 1);
+        const std::string open = "<expression>", close = "</expression>";
+        const size_t begin = body.find(open);
+        const size_t end = begin == std::string::npos ? begin : body.find(close, begin);
+        if (end != std::string::npos)
+            lines.back() = unescaped(body.substr(begin + open.size(), end - begin - open.size()));
+        at = lineEnd + 7;
+    }
+    return lines;
+}
+
+std::vector<std::string> withReferencesFollowing(const std::vector<std::string>& lines,
+                                                 const std::function<long(long)>& place) {
+    std::vector<std::string> moved;
+    moved.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& text = lines[i];
+        const long self = static_cast<long>(i);
+        std::string out;
+        size_t at = 0;
+        for (;;) {
+            const size_t reference = text.find("(___", at);
+            if (reference == std::string::npos) break;
+            const bool relative = text.compare(reference, 13, "(___rel_line(") == 0;
+            const bool absolute = text.compare(reference, 13, "(___abs_line(") == 0;
+            const size_t number = reference + 13;
+            const size_t close = text.find("))", number);
+            long value = 0;
+            size_t used = 0;
+            if ((relative || absolute) && close != std::string::npos) {
+                try {
+                    value = std::stol(text.substr(number, close - number), &used);
+                } catch (const std::exception&) {
+                    used = 0;
+                }
+            }
+            if (used == 0 || used != close - number) {
+                out += text.substr(at, reference + 1 - at);
+                at = reference + 1;
+                continue;
+            }
+            const long target = relative ? self + value : value;
+            const long renumbered = relative ? place(target) - place(self) : place(target);
+            out += text.substr(at, number - at) + std::to_string(renumbered);
+            at = close;
+        }
+        moved.push_back(out + text.substr(at));
+    }
+    return moved;
 }
 
 std::vector<std::string> copiedLines(const std::string& text) {

@@ -5,6 +5,7 @@
 #ifndef NUMBERA_TESTS_NUMBERA_DOCUMENT_AGREEMENT_H
 #define NUMBERA_TESTS_NUMBERA_DOCUMENT_AGREEMENT_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +30,16 @@ std::optional<std::vector<FileLine>> fileLinesFromCSV(const std::string& csv);
 
 // The lines of a copy: the text split at its line breaks (an empty text is one empty line).
 std::vector<std::string> copiedLines(const std::string& text);
+
+// The lines' texts as a saved document file stores them, in order: a reference as its token
+// ("(___rel_line(-1))"), the file's escapes read back. None when the file cannot be read.
+std::optional<std::vector<std::string>> storedExpressions(const std::string& path);
+
+// The texts of a document's lines with their references ("(___rel_line(-3))" to the line three
+// above, "(___abs_line(2))" to the third line) naming the same lines after the lines moved:
+// `place` answers the new index of the line at an old one. Each text keeps its old index.
+std::vector<std::string> withReferencesFollowing(const std::vector<std::string>& lines,
+                                                 const std::function<long(long)>& place);
 
 // Empty when the window and the file agree; else each line that differs, both ways. An empty
 // last line, which selecting all leaves out of the window's copies, is not asked for; a

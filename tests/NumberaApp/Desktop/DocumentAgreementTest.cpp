@@ -1,6 +1,10 @@
 // The comparison of a window's copies with the previewer's reading of the file, on texts of their
 // own: what reads alike agrees, and any other difference is named with its line.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "DocumentAgreement.h"
 
@@ -17,6 +21,45 @@ TEST(DocumentAgreement, ReadsThePreviewersLines) {
     EXPECT_FALSE(fileLinesFromCSV("(the previewer ended with an error)"));
     EXPECT_EQ(copiedLines(""), std::vector<std::string>{""});
     EXPECT_EQ(copiedLines("a\n"), (std::vector<std::string>{"a", ""}));
+}
+
+// A saved file's lines in the program's layout: escapes read back, an empty line without an
+// expression element, other elements of a line passed over.
+TEST(DocumentAgreement, ReadsTheStoredExpressions) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("stored-" + std::to_string(::getpid()) + ".numbera"))
+                                 .string();
+    {
+        std::ofstream file(path);
+        file << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>\n\t<settings>\n\t\t<misc>\n"
+                "\t\t</misc>\n\t</settings>\n\t<lines>\n\t\t<line>\n"
+                "\t\t\t<expression>1 &lt; 2 &amp; &quot;x&quot; &#8364;</expression>\n"
+                "\t\t\t<answer>3</answer>\n\t\t</line>\n\t\t<line>\n\t\t</line>\n"
+                "\t\t<line/>\n\t\t<line><expression>(___rel_line(-3)) * 2</expression></line>\n"
+                "\t</lines>\n</data>\n";
+    }
+    const auto stored = storedExpressions(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored,
+              (std::vector<std::string>{"1 < 2 & \"x\" \u20AC", "", "", "(___rel_line(-3)) * 2"}));
+    EXPECT_FALSE(storedExpressions(path));
+}
+
+// References name the same lines after a line came in above some of them, or went.
+TEST(DocumentAgreement, ReferencesFollowTheirLines) {
+    const std::vector<std::string> lines{"a = 1", "(___abs_line(0)) + (___rel_line(-1))", "x",
+                                         "(___rel_line(-2)) (___abs_line(3)) (___notes", ""};
+    const auto lineCameAt2 = [](long i) { return i >= 2 ? i + 1 : i; };
+    EXPECT_EQ(withReferencesFollowing(lines, lineCameAt2),
+              (std::vector<std::string>{"a = 1", "(___abs_line(0)) + (___rel_line(-1))", "x",
+                                        "(___rel_line(-3)) (___abs_line(4)) (___notes", ""}));
+    const auto line2Went = [](long i) { return i > 2 ? i - 1 : i; };
+    EXPECT_EQ(withReferencesFollowing(lines, line2Went)[3],
+              "(___rel_line(-1)) (___abs_line(2)) (___notes");
+    const auto lineCameAt0 = [](long i) { return i + 1; };
+    EXPECT_EQ(withReferencesFollowing(lines, lineCameAt0)[1],
+              "(___abs_line(1)) + (___rel_line(-1))");
 }
 
 struct AgreementCase {

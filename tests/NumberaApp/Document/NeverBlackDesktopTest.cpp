@@ -1,0 +1,106 @@
+// A long document's window is never black: from the moment the window maps, every picture of
+// it shows its background and its text, whether the document was opened from the command line
+// or its window was restored at launch (scrolled to its end, as it was left), while its
+// answers are still being worked out. A window nothing has drawn in yet shows black on the
+// tests' desktop.
+#include <string>
+#include <vector>
+
+#include "DesktopTestSupport.h"
+#include "WorkingDocument.h"
+
+namespace {
+
+using namespace Desktop;
+
+constexpr int kLines = 30000;
+
+class NeverBlack : public NumberaDesktopTest {
+  protected:
+    void SetUp() override {
+        NumberaDesktopTest::SetUp();
+        home().setSettledUser();
+        m_path = home().writeDocument(kTitle, WorkingDocument::lines(kLines));
+    }
+
+    // Pictures of every window of the program, one after another as fast as they come, from
+    // its launch until its document's window has shown drawn, answers the window manager and
+    // a few seconds more have passed. Each picture mostly black fails the case, the first one
+    // kept as a screenshot.
+    void expectNeverBlack(App& app, const std::string& name) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto seconds = [&] {
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        int pictures = 0, black = 0;
+        double drawnAt = -1, answeredAt = -1;
+        std::string firstBlack;
+        while (seconds() < 90 && (answeredAt < 0 || seconds() < answeredAt + 3)) {
+            for (const WindowInfo& shown : app.windows()) {
+                if (!shown.viewable || shown.client.isEmpty()) continue;
+                const QImage picture = x().capture(shown.client);
+                ++pictures;
+                if (mostlyBlack(picture)) {
+                    ++black;
+                    if (firstBlack.empty())
+                        firstBlack = saveScreenshot(picture, name + "-black") + " at " +
+                                     std::to_string(seconds()) + " s";
+                } else if (drawnAt < 0 && titleStartsWith(shown.title, kTitle)) {
+                    drawnAt = seconds();
+                    screenshot(name + "-first-drawn", &shown);
+                }
+            }
+            if (drawnAt >= 0 && answeredAt < 0 && app.answersPing(0.05)) answeredAt = seconds();
+            if (!app.running()) break;
+        }
+        EXPECT_GE(drawnAt, 0) << "the document's window never showed drawn: " << app.describe();
+        EXPECT_EQ(black, 0) << black << " of " << pictures << " pictures were black, the first "
+                            << firstBlack << ": " << app.describe();
+        EXPECT_GE(answeredAt, 0) << app.describe();
+        std::cout << name << ": " << pictures << " pictures, drawn at " << drawnAt
+                  << " s, answering at " << answeredAt << " s" << std::endl;
+    }
+
+    // What the program never drew in shows black: a picture more than half of it black.
+    static bool mostlyBlack(const QImage& picture) {
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        size_t black = 0;
+        for (int y = 0; y < rgb.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+            for (int x = 0; x < rgb.width(); ++x) black += (row[x] & 0xffffff) == 0;
+        }
+        return black * 2 > static_cast<size_t>(rgb.width()) * static_cast<size_t>(rgb.height());
+    }
+
+    static constexpr const char* kTitle = "long.numbera";
+    std::string m_path;
+};
+
+TEST_F(NeverBlack, ADocumentOpenedFromTheCommandLine) {
+    auto app = launch({{m_path}});
+    expectNeverBlack(*app, "never-black-opened");
+    activeWindowTitled(*app, kTitle);
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(60)) << app->describe();
+}
+
+// The window left scrolled to the document's end, restored at the next launch.
+TEST_F(NeverBlack, ARestoredWindow) {
+    {
+        auto first = launch({{m_path}});
+        activeWindowTitled(*first, kTitle);
+        input().key("ctrl+End");
+        secondsUntilResponsive(*first, 60);
+        input().key("ctrl+q");
+        ASSERT_TRUE(first->waitForExit(60)) << first->describe();
+    }
+    ASSERT_NE(readFile(home().windowStateFile()).find(kTitle), std::string::npos)
+        << "no window state kept the document";
+    auto app = launch();
+    expectNeverBlack(*app, "never-black-restored");
+    activeWindowTitled(*app, kTitle);
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(60)) << app->describe();
+}
+
+}  // namespace
