@@ -54,7 +54,8 @@ struct MixedDocumentFile {
     ~MixedDocumentFile() { std::filesystem::remove(path); }
     std::shared_ptr<NCLineCollection> read() const {
         std::string reason;
-        auto collection = readDocument(path, &reason);
+        // As numbera-preview reads a document for its page.
+        auto collection = readDocument(path, &reason, true);
         if (!collection || collection->countOfLines() != static_cast<uint64_t>(lines))
             return nullptr;
         return collection;

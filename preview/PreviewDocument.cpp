@@ -31,7 +31,7 @@ namespace {
 // The document's lines, its first `limit` at most; whether lines were left unread goes in the
 // slot.
 std::shared_ptr<NCLineCollection> readLines(const std::string& path, uint32_t limit,
-                                            std::string* reason, bool* cut) {
+                                            std::string* reason, bool* cut, bool forPage) {
     auto fail = [&](std::string why) -> std::shared_ptr<NCLineCollection> {
         if (reason) *reason = std::move(why);
         return nullptr;
@@ -49,6 +49,7 @@ std::shared_ptr<NCLineCollection> readLines(const std::string& path, uint32_t li
     auto file = NCFile::initWithContentsOfFileAtPath(path);
     file->setLineLimit(limit);
     file->setTokenLimit(kPreviewTokenLimit);
+    file->setKeepsShownTokens(forPage);
     switch (file->fileFormat()) {
         case NCFileFormatXML:
             break;
@@ -83,9 +84,10 @@ uint64_t linesReached(NCLineCollection& collection) {
 
 }  // namespace
 
-std::shared_ptr<NCLineCollection> readDocument(const std::string& path, std::string* reason) {
+std::shared_ptr<NCLineCollection> readDocument(const std::string& path, std::string* reason,
+                                               bool forPage) {
     bool cut = false;
-    return readLines(path, UINT32_MAX, reason, &cut);
+    return readLines(path, UINT32_MAX, reason, &cut, forPage);
 }
 
 std::shared_ptr<NCLineCollection> readDocumentTop(const std::string& path, uint64_t lines,
@@ -96,8 +98,9 @@ std::shared_ptr<NCLineCollection> readDocumentTop(const std::string& path, uint6
     uint64_t limit = std::max<uint64_t>(lines, 1);
     for (;;) {
         bool cut = false;
-        auto collection = readLines(
-            path, static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX)), reason, &cut);
+        auto collection =
+            readLines(path, static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX)), reason,
+                      &cut, false);
         if (!collection || !cut) return collection;
         const uint64_t reached = linesReached(*collection);
         if (reached <= limit) return collection;

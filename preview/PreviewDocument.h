@@ -33,7 +33,9 @@ constexpr uint64_t kPreviewTokenLimit = 1200000;
 // characters, as the document file reads them. None, with a short reason
 // ("no such file", "not a Numbera document"...), for anything that is not a readable
 // document: such a file never reaches the exporter.
-std::shared_ptr<NCLineCollection> readDocument(const std::string& path, std::string* reason);
+// A document read for its page keeps what each line's colours need once its line is evaluated.
+std::shared_ptr<NCLineCollection> readDocument(const std::string& path, std::string* reason,
+                                               bool forPage = false);
 
 // The same for a page that shows only the document's first lines, this many: those lines and
 // the lines they depend on (the lines above them, and those their references reach below) are

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "numbera-preview: %s\n", displayName(reason).c_str());
         return 1;
     }
-    auto collection = readDocument(*file, &reason);
+    auto collection = readDocument(*file, &reason, format == PreviewFormat::HTML);
     if (!collection) {
         std::fprintf(stderr, "numbera-preview: %s: %s\n", displayName(*file).c_str(),
                      reason.c_str());

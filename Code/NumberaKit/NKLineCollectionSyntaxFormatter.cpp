@@ -95,10 +95,9 @@ void NKLineCollectionSyntaxFormatter::forEachTokenOfLine(NCLine& line, NSRange l
     const NSRange shown = shownRange(lineRange);
     const bool cut = shown.length != lineRange.length;
     const uint64_t end = shown.location + shown.length;
-    std::shared_ptr<NCParsedExpression> parsed = NKParsedExpressionOfLine(line);
-    if (!parsed) return;
-    // The tokens the evaluation's analysis made, read as they are; none is kept for this.
-    parsed->forEachToken([&](const NCExpressionToken& token) {
+    // The tokens the evaluation's analysis made, read as they are or as the line recorded
+    // them; none is kept for this.
+    line.forEachParsedToken([&](const NCExpressionToken& token) {
         NSRange range = m_useHighLevelLocations ? token.highLevelRange() : token.range();
         range.location += shown.location;
         if (cut) {

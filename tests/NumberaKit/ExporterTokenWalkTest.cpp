@@ -41,4 +41,39 @@ TEST(ExporterTokenWalk, PagesAreTheSameAsFromMadeTokens) {
     }
 }
 
+// A document read for its page keeps each line's tokens as compact records once the line is
+// evaluated; the page made from them is the page made from tokens analysed afresh, before and
+// after edits that change what words name (a variable declared, renamed) or the lines' texts.
+TEST(ExporterTokenWalk, PagesFromKeptRecordsAreThePagesFromFreshTokens) {
+    const std::vector<std::u16string> declarations = {u"apples = 3", u"price = 2 kg", u"v = v + 1",
+                                                      u"total = price * 2"};
+    for (uint32_t seed : {21u, 22u, 23u}) {
+        std::vector<std::u16string> texts = randomLines(seed, 150);
+        for (size_t i = 0; i < texts.size(); i += 7)
+            texts[i] = declarations[(i / 7) % declarations.size()];
+        auto read = [&](bool keeps) {
+            auto lines = std::make_shared<NCLineCollection>(sharedRealEnvironment());
+            lines->setKeepsShownTokens(keeps);
+            lines->beginBatchUpdate();
+            for (const auto& text : texts) lines->addLine(NCLine::lineWithExpressionString(text));
+            lines->endBatchUpdate();
+            return lines;
+        };
+        auto kept = read(true), fresh = read(false);
+        EXPECT_EQ(NBFUTF16ToUTF8(exportsOf(kept).html), NBFUTF16ToUTF8(exportsOf(fresh).html))
+            << "seed " << seed;
+        const std::vector<std::pair<uint64_t, std::u16string>> edits = {
+            {3, u"apple = 4"}, {40, u"kg = 5"}, {0, u"pears + apples"}, {90, u"price = 1"}};
+        for (const auto& [at, text] : edits) {
+            for (auto* lines : {&kept, &fresh})
+                (*lines)->lineAtIndex(at)->setExpressionString(text);
+            const Exports fromKept = exportsOf(kept), fromFresh = exportsOf(fresh);
+            EXPECT_EQ(NBFUTF16ToUTF8(fromKept.html), NBFUTF16ToUTF8(fromFresh.html))
+                << "seed " << seed << " after " << NBFUTF16ToUTF8(text);
+            EXPECT_EQ(NBFUTF16ToUTF8(fromKept.text), NBFUTF16ToUTF8(fromFresh.text))
+                << "seed " << seed << " after " << NBFUTF16ToUTF8(text);
+        }
+    }
+}
+
 }  // namespace

@@ -105,7 +105,12 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
         }
         return entry->second;
     };
+    // Whether every line the current line reads was answered as read in this pass.
+    bool readsOnlyAnswered = true;
     auto addEdge = [&](uint32_t source, int64_t target, uint32_t mask) {
+        readsOnlyAnswered = readsOnlyAnswered && target < static_cast<int64_t>(source) &&
+                            m_answeredAsRead.size() > static_cast<uint64_t>(target) &&
+                            m_answeredAsRead[static_cast<uint64_t>(target)];
         // A target among the lines being rebuilt is built on its own turn (or was already).
         if (NBFDependencyGraphAddDependency(graph, source, static_cast<uint32_t>(target), mask) &&
             static_cast<uint64_t>(target) < count &&
@@ -122,6 +127,7 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
             pending.pop_back();
             if (!line) continue;
             const uint32_t source = static_cast<uint32_t>(line->index());
+            readsOnlyAnswered = true;
             const std::set<int64_t> absolute = valuesOf(line->directAbsoluteLineReferenceIndexes());
             const std::set<int64_t> relative = valuesOf(line->directRelativeLineReferenceIndexes(),
                                                         static_cast<int64_t>(line->index()));
@@ -146,27 +152,47 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
                 m_linesReferringPastTheGraph.insert(line.get());
             else
                 m_linesReferringPastTheGraph.erase(line.get());
-            if (!mayUseAnyOf(*line, variableNames)) continue;
             // A line reads each variable's value from the one declaration that governs the
             // line's scope: an edge to every declaration would make each line of a document
             // that redefines a variable line after line depend on all the others, a quadratic
             // graph and one cycle through a running total's lines.
-            const uint64_t scope = line->variableScopeIndex();
-            for (const auto& variable : directLineCollectionVariableReferencesForLine(*line)) {
-                const std::vector<uint64_t>& owners = ownerIndexesOf(variable);
-                if (!owners.empty()) {
-                    auto governing = std::upper_bound(owners.begin(), owners.end(), scope);
-                    if (governing != owners.begin()) --governing;
-                    addEdge(source, static_cast<int64_t>(*governing), NBFDependencyTypeVariable);
+            if (mayUseAnyOf(*line, variableNames)) {
+                const uint64_t scope = line->variableScopeIndex();
+                for (const auto& variable : directLineCollectionVariableReferencesForLine(*line)) {
+                    const std::vector<uint64_t>& owners = ownerIndexesOf(variable);
+                    if (!owners.empty()) {
+                        auto governing = std::upper_bound(owners.begin(), owners.end(), scope);
+                        if (governing != owners.begin()) --governing;
+                        addEdge(source, static_cast<int64_t>(*governing),
+                                NBFDependencyTypeVariable);
+                    }
+                    auto undeclared = m_variablesPendingRemoval.find(variable);
+                    if (undeclared != m_variablesPendingRemoval.end() &&
+                        undeclared->second < std::numeric_limits<uint32_t>::max())
+                        addEdge(source, static_cast<int64_t>(undeclared->second),
+                                NBFDependencyTypeVariable);
                 }
-                auto undeclared = m_variablesPendingRemoval.find(variable);
-                if (undeclared != m_variablesPendingRemoval.end() &&
-                    undeclared->second < std::numeric_limits<uint32_t>::max())
-                    addEdge(source, static_cast<int64_t>(undeclared->second),
-                            NBFDependencyTypeVariable);
             }
+            if (m_answeringAsRead && source == start)
+                answerAsRead(line, readsOnlyAnswered && !ungraphed);
         }
     }
+}
+
+void NCLineCollection::answerAsRead(const std::shared_ptr<NCLine>& line, bool readsOnlyAnswered) {
+    // Every line it reads has its answer of this pass, made from lines answered before them
+    // in turn: the answer is the one the pass would give after the whole graph. Its tokens
+    // serve the evaluation as they served the reading, and go after it as after any pass.
+    const uint64_t index = line->index();
+    if (readsOnlyAnswered && index < m_answeredAsRead.size()) {
+        const bool wasEvaluating = m_evaluating;
+        m_evaluating = true;
+        evaluateLine(line);
+        m_evaluating = wasEvaluating;
+        m_answeredAsRead[index] = true;
+        m_linesAnsweredAsRead.addIndex(index);
+    }
+    line->letTokensGo();
 }
 
 void NCLineCollection::rebuildDependencyGraphForLinesOnAndAfterIndex(uint64_t start) {

@@ -16,6 +16,7 @@
 #include "NCLineExpressionParser.h"
 #include "NCResultFormatter.h"
 #include "NCResultFormattingOptionsContextualizer.h"
+#include "NCTokenRecords.h"
 #include "NCTokenizedExpression.h"
 #include "NCUtilityFunctions.h"
 
@@ -484,8 +485,11 @@ std::shared_ptr<NCParsedExpression> NCLine::parsedExpressionForReferences() {
 // The line's parsed forms that hold no tokens now: tokens made while reading them go after.
 class NCLine::TokensHeld {
   public:
-    explicit TokensHeld(const NCLine& line)
-        : m_parsed(line.parsedExpression()), m_evaluable(line.evaluableParsedExpression()) {
+    // Nothing goes when the tokens are to serve an evaluation that follows.
+    TokensHeld(const NCLine& line, bool kept) {
+        if (kept) return;
+        m_parsed = line.parsedExpression();
+        m_evaluable = line.evaluableParsedExpression();
         if (m_parsed && m_parsed->holdsTokens()) m_parsed.reset();
         if (m_evaluable && m_evaluable->holdsTokens()) m_evaluable.reset();
     }
@@ -533,32 +537,92 @@ const NCLine::ReadFromTokens& NCLine::readFromTokens() {
         m_readFromTokens->variables.lock() == variables &&
         (!variables || variables->stateIndicator() == m_readFromTokens->variablesState))
         return *m_readFromTokens;
-    const TokensHeld held(*this);
+    // The collection answering the line right after reading it keeps the analysis for that.
+    const TokensHeld held(*this, !m_evaluated && m_lineCollection &&
+                                     m_lineCollection->isAnsweringLinesAsRead() &&
+                                     owningCollection());
     auto read = std::make_unique<ReadFromTokens>();
     read->parsed = parsed;
     read->evaluable = evaluable;
     read->variables = variables;
     read->variablesState = variables ? variables->stateIndicator() : 0;
     // A line whose plain tokens name no reference function holds no reference.
-    if (parsed && m_mayHoldLineReferences.value_or(true)) {
-        for (const auto& token : parsed->tokensOfType(NCExpressionTokenTypeLineReference)) {
+    // Read in one walk each, without a token object kept for every token. A declaration's
+    // line tokens are its value's moved past the "=", after text that holds no reference:
+    // its references are its value's, read without making the line's tokens.
+    std::shared_ptr<NCParsedExpression> referring = parsed;
+    if (lineType() == NCLineExpressionTypeVariableDeclaration &&
+        dynamic_cast<NCDeferredTokenListParsedExpression*>(parsed.get()))
+        referring = evaluable;
+    if (referring && m_mayHoldLineReferences.value_or(true)) {
+        referring->makeTokens();
+        referring->forEachToken([&](const NCExpressionToken& token) {
+            if (token.type() != NCExpressionTokenTypeLineReference) return;
             read->anyLineReference = true;
             const bool byLineNumber =
-                token->subType() == NCExpressionTokenSubTypeLineReferenceByLineNumber;
-            read->lineReferences.emplace_back(
-                token->lineReferenceType(), token->lineReferenceNumber() - (byLineNumber ? 1 : 0));
-        }
+                token.subType() == NCExpressionTokenSubTypeLineReferenceByLineNumber;
+            read->lineReferences.emplace_back(token.lineReferenceType(),
+                                              token.lineReferenceNumber() - (byLineNumber ? 1 : 0));
+        });
     }
-    if (evaluable)
-        for (const std::u16string& name :
-             NCParsedExpressionHelpers::findVariableReferencesInTokens(evaluable->tokens()))
-            read->variableNames.push_back(name);
+    if (evaluable) {
+        // Named once each, in order of the names.
+        std::set<std::u16string> names;
+        evaluable->makeTokens();
+        evaluable->forEachToken([&](const NCExpressionToken& token) {
+            if (token.type() == NCExpressionTokenTypeVariable)
+                if (std::optional<std::u16string> name = token.string())
+                    names.insert(std::move(*name));
+        });
+        read->variableNames.assign(names.begin(), names.end());
+    }
     m_readFromTokens = std::move(read);
     return *m_readFromTokens;
 }
 
+struct NCLine::ShownTokens {
+    std::weak_ptr<NCParsedExpression> parsed;
+    std::weak_ptr<NCVariableList> variables;
+    uint64_t variablesState = 0;
+    NCTokenRecords records;
+};
+
+void NCLine::keepShownTokens() {
+    m_shownTokens.reset();
+    std::shared_ptr<NCParsedExpression> parsed = parsedExpression();
+    if (!parsed) return;
+    std::shared_ptr<NCEnvironment> environment = NCLineEvaluator::environmentForLine(*this);
+    std::shared_ptr<NCVariableList> variables = environment ? environment->variables() : nullptr;
+    auto kept = std::make_unique<ShownTokens>();
+    kept->parsed = parsed;
+    kept->variables = variables;
+    kept->variablesState = variables ? variables->stateIndicator() : 0;
+    parsed->forEachToken([&](const NCExpressionToken& token) { kept->records.append(token); });
+    kept->records.shrink();
+    m_shownTokens = std::move(kept);
+}
+
+void NCLine::forEachParsedToken(const std::function<void(const NCExpressionToken&)>& visit) {
+    std::shared_ptr<NCParsedExpression> parsed = parsedExpressionForReferences();
+    if (!parsed) return;
+    if (m_shownTokens && m_shownTokens->parsed.lock() == parsed) {
+        std::shared_ptr<NCEnvironment> environment = NCLineEvaluator::environmentForLine(*this);
+        std::shared_ptr<NCVariableList> variables =
+            environment ? environment->variables() : nullptr;
+        // A variable named or renamed since may change what a word is.
+        if (m_shownTokens->variables.lock() == variables &&
+            (!variables || variables->stateIndicator() == m_shownTokens->variablesState)) {
+            m_shownTokens->records.forEach(parsed->expression(), visit);
+            return;
+        }
+    }
+    parsed->forEachToken(visit);
+}
+
 void NCLine::letTokensGo() {
     if (!m_lineExpression) return;
+    // An answered line's tokens are final until its text, parse or variables change.
+    if (m_evaluated && m_lineCollection && m_lineCollection->keepsShownTokens()) keepShownTokens();
     if (const auto& plain = m_lineExpression->tokenizedExpression())
         plain->releaseFoundationTokens();
     if (const auto& value = m_lineExpression->tokenizedEvaluableExpression())

@@ -7,6 +7,7 @@
 #define NUMBERA_CORE_NC_LINE_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -91,6 +92,11 @@ class NCLine {
     // The names of the variables the evaluated part reads, as its tokens name them; kept until
     // the parse or the variable list changes.
     std::set<std::u16string> variableReferences();
+    // The tokens of the line's parsed form (parsed first when it is not), in order, as its
+    // parsed form walks them (NCParsedExpression::forEachToken): from the compact record the
+    // line kept of them when it let them go, in a collection that keeps such records and while
+    // the parse and the variables stand, else made for the walk.
+    void forEachParsedToken(const std::function<void(const NCExpressionToken&)>& visit);
 
     // The stored answer; when there is none yet and the line has text, evaluates first (in a
     // collection, by the collection).
@@ -237,6 +243,10 @@ class NCLine {
     // The record, read anew when the parsed forms or the variables changed since.
     const ReadFromTokens& readFromTokens();
     class TokensHeld;
+    // The line's tokens recorded as they were when let go, for the parse and the state of the
+    // variables they were made in.
+    struct ShownTokens;
+    void keepShownTokens();
     void catchUpIndex() const;
     // Tells the holding collection that the stored text changed.
     void textDidChange();
@@ -257,6 +267,8 @@ class NCLine {
     std::optional<bool> m_mayHoldLineReferences;
     // Made when the graph first asks.
     std::unique_ptr<ReadFromTokens> m_readFromTokens;
+    // Kept only in a collection that asks for it.
+    std::unique_ptr<ShownTokens> m_shownTokens;
     std::optional<std::u16string> uniqueID;
     bool m_evaluated = false;
     bool m_evaluationPending = false;

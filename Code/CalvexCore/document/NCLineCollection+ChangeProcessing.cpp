@@ -318,8 +318,13 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
     // governed) must be answered again although no line of the new graph leads to them. A
     // narrow change keeps every edge into the line, so its evaluation order finds the same
     // dependents on the rebuilt graph.
+    // With every line's text changed every line is evaluated already: the lines depending
+    // on them add none.
+    const uint64_t lineCount = countOfLines();
+    const bool everyLine =
+        lineCount > 0 && textChanged.containsIndexesInRange(NSRange{0, lineCount});
     const NSIndexSet before =
-        narrow ? NSIndexSet() : indexesOfLinesDependingOnLinesAtIndexes(textChanged);
+        narrow || everyLine ? NSIndexSet() : indexesOfLinesDependingOnLinesAtIndexes(textChanged);
     const int64_t shift = static_cast<int64_t>(indexes.inserted.count()) -
                           static_cast<int64_t>(indexes.removed.count());
     const uint64_t movedFrom =
@@ -335,10 +340,18 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
     // Lines that came in may bring references far past the last line within the graph's bound.
     const NSIndexSet pastTheGraph =
         indexes.inserted.empty() ? NSIndexSet() : linesReferringPastTheGraph();
+    // A document read or replaced whole, evaluated at once: each line is answered as it is
+    // read, when the lines it reads were.
+    m_answeringAsRead = m_evaluatesLinesAsRead && everyLine && !narrow && rebuildStart == 0 &&
+                        readers.empty() && !m_evaluationBudget && !m_evaluating &&
+                        !hasPendingEvaluation();
+    if (m_answeringAsRead) m_answeredAsRead.assign(lineCount, false);
     if (narrow)
         rebuildDependencyGraphForLinesAtIndexes(textChanged);
     else
         rebuildDependencyGraphForLinesOnAndAfterIndex(rebuildStart);
+    m_answeringAsRead = false;
+    std::vector<bool>().swap(m_answeredAsRead);
     if (!pastTheGraph.empty()) {
         rebuildDependencyGraphForLinesAtIndexes(pastTheGraph);
         toEvaluate.addIndexes(pastTheGraph);
@@ -347,27 +360,34 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
     notifyAboutLineReferenceChanges();
     // And the lines that depend on the edited ones through the rebuilt graph: those an
     // inserted or renamed declaration now governs.
-    if (!narrow) toEvaluate.addIndexes(indexesOfLinesDependingOnLinesAtIndexes(textChanged));
+    if (!narrow && !everyLine)
+        toEvaluate.addIndexes(indexesOfLinesDependingOnLinesAtIndexes(textChanged));
 
-    const uint64_t count = countOfLines();
-    const uint64_t firstInserted = indexes.inserted.firstIndex();
-    const uint64_t firstRemoved = indexes.removed.firstIndex();
-    const uint64_t first = std::min(firstInserted, firstRemoved);
-    if (first != static_cast<uint64_t>(NSNotFound)) {
-        const int64_t excess = static_cast<int64_t>(indexes.removed.count()) -
-                               static_cast<int64_t>(indexes.inserted.count());
-        const uint64_t extra = excess > 0 ? static_cast<uint64_t>(excess) : 0;
-        if (count + extra > first)
-            toEvaluate.addIndexes(lineIndexesDirectlyDependingOnIndexesInRange(
-                NSRange{first, count - first + extra}, NBFDependencyTypeQueryAbsolute));
-        // A reference that now reaches no line, or its own, has no edge to be found by.
-        for (const NCLine* line : m_linesWithUngraphedReferences)
-            if (line->index() >= first && line->index() < count) toEvaluate.addIndex(line->index());
+    // Lines whose references moved with the lines: none left out when every line is due.
+    if (!everyLine) {
+        const uint64_t count = countOfLines();
+        const uint64_t firstInserted = indexes.inserted.firstIndex();
+        const uint64_t firstRemoved = indexes.removed.firstIndex();
+        const uint64_t first = std::min(firstInserted, firstRemoved);
+        if (first != static_cast<uint64_t>(NSNotFound)) {
+            const int64_t excess = static_cast<int64_t>(indexes.removed.count()) -
+                                   static_cast<int64_t>(indexes.inserted.count());
+            const uint64_t extra = excess > 0 ? static_cast<uint64_t>(excess) : 0;
+            if (count + extra > first)
+                toEvaluate.addIndexes(lineIndexesDirectlyDependingOnIndexesInRange(
+                    NSRange{first, count - first + extra}, NBFDependencyTypeQueryAbsolute));
+            // A reference that now reaches no line, or its own, has no edge to be found by.
+            for (const NCLine* line : m_linesWithUngraphedReferences)
+                if (line->index() >= first && line->index() < count)
+                    toEvaluate.addIndex(line->index());
+        }
+        NSIndexSet moved = indexes.inserted;
+        moved.addIndexes(indexes.removed);
+        toEvaluate.addIndexes(
+            lineIndexesWithDependenciesMatchingTypeMask(NBFDependencyTypeQueryRelative, moved));
     }
-    NSIndexSet moved = indexes.inserted;
-    moved.addIndexes(indexes.removed);
-    toEvaluate.addIndexes(
-        lineIndexesWithDependenciesMatchingTypeMask(NBFDependencyTypeQueryRelative, moved));
+    // Answered already, from lines answered in this pass: final.
+    toEvaluate.removeIndexes(m_linesAnsweredAsRead);
 }
 
 void NCLineCollection::processChanges() {
@@ -424,9 +444,10 @@ void NCLineCollection::processChanges() {
             processChangesRebuildingFrom(indexes, textChanged, toEvaluate);
         }
 
-        const NSIndexSet evaluated = m_evaluationBudget
-                                         ? evaluateLinesAtIndexesWithinBudget(toEvaluate)
-                                         : evaluateLinesAtIndexes(toEvaluate);
+        NSIndexSet evaluated = m_evaluationBudget ? evaluateLinesAtIndexesWithinBudget(toEvaluate)
+                                                  : evaluateLinesAtIndexes(toEvaluate);
+        evaluated.addIndexes(m_linesAnsweredAsRead);
+        m_linesAnsweredAsRead.removeAllIndexes();
         if (m_delegate) {
             NSIndexSet implicit = evaluated;
             implicit.removeIndexes(textChanged);

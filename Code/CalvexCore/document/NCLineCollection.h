@@ -247,6 +247,21 @@ class NCLineCollection {
         const std::u16string& name) const;
     void rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet& indexes);
     void rebuildDependencyGraphForLinesOnAndAfterIndex(uint64_t start);
+    // Whether a pass that reads every line of the document into the graph (a document read
+    // or replaced whole, without a budget) answers each line as soon as it is read, when every
+    // line it reads was answered so in the pass: its analysis then serves the graph and the
+    // evaluation at once, and the answers are those of evaluating after the whole graph. On
+    // unless turned off.
+    void setEvaluatesLinesAsRead(bool on) { m_evaluatesLinesAsRead = on; }
+    bool evaluatesLinesAsRead() const { return m_evaluatesLinesAsRead; }
+    // Whether lines read into the graph now may be answered right after: they keep the tokens
+    // they were read from until then.
+    bool isAnsweringLinesAsRead() const { return m_answeringAsRead; }
+    // Whether each line keeps a compact record of its tokens when it lets them go after its
+    // pass (NCLine::forEachParsedToken), for a reader that walks every line's tokens once after
+    // the pass: an exported page's colours. Off unless asked for.
+    void setKeepsShownTokens(bool on) { m_keepsShownTokens = on; }
+    bool keepsShownTokens() const { return m_keepsShownTokens; }
     NSIndexSet indexesOfLinesDependingOnLinesAtIndexes(const NSIndexSet& indexes);
     NSIndexSet indexesOfLinesDependingOnLineAtIndex(uint64_t index);
     // The whole evaluation order of the lines and their dependents.
@@ -336,6 +351,9 @@ class NCLineCollection {
     void parseLinesAtIndexes(const NSIndexSet& indexes);
     // The pass for any other change: variables read anew when a declaration may be involved,
     // and the graph rebuilt from the first line concerned; adds the lines to evaluate.
+    // Answers the line just read into the graph when it reads only lines answered so (see
+    // setEvaluatesLinesAsRead); lets its tokens go either way.
+    void answerAsRead(const std::shared_ptr<NCLine>& line, bool readsOnlyAnswered);
     void processChangesRebuildingFrom(const NCLineCollectionChangedIndexes& indexes,
                                       const NSIndexSet& textChanged, NSIndexSet& toEvaluate);
     // A line that declares nothing inserted (delta 1) or removed (delta -1) at the index: the
@@ -434,6 +452,13 @@ class NCLineCollection {
     // follows the line count, so a line inserted anywhere, before them too, may bring the
     // reference within it.
     std::unordered_set<const NCLine*> m_linesReferringPastTheGraph;
+    // Answering lines as they are read into the graph: allowed, under way, and the lines
+    // answered so (by index, and as a set for the pass that answers the others).
+    bool m_evaluatesLinesAsRead = true;
+    bool m_keepsShownTokens = false;
+    bool m_answeringAsRead = false;
+    std::vector<bool> m_answeredAsRead;
+    NSIndexSet m_linesAnsweredAsRead;
     std::shared_ptr<NCEnvironment> m_environment;
     // Evaluation in slices: the budget of the passes of edits, and the lines due, in order,
     // with the queue that goes on with them and its task.

@@ -115,16 +115,20 @@ std::shared_ptr<NCResult> NCEvaluator::evaluateInMode(const NCSimpleTokenizedExp
     // The line's own tokens and the evaluation's are one analysis of one text: whichever is
     // made first serves both.
     const NBFExpressionTokenVector* analysed =
-        analysisTarget ? analysisTarget->analysisWithoutVariables(nbfFunctions, nbfVariables,
-                                                                  nbfWords, nbfUnits)
+        analysisTarget ? analysisTarget->analysisIn(nbfFunctions, nbfVariables, nbfWords, nbfUnits)
                        : nullptr;
+    const uint32_t lineIndex =
+        scope < 0 ? NBFExpressionParserNoLineIndex : static_cast<uint32_t>(scope);
     NBFParsedExpressionRef parsed = nullptr;
     if (analysed) {
-        parsed = NBFExpressionParserParseAnalysedTokens(parser, *analysed);
+        // Made for every line (the dependency graph reads it): its variables are read here in
+        // this line's scope.
+        parsed = NCTokenizedExpression::holdsVariable(*analysed)
+                     ? NBFExpressionParserParseAnalysedTokensInScope(parser, *analysed, lineIndex)
+                     : NBFExpressionParserParseAnalysedTokens(parser, *analysed);
     } else {
         parsed = NBFExpressionParserParseTokenizedExpressionInScope(
-            parser, tokenized->nbfTokenizedExpression(),
-            scope < 0 ? NBFExpressionParserNoLineIndex : static_cast<uint32_t>(scope));
+            parser, tokenized->nbfTokenizedExpression(), lineIndex);
         // Once the line keeps the analysis, its plain tokens are only a cache of its text:
         // they go, and are scanned again should the analysis ever be made anew.
         if (analysisTarget && parsed &&

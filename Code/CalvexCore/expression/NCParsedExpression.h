@@ -30,6 +30,9 @@ class NCParsedExpression {
     virtual void forEachToken(const std::function<void(const NCExpressionToken&)>& visit);
     // Lets the token objects go where they can be made again when next asked for.
     virtual void letTokensGo() {}
+    // Makes the tokens now where they are made on request, so that a walk keeps them until
+    // they are let go instead of making them for itself alone.
+    virtual void makeTokens() {}
     // Whether tokens are made and held now.
     virtual bool holdsTokens() const { return false; }
 
@@ -72,6 +75,9 @@ class NCTokenizedExpressionBackedParsedExpression : public NCParsedExpression {
     }
     bool holdsTokens() const override {
         return m_tokenizedExpression && m_tokenizedExpression->isTokenized();
+    }
+    void makeTokens() override {
+        if (m_tokenizedExpression) m_tokenizedExpression->makeTokens();
     }
     const std::shared_ptr<NCTokenizedExpression>& tokenizedExpression() const {
         return m_tokenizedExpression;

@@ -106,6 +106,30 @@ struct Group {
 // The number of a line reference: its argument evaluated, so "-2" keeps its sign; a number
 // too large for any line is the bound of its sign, never 0, which would name the line itself.
 int64_t evaluatedArgument(const NBFExpressionTokenVector& tokens, const Group& group) {
+    // A whole number of a few plain digits, after a minus or not, evaluates to those digits
+    // (the evaluation writes a whole number in fixed point, without grouping): read as
+    // written, as nearly every stored reference is.
+    {
+        size_t at = group.argumentsFirst;
+        const size_t end = group.argumentsFirst + group.argumentsCount;
+        bool negative = false;
+        if (at < end && NBFExpressionTokenGetType(tokens[at]) == kNBFTokenTypeOperator &&
+            NBFExpressionTokenGetSubType(tokens[at]) == kNBFTokenSubTypeMinus &&
+            textOf(tokens[at]) == u"-") {
+            negative = true;
+            ++at;
+        }
+        if (at + 1 == end && NBFExpressionTokenGetType(tokens[at]) == kNBFTokenTypeNumber) {
+            const std::u16string digits = textOf(tokens[at]);
+            if (!digits.empty() && digits.size() <= 15 &&
+                std::all_of(digits.begin(), digits.end(),
+                            [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+                int64_t number = 0;
+                for (char16_t c : digits) number = number * 10 + (c - u'0');
+                return NCBoundedLineReferenceNumber(negative ? -number : number);
+            }
+        }
+    }
     NBFExpressionTokenVector arguments(
         tokens.begin() + static_cast<std::ptrdiff_t>(group.argumentsFirst),
         tokens.begin() + static_cast<std::ptrdiff_t>(group.argumentsFirst + group.argumentsCount));
@@ -262,10 +286,9 @@ void NCTokenizedExpression::tokenize() {
     NBFExpressionTokenizerRelease(tokenizer);
     NBFNamespaceRelease(ns);
 
-    std::vector<std::shared_ptr<NCExpressionToken>> buffer;
-    buffer.reserve(m_expressionTokens.size());
-    parseNBFExpressionTokens(m_expressionTokens, buffer);
-    m_tokenArray = std::move(buffer);
+    // Converted when first asked for: the dependency graph and the evaluation read the
+    // analysis itself, and a walk converts one token at a time.
+    m_convertsOnRequest = true;
     m_hasTokens = true;
     variableListStateIndicator = m_variableList ? m_variableList->stateIndicator() : 0;
 }
@@ -285,12 +308,11 @@ bool NCTokenizedExpression::analysesIn(NBFFunctionListRef functions, NBFVariable
            (m_variableList ? m_variableList->nbfVariableList() : nullptr) == variables;
 }
 
-const NBFExpressionTokenVector* NCTokenizedExpression::analysisWithoutVariables(
+const NBFExpressionTokenVector* NCTokenizedExpression::analysisIn(
     NBFFunctionListRef functions, NBFVariableListRef variables, NBFWordOperatorListRef words,
     NBFUnitCollectionRef units) const {
-    if (!isTokenized() || !analysesIn(functions, variables, words, units) ||
-        holdsVariable(m_expressionTokens))
-        return nullptr;
+    // The variables' scope is the only thing a line's place changes in its analysis.
+    if (!isTokenized() || !analysesIn(functions, variables, words, units)) return nullptr;
     return &m_expressionTokens;
 }
 
@@ -359,6 +381,7 @@ void NCTokenizedExpression::forEachToken(
         visit(token);
     });
     for (NBFExpressionTokenRef token : held) NBFExpressionTokenRelease(token);
+    if (made) letTokensGo();
 }
 
 template <typename Sink>

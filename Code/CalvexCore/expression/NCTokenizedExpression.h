@@ -73,12 +73,20 @@ class NCTokenizedExpression {
     bool adoptAnalysis(const NBFExpressionTokenVector& analysed, NBFFunctionListRef functions,
                        NBFVariableListRef variables, NBFWordOperatorListRef words,
                        NBFUnitCollectionRef units);
-    // The current analysis, when it was made in the given lists and holds no variable: any
-    // line's evaluation may parse it as it stands. Borrowed; null otherwise.
-    const NBFExpressionTokenVector* analysisWithoutVariables(NBFFunctionListRef functions,
-                                                             NBFVariableListRef variables,
-                                                             NBFWordOperatorListRef words,
-                                                             NBFUnitCollectionRef units) const;
+    // The current analysis, when it was made in the given lists: any line's evaluation may
+    // parse it, reading its variables (if it holds any) in the line's own scope. Borrowed;
+    // null otherwise.
+    const NBFExpressionTokenVector* analysisIn(NBFFunctionListRef functions,
+                                               NBFVariableListRef variables,
+                                               NBFWordOperatorListRef words,
+                                               NBFUnitCollectionRef units) const;
+    // Whether an analysis names a variable anywhere.
+    static bool holdsVariable(const NBFExpressionTokenVector& analysed);
+    // Tokenises now when stale, so that the analysis is held until let go: a walk
+    // (forEachToken) then keeps it, where it would otherwise make it for itself alone.
+    void makeTokens() {
+        if (!isTokenized()) tokenize();
+    }
     // Converts foundation tokens into expression tokens; answers how many were written.
     size_t parseNBFExpressionTokens(const NBFExpressionTokenVector& nbfTokens,
                                     std::vector<std::shared_ptr<NCExpressionToken>>& buffer);
@@ -95,7 +103,6 @@ class NCTokenizedExpression {
     void releaseFoundationTokens();
     bool analysesIn(NBFFunctionListRef functions, NBFVariableListRef variables,
                     NBFWordOperatorListRef words, NBFUnitCollectionRef units) const;
-    static bool holdsVariable(const NBFExpressionTokenVector& analysed);
 
     std::weak_ptr<NCExpression> m_expression;
     uint64_t variableListStateIndicator = 0;

@@ -593,6 +593,7 @@ void NCFile::readFromPath(const std::string& path) {
     readNBFMisclaneousDictionary(NBFFileSettingsNodeGetMisclaneousDictionary(settings));
 
     auto collection = std::make_shared<NCLineCollection>();
+    collection->setKeepsShownTokens(m_keepsShownTokens);
     // The texts are written in the document's own number characters. The collection has them
     // before its first line and each line's text is made in them, so every line is read once
     // and answered in them, with or without an environment of the collection's own.

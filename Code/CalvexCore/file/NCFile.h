@@ -130,6 +130,9 @@ class NCFile {
     // brackets, operators), so the count bounds a reader's memory and time where the file's
     // size and lines do not. None, the default, evaluates whatever the other limits let in.
     void setTokenLimit(std::optional<uint64_t> limit) { m_tokenLimit = limit; }
+    // The lines a later read makes keep a compact record of their tokens after their pass
+    // (NCLineCollection::setKeepsShownTokens), for a reader that shows each line's colours.
+    void setKeepsShownTokens(bool keeps) { m_keepsShownTokens = keeps; }
 
     // Places equal to the document's own (its "dp") are not written for the line.
     void writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNodeRef linesNode,
@@ -171,6 +174,7 @@ class NCFile {
     uint32_t m_lineLimit = UINT32_MAX;
     bool m_stoppedAtLineLimit = false;
     std::optional<uint64_t> m_tokenLimit;
+    bool m_keepsShownTokens = false;
     std::optional<NCEvaluationBudget> m_evaluationBudget;
     uint32_t m_linesEvaluatedWhole = 0;
 };

@@ -5,6 +5,7 @@
 #include "NBFContextualAnalyzer.h"
 #include "NBFExpressionTokenizer.h"
 #include "NBFParser.h"
+#include "NBFSettings.h"
 
 namespace {
 
@@ -67,7 +68,23 @@ ParsedExpression* ExpressionParser::parse(TokenizedExpression* tokenizedExpressi
 
 ParsedExpression* ExpressionParser::parseAnalysedTokens(
     const NBFExpressionTokenVector& tokens) const {
+    return parseAnalysed(tokens, nullptr);
+}
+
+ParsedExpression* ExpressionParser::parseAnalysedTokensInScope(
+    const NBFExpressionTokenVector& tokens, uint32_t lineIndex) const {
+    // The scope the analysis gives a variable read at the line (NBFContextualAnalyzerRunSteps).
+    const uint32_t scope = NBFSettingsGetBoolOrDefault(NBFSettingAllowsVariableRedefinitions) &&
+                                   lineIndex <= static_cast<uint32_t>(INT32_MAX)
+                               ? lineIndex
+                               : static_cast<uint32_t>(INT32_MAX);
+    return parseAnalysed(tokens, &scope);
+}
+
+ParsedExpression* ExpressionParser::parseAnalysed(const NBFExpressionTokenVector& tokens,
+                                                  const uint32_t* variableScope) const {
     auto parser = Ref<NBFParser>::adopt(NBFParserCreate());
+    if (variableScope) NBFParserSetVariableScope(parser.get(), *variableScope);
     auto tree = Ref<ExpressionTree>::adopt(
         NBFParserCreateExpressionTreeByParsingExpressionTokens(parser.get(), &tokens));
 
@@ -137,6 +154,11 @@ NBFParsedExpressionRef NBFExpressionParserParseTokenizedExpression(
 NBFParsedExpressionRef NBFExpressionParserParseAnalysedTokens(
     NBFExpressionParserRef parser, const NBFExpressionTokenVector& tokens) {
     return parser ? parser->parseAnalysedTokens(tokens) : nullptr;
+}
+
+NBFParsedExpressionRef NBFExpressionParserParseAnalysedTokensInScope(
+    NBFExpressionParserRef parser, const NBFExpressionTokenVector& tokens, uint32_t lineIndex) {
+    return parser ? parser->parseAnalysedTokensInScope(tokens, lineIndex) : nullptr;
 }
 
 NBFParsedExpressionRef NBFExpressionParserParseTokenizedExpressionInScope(

@@ -27,11 +27,17 @@ class ExpressionParser : public Object<ExpressionParser> {
     ParsedExpression* parse(TokenizedExpression* tokenizedExpression, uint32_t lineIndex) const;
     // The same from tokens this parser's lists have already analysed (borrowed).
     ParsedExpression* parseAnalysedTokens(const NBFExpressionTokenVector& tokens) const;
+    // The same with variables read as at the given line, as parse reads them there, whatever
+    // line they were analysed for.
+    ParsedExpression* parseAnalysedTokensInScope(const NBFExpressionTokenVector& tokens,
+                                                 uint32_t lineIndex) const;
     // On by default; an evaluation reads only the tree and leaves them out.
     void setMakesDisplayTokens(bool makes) { m_makesDisplayTokens = makes; }
 
   private:
     ExpressionParser() = default;
+    ParsedExpression* parseAnalysed(const NBFExpressionTokenVector& tokens,
+                                    const uint32_t* variableScope) const;
     ~ExpressionParser() override;
 
     NBFFunctionListRef m_functionList = nullptr;
@@ -73,5 +79,10 @@ NBFParsedExpressionRef NBFExpressionParserParseTokenizedExpressionInScope(
 // null for a null parser.
 NBFParsedExpressionRef NBFExpressionParserParseAnalysedTokens(
     NBFExpressionParserRef parser, const NBFExpressionTokenVector& tokens);
+// The same, with variables in the scope of the given line whatever scope they were analysed
+// in: the tree is the one NBFExpressionParserParseTokenizedExpressionInScope makes of the
+// text the tokens were analysed from.
+NBFParsedExpressionRef NBFExpressionParserParseAnalysedTokensInScope(
+    NBFExpressionParserRef parser, const NBFExpressionTokenVector& tokens, uint32_t lineIndex);
 
 #endif

@@ -40,7 +40,21 @@ struct PendingOperator {
 struct ParseContext {
     const NBFExpressionTokenVector& tokens;
     NBFParseError error = 0;
+    const uint32_t* variableScope = nullptr;
 };
+
+// The token's variable as the parse reads it: in the scope asked for, else as analysed.
+NBFExpressionNodeRef createVariableOperand(NBFExpressionTokenRef token,
+                                           const uint32_t* variableScope) {
+    NBFScopedVariableRef scoped = token->variable();
+    if (!variableScope || !scoped || NBFScopedVariableGetScopeIndex(scoped) == *variableScope)
+        return NBFExpressionNodeCreateVariable(scoped);
+    NBFScopedVariableRef rescoped =
+        NBFScopedVariableCreate(NBFScopedVariableGetVariable(scoped), *variableScope);
+    NBFExpressionNodeRef node = NBFExpressionNodeCreateVariable(rescoped);
+    NBFScopedVariableRelease(rescoped);
+    return node;
+}
 
 NBFOperatorType multiplyOperatorForImplicitOperatorPriority(int32_t priority) {
     switch (priority) {
@@ -132,7 +146,7 @@ class GroupParser {
                     break;
                 case kNBFTokenTypeVariable:
                     pushImplicitOperatorIfAllowed(Follows::Variable, 2);
-                    pushOperand(NBFExpressionNodeCreateVariable(token->variable()), token);
+                    pushOperand(createVariableOperand(token, m_context.variableScope), token);
                     becomeLastWasOperand();
                     break;
                 case kNBFTokenTypeNumber:
@@ -599,16 +613,24 @@ void NBFParserRelease(NBFParserRef parser) { NBF::release(parser); }
 
 NBFParseError NBFParserGetError(NBFParserRef parser) { return parser ? parser->error : 0; }
 
+void NBFParserSetVariableScope(NBFParserRef parser, uint32_t scopeIndex) {
+    if (!parser) return;
+    parser->rescopesVariables = true;
+    parser->variableScope = scopeIndex;
+}
+
 NBFExpressionTreeRef NBFParserCreateExpressionTreeByParsingExpressionTokens(
     NBFParserRef parser, const NBFExpressionTokenVector* tokens) {
     if (!parser || !tokens) return nullptr;
     parser->error = 0;
-    return NBFParserImplParse(*tokens, &parser->error);
+    return NBFParserImplParse(*tokens, &parser->error,
+                              parser->rescopesVariables ? &parser->variableScope : nullptr);
 }
 
 NBFExpressionTreeRef NBFParserImplParse(const NBFExpressionTokenVector& tokens,
-                                        NBFParseError* errorOut) {
+                                        NBFParseError* errorOut, const uint32_t* variableScope) {
     ParseContext context{tokens};
+    context.variableScope = variableScope;
     Operand root;
     {
         GroupParser group(context, 0, 0);

@@ -21,6 +21,9 @@ constexpr NBFParseError NBFParseErrorNoRecovery = 2;
 
 struct NBFParser : NBF::Object<NBFParser> {
     NBFParseError error = 0;
+    // Variables read as at this scope instead of the one they were analysed in, when set.
+    bool rescopesVariables = false;
+    uint32_t variableScope = 0;
 };
 typedef NBFParser* NBFParserRef;
 
@@ -29,14 +32,19 @@ NBFParserRef NBFParserRetain(NBFParserRef parser);
 void NBFParserRelease(NBFParserRef parser);
 // 0 after a parse without error (and before any), else the error of the last parse.
 NBFParseError NBFParserGetError(NBFParserRef parser);
+// Later parses read each variable as at the scope index, whatever scope its token was analysed
+// in: one analysis of a line serves every scope it is evaluated in.
+void NBFParserSetVariableScope(NBFParserRef parser, uint32_t scopeIndex);
 
 // Parses the tokens and keeps the parse error. A new tree (one reference), or null for a null
 // argument, a parse error, or input with nothing to evaluate.
 NBFExpressionTreeRef NBFParserCreateExpressionTreeByParsingExpressionTokens(
     NBFParserRef parser, const NBFExpressionTokenVector* tokens);
 // Parses the tokens as one group; errorOut (may be null) receives 0 or the parse error. The
-// nodes record the tokens they were made from, which must outlive the tree.
+// nodes record the tokens they were made from, which must outlive the tree. Variables keep
+// their tokens' scope unless a scope index is given.
 NBFExpressionTreeRef NBFParserImplParse(const NBFExpressionTokenVector& tokens,
-                                        NBFParseError* errorOut);
+                                        NBFParseError* errorOut,
+                                        const uint32_t* variableScope = nullptr);
 
 #endif

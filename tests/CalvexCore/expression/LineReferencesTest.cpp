@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <string>
 #include <vector>
 
 #include "CoreTestSupport.h"
+#include "NBFEvaluator.h"
+#include "NBFResult.h"
+#include "NBFString.h"
 #include "NCExpressionParser.h"
 #include "NCLineCollection.h"
 #include "NCLineReferenceSubstituter.h"
@@ -104,6 +108,54 @@ TEST_F(LineReferences, ReferencesNameTheirLines) {
         EXPECT_EQ(token->lineReferenceNumber(), row.number);
         EXPECT_EQ(NCLineReferenceIndex(token->lineReferenceType(), token->lineReferenceNumber(), 5),
                   row.index);
+    }
+}
+
+// A reference's number is its argument evaluated: plain digits read as written give what the
+// evaluation gives, for any count of digits and either sign.
+TEST_F(LineReferences, NumbersAreTheirArgumentsEvaluated) {
+    const char16_t* arguments[] = {u"0",
+                                   u"7",
+                                   u"-1",
+                                   u"-0",
+                                   u"007",
+                                   u"12",
+                                   u"-40",
+                                   u"1000",
+                                   u"123456789012345",
+                                   u"-123456789012345",
+                                   u"1234567890123456",
+                                   u"99999999999999999999",
+                                   u"2*3",
+                                   u"1,000"};
+    auto evaluated = [](const std::u16string& argument) {
+        NBFEvaluatorRef evaluator = NBFEvaluatorCreate();
+        NBFStringRef text = NBFStringCreateWithUTF16(argument);
+        NBFResultRef result = NBFEvaluatorEvaluateStringInScope(evaluator, text, -1);
+        int64_t number = 0;
+        if (NBFStringRef written = NBFResultGetStringReference(result)) {
+            const std::string digits = NBFStringGetCppString(written);
+            if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec ==
+                std::errc::result_out_of_range)
+                number = !digits.empty() && digits[0] == '-' ? -kNCLineReferenceNumberBound
+                                                             : kNCLineReferenceNumberBound;
+        }
+        NBFResultRelease(result);
+        NBFStringRelease(text);
+        NBFEvaluatorFree(evaluator);
+        return NCBoundedLineReferenceNumber(number);
+    };
+    for (const char16_t* argument : arguments) {
+        for (const char16_t* name : {u"___abs_line", u"___rel_line"}) {
+            const std::u16string text =
+                u"(" + std::u16string(name) + u"(" + std::u16string(argument) + u"))";
+            SCOPED_TRACE(utf8(text));
+            auto references =
+                NCExpressionParser::lineReferenceTokensOfType(NCLineReferenceTypeAll, *parse(text));
+            ASSERT_TRUE(references.has_value());
+            ASSERT_EQ(references->size(), 1u);
+            EXPECT_EQ(references->front()->lineReferenceNumber(), evaluated(argument));
+        }
     }
 }
 
