@@ -4,7 +4,10 @@
 // the deferred work after that paint); reloading the answer palette beside a conversion; then
 // opening and typing into a 100,000-line document the same way.
 // Prints the figures; it asserts nothing. `--opening-only` times only the two openings
-// (`--rounds=N` of each), as a profile of the opening wants.
+// (`--rounds=N` of each), as a profile of the opening wants, and the most memory the process
+// held while opening them (the documents' own writing, before, not counted).
+#include <malloc.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -14,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +47,21 @@ constexpr int kKeystrokes = 300;
 using AppBench::mixedLine;
 using AppBench::PaintCounter;
 using AppBench::untilPainted;
+
+// The most memory the process held since the mark was last reset, in megabytes (VmHWM).
+double peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+
+// What the process holds now becomes its peak: memory freed since goes back to the system
+// first, so that what the bench did before is not counted.
+void resetPeak() {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 void pump() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -259,8 +279,27 @@ int main(int argc, char** argv) {
         if (!AppBench::writeDocument(longPath, kLongLines, mixedLine)) return 1;
         const int rounds = openingRounds ? openingRounds : 3;
         NBDocumentWindow* window = nullptr;
+        resetPeak();
+        const double before = peakMegabytes();
         printOpening(kLines, openDocument(shortPath, rounds, window, false), rounds, false);
         printOpening(kLongLines, openDocument(longPath, rounds, window, false), rounds, false);
+        // The last document as it stays open: every answer in, the rest of its text laid out.
+        const std::shared_ptr<NCLineCollection> lines = window->document().lineCollection();
+        while (lines->hasPendingEvaluation()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            QThread::usleep(200);
+        }
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 1500) {
+            pump();
+            QThread::msleep(5);
+        }
+        const double peak = peakMegabytes();
+        std::printf(
+            "most memory held while opening and answering them: %.0f MB (%.2f KB per line of "
+            "the %d-line document); %.0f MB before the first\n",
+            peak, peak * 1024.0 / kLongLines, kLongLines, before);
         window->closeWithoutAsking();
         return 0;
     }

@@ -98,7 +98,8 @@ void BM_ThumbnailOfMixedDocument(benchmark::State& state) {
     double most = 0;
     for (auto _ : state) {
         const double before = heap();
-        auto document = readDocumentTop(path, kThumbnailRowsShown, &reason);
+        auto document =
+            readDocumentTop(path, kThumbnailRowsShown, kThumbnailCharactersShown, &reason);
         if (!document) {
             state.SkipWithError(reason.c_str());
             break;

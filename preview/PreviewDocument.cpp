@@ -28,10 +28,11 @@ std::optional<PreviewFormat> previewFormatNamed(const std::string& name) {
 
 namespace {
 
-// The document's lines, its first `limit` at most; whether lines were left unread goes in the
-// slot.
+// The document's lines, its first `limit` at most and none after those holding `characters`;
+// whether lines were left unread goes in the slot.
 std::shared_ptr<NCLineCollection> readLines(const std::string& path, uint32_t limit,
-                                            std::string* reason, bool* cut, bool forPage) {
+                                            std::optional<uint64_t> characters, std::string* reason,
+                                            bool* cut, bool forPage) {
     auto fail = [&](std::string why) -> std::shared_ptr<NCLineCollection> {
         if (reason) *reason = std::move(why);
         return nullptr;
@@ -48,6 +49,7 @@ std::shared_ptr<NCLineCollection> readLines(const std::string& path, uint32_t li
 
     auto file = NCFile::initWithContentsOfFileAtPath(path);
     file->setLineLimit(limit);
+    file->setCharacterLimit(characters);
     file->setTokenLimit(kPreviewTokenLimit);
     file->setKeepsShownTokens(forPage);
     switch (file->fileFormat()) {
@@ -87,10 +89,11 @@ uint64_t linesReached(NCLineCollection& collection) {
 std::shared_ptr<NCLineCollection> readDocument(const std::string& path, std::string* reason,
                                                bool forPage) {
     bool cut = false;
-    return readLines(path, UINT32_MAX, reason, &cut, forPage);
+    return readLines(path, UINT32_MAX, std::nullopt, reason, &cut, forPage);
 }
 
 std::shared_ptr<NCLineCollection> readDocumentTop(const std::string& path, uint64_t lines,
+                                                  std::optional<uint64_t> characters,
                                                   std::string* reason) {
     // Lines depend only on lines above them, except through references that reach below: the
     // read grows until every line read has what it refers to. Doubling bounds the rereading
@@ -99,14 +102,16 @@ std::shared_ptr<NCLineCollection> readDocumentTop(const std::string& path, uint6
     for (;;) {
         bool cut = false;
         auto collection =
-            readLines(path, static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX)), reason,
-                      &cut, false);
+            readLines(path, static_cast<uint32_t>(std::min<uint64_t>(limit, UINT32_MAX)),
+                      characters, reason, &cut, false);
         if (!collection || !cut) return collection;
+        const uint64_t read = collection->countOfLines();
         const uint64_t reached = linesReached(*collection);
-        if (reached <= limit) return collection;
-        // Beyond the most lines a document may hold, the whole file is read (and refused).
-        limit =
-            reached > kNBFFileReaderMaximumLineCount ? UINT32_MAX : std::max(reached, limit * 2);
+        if (reached <= read) return collection;
+        // The lines referred to are read whatever text lies above them. Beyond the most lines
+        // a document may hold, the whole file is read (and refused).
+        characters.reset();
+        limit = reached > kNBFFileReaderMaximumLineCount ? UINT32_MAX : std::max(reached, read * 2);
     }
 }
 

@@ -37,10 +37,12 @@ constexpr uint64_t kPreviewTokenLimit = 1200000;
 std::shared_ptr<NCLineCollection> readDocument(const std::string& path, std::string* reason,
                                                bool forPage = false);
 
-// The same for a page that shows only the document's first lines, this many: those lines and
-// the lines they depend on (the lines above them, and those their references reach below) are
-// read and evaluated, and the rest of the file is neither read nor checked.
+// The same for a page that shows only the document's first lines, this many, and no line
+// after those whose texts hold `characters` together (NCFile::setCharacterLimit): those lines
+// and the lines they depend on (the lines above them, and those their references reach below)
+// are read and evaluated, and the rest of the file is neither read nor checked.
 std::shared_ptr<NCLineCollection> readDocumentTop(const std::string& path, uint64_t lines,
+                                                  std::optional<uint64_t> characters,
                                                   std::string* reason);
 
 // Keeps the document, and all it holds, until the process ends: a program about to exit would

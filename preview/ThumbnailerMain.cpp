@@ -129,9 +129,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "numbera-thumbnailer: %s\n", displayName(reason).c_str());
         return 1;
     }
-    // The page shows only the document's first rows: only they, and what they depend on, are
-    // read.
-    auto collection = readDocumentTop(*input, kThumbnailRowsShown, &reason);
+    // The page shows only the document's first rows, and no row that starts below as much text
+    // as it can hold: only they, and what they depend on, are read.
+    auto collection =
+        readDocumentTop(*input, kThumbnailRowsShown, kThumbnailCharactersShown, &reason);
     if (!collection) return failure(*input, reason);
     const std::string html =
         NKUTF8(thumbnailHTMLForLineCollection(collection, previewColorManager()));

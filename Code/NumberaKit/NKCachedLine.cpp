@@ -1,9 +1,10 @@
 #include "NKCachedLine.h"
 
+const std::optional<std::u16string> NKCachedLine::kNoString;
+
 void NKCachedLine::invalidate() {
-    if (m_string) m_droppedString = std::move(m_string);
-    m_string.reset();
-    m_attrString.reset();
+    // Kept, dropped, for restoreStringIfEqual.
+    m_dropped = m_string.has_value();
     range = {NSNotFound, 0};
     oldRect = NSZeroRect;
     invalidateGeometry();
@@ -19,8 +20,9 @@ void NKCachedLine::offsetRectY(double delta) {
 }
 
 bool NKCachedLine::restoreStringIfEqual(std::u16string_view text) {
-    const bool equal = m_droppedString && *m_droppedString == text;
-    if (equal) m_string = std::move(m_droppedString);
-    m_droppedString.reset();
-    return equal;
+    if (!m_dropped) return false;
+    m_dropped = false;
+    if (m_string && *m_string == text) return true;
+    m_string.reset();
+    return false;
 }

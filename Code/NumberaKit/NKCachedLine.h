@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "NSAttributedString.h"
 #include "NSGeometry.h"
 #include "NSRange.h"
 
@@ -26,12 +25,11 @@ class NKCachedLine {
     // The rectangle before the geometry was last invalidated.
     NSRect oldRect;
 
-    const std::optional<std::u16string>& string() const { return m_string; }
-    void setString(std::optional<std::u16string> string) { m_string = std::move(string); }
-    // Kept for the document window.
-    const std::optional<NSAttributedString>& attrString() const { return m_attrString; }
-    void setAttrString(std::optional<NSAttributedString> string) {
-        m_attrString = std::move(string);
+    // None while the text is dropped (and after it is taken back unequal).
+    const std::optional<std::u16string>& string() const { return m_dropped ? kNoString : m_string; }
+    void setString(std::optional<std::u16string> string) {
+        m_string = std::move(string);
+        m_dropped = false;
     }
 
     // Text dropped, range unknown; the geometry is invalidated too, so oldRect keeps the last
@@ -46,9 +44,11 @@ class NKCachedLine {
     void offsetRectY(double delta);
 
   private:
+    static const std::optional<std::u16string> kNoString;
+    // One text, shown or dropped: a document keeps a record per line, so the record holds
+    // no more than one string.
     std::optional<std::u16string> m_string;
-    std::optional<std::u16string> m_droppedString;
-    std::optional<NSAttributedString> m_attrString;
+    bool m_dropped = false;
 };
 
 #endif

@@ -159,7 +159,6 @@ void NKTextViewLineMetrics::setContent(NKCachedLine& line, uint64_t index) {
                                         std::min<uint64_t>(piece.length, text.size() - from));
     if (line.string() || !line.restoreStringIfEqual(pieceText))
         line.setString(std::u16string(pieceText));
-    line.setAttrString(std::nullopt);
     line.index = index;
     line.range = piece;
     line.hasEndOfLine = index + 1 < m_countOfLines;

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "NKCachedLine.h"
 #include "NKTextViewMetrics.h"
 #include "TestRandom.h"
 
@@ -398,6 +399,60 @@ TEST(TextViewLineMetrics, FollowedEditsAgreeWithEagerRecords) {
                     ASSERT_EQ(record->oldRect, model.rects[index].second);
                     ASSERT_EQ(record->range, lines[index]);
                 });
+        }
+    }
+}
+
+namespace {
+
+// A line record as it was kept with two strings, the shown one and the one dropped, each apart:
+// the record now keeps one string and whether it is dropped.
+struct TwoStringRecord {
+    std::optional<std::u16string> string, dropped;
+    void invalidate() {
+        if (string) dropped = std::move(string);
+        string.reset();
+    }
+    bool restoreStringIfEqual(std::u16string_view text) {
+        const bool equal = dropped && *dropped == text;
+        if (equal) string = std::move(dropped);
+        dropped.reset();
+        return equal;
+    }
+};
+
+}  // namespace
+
+// Random invalidations, texts set and texts taken back (only while no text shows, as the
+// metrics take one back): the record shows and takes back the text as the record of two
+// strings did.
+TEST(CachedLine, OneStringKeptOrDroppedReadsAsTwoStrings) {
+    const uint32_t seed = test_random::seed(0xcac4e);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    const std::u16string texts[] = {u"", u"1 + 2", u"rent = 900", u"1 + 2 "};
+    for (int round = 0, rounds = test_random::rounds(200); round < rounds; ++round) {
+        NKCachedLine record;
+        TwoStringRecord model;
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", step " + std::to_string(step));
+            const std::u16string& text = texts[random() % std::size(texts)];
+            switch (random() % 3) {
+                case 0:
+                    record.invalidate();
+                    model.invalidate();
+                    break;
+                case 1:
+                    record.setString(text);
+                    model.string = text;
+                    break;
+                default:
+                    if (!record.string())
+                        ASSERT_EQ(record.restoreStringIfEqual(text),
+                                  model.restoreStringIfEqual(text));
+                    break;
+            }
+            ASSERT_EQ(record.string(), model.string);
         }
     }
 }

@@ -188,7 +188,8 @@ TEST(ThumbnailPage, CutsLongExpressionsInWholeCharacters) {
 
 // The thumbnailer reads only the lines its page shows and those they depend on: the page is
 // the one the whole document gives, whatever the shown lines refer to further down (and what
-// those lines depend on in turn), and a long document is not read past them.
+// those lines depend on in turn), and a long document is not read past them, nor past the
+// lines whose text fills the page.
 TEST(ThumbnailPage, ReadsOnlyTheLinesThePageNeeds) {
     const size_t count = 4000;
     auto lineAt = [](size_t index) {
@@ -203,6 +204,14 @@ TEST(ThumbnailPage, ReadsOnlyTheLinesThePageNeeds) {
     reaching[2400] = lineAt(2399) + u" - " + lineAt(2);  // and on below
     reaching[60] = NCExpression::relativeLineReferenceTokenWithOffset(-1) + u" + 1";
     reaching[100] = u"rate = 7";  // a later declaration changes nothing above
+    // Lines as long as a line evaluated may be: a few fill the page's text.
+    std::u16string ones = u"1";
+    for (int i = 0; i < 4999; ++i) ones += u"+1";
+    const std::vector<std::u16string> longLines(40, ones);
+    std::vector<std::u16string> longReaching(160, u"5");
+    longReaching[0] = longReaching[1] = longReaching[3] = ones;
+    longReaching[2] = lineAt(150) + u" + " + ones.substr(0, 9001);
+    longReaching[150] = u"7";
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() /
         ("ThumbnailPageTest-" + std::to_string(::getpid()) + ".numbera");
@@ -215,6 +224,9 @@ TEST(ThumbnailPage, ReadsOnlyTheLinesThePageNeeds) {
         {"plain", plain, kThumbnailRowsShown},
         {"reaching", reaching, 2 * 1501},
         {"short", {u"2 + 3", u"10 * 4"}, 2},
+        // Three lines hold 29,997 characters, the fourth takes them past the page's 30,000.
+        {"long", longLines, 4},
+        {"long, reaching", longReaching, 151},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -223,10 +235,13 @@ TEST(ThumbnailPage, ReadsOnlyTheLinesThePageNeeds) {
                         ->writeToPath(path.string(), &reason))
             << reason;
         const auto whole = readDocument(path.string(), &reason);
-        const auto top = readDocumentTop(path.string(), kThumbnailRowsShown, &reason);
+        const auto top =
+            readDocumentTop(path.string(), kThumbnailRowsShown, kThumbnailCharactersShown, &reason);
         ASSERT_TRUE(whole && top) << reason;
         EXPECT_EQ(top->countOfLines(), row.linesRead);
-        EXPECT_EQ(pageOf(top), pageOf(whole));
+        // The rows after those read start below all the text the page can hold.
+        const ThumbnailPageBounds bounds{std::min<uint64_t>(kThumbnailRowsShown, row.linesRead)};
+        EXPECT_EQ(pageOf(top, bounds), pageOf(whole, bounds));
     }
     // A document of too many lines is still refused, however few the page shows.
     std::string bytes =
@@ -235,12 +250,15 @@ TEST(ThumbnailPage, ReadsOnlyTheLinesThePageNeeds) {
     for (uint32_t i = 0; i <= kNBFFileReaderMaximumLineCount; ++i) bytes += "<line/>";
     { std::ofstream(path, std::ios::binary) << bytes << "<!-- <line/> --></lines></data>\n"; }
     std::string reason;
-    EXPECT_EQ(readDocumentTop(path.string(), kThumbnailRowsShown, &reason), nullptr);
+    EXPECT_EQ(
+        readDocumentTop(path.string(), kThumbnailRowsShown, kThumbnailCharactersShown, &reason),
+        nullptr);
     EXPECT_NE(reason.find("too many lines"), std::string::npos) << reason;
     // One line fewer is read, the comment's tag not counted.
     bytes.resize(bytes.size() - std::string("<line/>").size());
     { std::ofstream(path, std::ios::binary) << bytes << "<!-- <line/> --></lines></data>\n"; }
-    const auto most = readDocumentTop(path.string(), kThumbnailRowsShown, &reason);
+    const auto most =
+        readDocumentTop(path.string(), kThumbnailRowsShown, kThumbnailCharactersShown, &reason);
     ASSERT_NE(most, nullptr) << reason;
     EXPECT_EQ(most->countOfLines(), kThumbnailRowsShown);
     std::filesystem::remove(path);

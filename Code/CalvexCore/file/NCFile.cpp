@@ -17,6 +17,13 @@
 
 namespace {
 
+// A line whose text is plain text however it reads, until its text changes: nothing of it is
+// tokenised, parsed or evaluated.
+std::shared_ptr<NCLine> plainTextLine(std::shared_ptr<NCExpression> expression) {
+    auto lineExpression = std::make_shared<NCPlainTextLineExpression>(expression, nullptr);
+    return std::make_shared<NCLine>(std::move(expression), std::move(lineExpression));
+}
+
 // Decimal places beyond this would only make a hostile file expensive to show.
 constexpr int64_t kMaximumDecimalPlaces = 1000;
 
@@ -623,8 +630,14 @@ void NCFile::readFromPath(const std::string& path) {
     // a reader that only shows the document, as the preview does, needs nothing more.
     collection->beginBatchUpdate();
     uint64_t tokens = 0;
+    uint64_t characters = 0;
+    m_firstLineBeyondTokenLimit.reset();
     bool tooMuchToEvaluate = false;
     for (uint32_t i = 0; i < count; ++i) {
+        if (m_characterLimit && characters >= *m_characterLimit) {
+            m_stoppedAtLineLimit = true;
+            break;
+        }
         // Each record is dropped once its line is made: the document is not held twice.
         struct Release {
             NBFFileLinesNodeRef lines;
@@ -637,16 +650,27 @@ void NCFile::readFromPath(const std::string& path) {
             expressionText = textOfFile(**text);
             // A break inside one line's element is part of that line.
             NCReplaceLineBreaksWithSpaces(*expressionText);
+            characters += expressionText->size();
         }
-        // Given its expression at birth, the line classifies the text once.
-        auto line = std::make_shared<NCLine>(NCExpression::create(expressionText, locale));
-        if (m_tokenLimit) {
+        std::shared_ptr<NCLine> line;
+        if (m_firstLineBeyondTokenLimit) {
+            // Past the limit the text is kept as it stands, not even tokenised.
+            line = plainTextLine(NCExpression::create(expressionText, locale));
+        } else {
+            // Given its expression at birth, the line classifies the text once.
+            line = std::make_shared<NCLine>(NCExpression::create(expressionText, locale));
+        }
+        if (m_tokenLimit && !m_firstLineBeyondTokenLimit) {
             // Refused before any line is evaluated: what the lines made so far hold is all the
             // refusal costs.
             if (auto plain = line->simpleTokenizedExpression()) tokens += plain->countOfTokens();
             if (tokens > *m_tokenLimit) {
-                tooMuchToEvaluate = true;
-                break;
+                if (!m_textBeyondTokenLimit) {
+                    tooMuchToEvaluate = true;
+                    break;
+                }
+                m_firstLineBeyondTokenLimit = i;
+                line = plainTextLine(line->expression());
             }
         }
         readLineFormattingAttributesIntoLine(*line, lines, i, formattingOptions, documentPlaces);

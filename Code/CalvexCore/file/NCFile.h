@@ -112,6 +112,11 @@ class NCFile {
     // more (set before the file is read). The rest of the file is then neither read nor
     // checked.
     void setLineLimit(uint32_t limit) { m_lineLimit = limit; }
+    // Reads no line after those whose texts hold this many characters together (as stored,
+    // counted in UTF-16 units), for a reader whose page cannot show a line that starts below
+    // so much text; a read that stops there has stoppedAtLineLimit. None, the default, counts
+    // no characters.
+    void setCharacterLimit(std::optional<uint64_t> limit) { m_characterLimit = limit; }
     // The lines a later read makes are evaluated within this budget (NCLineCollection.h): the
     // read answers once the lines are read, parsed and linked, with the rest of their answers
     // due from the budget's queue, a slice at a time. None, the default, answers every line
@@ -133,6 +138,16 @@ class NCFile {
     // The lines a later read makes keep a compact record of their tokens after their pass
     // (NCLineCollection::setKeepsShownTokens), for a reader that shows each line's colours.
     void setKeepsShownTokens(bool keeps) { m_keepsShownTokens = keeps; }
+    // Instead of refusing a document past the token limit, a later read keeps all its text: the
+    // line whose tokens take the count past the limit, and every line after it, is made plain
+    // text, never evaluated until its text changes (as a line edited is), and the read tells
+    // which line that is.
+    void setTextBeyondTokenLimit(bool keep) { m_textBeyondTokenLimit = keep; }
+    // The index of the first line the last read made plain text for the token limit; none when
+    // it made none.
+    std::optional<uint32_t> firstLineBeyondTokenLimit() const {
+        return m_firstLineBeyondTokenLimit;
+    }
 
     // Places equal to the document's own (its "dp") are not written for the line.
     void writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNodeRef linesNode,
@@ -172,9 +187,12 @@ class NCFile {
     std::vector<std::optional<std::u16string>> m_evalTestExpectedUnitStrings;
     std::vector<uint32_t> m_fileLineNumbers;
     uint32_t m_lineLimit = UINT32_MAX;
+    std::optional<uint64_t> m_characterLimit;
     bool m_stoppedAtLineLimit = false;
     std::optional<uint64_t> m_tokenLimit;
     bool m_keepsShownTokens = false;
+    bool m_textBeyondTokenLimit = false;
+    std::optional<uint32_t> m_firstLineBeyondTokenLimit;
     std::optional<NCEvaluationBudget> m_evaluationBudget;
     uint32_t m_linesEvaluatedWhole = 0;
 };

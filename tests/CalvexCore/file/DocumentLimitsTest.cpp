@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <iostream>
+#include <random>
 
 #include "CoreTestSupport.h"
 #include "DocumentFileTestSupport.h"
@@ -14,6 +15,9 @@
 #include "NCExpressionFormattingOptions.h"
 #include "NCFile.h"
 #include "NCLineEvaluator.h"
+#include "NCSimpleTokenizedExpression.h"
+#include "TestRandom.h"
+#include "UnitsFileTestSupport.h"
 
 namespace {
 
@@ -219,3 +223,111 @@ TEST_F(DocumentLimits, ARefusedDocumentSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A random line of a document whose lines depend only on lines above them: numbers, sums,
+// variables declared and read below their declaration (one declared further down would be
+// read above it too), references to lines above, comments and empty lines.
+std::u16string randomLine(std::mt19937& random, size_t index, std::vector<int>& declared) {
+    auto pick = [&random](int count) { return static_cast<int>(random() % count); };
+    std::string line;
+    switch (index == 0 ? 0 : pick(6)) {
+        case 0:
+            line = std::to_string(pick(1000)) + " + " + std::to_string(pick(50)) + " * 3";
+            break;
+        case 1:
+            declared.push_back(pick(4));
+            line =
+                "v" + std::to_string(declared.back()) + " = " + std::to_string(pick(90)) + " / 7";
+            break;
+        case 2:
+            line = declared.empty()
+                       ? std::string("8 * 2 + 1")
+                       : "v" + std::to_string(declared[random() % declared.size()]) + " * 2 + 1";
+            break;
+        case 3:
+            for (int k = 0, count = 1 + pick(6); k < count; ++k)
+                line += (k ? " + " : "") + std::string("(___abs_line(") +
+                        std::to_string(pick(static_cast<int>(index))) + "))";
+            break;
+        case 4:
+            line = "(___rel_line(-" + std::to_string(1 + pick(static_cast<int>(index))) + ")) * 2";
+            break;
+        default:
+            line = pick(2) ? "// a note" : "";
+            break;
+    }
+    return text(line);
+}
+
+}  // namespace
+
+// With the text kept past the token limit, a document holding more opens whole: its lines up
+// to the one that takes the count past the limit answer as the whole document read without a
+// limit does, that line and every one after it is plain text with no answer, every text is
+// the file's, and a line of them whose text is set again answers as it would have.
+TEST_F(DocumentLimits, PastTheTokenLimitTheTextIsKeptAsPlainText) {
+    sharedRealEnvironment()->set();
+    const uint32_t seed = test_random::seed(0x7e47);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    NBFErrorLogSetEnabled(false);
+    for (int round = 0, rounds = test_random::rounds(12); round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const size_t count = 2 + random() % 60;
+        std::vector<std::u16string> texts;
+        std::vector<uint64_t> tokens;
+        std::vector<int> declared;
+        std::string bytes = std::string(kHeader) + "<data><lines>";
+        for (size_t i = 0; i < count; ++i) {
+            texts.push_back(randomLine(random, i, declared));
+            auto plain =
+                NCLine::lineWithExpressionString(texts.back())->simpleTokenizedExpression();
+            tokens.push_back(plain ? plain->countOfTokens() : 0);
+            bytes += "<line><expression>" + NBFUTF16ToUTF8(texts.back()) + "</expression></line>";
+        }
+        bytes += "</lines></data>\n";
+        const std::string path = folder.file("kept.numbera");
+        writeFileBytes(path, bytes);
+        auto whole = NCFile::initWithContentsOfFileAtPath(path)->lineCollection();
+        ASSERT_TRUE(whole);
+        uint64_t total = 0;
+        for (uint64_t t : tokens) total += t;
+        const uint64_t limit = random() % (total + 2);
+        // The first line whose tokens take the running count past the limit.
+        std::optional<size_t> first;
+        for (size_t i = 0, sum = 0; i < count && !first; ++i)
+            if ((sum += tokens[i]) > limit) first = i;
+
+        auto file = NCFile::initWithContentsOfFileAtPath(path);
+        file->setTokenLimit(limit);
+        file->setTextBeyondTokenLimit(true);
+        ASSERT_EQ(file->fileFormat(), NCFileFormatXML);
+        std::shared_ptr<NCLineCollection> lines = file->lineCollection();
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(file->readError(), 0);
+        EXPECT_EQ(file->firstLineBeyondTokenLimit(),
+                  first ? std::optional<uint32_t>(static_cast<uint32_t>(*first)) : std::nullopt);
+        ASSERT_EQ(lines->countOfLines(), count);
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE("line " + std::to_string(i));
+            std::shared_ptr<NCLine> line = lines->lineAtIndex(i);
+            EXPECT_EQ(line->expressionText(), texts[i]);
+            const auto wholeAnswer = whole->lineAtIndex(i)->result()->stringValue();
+            if (!first || i < *first) {
+                EXPECT_EQ(line->result()->stringValue(), wholeAnswer);
+                continue;
+            }
+            EXPECT_EQ(line->lineType(), NCLineExpressionTypePlainText);
+            EXPECT_FALSE(line->hasResultValue());
+        }
+        // Set again, the first line left as text answers as it does in the whole document.
+        if (first) {
+            lines->lineAtIndex(*first)->setExpressionString(texts[*first]);
+            EXPECT_EQ(lines->lineAtIndex(*first)->result()->stringValue(),
+                      whole->lineAtIndex(*first)->result()->stringValue());
+        }
+    }
+    NBFErrorLogSetEnabled(true);
+}
