@@ -119,7 +119,10 @@ std::u16string NKStoredTextAsLoaded(NCLine& line) {
     // Only a line the engine found references by number in can hold typed ones. Asked of the
     // line's own tokens: a line of stored references alone (the many references of a long
     // line, a chain) is not read again for typed ones it cannot hold.
-    const std::optional<NCIndexSet> typed = line.directTypedLineReferenceIndexes();
+    // Asked of the plain tokens first: most lines are not parsed for it (a document is shown
+    // before its lines are parsed).
+    const std::optional<NCIndexSet> typed =
+        line.mayHoldTypedLineReferences() ? line.directTypedLineReferenceIndexes() : std::nullopt;
     if (typed && typed->count() > 0)
         stored =
             NKStoredTextWithTypedReferencesTokenized(stored, static_cast<int64_t>(line.index()));

@@ -85,6 +85,11 @@ NCLineCollection::directLineCollectionVariableReferencesForLine(NCLine& line) co
 }
 
 void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet& indexes) {
+    rebuildDependencyGraphForLinesAtIndexes(indexes, indexes);
+}
+
+void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet& starting,
+                                                               const NSIndexSet& rebuilt) {
     NBFDependencyGraphRef graph = dependencyGraph();
     const uint64_t count = countOfLines();
     // Lines still to build from; an edge that already existed ends the walk there, so cycles
@@ -114,11 +119,11 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
         // A target among the lines being rebuilt is built on its own turn (or was already).
         if (NBFDependencyGraphAddDependency(graph, source, static_cast<uint32_t>(target), mask) &&
             static_cast<uint64_t>(target) < count &&
-            !indexes.containsIndex(static_cast<uint64_t>(target)))
+            !rebuilt.containsIndex(static_cast<uint64_t>(target)))
             if (std::shared_ptr<NCLine> next = lineAtIndex(static_cast<uint64_t>(target)))
                 pending.push_back(std::move(next));
     };
-    for (uint64_t start : indexes.indexes()) {
+    for (uint64_t start : starting.indexes()) {
         if (start >= count || start > std::numeric_limits<uint32_t>::max()) break;
         NBFDependencyGraphRemoveAllDependenciesForLine(graph, static_cast<uint32_t>(start));
         pending.push_back(lineAtIndex(start));

@@ -49,10 +49,17 @@ std::u16string decimalText(uint64_t value) {
     return std::u16string(buffer, end);
 }
 
+// Which line reference functions the plain tokens name.
+struct NamedLineReferences {
+    bool any = false;
+    bool byLineNumber = false;
+};
+
 // Whether any plain token names a line reference function: without one the line has no
-// reference, and the analysis that finds them can be skipped. The tokens are read as records
-// over the scanned text, without the foundation's token objects.
-bool mayHoldLineReferences(const NCSimpleTokenizedExpression& tokens) {
+// reference, and the analysis that finds them can be skipped; and whether one names the
+// function of references by line number, the only form a typed reference takes. The tokens are
+// read as records over the scanned text, without the foundation's token objects.
+NamedLineReferences namedLineReferences(const NCSimpleTokenizedExpression& tokens) {
     static const size_t shortest =
         std::min({NCExpression::relativeLineReferenceFunctionName().size(),
                   NCExpression::absoluteLineReferenceFunctionName().size(),
@@ -60,29 +67,32 @@ bool mayHoldLineReferences(const NCSimpleTokenizedExpression& tokens) {
                   NCExpression::fixedRelativeLineReferenceFunctionName().size(),
                   NCExpression::nullLineReferenceFunctionName().size()});
     const std::u16string_view text = tokens.scannedText();
-    bool found = false;
+    NamedLineReferences found;
+    const auto note = [&found](NCLineReferenceType kind) {
+        if (kind == NCLineReferenceTypeNone) return;
+        found.any = true;
+        if (kind == NCLineReferenceTypeByLineNumber) found.byLineNumber = true;
+    };
     tokens.enumerateTokensWithBlock([&](const NCSimpleToken& token, bool* stop) {
         const NSRange range = token.lowLevelRange;
         if (range.length < shortest || range.location >= text.size()) return;
         // Compared in place: every word of every line of a document is looked at.
-        const std::u16string_view name = text.substr(range.location, range.length);
-        if (NCExpression::lineReferenceTypeForFunctionName(name) != NCLineReferenceTypeNone)
-            *stop = found = true;
+        note(NCExpression::lineReferenceTypeForFunctionName(
+            text.substr(range.location, range.length)));
+        if (found.byLineNumber) *stop = true;
     });
-    if (found || !text.empty()) return found;
+    if (found.any || !text.empty()) return found;
     // Tokens made without their text: read each token's own.
     NBFTokenizedExpressionRef tokenized = tokens.nbfTokenizedExpression();
-    if (!tokenized) return false;
+    if (!tokenized) return found;
     for (NBFExpressionTokenRef token : tokenized->tokens()) {
         const NBFRange range = NBFExpressionTokenGetRange(token);
         if (range.length >= 0 && static_cast<size_t>(range.length) < shortest) continue;
         const std::u16string* name =
             NCNSStringFromNBFStringReference(NBFExpressionTokenGetStringReference(token));
-        if (name &&
-            NCExpression::lineReferenceTypeForFunctionName(*name) != NCLineReferenceTypeNone)
-            return true;
+        if (name) note(NCExpression::lineReferenceTypeForFunctionName(*name));
     }
-    return false;
+    return found;
 }
 
 // Seconds since the epoch when the first identifier was made, so that identifiers of
@@ -182,6 +192,7 @@ void NCLine::textDidChange() {
 void NCLine::expressionDidChange() {
     m_directLineReferences.reset();
     m_mayHoldLineReferences.reset();
+    m_mayHoldTypedLineReferences.reset();
     m_lineExpression = lineTypeForExpression(m_expression);
     noteWhetherReferencesMayBeHeld();
 }
@@ -190,7 +201,7 @@ void NCLine::noteWhetherReferencesMayBeHeld() {
     // Looked for while the tokens just made are at hand: the change pass asks it of every line
     // of a document being read, long after its tokens were made.
     std::shared_ptr<NCSimpleTokenizedExpression> plain = simpleTokenizedExpression();
-    m_mayHoldLineReferences = !plain || mayHoldLineReferences(*plain);
+    noteNamedLineReferences(plain.get());
     // The records answer what classifying asks; a parse scans the text again when it comes.
     if (plain) plain->releaseFoundationTokens();
 }
@@ -506,10 +517,7 @@ class NCLine::TokensHeld {
 
 std::optional<NCIndexSet> NCLine::lineReferenceIndexes(NCLineReferenceType mask) {
     // Asked several times per change pass; the plain tokens only change with the text.
-    if (!m_mayHoldLineReferences) {
-        std::shared_ptr<NCSimpleTokenizedExpression> plain = simpleTokenizedExpression();
-        m_mayHoldLineReferences = !plain || mayHoldLineReferences(*plain);
-    }
+    if (!m_mayHoldLineReferences) noteNamedLineReferences();
     if (!*m_mayHoldLineReferences) return std::nullopt;
     if (!parsedExpressionForReferences()) return std::nullopt;
     const ReadFromTokens& read = readFromTokens();
@@ -637,6 +645,23 @@ void NCLine::letTokensGo() {
 
 std::optional<NCIndexSet> NCLine::directAbsoluteLineReferenceIndexes() {
     return lineReferenceIndexes(NCLineReferenceTypeAbsolute | NCLineReferenceTypeByLineNumber);
+}
+
+void NCLine::noteNamedLineReferences(const NCSimpleTokenizedExpression* plain) {
+    std::shared_ptr<NCSimpleTokenizedExpression> held;
+    if (!plain) {
+        held = simpleTokenizedExpression();
+        plain = held.get();
+    }
+    const NamedLineReferences named =
+        plain ? namedLineReferences(*plain) : NamedLineReferences{true, true};
+    m_mayHoldLineReferences = named.any;
+    m_mayHoldTypedLineReferences = named.byLineNumber;
+}
+
+bool NCLine::mayHoldTypedLineReferences() {
+    if (!m_mayHoldTypedLineReferences) noteNamedLineReferences();
+    return *m_mayHoldTypedLineReferences;
 }
 
 std::optional<NCIndexSet> NCLine::directTypedLineReferenceIndexes() {

@@ -176,6 +176,10 @@ class NCLine {
     std::optional<NCIndexSet> directAbsoluteLineReferenceIndexes();
     // Of those, the references by a line number typed as a word ("line3").
     std::optional<NCIndexSet> directTypedLineReferenceIndexes();
+    // Whether the text may hold references by line number (the only kind typed words make),
+    // from its plain tokens alone; without, directTypedLineReferenceIndexes finds none and the
+    // line need not be parsed to say so.
+    bool mayHoldTypedLineReferences();
     // The signed offsets.
     std::optional<NCIndexSet> directRelativeLineReferenceIndexes();
     // Target indexes of both kinds; cached.
@@ -228,6 +232,8 @@ class NCLine {
     // Whether the plain tokens of the current line expression name a line reference function;
     // the plain token objects then go, their records kept.
     void noteWhetherReferencesMayBeHeld();
+    // From the plain tokens given, or made for it.
+    void noteNamedLineReferences(const NCSimpleTokenizedExpression* plain = nullptr);
     // What the dependency graph reads of the tokens, for the parsed forms and the state of the
     // variable list it was read from: line references (kind and the number they name, a line
     // number made an index) and the variables the evaluated part reads. Both are read from one
@@ -265,6 +271,8 @@ class NCLine {
     uint64_t m_directLineReferencesIndex = 0;  // the index the targets were computed at
     // Whether the plain tokens name a line reference function, for the current line expression.
     std::optional<bool> m_mayHoldLineReferences;
+    // Whether one of them is the function of references by line number.
+    std::optional<bool> m_mayHoldTypedLineReferences;
     // Made when the graph first asks.
     std::unique_ptr<ReadFromTokens> m_readFromTokens;
     // Kept only in a collection that asks for it.

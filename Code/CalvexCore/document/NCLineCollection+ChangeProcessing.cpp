@@ -97,6 +97,7 @@ void NCLineCollection::evaluateLines() {
 }
 
 void NCLineCollection::evaluateAllLinesWithReportingMode(int32_t mode) {
+    if (mustFinishLoading()) finishLoading();
     // Every line is evaluated below: a pass per cleared line would evaluate the document once
     // per line. The texts stay the same, so variables and edges stand; only parsing is redone.
     const bool enabled = m_enableChangeProcessing;
@@ -129,6 +130,7 @@ void NCLineCollection::setLocaleWithDecimalPoint(char16_t decimalPoint, char16_t
     if (decimalPoint == separator || !environment) return;
     const NCSimpleLocale locale{decimalPoint, separator};
     if (environment->locale() == locale) return;
+    if (mustFinishLoading()) finishLoading();
     environment->setLocale(locale);
     for (const auto& line : lines()) line->setLocale(locale);
     parseAllLines();
@@ -140,6 +142,7 @@ void NCLineCollection::convertToLocaleWithDecimalPoint(char16_t decimalPoint, ch
     if (decimalPoint == separator || !environment) return;
     const NCSimpleLocale locale{decimalPoint, separator};
     if (environment->locale() == locale) return;
+    if (mustFinishLoading()) finishLoading();
     for (const auto& line : lines()) line->convertToLocale(locale);
     setLocaleWithDecimalPoint(decimalPoint, separator);
 }
@@ -391,6 +394,7 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
 }
 
 void NCLineCollection::processChanges() {
+    if (mustFinishLoading()) finishLoading();
     // Changes registered while the pass runs (the delegate editing, say) get a round of their
     // own after it, never a pass nested inside it.
     m_processing = true;

@@ -14,10 +14,15 @@
 #include "NCLineEvaluator.h"
 
 bool NCLineCollection::hasPendingEvaluation() const {
-    return m_pending.next < m_pending.lines.size();
+    return m_loading.active || m_pending.next < m_pending.lines.size();
 }
 
 NSIndexSet NCLineCollection::indexesOfPendingLines() const {
+    // While loading, every line is due.
+    if (m_loading.active) {
+        const uint64_t count = countOfLines();
+        return count ? NSIndexSet(NSRange{0, count}) : NSIndexSet();
+    }
     NSIndexSet indexes;
     for (size_t i = m_pending.next; i < m_pending.lines.size(); ++i)
         if (m_pending.lines[i]->owningCollection() == this)
@@ -118,6 +123,7 @@ NSIndexSet NCLineCollection::evaluatePendingLines(const Clock* clock, NSTimeInte
 }
 
 NSIndexSet NCLineCollection::evaluateLinesAtIndexes(const NSIndexSet& indexes) {
+    if (mustFinishLoading()) finishLoading();
     if (indexes.empty() && !hasPendingEvaluation()) return NSIndexSet();
     planEvaluationOfLinesAtIndexes(indexes);
     const NSIndexSet evaluated = evaluatePendingLines(nullptr, 0);
@@ -126,6 +132,7 @@ NSIndexSet NCLineCollection::evaluateLinesAtIndexes(const NSIndexSet& indexes) {
 }
 
 NSIndexSet NCLineCollection::evaluateLinesAtIndexesInPass(const NSIndexSet& indexes) {
+    if (mustFinishLoading()) finishLoading();
     if (!m_evaluationBudget || !m_evaluationBudget->queue) return evaluateLinesAtIndexes(indexes);
     m_passStart = m_evaluationBudget->queue->now();
     return evaluateLinesAtIndexesWithinBudget(indexes);
@@ -167,11 +174,17 @@ void NCLineCollection::schedulePendingEvaluation() {
 }
 
 size_t NCLineCollection::bringPendingLinesForward(const NSIndexSet& indexes) {
+    // While loading, the lines asked for last come first once the evaluation is planned.
+    if (m_loading.active) {
+        m_loading.forward = indexes;
+        return 0;
+    }
     if (!hasPendingEvaluation() || indexes.empty()) return 0;
     const uint64_t count = countOfLines();
     // The asked-for lines still due and, through the graph, the lines still due they read. A
     // line with a current answer reads no line still due (its answer would not be current), so
-    // the walk stops there.
+    // the walk stops there. A line due is one without an answer, pending or not: the lines an
+    // edit joins without a budget are not marked pending, yet they come before their readers.
     std::unordered_set<const NCLine*> forward;
     std::vector<uint64_t> toVisit;
     indexes.enumerateIndexes([&](uint64_t index, bool& stop) {
@@ -185,8 +198,8 @@ size_t NCLineCollection::bringPendingLinesForward(const NSIndexSet& indexes) {
         const uint64_t index = toVisit.back();
         toVisit.pop_back();
         const std::shared_ptr<NCLine> line = lineAtIndex(index);
-        if (!line || !line->isEvaluationPending() || line->isEvaluated() ||
-            !forward.insert(line.get()).second || index > UINT32_MAX)
+        if (!line || line->isEvaluated() || !forward.insert(line.get()).second ||
+            index > UINT32_MAX)
             continue;
         for (uint32_t dependency : NBFDependencyGraphGetDirectDependencies(
                  dependencyGraph(), static_cast<uint32_t>(index)))
@@ -212,6 +225,11 @@ size_t NCLineCollection::bringPendingLinesForward(const NSIndexSet& indexes) {
 }
 
 bool NCLineCollection::continuePendingEvaluation(NSTimeInterval seconds) {
+    // While loading, a slice of the loading.
+    if (m_loading.active) {
+        if (!m_loading.working) continueLoading(seconds);
+        return hasPendingEvaluation();
+    }
     if (!hasPendingEvaluation()) {
         settlePendingEvaluation();
         return false;
@@ -222,6 +240,7 @@ bool NCLineCollection::continuePendingEvaluation(NSTimeInterval seconds) {
 }
 
 void NCLineCollection::finishPendingEvaluation() {
+    if (mustFinishLoading()) finishLoading();
     if (!hasPendingEvaluation()) {
         settlePendingEvaluation();
         return;

@@ -64,6 +64,8 @@ NCLineCollection::~NCLineCollection() {
     m_delegate = nullptr;
     if (m_pending.queue && m_pending.job != SliceScheduler::kNoJob)
         m_pending.queue->slices().cancel(m_pending.job);
+    if (m_loading.active && m_loading.job != SliceScheduler::kNoJob)
+        m_loading.budget.queue->slices().cancel(m_loading.job);
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& line : m_lines) line->_setLineCollection(nullptr);
 }
@@ -95,6 +97,7 @@ char16_t NCLineCollection::thousandsSeparatorCharacter() const {
 
 void NCLineCollection::setTrigonometryMode(NCTrigonometryMode mode) {
     if (mode == m_trigonometryMode) return;
+    if (mustFinishLoading()) finishLoading();
     m_trigonometryMode = mode;
     for (const auto& line : lines()) {
         if (line->isTrigonometryModeSet())
@@ -187,6 +190,9 @@ bool NCLineCollection::holdsLineAtIndex(const NCLine& line, uint64_t index) cons
 }
 
 void NCLineCollection::lineTextDidChange(NCLine& line) {
+    // The loading reads the line's new text: what it leaves is the whole pass's over the
+    // texts as they are now, and the edit's own pass follows.
+    if (mustFinishLoading()) finishLoading();
     {
         std::lock_guard<std::mutex> lock(mutex);
         const uint64_t index = line.index();
@@ -486,6 +492,8 @@ void NCLineCollection::moveLineAtIndex(uint64_t from, uint64_t to) {
 // Registration
 
 void NCLineCollection::registerPreChange(NCLineCollectionChangeType type, int64_t) {
+    // Lines coming, going or moving meet the lines linked as the loading leaves them.
+    if (mustFinishLoading()) finishLoading();
     if (!m_enableChangeProcessing || m_batchUpdating) return;
     if (type == NCLineCollectionChangeTypeRemoval || type == NCLineCollectionChangeTypeInsertion ||
         type == NCLineCollectionChangeTypeMove)
@@ -494,6 +502,7 @@ void NCLineCollection::registerPreChange(NCLineCollectionChangeType type, int64_
 
 void NCLineCollection::registerChange(const NCLineCollectionChange& change) {
     if (!m_enableChangeProcessing) return;
+    if (mustFinishLoading()) finishLoading();
     {
         std::lock_guard<std::mutex> lock(mutex);
         m_changeTracker.registerChange(change);
@@ -513,6 +522,8 @@ void NCLineCollection::registerExpressionChangeForLineAtIndex(uint64_t index) {
 }
 
 void NCLineCollection::enqueEvaluationOfLine(NCLine& line) {
+    // An answer asked for while loading: the lines are linked first, and it comes in its turn.
+    if (mustFinishLoading()) finishLoading();
     if (!m_evaluating && line.isEvaluationPending() && hasPendingEvaluation()) {
         // What it reads may be pending too: the pending lines go first, in their order.
         finishPendingEvaluation();
@@ -535,6 +546,7 @@ void NCLineCollection::beginBatchUpdate() {
 }
 
 void NCLineCollection::endBatchUpdate() {
+    if (mustFinishLoading()) finishLoading();
     m_batchUpdating = false;
     processChanges();
 }

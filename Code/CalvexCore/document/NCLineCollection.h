@@ -227,6 +227,22 @@ class NCLineCollection {
     // no line is evaluated before a line it reads. Answers how many lines came forward.
     size_t bringPendingLinesForward(const NSIndexSet& indexes);
 
+    // Loading in stages (NCLineCollection+Loading.cpp), for a document just read whose window
+    // shows before its lines are linked: ends the batch that added every line of a new
+    // collection as endBatchUpdate would, with the variables read at once and the rest of the
+    // pass (parsing, the dependency graph, the plan of the evaluation) left to tasks on the
+    // budget's queue, a slice at a time; the evaluation then goes on in slices, the lines asked
+    // for (bringPendingLinesForward) first. Meanwhile every line shows as pending, and any edit
+    // of the lines or any answer asked for first finishes the loading at once, so that it meets
+    // the lines as the whole pass leaves them. A batch of any other kind, or without a queue, is
+    // ended by endBatchUpdate. `linesPerSlice` (0: no such bound) caps a slice besides its time.
+    void endBatchUpdateInStages(const NCEvaluationBudget& budget, size_t linesPerSlice = 0);
+    bool isLoading() const { return m_loading.active; }
+    // One slice of the loading; answers whether any of it is left.
+    bool continueLoading(NSTimeInterval seconds);
+    // The rest of the loading now; the evaluation it plans stays pending.
+    void finishLoading();
+
     // Locale: the text is read anew in the new characters, or rewritten into them.
     void setLocaleWithDecimalPoint(char16_t decimalPoint, char16_t thousandsSeparator);
     void convertToLocaleWithDecimalPoint(char16_t decimalPoint, char16_t thousandsSeparator);
@@ -246,6 +262,10 @@ class NCLineCollection {
     std::vector<std::shared_ptr<NCLine>> linesDeclaringVariableWithName(
         const std::u16string& name) const;
     void rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet& indexes);
+    // The same for the lines of `starting`, a line of `rebuilt` being built on its own turn
+    // (or having been) rather than when a line reaches it: a rebuild in parts.
+    void rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet& starting,
+                                                 const NSIndexSet& rebuilt);
     void rebuildDependencyGraphForLinesOnAndAfterIndex(uint64_t start);
     // Whether a pass that reads every line of the document into the graph (a document read
     // or replaced whole, without a budget) answers each line as soon as it is read, when every
@@ -383,6 +403,12 @@ class NCLineCollection {
     // Once no line is pending any more after lines were left pending: the queue's task goes
     // and the delegate hears that every answer is current.
     void settlePendingEvaluation();
+    // Loading in stages: whether an edit or a question must first let it finish (it is under
+    // way and this is not its own work); one step of its current stage until the deadline.
+    bool mustFinishLoading() const { return m_loading.active && !m_loading.working; }
+    void scheduleLoading();
+    void loadingStep(const Clock* clock, NSTimeInterval deadline);
+    void planEvaluationAfterLoading();
 
     // The document list's line variables, read again only when the list changed (its state
     // counter or its size moved): the change pass asks for them on every edit.
@@ -470,7 +496,20 @@ class NCLineCollection {
         NSTimeInterval sliceSeconds = 0;
         SliceScheduler::JobId job = SliceScheduler::kNoJob;  // of the queue's scheduler
     } m_pending;
-    // The queue's job holds this weakly: a collection gone before its task runs is let be.
+    // Loading in stages: the stage reached and the next line of it, the budget the evaluation
+    // goes on under, the queue's job, and the lines asked to come first meanwhile.
+    struct Loading {
+        enum class Stage { Parse, Graph, Plan };
+        bool active = false;
+        bool working = false;  // inside a step of its own
+        Stage stage = Stage::Parse;
+        uint64_t next = 0;
+        NCEvaluationBudget budget;
+        size_t linesPerSlice = 0;
+        SliceScheduler::JobId job = SliceScheduler::kNoJob;  // of the queue's scheduler
+        NSIndexSet forward;
+    } m_loading;
+    // The queue's jobs hold this weakly: a collection gone before its task runs is let be.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     NSTimeInterval m_passStart = 0;  // on the budget's clock
 };

@@ -711,6 +711,11 @@ void NCFile::readFromPath(const std::string& path) {
     }
     // Under a budget the pass that ends the batch leaves the answers it has no time for
     // pending; the collection's later edits are evaluated whole again, the pending lines first.
+    if (m_evaluationBudget && count > m_linesEvaluatedWhole && m_loadsInStages) {
+        collection->endBatchUpdateInStages(*m_evaluationBudget, m_loadingLinesPerSlice);
+        m_lineCollection = collection;
+        return;
+    }
     if (m_evaluationBudget && count > m_linesEvaluatedWhole)
         collection->setEvaluationBudget(m_evaluationBudget);
     collection->endBatchUpdate();

@@ -127,6 +127,15 @@ class NCFile {
         m_evaluationBudget = std::move(budget);
         m_linesEvaluatedWhole = linesEvaluatedWhole;
     }
+    // With a budget that has a queue, a later read of a document longer than
+    // `linesEvaluatedWhole` answers once its lines are read and their variables known: the
+    // lines are parsed and linked from the queue too, before their answers come
+    // (NCLineCollection::endBatchUpdateInStages), so that a window shows them at once.
+    // `linesPerSlice` (0: no such bound) caps each slice of that loading besides its time.
+    void setLoadsInStages(bool inStages, size_t linesPerSlice = 0) {
+        m_loadsInStages = inStages;
+        m_loadingLinesPerSlice = linesPerSlice;
+    }
     // Whether the last read left lines of the document unread, stopping at the limit.
     bool stoppedAtLineLimit() const { return m_stoppedAtLineLimit; }
     // A later read refuses (NBFFileErrorTooMuchToEvaluate) a document whose lines hold more
@@ -195,6 +204,8 @@ class NCFile {
     std::optional<uint32_t> m_firstLineBeyondTokenLimit;
     std::optional<NCEvaluationBudget> m_evaluationBudget;
     uint32_t m_linesEvaluatedWhole = 0;
+    bool m_loadsInStages = false;
+    size_t m_loadingLinesPerSlice = 0;
 };
 
 #endif

@@ -1,9 +1,12 @@
 // What an edit changed, shown in the text and the answers, and the full synchronisation of
 // the document with its text.
+#include <QFileInfo>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "Diagnostics.h"
 #include "MainQueue.h"
@@ -200,6 +203,13 @@ void NBDocumentController::lineCollectionControllerDidFinishPendingEvaluation(
     // the draft and the saved file that left them out.
     if (m_viewController) m_viewController->answersDidChange();
     writeAnswersLeftOut();
+    // A long document read in stages is told of once it is whole: what it took to open shows
+    // in the log.
+    if (const uint64_t lines = std::exchange(m_linesLoading, 0))
+        Diagnostics::error("Every answer of the " + std::to_string(lines) + " lines of " +
+                           (m_fileURL.isEmpty() ? std::string("a draft")
+                                                : QFileInfo(m_fileURL).fileName().toStdString()) +
+                           " is in");
 }
 
 void NBDocumentController::rewriteQueuedExpressions() {

@@ -114,15 +114,17 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
     }
     NBFFileRemoveStaleTemporaryFiles(filePath.c_str());
     m_representedFile = NCFile::initWithContentsOfFileAtPath(filePath);
-    // A long document opens at once: its text shows while the answers the read had no time for
-    // come from the event loop, a slice at a time, the lines in view first.
+    // A long document opens at once: its text shows while its lines are parsed and linked,
+    // and then answered, from the event loop, a slice at a time, the lines in view first.
     m_representedFile->setEvaluationBudget(evaluationBudget(0.02), kLinesEvaluatedWhole);
+    m_representedFile->setLoadsInStages(true);
     m_viewStateFile = m_representedFile;
     const QString name = QFileInfo(path).fileName();
     switch (m_representedFile->fileFormat()) {
         case NCFileFormatXML: {
             std::shared_ptr<NCLineCollection> collection = m_representedFile->lineCollection();
             if (!collection) break;
+            m_linesLoading = collection->isLoading() ? collection->countOfLines() : 0;
             m_lineCollectionController.setLineCollection(collection);
             const auto defaults = NBUserDefaultsController::defaultResultFormattingOptions();
             for (const std::shared_ptr<NCLine>& line : collection->lines()) {

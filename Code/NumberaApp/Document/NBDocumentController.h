@@ -422,6 +422,8 @@ class NBDocumentController : public QObject,
     QString m_dataFolder;
     QString m_draftDisplayName;
     bool m_opensEdited = false;
+    // The lines of a long document read (in stages), until every answer of them is in.
+    uint64_t m_linesLoading = 0;
     NBExportWindowController* m_exportWindowController = nullptr;  // a child
     std::shared_ptr<NBPrintInfo> m_printInfo;
     std::shared_ptr<NBHTMLPrinterDelegate> m_printDelegate;

@@ -2,11 +2,14 @@
 // the lines further down are still being worked out, the text takes keys at once, and an edit
 // at the top made meanwhile reaches every line that reads it: once all is in, each answer the
 // window shows is the one the previewer reads from the saved file. So too for a document whose
-// every line holds dozens of references to the first.
+// every line holds dozens of references to the first. A document of a hundred thousand lines
+// shows its first lines and takes a key before its lines are all linked and answered.
+#include <QImage>
 #include <string>
 #include <vector>
 
 #include "DesktopTestSupport.h"
+#include "TextGeometry.h"
 
 namespace {
 
@@ -16,9 +19,9 @@ constexpr int kLines = 20000;
 
 // A variable at the top, then lines that read it, lines that read the line above, lines with
 // functions and lines with units, over and over.
-std::vector<std::string> longDocument() {
+std::vector<std::string> longDocument(int count = kLines) {
     std::vector<std::string> lines{"a = 1"};
-    for (int i = 1; i < kLines; ++i) {
+    for (int i = 1; i < count; ++i) {
         switch (i % 4) {
             case 1:
                 lines.push_back("a * 3");
@@ -89,6 +92,43 @@ TEST_F(OpeningLongDocument, TheTextTakesKeysAtOnceAndEveryAnswerComesRight) {
 
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+// The longest document there is, opened from the command line: its first lines are drawn, and a
+// key typed at once is taken (the title tells of the edit), while the program still works out
+// the document's answers; the program tells its log once they are all in. Then the edit has
+// reached the lines that read the first.
+TEST_F(OpeningLongDocument, AHundredThousandLinesShowAndTakeAKeyBeforeTheirAnswersAreIn) {
+    const std::string path = home().writeDocument("hundred.numbera", longDocument(100000));
+    auto app = launch({{path}});
+    const WindowInfo window = activeWindowTitled(*app, "hundred.numbera");
+    ASSERT_NE(window.id, 0u);
+    // The first lines drawn: ink in the top rows of the text.
+    const auto inkAtTheTop = [&] {
+        const Rect text = textAreaOf(x(), window);
+        const QImage top = x().capture({text.x, text.y, text.width, 60});
+        int inked = 0;
+        for (int y = 0; y < top.height(); ++y)
+            for (int px = 0; px < top.width(); ++px) inked += qGray(top.pixel(px, y)) < 160;
+        return inked > 20;
+    };
+    ASSERT_TRUE(waitUntil(inkAtTheTop, 60)) << screenshot("hundred-lines-no-text", &window);
+    screenshot("hundred-lines-first-paint", &window);
+    const std::string whole = "Every answer of the 100000 lines of hundred.numbera is in";
+    typeOverTheEndOfTheFirstLine(*app, "hundred.numbera", "7");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(app->log().find(whole), std::string::npos)
+        << "the key was taken only once the document was whole: " << app->describe();
+    screenshot("hundred-lines-typed-while-loading", &window);
+
+    ASSERT_TRUE(waitUntil([&] { return app->log().find(whole) != std::string::npos; }, 600))
+        << app->describe();
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "7") << app->describe();
+    input().key("Down");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "21") << app->describe();
+    input().key("Down");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "22") << app->describe();
+    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
 }
 
 // A document of lines that each refer to the first line fifty-one times: costly for every line,

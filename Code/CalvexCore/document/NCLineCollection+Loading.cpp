@@ -1,0 +1,175 @@
+// Loading in stages: the pass that ends the batch of a document just read, spread over tasks
+// on the main queue so that its window shows and takes keys before its lines are linked. The
+// variables are read at once (what a line's text is read as depends on them); then the lines
+// are parsed, the dependency graph built and the evaluation planned, each a slice at a time,
+// and the evaluation goes on in slices as after any pass under a budget. Each stage does what
+// the whole pass does for a batch that added every line, in the same order, so the lines end
+// as that pass leaves them. Until it is done every line shows as pending, and an edit or a
+// question for an answer first finishes it.
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "NCLineCollection.h"
+#include "NCLineExpressionParser.h"
+
+namespace {
+
+// Lines between two looks at the clock.
+constexpr uint64_t kLinesBetweenClockReadings = 64;
+
+}  // namespace
+
+void NCLineCollection::endBatchUpdateInStages(const NCEvaluationBudget& budget,
+                                              size_t linesPerSlice) {
+    const uint64_t count = countOfLines();
+    if (!budget.queue || m_loading.active || m_processing || count < 2 ||
+        count > std::numeric_limits<uint32_t>::max())
+        return endBatchUpdate();
+    NCLineCollectionChangeTracker changes;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        changes = m_changeTracker;
+    }
+    NCLineCollectionChangedIndexes indexes;
+    changes.getChangedLineIndexesInLineCollection(*this, indexes);
+    // Only a batch that added every line of a collection without a graph yet: its pass reads
+    // every line anew and rebuilds the whole graph, which the stages do in parts.
+    const NSIndexSet all(NSRange{0, count});
+    if (indexes.lineShift || !indexes.removed.empty() ||
+        !indexes.externalDependencyChanged.empty() || indexes.rebuildStartIndex != 0 ||
+        !(indexes.changed == all) || NBFDependencyGraphGetNodeCount(dependencyGraph()) != 0)
+        return endBatchUpdate();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        m_changeTracker.reset();
+    }
+    m_batchUpdating = false;
+    m_loading = Loading();
+    m_loading.active = m_loading.working = true;
+    m_loading.budget = budget;
+    m_loading.linesPerSlice = linesPerSlice;
+    // Nothing shows an answer not yet worked out, nor works one out before the lines are linked.
+    for (NCLine* line : unretainedLines())
+        if (line) line->setEvaluationPending();
+    // The variables first, as the pass reads them: the text of a line is read in their light,
+    // by the stages and by whoever reads a line meanwhile (the text shown, its colours).
+    const bool listChanged = updateInternalVariableListWithChangesAtLineIndexes(all);
+    if (listChanged) unparseAllLines();
+    rememberDeclarationLines();
+    m_loading.working = false;
+    scheduleLoading();
+}
+
+void NCLineCollection::scheduleLoading() {
+    if (!m_loading.active || m_loading.job != SliceScheduler::kNoJob) return;
+    std::weak_ptr<bool> alive = m_alive;
+    m_loading.job = m_loading.budget.queue->slices().add(
+        SliceKind::Loading, [this, alive](const SliceDeadline& deadline) {
+            if (alive.expired()) return false;
+            // A pass in progress, or a step of its own, lets the next turn go on with it.
+            if (m_processing || m_loading.working) return true;
+            const NSTimeInterval seconds =
+                std::min(m_loading.budget.sliceSeconds, deadline.secondsLeft());
+            // Once loaded, the collection has let the job go (and the evaluation has its own).
+            return continueLoading(seconds) && !alive.expired();
+        });
+}
+
+bool NCLineCollection::continueLoading(NSTimeInterval seconds) {
+    if (!mustFinishLoading()) return m_loading.active;
+    const Clock& clock = m_loading.budget.queue->clock();
+    loadingStep(&clock, clock.now() + seconds);
+    return m_loading.active;
+}
+
+void NCLineCollection::finishLoading() {
+    while (mustFinishLoading()) loadingStep(nullptr, 0);
+}
+
+void NCLineCollection::loadingStep(const Clock* clock, NSTimeInterval deadline) {
+    // Changes made meanwhile (a delegate told of references) wait for a pass after the step.
+    const bool wasProcessing = std::exchange(m_processing, true);
+    m_loading.working = true;
+    const uint64_t count = countOfLines();
+    const uint64_t limit = clock && m_loading.linesPerSlice ? m_loading.linesPerSlice
+                                                            : std::numeric_limits<uint64_t>::max();
+    // A run of lines at a time until the deadline, at least one run.
+    const auto runs = [&](const auto& doLines) {
+        uint64_t done = 0;
+        while (m_loading.next < count && done < limit) {
+            const uint64_t run =
+                std::min({kLinesBetweenClockReadings, count - m_loading.next, limit - done});
+            doLines(m_loading.next, m_loading.next + run);
+            m_loading.next += run;
+            done += run;
+            if (clock && clock->now() >= deadline) break;
+        }
+    };
+    switch (m_loading.stage) {
+        case Loading::Stage::Parse: {
+            std::shared_ptr<NCEnvironment> environment = this->environment();
+            std::optional<NCLineExpressionParser> parser;
+            runs([&](uint64_t from, uint64_t to) {
+                for (uint64_t index = from; index < to; ++index) {
+                    const std::shared_ptr<NCLine> line = lineAtIndex(index);
+                    if (!line || line->isParsed() || !line->lineExpression()) continue;
+                    if (!parser)
+                        parser.emplace(environment ? environment : NCEnvironment::current());
+                    parser->parseLineExpression(*line->lineExpression());
+                }
+            });
+            if (m_loading.next >= count) {
+                m_loading.stage = Loading::Stage::Graph;
+                m_loading.next = 0;
+            }
+            break;
+        }
+        case Loading::Stage::Graph: {
+            const NSIndexSet all(NSRange{0, count});
+            runs([&](uint64_t from, uint64_t to) {
+                rebuildDependencyGraphForLinesAtIndexes(NSIndexSet(NSRange{from, to - from}), all);
+            });
+            if (m_loading.next >= count) {
+                notifyAboutLineReferenceChanges();
+                m_loading.stage = Loading::Stage::Plan;
+            }
+            break;
+        }
+        case Loading::Stage::Plan:
+            planEvaluationAfterLoading();
+            break;
+    }
+    m_loading.working = false;
+    m_processing = wasProcessing;
+    if (m_processing || m_loading.active) return;
+    bool changed;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        changed = !m_changeTracker.changes().empty();
+    }
+    if (changed && !m_batchUpdating) processChanges();
+}
+
+void NCLineCollection::planEvaluationAfterLoading() {
+    // Every line was changed by the batch: every line is due, in dependency order, the lines
+    // asked for first. The evaluation goes on from the queue; this step has had its time.
+    const uint64_t count = countOfLines();
+    const NCEvaluationBudget budget = m_loading.budget;
+    const NSIndexSet forward = m_loading.forward;
+    if (m_loading.job != SliceScheduler::kNoJob) budget.queue->slices().cancel(m_loading.job);
+    m_loading = Loading();
+    const std::optional<NCEvaluationBudget> before = m_evaluationBudget;
+    m_evaluationBudget = budget;
+    planEvaluationOfLinesAtIndexes(NSIndexSet(NSRange{0, count}));
+    m_evaluationBudget = before;
+    bringPendingLinesForward(forward);
+    if (m_pending.queue != budget.queue && m_pending.job != SliceScheduler::kNoJob) {
+        m_pending.queue->slices().cancel(m_pending.job);
+        m_pending.job = SliceScheduler::kNoJob;
+    }
+    m_pending.queue = budget.queue;
+    m_pending.sliceSeconds = budget.sliceSeconds;
+    schedulePendingEvaluation();
+    settlePendingEvaluation();
+}
