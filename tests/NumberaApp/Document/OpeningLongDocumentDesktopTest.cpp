@@ -103,14 +103,19 @@ TEST_F(OpeningLongDocument, AHundredThousandLinesShowAndTakeAKeyBeforeTheirAnswe
     auto app = launch({{path}});
     const WindowInfo window = activeWindowTitled(*app, "hundred.numbera");
     ASSERT_NE(window.id, 0u);
-    // The first lines drawn: ink in the top rows of the text.
+    // The first lines drawn: ink in the top rows of the text, on its light background (a
+    // window nothing drew in yet shows black).
     const auto inkAtTheTop = [&] {
         const Rect text = textAreaOf(x(), window);
         const QImage top = x().capture({text.x, text.y, text.width, 60});
-        int inked = 0;
+        int inked = 0, light = 0;
         for (int y = 0; y < top.height(); ++y)
-            for (int px = 0; px < top.width(); ++px) inked += qGray(top.pixel(px, y)) < 160;
-        return inked > 20;
+            for (int px = 0; px < top.width(); ++px) {
+                const int grey = qGray(top.pixel(px, y));
+                inked += grey < 160;
+                light += grey >= 200;
+            }
+        return inked > 20 && light * 2 > top.width() * top.height();
     };
     ASSERT_TRUE(waitUntil(inkAtTheTop, 60)) << screenshot("hundred-lines-no-text", &window);
     screenshot("hundred-lines-first-paint", &window);
