@@ -24,9 +24,10 @@ int milliseconds(NSTimeInterval seconds) {
 }
 
 // Background slices take longer turns while the user neither types nor points: the work is
-// done sooner, and a turn still ends well within a frame. A key, a click or the wheel makes them
-// short at once, until input has been quiet for a while.
-constexpr NSTimeInterval kQuietTurnSeconds = 0.010;
+// done sooner (the answers' slice and another kind's both fit, as each has its own limit), and
+// a turn still ends within a frame. A key, a click or the wheel makes them short at once, until
+// input has been quiet for a while.
+constexpr NSTimeInterval kQuietTurnSeconds = 0.012;
 constexpr int kInputQuietMilliseconds = 750;
 
 class InputWatch final : public QObject {
