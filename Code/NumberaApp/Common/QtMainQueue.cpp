@@ -1,6 +1,7 @@
 #include "QtMainQueue.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
@@ -22,6 +23,42 @@ int milliseconds(NSTimeInterval seconds) {
                                                  : static_cast<int>(ms);
 }
 
+// Background slices take longer turns while the user neither types nor points: the work is
+// done sooner (the answers' slice and another kind's both fit, as each has its own limit), and
+// a turn still ends within a frame. A key, a click or the wheel makes them short at once, until
+// input has been quiet for a while.
+constexpr NSTimeInterval kQuietTurnSeconds = 0.012;
+constexpr int kInputQuietMilliseconds = 750;
+
+class InputWatch final : public QObject {
+  public:
+    InputWatch(SliceScheduler& slices, QObject* parent) : QObject(parent), m_slices(slices) {
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(kInputQuietMilliseconds);
+        QObject::connect(&m_quiet, &QTimer::timeout, this,
+                         [this] { m_slices.setTurnSeconds(kQuietTurnSeconds); });
+        m_slices.setTurnSeconds(kQuietTurnSeconds);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+            case QEvent::Wheel:
+            case QEvent::TouchBegin:
+                m_slices.setTurnSeconds(SliceScheduler::kTurnSeconds);
+                m_quiet.start();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    SliceScheduler& m_slices;
+    QTimer m_quiet;
+};
+
 }  // namespace
 
 QtMainQueue::QtMainQueue(QObject* context) : m_context(std::make_unique<QObject>()) {
@@ -30,6 +67,11 @@ QtMainQueue::QtMainQueue(QObject* context) : m_context(std::make_unique<QObject>
                           : (QCoreApplication::instance() ? QCoreApplication::instance()->thread()
                                                           : QThread::currentThread());
     m_context->moveToThread(thread);
+    // Made on the GUI thread, the queue watches the user's input there (a child of the context,
+    // it goes with it).
+    if (QCoreApplication* application = QCoreApplication::instance();
+        application && thread == application->thread() && thread == QThread::currentThread())
+        application->installEventFilter(new InputWatch(slices(), m_context.get()));
     std::lock_guard lock(s_queuesMutex);
     if (liveQueues().empty()) qAddPostRoutine(&QtMainQueue::shutDownAll);
     liveQueues().insert(this);

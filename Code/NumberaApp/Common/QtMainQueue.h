@@ -1,7 +1,9 @@
 // The main queue over Qt's event loop: tasks run on the thread of the context object (the GUI
 // thread), posted from any thread; delayed and repeating tasks run on timers the queue owns.
 // When the application object goes, every queue drops its timers and pending tasks; work
-// posted afterwards (by objects that outlive the application) never runs.
+// posted afterwards (by objects that outlive the application) never runs. Made on the GUI
+// thread, it keeps the turns of its background slices (MainQueue::slices()) short while the user
+// types or points, and lets them run longer once input is quiet.
 #ifndef NUMBERA_APP_QT_MAIN_QUEUE_H
 #define NUMBERA_APP_QT_MAIN_QUEUE_H
 

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <algorithm>
 
 #include "Clock.h"
 #include "Diagnostics.h"
@@ -102,10 +103,19 @@ bool NBDocumentController::writeDraft(bool onWritingThread) {
     return draftWriteEnded(generation, write(), refused);
 }
 
+namespace {
+
+// A slice of the records at most, leaving the rest of a long turn to the answers still due.
+constexpr NSTimeInterval kDraftSliceSeconds = 0.004;
+
+}  // namespace
+
 bool NBDocumentController::layOutDraftSlice() {
     // The records are laid out in the turns' shared budget, never in the turn of a key or timer.
     const SliceDeadline* slice = m_draftSliceDeadline;
-    if (slice && lineCollection()->layOutFileRecords(slice->clock, slice->deadline) &&
+    if (slice &&
+        lineCollection()->layOutFileRecords(
+            slice->clock, std::min(slice->deadline, slice->clock.now() + kDraftSliceSeconds)) &&
         !slice->passed())
         return true;
     // The rest, or the draft itself, in a later turn.
