@@ -202,16 +202,29 @@ TEST_F(EditingSession, OneEditIsToldOnceWithWhatItChanged) {
     }
 }
 
-// An undo brings back text that holds its references as they were: what the lines rewrote is
-// dropped, and the edit says so, for the lines to be read again at the undo's end. A change
-// the road cannot describe asks for every line to be read again.
-TEST_F(EditingSession, UndoDropsRewrittenReferencesAndAsksForASynchronisation) {
+// An undo brings back text that holds its references as they were: the lines rewrite none of
+// them and read the text as it stands. References an earlier edit rewrote that the view has
+// not taken yet no longer match that text: they are dropped, and the edit says so, for the
+// lines to be read again at the undo's end. A change the road cannot describe asks for every
+// line to be read again.
+TEST_F(EditingSession, UndoRewritesNoReferenceAndDropsRewritesNotTaken) {
     Session session(u"1\n2\n3\n" + rel(-1) + u"+" + rel(-3));
-    session.rig.text.setSelectedRange({4, 0});
+    session.rig.text.setSelectedRange({2, 2});
     const NKEditChanges undone = session.editing.edit({2, 2}, u"", true);
-    EXPECT_TRUE(undone.droppedRewrittenLines);
+    EXPECT_FALSE(undone.droppedRewrittenLines);
     EXPECT_TRUE(undone.rewrittenLines.empty());
     EXPECT_FALSE(session.editing.takeRewrittenLines().has_value());
+    EXPECT_EQ(session.collectionLines(), session.rig.metrics->lineStrings());
+
+    // A Return above both targets, whose rewrite the view has not taken, undone.
+    Session pending(u"1\n2\n3\n" + rel(-1) + u"+" + rel(-3));
+    pending.rig.text.setSelectedRange({1, 0});
+    pending.editing.edit({1, 0}, u"\n");
+    pending.rig.text.setSelectedRange({1, 1});
+    const NKEditChanges dropped = pending.editing.edit({1, 1}, u"", true);
+    EXPECT_TRUE(dropped.droppedRewrittenLines);
+    EXPECT_TRUE(dropped.rewrittenLines.empty());
+    EXPECT_FALSE(pending.editing.takeRewrittenLines().has_value());
 
     const NKEditChanges whole = session.editing.fullSynchronization();
     EXPECT_TRUE(whole.needsFullSynchronization);
