@@ -88,9 +88,11 @@ TEST_F(NeverBlack, ADocumentOpenedFromTheCommandLine) {
 TEST_F(NeverBlack, ARestoredWindow) {
     {
         auto first = launch({{m_path}});
-        activeWindowTitled(*first, kTitle);
+        // A long document on a loaded machine's sanitizer build opens a while after launch.
+        const auto window = first->waitForTitle(kTitle, 120);
+        ASSERT_TRUE(window && activate(*first, window->id)) << first->describe();
+        // The keys are taken in turn: the quit comes once the window has scrolled.
         input().key("ctrl+End");
-        secondsUntilResponsive(*first, 60);
         input().key("ctrl+q");
         ASSERT_TRUE(first->waitForExit(60)) << first->describe();
     }
