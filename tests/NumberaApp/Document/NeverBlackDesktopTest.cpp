@@ -79,7 +79,8 @@ class NeverBlack : public NumberaDesktopTest {
 TEST_F(NeverBlack, ADocumentOpenedFromTheCommandLine) {
     auto app = launch({{m_path}});
     expectNeverBlack(*app, "never-black-opened");
-    activeWindowTitled(*app, kTitle);
+    const WindowInfo settled = activeWindowTitled(*app, kTitle);
+    screenshot("never-black-opened-settled", &settled);
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(60)) << app->describe();
 }
@@ -100,7 +101,8 @@ TEST_F(NeverBlack, ARestoredWindow) {
         << "no window state kept the document";
     auto app = launch();
     expectNeverBlack(*app, "never-black-restored");
-    activeWindowTitled(*app, kTitle);
+    const WindowInfo settled = activeWindowTitled(*app, kTitle);
+    screenshot("never-black-restored-settled", &settled);
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(60)) << app->describe();
 }
