@@ -73,11 +73,12 @@ void NBAppController::restoreWindows() {
         // window's height, which the geometry then gives back as it was.
         window->document().restoreViewInfo(
             [&entry](const char* key) { return numberIn(entry.viewInfo, key); });
+        // The geometry once shown: the desktop's frame around the window is known then.
+        window->bringToFront();
         if (!entry.geometry.isEmpty()) {
             NBKeepPlaceGiven(window);
             window->restoreGeometry(entry.geometry);
         }
-        window->bringToFront();
         if (entry.answerPaletteVisible) window->document().restoreAnswerPalette();
     }
     // Drafts nobody restored were left by a session that ended before its window state was

@@ -79,7 +79,8 @@ class NeverBlack : public NumberaDesktopTest {
 TEST_F(NeverBlack, ADocumentOpenedFromTheCommandLine) {
     auto app = launch({{m_path}});
     expectNeverBlack(*app, "never-black-opened");
-    activeWindowTitled(*app, kTitle);
+    const WindowInfo settled = activeWindowTitled(*app, kTitle);
+    screenshot("never-black-opened-settled", &settled);
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(60)) << app->describe();
 }
@@ -88,9 +89,11 @@ TEST_F(NeverBlack, ADocumentOpenedFromTheCommandLine) {
 TEST_F(NeverBlack, ARestoredWindow) {
     {
         auto first = launch({{m_path}});
-        activeWindowTitled(*first, kTitle);
+        // A long document on a loaded machine's sanitizer build opens a while after launch.
+        const auto window = first->waitForTitle(kTitle, 120);
+        ASSERT_TRUE(window && activate(*first, window->id)) << first->describe();
+        // The keys are taken in turn: the quit comes once the window has scrolled.
         input().key("ctrl+End");
-        secondsUntilResponsive(*first, 60);
         input().key("ctrl+q");
         ASSERT_TRUE(first->waitForExit(60)) << first->describe();
     }
@@ -98,7 +101,8 @@ TEST_F(NeverBlack, ARestoredWindow) {
         << "no window state kept the document";
     auto app = launch();
     expectNeverBlack(*app, "never-black-restored");
-    activeWindowTitled(*app, kTitle);
+    const WindowInfo settled = activeWindowTitled(*app, kTitle);
+    screenshot("never-black-restored-settled", &settled);
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(60)) << app->describe();
 }
