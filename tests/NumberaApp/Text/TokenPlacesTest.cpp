@@ -14,6 +14,7 @@
 #include "NBAppController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
+#include "NBTextAttachment.h"
 #include "NBTextView.h"
 #include "NBTokenCell.h"
 #include "NCExpression.h"
@@ -82,9 +83,9 @@ TEST_F(TokenPlaces, TokensShowingNoAnswerAreMeasuredAgainWhenLinesComeAndGoAbove
     auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
     // Empty lines and notes, which have no answer, calculations, and lines reading one of the
     // three lines above them: their tokens show the calculation's answer or "Line 97", whose
-    // number grows a digit as lines come in above it.
+    // number grows a digit as lines come in above it, and loses it as lines are joined.
     QStringList lines;
-    for (int i = 0; i < 104; ++i) {
+    for (int i = 0; i < 100; ++i) {
         switch (i % 4) {
             case 0:
                 lines << QString();
@@ -108,11 +109,11 @@ TEST_F(TokenPlaces, TokensShowingNoAnswerAreMeasuredAgainWhenLinesComeAndGoAbove
     pumpEventsFor(20);
     ASSERT_GT(expectTokensAsWideAsTheirTexts(window, "opened"), 0);
     int threeDigits = 0;
-    for (int step = 0, steps = test_random::rounds(24); step < steps; ++step) {
+    for (int step = 0, steps = test_random::rounds(30); step < steps; ++step) {
         const int count = document->blockCount();
         // Above the last lines, so that they move.
         const int line = 1 + pick(std::max(1, count - 30));
-        const bool join = count > 100 && pick(3) == 0;
+        const bool join = count > 100 && pick(4) == 0;
         QTextCursor cursor(document->findBlockByNumber(line));
         if (!join) cursor.movePosition(QTextCursor::EndOfBlock);
         text->setTextCursor(cursor);
