@@ -118,6 +118,10 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
     // and then answered, from the event loop, a slice at a time, the lines in view first.
     m_representedFile->setEvaluationBudget(evaluationBudget(0.02), kLinesEvaluatedWhole);
     m_representedFile->setLoadsInStages(true);
+    // A document too costly to evaluate whole still opens with all its text.
+    m_representedFile->setTokenLimit(m_tokenLimit);
+    m_representedFile->setTextBeyondTokenLimit(true);
+    m_firstLineLeftAsText.reset();
     m_viewStateFile = m_representedFile;
     const QString name = QFileInfo(path).fileName();
     switch (m_representedFile->fileFormat()) {
@@ -126,6 +130,11 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
             if (!collection) break;
             m_linesLoading = collection->isLoading() ? collection->countOfLines() : 0;
             m_lineCollectionController.setLineCollection(collection);
+            m_firstLineLeftAsText = m_representedFile->firstLineBeyondTokenLimit();
+            if (m_firstLineLeftAsText)
+                Diagnostics::error("Warning: " + name.toStdString() +
+                                   ": too much to evaluate; lines from " +
+                                   std::to_string(*m_firstLineLeftAsText + 1) + " on are text");
             const auto defaults = NBUserDefaultsController::defaultResultFormattingOptions();
             for (const std::shared_ptr<NCLine>& line : collection->lines()) {
                 const auto& options = line->customFormattingOptions();

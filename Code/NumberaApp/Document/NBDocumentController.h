@@ -65,6 +65,17 @@ class NBDocumentController : public QObject,
     // Reading and writing. False with a message for the user on failure; a failed write
     // leaves the file that was there untouched. Writing happens on the GUI thread only.
     bool readFromURL(const QString& path, QString* error);
+    // The most tokens (numbers, names, operators, references) a document's lines are evaluated
+    // with when it opens, as many as the previewers show: what evaluating, linking and showing
+    // lines costs grows with their tokens, a few microseconds and several hundred bytes each.
+    // A document with more opens with all its text, the lines past the bound as plain text
+    // until edited (firstLineLeftAsText), and its window says why.
+    static constexpr uint64_t kDocumentTokenLimit = 1200000;
+    // For a smaller bound (tests); set before reading.
+    void setTokenLimit(uint64_t limit) { m_tokenLimit = limit; }
+    uint64_t tokenLimit() const { return m_tokenLimit; }
+    // The first line the last read left as text for the token bound; none when it left none.
+    std::optional<uint32_t> firstLineLeftAsText() const { return m_firstLineLeftAsText; }
     // Answers still pending are left out (`leftOutAnswers`, may be null, says so), for a write
     // once they are in: no write waits for them.
     bool writeToURL(const QString& path, QString* error, bool* leftOutAnswers = nullptr);
@@ -424,6 +435,8 @@ class NBDocumentController : public QObject,
     bool m_opensEdited = false;
     // The lines of a long document read (in stages), until every answer of them is in.
     uint64_t m_linesLoading = 0;
+    uint64_t m_tokenLimit = kDocumentTokenLimit;
+    std::optional<uint32_t> m_firstLineLeftAsText;
     NBExportWindowController* m_exportWindowController = nullptr;  // a child
     std::shared_ptr<NBPrintInfo> m_printInfo;
     std::shared_ptr<NBHTMLPrinterDelegate> m_printDelegate;

@@ -15,6 +15,7 @@
 #include "NBAppResources.h"
 #include "NBDocumentController.h"
 #include "NBDocumentToolbar.h"
+#include "NBFFile.h"
 #include "NBFileDialogFolders.h"
 #include "NBInterfaceHelpers.h"
 #include "NBKettraView.h"
@@ -23,6 +24,7 @@
 #include "NBUserDefaultsController.h"
 #include "NBUserDefaultsKeys.h"
 #include "NBViewController.h"
+#include "NCLineCollection.h"
 #include "NSLocalizedString.h"
 #include "NotificationCenter.h"
 
@@ -87,6 +89,22 @@ NBDocumentWindow::NBDocumentWindow(NBDocumentController* document, QString untit
     m_kettraView->answerColumn()->setAccessibleName(localized(u"Answers"));
     m_kettraView->textView()->setFocus();
     NBTutorialController::startIfNeeded(this);
+    // Once the window shows: a document opened with lines left as text says why.
+    if (m_document->firstLineLeftAsText())
+        QTimer::singleShot(0, this, [this] { tellOfLinesLeftAsText(); });
+}
+
+void NBDocumentWindow::tellOfLinesLeftAsText() {
+    const std::optional<uint32_t> first = m_document->firstLineLeftAsText();
+    const std::shared_ptr<NCLineCollection>& lines = m_document->lineCollection();
+    if (!first || !lines) return;
+    const QString limit = QString::fromStdString(NBFFileGroupedCount(m_document->tokenLimit()));
+    const QString from = QString::fromStdString(NBFFileGroupedCount(uint64_t{*first} + 1));
+    const QString to = QString::fromStdString(NBFFileGroupedCount(lines->countOfLines()));
+    showAlert(tr("The document “%1” holds too much to evaluate.").arg(displayName()),
+              tr("It holds more than %1 numbers, names, operators and references. Lines %2 to "
+                 "%3 are shown as text, without answers; a line you edit is evaluated again.")
+                  .arg(limit, from, to));
 }
 
 NBDocumentWindow::~NBDocumentWindow() {

@@ -73,6 +73,9 @@ class NBDocumentWindow : public QMainWindow {
   private:
     void updateTitle();
     // A warning on the window; `otherAction` names a second button that does `other`.
+    // The alert telling why lines of the document opened as text (NBDocumentController::
+    // firstLineLeftAsText).
+    void tellOfLinesLeftAsText();
     void showAlert(const QString& title, const QString& text, const QString& otherAction = {},
                    std::function<void()> other = {});
     // The file changed on disk: a document without unsaved changes offers to show the change.
