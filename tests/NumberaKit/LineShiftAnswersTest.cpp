@@ -171,7 +171,14 @@ TEST_F(LineShiftAnswers, LinesComingAndGoingAnswerAsTheTextReadAfresh) {
     auto session = std::make_unique<Session>(
         startingText(), std::make_shared<NCLineCollection>(sharedRealEnvironment()));
     int returns = 0, joins = 0, pastes = 0, cuts = 0, followed = 0;
-    for (int step = 0, steps = test_random::rounds(300); step < steps; ++step) {
+    // Each kind of edit is to be made many times, and references are to follow their lines
+    // many times: a seed whose first rounds make one of them too seldom goes on longer (with 1,
+    // references followed their lines 24 times in 300 rounds).
+    const int steps = test_random::rounds(300), least = steps / 12;
+    const auto seenEnough = [&] {
+        return std::min({returns, joins, pastes, cuts, followed}) > least;
+    };
+    for (int step = 0; step < steps || (!seenEnough() && step < 4 * steps); ++step) {
         NKTextViewMetrics& metrics = *session->rig.metrics;
         const uint64_t count = metrics.countOfLines();
         if (count < 8 || count > 90) {
@@ -244,8 +251,6 @@ TEST_F(LineShiftAnswers, LinesComingAndGoingAnswerAsTheTextReadAfresh) {
         if (session->rig.text.string().size() != before.size() + replacement.size() - range.length)
             ++followed;  // a reference was written anew
     }
-    // Each kind of edit was made many times, and references followed their lines.
-    const int least = test_random::rounds(300) / 12;
     EXPECT_GT(returns, least);
     EXPECT_GT(joins, least);
     EXPECT_GT(pastes, least);
