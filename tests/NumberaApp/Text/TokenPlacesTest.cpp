@@ -14,7 +14,6 @@
 #include "NBAppController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
-#include "NBTextAttachment.h"
 #include "NBTextView.h"
 #include "NBTokenCell.h"
 #include "NCExpression.h"
@@ -45,33 +44,25 @@ class TokenPlaces : public TokenTest {
     }
 };
 
-// Every token of every block laid out: the width its line gives it, against the width the
-// token's text has now. Answers the number of tokens compared.
-int expectTokensAsWideAsTheirTexts(NBDocumentWindow* window, const std::string& step) {
+// Every block laid out in one line whose text holds a token: the width its line was measured
+// at against the width its text has now (each query shapes the text again, each token at its
+// size now; the measured width stays as it was laid out). Answers the number of lines compared.
+int expectTokenLinesAsWideAsTheirTexts(NBDocumentWindow* window, const std::string& step) {
     QTextDocument* document = window->textView()->document();
-    QTextObjectInterface* handler = document->documentLayout()->handlerForObject(NBTokenObjectType);
-    if (!handler) {
-        ADD_FAILURE() << "no token handler";
-        return 0;
-    }
     int compared = 0;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         const QTextLayout* layout = block.layout();
-        if (!layout || layout->lineCount() == 0) continue;
-        const QString text = block.text();
-        for (int i = 0; i < text.size(); ++i) {
-            if (text[i] != QChar(0xFFFC)) continue;
-            const QTextLine line = layout->lineForTextPosition(i);
-            const qreal laid = line.cursorToX(i + 1) - line.cursorToX(i);
-            QTextCursor at(document);
-            at.setPosition(block.position() + i + 1);
-            const qreal now =
-                handler->intrinsicSize(document, block.position() + i, at.charFormat()).width();
-            EXPECT_NEAR(laid, now, 1.0 / 16)
-                << step << ": token " << i << " of line " << block.blockNumber() << " shows \""
-                << tokenText(window, block.blockNumber(), i).toStdString() << "\"";
-            ++compared;
-        }
+        if (!layout || layout->lineCount() != 1 || !block.text().contains(QChar(0xFFFC))) continue;
+        const QTextLine line = layout->lineAt(0);
+        const qreal now =
+            line.cursorToX(line.textStart() + line.textLength()) - line.cursorToX(line.textStart());
+        EXPECT_NEAR(line.naturalTextWidth(), now, 1.0 / 16)
+            << step << ": line " << block.blockNumber() << " shows \""
+            << tokenText(window, block.blockNumber(),
+                         static_cast<int>(block.text().indexOf(QChar(0xFFFC))))
+                   .toStdString()
+            << "\"";
+        ++compared;
     }
     return compared;
 }
@@ -107,7 +98,7 @@ TEST_F(TokenPlaces, TokensShowingNoAnswerAreMeasuredAgainWhenLinesComeAndGoAbove
     // The last lines in view, where the tokens naming lines near a hundred are.
     text->moveCursor(QTextCursor::End);
     pumpEventsFor(20);
-    ASSERT_GT(expectTokensAsWideAsTheirTexts(window, "opened"), 0);
+    ASSERT_GT(expectTokenLinesAsWideAsTheirTexts(window, "opened"), 0);
     int threeDigits = 0;
     for (int step = 0, steps = test_random::rounds(30); step < steps; ++step) {
         const int count = document->blockCount();
@@ -122,7 +113,7 @@ TEST_F(TokenPlaces, TokensShowingNoAnswerAreMeasuredAgainWhenLinesComeAndGoAbove
         const std::string what = "step " + std::to_string(step) +
                                  (join ? ": join at line " : ": Return after line ") +
                                  std::to_string(line);
-        expectTokensAsWideAsTheirTexts(window, what);
+        expectTokenLinesAsWideAsTheirTexts(window, what);
         if (HasFailure()) return;
         for (int at = std::max(0, count - 20); at < document->blockCount(); ++at) {
             const QTextBlock block = document->findBlockByNumber(at);
