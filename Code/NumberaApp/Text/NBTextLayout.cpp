@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStyle>
 #include <QTextBlock>
@@ -401,6 +402,14 @@ bool NBTextLayout::measureStep(const SliceDeadline& deadline) {
     return blocksToMeasure() > 0;
 }
 
+void NBTextLayout::reportSizeNow() const {
+    if (m_drawing || !m_frame.valid) return;
+    const QSizeF size = documentSize();
+    if (size == m_reportedSize) return;
+    m_reportedSize = size;
+    emit self()->documentSizeChanged(size);
+}
+
 void NBTextLayout::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_reporting.timerId()) {
         m_reporting.stop();
@@ -525,7 +534,9 @@ int NBTextLayout::blockNumberAt(double y) const {
     if (!inStep())
         return std::min(static_cast<int>(m_heights.blockAt(fixed(y) - m_frame.top)),
                         document()->blockCount() - 1);
-    return static_cast<int>(blockHolding(fixed(y)));
+    const int number = static_cast<int>(blockHolding(fixed(y)));
+    reportSizeNow();
+    return number;
 }
 
 void NBTextLayout::layOutAll() const {
@@ -567,6 +578,7 @@ QRectF NBTextLayout::blockBoundingRect(const QTextBlock& block) const {
     const QTextLayout* layout = block.layout();
     QRectF rect = layout->boundingRect();
     rect.moveTopLeft(layout->position());
+    if (inStep()) reportSizeNow();
     return rect;
 }
 
@@ -618,6 +630,7 @@ int NBTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) co
 
 void NBTextLayout::draw(QPainter* painter, const PaintContext& context) {
     if (!m_frame.valid || m_heights.size() == 0) return;
+    const QScopedValueRollback drawing(m_drawing, true);
     if (!inStep()) resetAll();
     const QRectF& clip = context.clip;
     const QSizeF size = documentSize();

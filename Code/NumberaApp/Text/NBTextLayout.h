@@ -117,6 +117,10 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     void startMeasuring() const;
     // Blocks from this one on moved: the views hear of it once the work that moved them is over.
     void reportChanges(size_t changedFrom) const;
+    // A query that measured blocks above its answer tells the views the new size before they
+    // act on that answer: a scroll to a place found so (the caret's, a stored line's) is held
+    // within the scroller's range, which the estimated heights would leave short.
+    void reportSizeNow() const;
     void drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block,
                    const QRectF& clip) const;
 
@@ -134,6 +138,8 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     mutable QBasicTimer m_reporting;
     mutable size_t m_pendingFrom = 0;
     mutable QSizeF m_reportedSize;
+    // Drawing: the views hear of a new size after the paint, never within it.
+    bool m_drawing = false;
     // The part of the text last drawn, in the document's coordinates.
     mutable int64_t m_paintedTop = 0;
     mutable int64_t m_paintedBottom = 0;

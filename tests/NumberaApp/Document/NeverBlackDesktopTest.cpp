@@ -3,6 +3,7 @@
 // or its window was restored at launch (scrolled to its end, as it was left), while its
 // answers are still being worked out. A window nothing has drawn in yet shows black on the
 // tests' desktop.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,50 @@ class NeverBlack : public NumberaDesktopTest {
         return black * 2 > static_cast<size_t>(rgb.width()) * static_cast<size_t>(rgb.height());
     }
 
+    // The lines the window shows, with their numbers beside them: the middle half of the
+    // window's height, over the number line and the text's left part, once two pictures half a
+    // second apart differ at most by the caret's blinking.
+    QImage shownLines(const WindowInfo& window) {
+        QImage picture = shownLinesNow(window);
+        for (int round = 0; round < 20; ++round) {
+            waitFor(0.5);
+            QImage next = shownLinesNow(window);
+            const bool settled = differingPixels(picture, next) <= kCaretPixels;
+            picture = std::move(next);
+            if (settled) break;
+        }
+        return picture;
+    }
+
+    // The lines shown once the key has changed them from those shown before and they have
+    // settled; null when they never change.
+    QImage scrolledByKey(const WindowInfo& window, const char* key, const QImage& before) {
+        input().key(key);
+        // A long document lays out every line above its end before it gets there.
+        if (!waitUntil(
+                [&] { return differingPixels(before, shownLinesNow(window)) > kCaretPixels; }, 120))
+            return {};
+        return shownLines(window);
+    }
+
+    QImage shownLinesNow(const WindowInfo& window) {
+        const Rect& client = window.client;
+        return x().capture(
+            {client.x, client.y + client.height / 4, client.width * 35 / 100, client.height / 2});
+    }
+
+    static size_t differingPixels(const QImage& a, const QImage& b) {
+        if (a.size() != b.size())
+            return static_cast<size_t>(std::max(a.width(), b.width())) *
+                   static_cast<size_t>(std::max(a.height(), b.height()));
+        size_t differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+        return differing;
+    }
+
+    // What a blinking caret changes, and more: a line's text is many times that.
+    static constexpr size_t kCaretPixels = 120;
     static constexpr const char* kTitle = "long.numbera";
     std::string m_path;
 };
@@ -86,14 +131,27 @@ TEST_F(NeverBlack, ADocumentOpenedFromTheCommandLine) {
 }
 
 // The window left scrolled to the document's end, restored at the next launch.
+// It comes back showing the lines it showed when it was left.
 TEST_F(NeverBlack, ARestoredWindow) {
+    QImage left;
     {
         auto first = launch({{m_path}});
         // A long document on a loaded machine's sanitizer build opens a while after launch.
         const auto window = first->waitForTitle(kTitle, 120);
         ASSERT_TRUE(window && activate(*first, window->id)) << first->describe();
-        // The keys are taken in turn: the quit comes once the window has scrolled.
-        input().key("ctrl+End");
+        const auto scrolled = x().window(window->id);
+        ASSERT_TRUE(scrolled) << first->describe();
+        const QImage top = shownLines(*scrolled);
+        const QImage firstEnd = scrolledByKey(*scrolled, "ctrl+End", top);
+        ASSERT_FALSE(firstEnd.isNull()) << "Ctrl+End never scrolled: " << first->describe();
+        // The first Ctrl+End reaches the end as one pressed once all is laid out does.
+        const QImage topAgain = scrolledByKey(*scrolled, "ctrl+Home", firstEnd);
+        ASSERT_FALSE(topAgain.isNull()) << "Ctrl+Home never scrolled: " << first->describe();
+        left = scrolledByKey(*scrolled, "ctrl+End", topAgain);
+        EXPECT_LE(differingPixels(firstEnd, left), kCaretPixels)
+            << "the first Ctrl+End stopped short of the end: "
+            << saveScreenshot(firstEnd, "never-black-first-end-lines") << " then "
+            << saveScreenshot(left, "never-black-left-lines");
         input().key("ctrl+q");
         ASSERT_TRUE(first->waitForExit(60)) << first->describe();
     }
@@ -103,6 +161,13 @@ TEST_F(NeverBlack, ARestoredWindow) {
     expectNeverBlack(*app, "never-black-restored");
     const WindowInfo settled = activeWindowTitled(*app, kTitle);
     screenshot("never-black-restored-settled", &settled);
+    const auto placed = x().window(settled.id);
+    ASSERT_TRUE(placed) << app->describe();
+    const QImage restored = shownLines(*placed);
+    EXPECT_LE(differingPixels(left, restored), kCaretPixels)
+        << "the restored window shows other lines than it was left showing: "
+        << saveScreenshot(left, "never-black-left-lines") << " then "
+        << saveScreenshot(restored, "never-black-restored-lines");
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(60)) << app->describe();
 }

@@ -17,6 +17,7 @@
 #include <QTextObjectInterface>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "NBTextLayout.h"
@@ -526,11 +527,19 @@ TEST(TextLayout, MeasuresALongTextWhenAskedFor) {
     };
     LaidOutTwice documents(build, 400);
     EXPECT_GT(documents.layout().blocksToMeasure(), 0u);
-    // The last block's place is exact at once, every block above it measured for it.
+    // The last block's place is exact at once, every block above it measured for it; the views
+    // hear of the size that holds it before the answer comes (a scroller scrolling there is not
+    // held short by the estimated size).
+    std::optional<QSizeF> reported;
+    QObject::connect(&documents.layout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                     [&](const QSizeF& size) { reported = size; });
     const QTextBlock last = documents.ours().lastBlock();
     EXPECT_EQ(documents.ours().documentLayout()->blockBoundingRect(last),
               documents.qt().documentLayout()->blockBoundingRect(documents.qt().lastBlock()));
     EXPECT_EQ(documents.layout().blocksToMeasure(), 0u);
+    ASSERT_TRUE(reported.has_value());
+    EXPECT_EQ(*reported, documents.layout().documentSize());
+    EXPECT_EQ(*reported, documents.qt().documentLayout()->documentSize());
     EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours()));
     // A new width: blocks of one line that still fit keep their height; the others are
     // measured again, and every answer is Qt's.
