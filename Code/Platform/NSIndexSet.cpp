@@ -168,9 +168,8 @@ void NSIndexSet::shiftIndexesStartingAtIndex(uint64_t index, int64_t delta) {
     }
     for (auto it : moving) move(it);
     // Moved left, the first range may touch the one before it.
-    auto after = m_ranges.lower_bound(index > static_cast<uint64_t>(-delta)
-                                          ? index - static_cast<uint64_t>(-delta)
-                                          : 0);
+    auto after = m_ranges.lower_bound(
+        index > static_cast<uint64_t>(-delta) ? index - static_cast<uint64_t>(-delta) : 0);
     if (after != m_ranges.end() && after != m_ranges.begin()) {
         auto before = std::prev(after);
         if (before->second >= after->first) {
