@@ -164,12 +164,6 @@ void NCLineCollection::planEvaluationAfterLoading() {
     planEvaluationOfLinesAtIndexes(NSIndexSet(NSRange{0, count}));
     m_evaluationBudget = before;
     bringPendingLinesForward(forward);
-    if (m_pending.queue != budget.queue && m_pending.job != SliceScheduler::kNoJob) {
-        m_pending.queue->slices().cancel(m_pending.job);
-        m_pending.job = SliceScheduler::kNoJob;
-    }
-    m_pending.queue = budget.queue;
-    m_pending.sliceSeconds = budget.sliceSeconds;
-    schedulePendingEvaluation();
+    schedulePendingEvaluationUnder(budget);
     settlePendingEvaluation();
 }

@@ -146,15 +146,20 @@ NSIndexSet NCLineCollection::evaluateLinesAtIndexesWithinBudget(const NSIndexSet
     const Clock& clock = budget.queue->clock();
     const NSIndexSet evaluated = evaluatePendingLines(&clock, m_passStart + budget.passSeconds);
     if (hasPendingEvaluation()) {
-        if (m_pending.queue != budget.queue && m_pending.job != SliceScheduler::kNoJob) {
-            m_pending.queue->slices().cancel(m_pending.job);
-            m_pending.job = SliceScheduler::kNoJob;
-        }
-        m_pending.queue = budget.queue;
-        m_pending.sliceSeconds = budget.sliceSeconds;
-        schedulePendingEvaluation();
+        schedulePendingEvaluationUnder(budget);
     }
     return evaluated;
+}
+
+void NCLineCollection::schedulePendingEvaluationUnder(const NCEvaluationBudget& budget) {
+    // The pending lines go on from the budget's queue: a job left on another one goes.
+    if (m_pending.queue != budget.queue && m_pending.job != SliceScheduler::kNoJob) {
+        m_pending.queue->slices().cancel(m_pending.job);
+        m_pending.job = SliceScheduler::kNoJob;
+    }
+    m_pending.queue = budget.queue;
+    m_pending.sliceSeconds = budget.sliceSeconds;
+    schedulePendingEvaluation();
 }
 
 void NCLineCollection::schedulePendingEvaluation() {

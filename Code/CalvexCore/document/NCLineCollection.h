@@ -399,6 +399,7 @@ class NCLineCollection {
     // leaves a task on the queue for the rest.
     NSIndexSet evaluateLinesAtIndexesWithinBudget(const NSIndexSet& indexes);
     void schedulePendingEvaluation();
+    void schedulePendingEvaluationUnder(const NCEvaluationBudget& budget);
     void reportPendingEvaluation(const NSIndexSet& evaluated);
     // Once no line is pending any more after lines were left pending: the queue's task goes
     // and the delegate hears that every answer is current.
