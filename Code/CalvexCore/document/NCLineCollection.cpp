@@ -411,7 +411,15 @@ void NCLineCollection::removeLineAtIndex(uint64_t index) {
     // A removed line held elsewhere must not reach back into this collection.
     removed->_setLineCollection(nullptr);
     forgetWrittenReferences(removed.get());
-    if (m_declarationLines.count(removed.get())) m_declarationLinesKnown = false;
+    // Every set keyed by a line's address drops it: a line allocated at that address later
+    // must not inherit what this one was.
+    if (auto declared = m_declarationLines.find(removed.get());
+        declared != m_declarationLines.end()) {
+        m_declarationLinesKnown = false;
+        auto byName = m_declarationLinesByName.find(declared->second);
+        if (byName != m_declarationLinesByName.end()) std::erase(byName->second, removed.get());
+        m_declarationLines.erase(declared);
+    }
     m_linesWithUngraphedReferences.erase(removed.get());
     m_linesReferringPastTheGraph.erase(removed.get());
     registerChange(NCLineCollectionChangeTypeRemoval, static_cast<int64_t>(index));

@@ -26,13 +26,15 @@ NCLineCollectionVariable::~NCLineCollectionVariable() {
 void NCLineCollectionVariable::addOwnerLine(const std::shared_ptr<NCLine>& line, NBFRange range) {
     if (!line) return;
     ownerLinesByID[line->uniqueIdentifier()] = line;
-    NBFIndexRangeMapSetValueForRange(ownerLinesByLineIndexRange, line.get(), range);
+    NBFIndexRangeMapSetValueForRange(ownerLinesByLineIndexRange, ownerToken(line), range);
     if (!m_batchingOwners) forgetWhichOwnersHoldTheirValues();
 }
 
 void NCLineCollectionVariable::removeAllOwnerLines() {
     ownerLinesByID.clear();
     NBFIndexRangeMapClear(ownerLinesByLineIndexRange);
+    m_ownerTokensByID.clear();
+    m_ownersByToken.clear();
     if (!m_batchingOwners) forgetWhichOwnersHoldTheirValues();
 }
 
@@ -134,7 +136,7 @@ bool NCLineCollectionVariable::appendOwnerLine(const std::shared_ptr<NCLine>& li
 
     const NBFRange range = NBFRangeMake(location, NBFRangeLengthMax);
     ownerLinesByID[identifier] = line;
-    NBFIndexRangeMapSetValueForRange(ownerLinesByLineIndexRange, line.get(), range);
+    NBFIndexRangeMapSetValueForRange(ownerLinesByLineIndexRange, ownerToken(line), range);
     setDelocalizedValue(std::nullopt, resultFlags(), unitAtItsTurn, range);
     setUnitWithoutWriting(unitAfterAll);
     m_valueWritesSeen = valueWrites();
@@ -148,18 +150,43 @@ void NCLineCollectionVariable::shiftLineIndexes(uint64_t index, int32_t delta) {
     shiftScopeIndexes(index, delta);
 }
 
+void* NCLineCollectionVariable::ownerToken(const std::shared_ptr<NCLine>& line) {
+    OwnerToken& owner = m_ownerTokensByID[line->uniqueIdentifier()];
+    if (owner.token && owner.line.lock() == line) return reinterpret_cast<void*>(owner.token);
+    // Another line under the identifier, or a new owner: its own token, so the ranges of the
+    // line it replaces stay theirs.
+    if (owner.token) m_ownersByToken.erase(owner.token);
+    owner.token = ++m_lastOwnerToken;
+    owner.line = line;
+    m_ownersByToken[owner.token] = line;
+    return reinterpret_cast<void*>(owner.token);
+}
+
+void* NCLineCollectionVariable::existingOwnerToken(const NCLine* line) const {
+    if (!line) return nullptr;
+    // A line at the address of a freed owner is not that owner: the token is found by the
+    // owner's live line, never by the address alone.
+    auto found = m_ownerTokensByID.find(const_cast<NCLine*>(line)->uniqueIdentifier());
+    if (found == m_ownerTokensByID.end() || found->second.line.lock().get() != line) return nullptr;
+    return reinterpret_cast<void*>(found->second.token);
+}
+
 NBFRange NCLineCollectionVariable::indexRangeForOwnerLine(const NCLine* line) const {
     NBFRange range = NBFRangeMake(-1, 0);
-    if (NBFIndexRangeMapFindRangesForValue(ownerLinesByLineIndexRange, const_cast<NCLine*>(line),
-                                           &range, 1) < 1)
+    void* token = existingOwnerToken(line);
+    if (!token ||
+        NBFIndexRangeMapFindRangesForValue(ownerLinesByLineIndexRange, token, &range, 1) < 1)
         return NBFRangeMake(-1, 0);
     return range;
 }
 
 const NCLine* NCLineCollectionVariable::ownerLineForLineAtIndex(uint64_t index) const {
     if (index >= static_cast<uint64_t>(NBFRangeLengthMax)) return nullptr;
-    return static_cast<const NCLine*>(
+    const auto token = reinterpret_cast<uintptr_t>(
         NBFIndexRangeMapGetValueForIndex(ownerLinesByLineIndexRange, static_cast<int32_t>(index)));
+    auto found = m_ownersByToken.find(token);
+    // An owner freed since is no line at all.
+    return found == m_ownersByToken.end() ? nullptr : found->second.lock().get();
 }
 
 bool NCLineCollectionVariable::isOwnerLine(const NCLine* line) const {

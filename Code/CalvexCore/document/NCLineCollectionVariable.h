@@ -70,7 +70,18 @@ class NCLineCollectionVariable : public NCVariable {
     void forgetWhichOwnersHoldTheirValues();
 
     std::map<std::u16string, std::weak_ptr<NCLine>> ownerLinesByID;
-    NBFIndexRangeMapRef ownerLinesByLineIndexRange;  // values: NCLine*
+    // The range map's values are owner tokens, never line addresses: a line freed while still
+    // in the map must not hand its ranges to a new line allocated at the same address.
+    NBFIndexRangeMapRef ownerLinesByLineIndexRange;  // values: tokens
+    struct OwnerToken {
+        uintptr_t token = 0;
+        std::weak_ptr<NCLine> line;
+    };
+    std::map<std::u16string, OwnerToken> m_ownerTokensByID;
+    std::map<uintptr_t, std::weak_ptr<NCLine>> m_ownersByToken;
+    uintptr_t m_lastOwnerToken = 0;
+    void* ownerToken(const std::shared_ptr<NCLine>& line);
+    void* existingOwnerToken(const NCLine* line) const;
     std::map<std::u16string, std::shared_ptr<NCVariableValue>> valueResultsByOwnerLineID;
     std::map<std::u16string, NBFRange> previousOwnerLines;
     std::weak_ptr<NCLine> m_line;

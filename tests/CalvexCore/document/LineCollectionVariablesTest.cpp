@@ -143,3 +143,27 @@ TEST_F(LineCollectionVariablesTest, EachDeclarationGovernsUpToTheNext) {
 }
 
 }  // namespace
+
+// An owner freed while the variable still maps its range is no line at all afterwards, and a
+// line made later (at whatever address) governs nothing of that range: the variable must not
+// hand a dead owner's lines, or its value, to a newcomer.
+TEST(LineCollectionVariableOwners, AFreedOwnerLeavesItsRangeToNoOtherLine) {
+    std::shared_ptr<NCLine> kept = NCLine::lineWithExpressionString(u"a = 1");
+    std::shared_ptr<NCLine> leaving = NCLine::lineWithExpressionString(u"a = 2");
+    NCLineCollectionVariable variable(u"a", kept);
+    variable.beginBatchOwnerLinesChange();
+    variable.removeAllOwnerLines();
+    variable.addOwnerLine(kept, NBFRangeMake(0, 3));
+    variable.addOwnerLine(leaving, NBFRangeMake(3, NBFRangeLengthMax - 3));
+    variable.endBatchOwnerLineChange();
+    ASSERT_EQ(variable.ownerLineForLineAtIndex(5), leaving.get());
+    leaving.reset();
+    EXPECT_EQ(variable.ownerLineForLineAtIndex(5), nullptr);
+    EXPECT_EQ(variable.ownerLineForLineAtIndex(1), kept.get());
+    for (int made = 0; made < 64; ++made) {
+        std::shared_ptr<NCLine> newcomer = NCLine::lineWithExpressionString(u"a = 3");
+        EXPECT_FALSE(variable.isOwnerLine(newcomer.get()));
+        EXPECT_LT(variable.indexRangeForOwnerLine(newcomer.get()).location, 0);
+    }
+    EXPECT_EQ(variable.indexRangeForOwnerLine(kept.get()).location, 0);
+}
