@@ -203,7 +203,7 @@ void NBDocumentController::lineCollectionControllerDidFinishPendingEvaluation(
     // the draft and the saved file that left them out.
     if (m_viewController) m_viewController->answersDidChange();
     writeAnswersLeftOut();
-    // A long document read in stages is told of once it is whole: what it took to open shows
+    // A long document is told of once every answer is in: what it took to open shows
     // in the log.
     if (const uint64_t lines = std::exchange(m_linesLoading, 0))
         Diagnostics::error("Every answer of the " + std::to_string(lines) + " lines of " +

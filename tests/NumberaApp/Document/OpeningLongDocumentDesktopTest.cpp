@@ -106,7 +106,10 @@ TEST_F(OpeningLongDocument, AHundredThousandLinesShowAndTakeAKeyBeforeTheirAnswe
     // The first lines drawn: ink in the top rows of the text, on its light background (a
     // window nothing drew in yet shows black).
     const auto inkAtTheTop = [&] {
-        const Rect text = textAreaOf(x(), window);
+        // Where the window is now: the window manager may still place it after it maps.
+        const std::optional<WindowInfo> now = x().window(window.id);
+        if (!now) return false;
+        const Rect text = textAreaOf(x(), *now);
         const QImage top = x().capture({text.x, text.y, text.width, 60});
         int inked = 0, light = 0;
         for (int y = 0; y < top.height(); ++y)
