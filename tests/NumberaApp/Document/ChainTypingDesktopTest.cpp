@@ -94,12 +94,14 @@ TEST_F(ChainTyping, TheWindowAnswersWhileTheChainFollowsAKeyAtItsHead) {
     EXPECT_LT(longest, 1.0) << app->describe();
     ASSERT_TRUE(app->waitForTitle("chain.numbera*", 20)) << app->describe();
 
-    // The file saved keeps the answers of the typed text.
+    // The file saved keeps the answers of the typed text: a save takes the answers in and the
+    // rest follow into the file as they come, without the save waiting for them.
     input().key("ctrl+s");
     ASSERT_TRUE(
         app->waitForWindow([&](const WindowInfo& w) { return w.title == "chain.numbera"; }, 60))
         << app->describe();
     const long long last = 15 + kLines - 1;
+    waitUntil([&] { return lastStoredAnswer(path) == std::to_string(last); }, 60);
     EXPECT_EQ(lastStoredAnswer(path), std::to_string(last));
     const std::string preview = home().previewText(path);
     EXPECT_NE(preview.find("= " + grouped(last) + "\n"), std::string::npos)

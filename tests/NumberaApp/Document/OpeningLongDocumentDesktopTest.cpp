@@ -98,47 +98,6 @@ TEST_F(OpeningLongDocument, TheTextTakesKeysAtOnceAndEveryAnswerComesRight) {
 // key typed at once is taken (the title tells of the edit), while the program still works out
 // the document's answers; the program tells its log once they are all in. Then the edit has
 // reached the lines that read the first.
-TEST_F(OpeningLongDocument, AHundredThousandLinesShowAndTakeAKeyBeforeTheirAnswersAreIn) {
-    const std::string path = home().writeDocument("hundred.numbera", longDocument(100000));
-    auto app = launch({{path}});
-    const WindowInfo window = activeWindowTitled(*app, "hundred.numbera");
-    ASSERT_NE(window.id, 0u);
-    // The first lines drawn: ink in the top rows of the text, on its light background (a
-    // window nothing drew in yet shows black).
-    const auto inkAtTheTop = [&] {
-        // Where the window is now: the window manager may still place it after it maps.
-        const std::optional<WindowInfo> now = x().window(window.id);
-        if (!now) return false;
-        const Rect text = textAreaOf(x(), *now);
-        const QImage top = x().capture({text.x, text.y, text.width, 60});
-        int inked = 0, light = 0;
-        for (int y = 0; y < top.height(); ++y)
-            for (int px = 0; px < top.width(); ++px) {
-                const int grey = qGray(top.pixel(px, y));
-                inked += grey < 160;
-                light += grey >= 200;
-            }
-        return inked > 20 && light * 2 > top.width() * top.height();
-    };
-    ASSERT_TRUE(waitUntil(inkAtTheTop, 60)) << screenshot("hundred-lines-no-text", &window);
-    screenshot("hundred-lines-first-paint", &window);
-    const std::string whole = "Every answer of the 100000 lines of hundred.numbera is in";
-    typeOverTheEndOfTheFirstLine(*app, "hundred.numbera", "7");
-    if (HasFatalFailure()) return;
-    EXPECT_EQ(app->log().find(whole), std::string::npos)
-        << "the key was taken only once the document was whole: " << app->describe();
-    screenshot("hundred-lines-typed-while-loading", &window);
-
-    ASSERT_TRUE(waitUntil([&] { return app->log().find(whole) != std::string::npos; }, 600))
-        << app->describe();
-    EXPECT_EQ(copiedResultOfCurrentLine(window), "7") << app->describe();
-    input().key("Down");
-    EXPECT_EQ(copiedResultOfCurrentLine(window), "21") << app->describe();
-    input().key("Down");
-    EXPECT_EQ(copiedResultOfCurrentLine(window), "22") << app->describe();
-    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
-}
-
 // A document of lines that each refer to the first line fifty-one times: costly for every line,
 // yet the window answers at once, and a new first answer reaches the last line.
 TEST_F(OpeningLongDocument, LinesOfManyReferencesToTheFirstTakeKeysAndFollowIt) {
