@@ -156,6 +156,13 @@ class LineShiftAnswers : public testing::Test {
     void SetUp() override { startFoundation(); }
 };
 
+// A household's sheet of random lines under its variables, where the walks start.
+std::u16string householdText(std::mt19937& random) {
+    std::u16string text = u"@ Household\nhourly = 24\nfare = 0.30";
+    for (int i = 0; i < 40; ++i) text += u"\n" + randomLine(random, 43);
+    return text;
+}
+
 TEST_F(LineShiftAnswers, LinesComingAndGoingAnswerAsTheTextReadAfresh) {
     const uint32_t seed = test_random::seed(20261214);
     SCOPED_TRACE(test_random::reproduction(seed));
@@ -163,11 +170,7 @@ TEST_F(LineShiftAnswers, LinesComingAndGoingAnswerAsTheTextReadAfresh) {
     auto pick = [&](uint64_t bound) {
         return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
     };
-    const auto startingText = [&] {
-        std::u16string text = u"@ Household\nhourly = 24\nfare = 0.30";
-        for (int i = 0; i < 40; ++i) text += u"\n" + randomLine(random, 43);
-        return text;
-    };
+    const auto startingText = [&] { return householdText(random); };
     auto session = std::make_unique<Session>(
         startingText(), std::make_shared<NCLineCollection>(sharedRealEnvironment()));
     int returns = 0, joins = 0, pastes = 0, cuts = 0, followed = 0;
@@ -269,11 +272,7 @@ TEST_F(LineShiftAnswers, UndoAndRedoGiveTheTextBackAndAnswerAsItReadAfresh) {
     auto pick = [&](uint64_t bound) {
         return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
     };
-    const auto startingText = [&] {
-        std::u16string text = u"@ Household\nhourly = 24\nfare = 0.30";
-        for (int i = 0; i < 40; ++i) text += u"\n" + randomLine(random, 43);
-        return text;
-    };
+    const auto startingText = [&] { return householdText(random); };
     const auto newSession = [&] {
         return std::make_unique<Session>(
             startingText(), std::make_shared<NCLineCollection>(sharedRealEnvironment()));
