@@ -22,9 +22,13 @@ bool isNumberRunFiller(char16_t c) {
 namespace NBF {
 
 ExpressionToken* ExpressionToken::create(BasicToken* basicToken) {
+    return createAdopting(NBF::retain(basicToken));
+}
+
+ExpressionToken* ExpressionToken::createAdopting(BasicToken* basicToken) {
     if (!basicToken) return nullptr;
     auto* token = new ExpressionToken();
-    token->m_basicTokens.push_back(NBF::retain(basicToken));
+    token->m_basicTokens.push_back(basicToken);
     token->m_range = basicToken->range();
     token->m_locale = basicToken->locale();
     token->m_expression = basicToken->expression();

@@ -23,6 +23,8 @@ class ExpressionToken : public Object<ExpressionToken> {
   public:
     // Range, locale, expression and kind from the basic token (retained).
     static ExpressionToken* create(BasicToken* basicToken);
+    // The same, taking over the caller's reference to the basic token instead of retaining it.
+    static ExpressionToken* createAdopting(BasicToken* basicToken);
     // Each basic token retained; the range runs from the first one's start to the last one's
     // end, locale and kind come from the first. Null for an empty vector.
     static ExpressionToken* create(const NBFBasicTokenVector& basicTokens);

@@ -1,5 +1,7 @@
 #include "NBFExpressionTokenizer.h"
 
+#include <algorithm>
+
 #include "NBFExpressionScanner.h"
 
 namespace {
@@ -33,6 +35,10 @@ void releaseAll(const NBFExpressionTokenVector& tokens) {
 
 // Quoted text becomes one comment token, quotes included; an unclosed quote merges nothing.
 void mergeQuotedText(NBFExpressionTokenVector& tokens) {
+    // Most lines quote nothing: they are left as they are without a copy.
+    if (std::none_of(tokens.begin(), tokens.end(),
+                     [](ExpressionToken* token) { return isWordBreaker(token, u'"'); }))
+        return;
     NBFExpressionTokenVector merged;
     bool insideQuotes = false;
     bool didMerge = false;
@@ -113,19 +119,17 @@ TokenizedExpression* ExpressionTokenizer::tokenize(Expression* expression) const
     NBFBasicTokenVector basicTokens =
         expression ? scanner->scan(expression) : NBFBasicTokenVector();
 
+    // The scanner's references pass to the tokens, and the tokens' to the result: every
+    // reference count touched is one more atomic operation per token.
     NBFExpressionTokenVector tokens;
     tokens.reserve(basicTokens.size());
     for (BasicToken* basicToken : basicTokens)
-        tokens.push_back(ExpressionToken::create(basicToken));
+        tokens.push_back(ExpressionToken::createAdopting(basicToken));
     if (m_commentsEnabled) {
         mergeQuotedText(tokens);
         foldCommentsAndLabels(tokens);
     }
-
-    TokenizedExpression* tokenized = TokenizedExpression::create(tokens);
-    releaseAll(tokens);
-    for (BasicToken* basicToken : basicTokens) basicToken->release();
-    return tokenized;
+    return TokenizedExpression::createAdopting(std::move(tokens));
 }
 
 }  // namespace NBF

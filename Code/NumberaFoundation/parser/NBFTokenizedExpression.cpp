@@ -3,12 +3,13 @@
 namespace NBF {
 
 TokenizedExpression* TokenizedExpression::create(const NBFExpressionTokenVector& tokens) {
-    return new TokenizedExpression(tokens);
+    NBFExpressionTokenVector retained(tokens);
+    for (ExpressionToken* token : retained) NBF::retain(token);
+    return new TokenizedExpression(std::move(retained));
 }
 
-TokenizedExpression::TokenizedExpression(const NBFExpressionTokenVector& tokens)
-    : m_tokens(tokens) {
-    for (ExpressionToken* token : m_tokens) NBF::retain(token);
+TokenizedExpression* TokenizedExpression::createAdopting(NBFExpressionTokenVector&& tokens) {
+    return new TokenizedExpression(std::move(tokens));
 }
 
 TokenizedExpression::~TokenizedExpression() {

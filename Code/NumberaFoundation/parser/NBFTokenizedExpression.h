@@ -10,10 +10,12 @@ class TokenizedExpression : public Object<TokenizedExpression> {
   public:
     // Retains each token.
     static TokenizedExpression* create(const NBFExpressionTokenVector& tokens);
+    // Takes over the caller's references to the tokens instead of retaining them.
+    static TokenizedExpression* createAdopting(NBFExpressionTokenVector&& tokens);
     const NBFExpressionTokenVector& tokens() const { return m_tokens; }  // borrowed
 
   private:
-    explicit TokenizedExpression(const NBFExpressionTokenVector& tokens);
+    explicit TokenizedExpression(NBFExpressionTokenVector&& tokens) : m_tokens(std::move(tokens)) {}
     ~TokenizedExpression() override;
     const NBFExpressionTokenVector m_tokens;
 };
