@@ -84,10 +84,14 @@ void replaceAndRecord(std::u16string& text, uint64_t location, uint64_t length,
 // m/s² would leave s² unresolved. Named squares give the same value as their power.
 void rewriteSuperscriptExponents(std::u16string& text,
                                  std::unique_ptr<NCContiguousIndexOffsets>& offsets,
-                                 NCExpressionMappings& mappings) {
+                                 NCExpressionMappings& mappings, bool shortcuts) {
+    // Every superscript lies at or above U+00B2: the characters of most texts are passed over
+    // without a call.
+    constexpr char16_t kLowestSuperscript = u'\u00B2';
     size_t location = 0;
     while (location < text.size()) {
-        if (!NCPlainOfSuperscript(text[location])) {
+        if ((shortcuts && text[location] < kLowestSuperscript) ||
+            !NCPlainOfSuperscript(text[location])) {
             ++location;
             continue;
         }
@@ -111,13 +115,32 @@ void rewriteSuperscriptExponents(std::u16string& text,
     }
 }
 
+// Whether the pattern at `at` must match an ASCII digit first: "[0-9]" not made optional,
+// alone or as the first thing of a capturing group ("([0-9]+)", the line number of a
+// reference). Any other form answers false.
+bool digitFollows(const std::u16string& pattern, size_t at) {
+    static const std::u16string digit = u"[0-9]";
+    const bool grouped = at < pattern.size() && pattern[at] == u'(';
+    if (grouped) ++at;
+    if (pattern.compare(at, digit.size(), digit) != 0) return false;
+    at += digit.size();
+    auto optional = [&](size_t i) {
+        return i < pattern.size() &&
+               (pattern[i] == u'?' || pattern[i] == u'*' || pattern[i] == u'{');
+    };
+    if (!grouped) return !optional(at);
+    if (at < pattern.size() && pattern[at] == u'+') ++at;
+    return at < pattern.size() && pattern[at] == u')' && !optional(at + 1);
+}
+
 // The pattern's leading run of plain characters, which every match must begin with: none when
 // the pattern has an alternative at its top level or opens with anything but a plain
 // character (a group, a class, other flags). A quantified last character is not part of it.
 // A leading "(?i)" makes the run match in any letter case. Further runs joined to it by "\s*"
 // are the followers, in exact case only.
 void setRequiredTextOfPattern(std::u16string pattern, std::vector<std::u16string>* required,
-                              std::vector<std::u16string>* followers, bool* inAnyCase) {
+                              std::vector<std::u16string>* followers, bool* inAnyCase,
+                              bool* digitAfter) {
     static const std::u16string caseless = u"(?i)";
     *inAnyCase = pattern.compare(0, caseless.size(), caseless) == 0;
     if (*inAnyCase) pattern.erase(0, caseless.size());
@@ -160,7 +183,10 @@ void setRequiredTextOfPattern(std::u16string pattern, std::vector<std::u16string
     bool whole = run(0, &end);
     if (end == 0) return;
     required->push_back(pattern.substr(0, end));
-    if (*inAnyCase) return;
+    if (*inAnyCase) {
+        if (whole) *digitAfter = digitFollows(pattern, end);
+        return;
+    }
     while (whole && pattern.compare(end, anySpace.size(), anySpace) == 0) {
         const size_t start = end + anySpace.size();
         whole = run(start, &end);
@@ -198,7 +224,7 @@ bool fitsAround(const std::u16string& text, size_t at, size_t length,
 // a text with other characters is always searched.
 bool mayHoldMatch(const std::u16string& text, const std::vector<std::u16string>& required,
                   bool inAnyCase, const std::vector<std::u16string>& followers,
-                  const std::u16string& afterOneOf) {
+                  const std::u16string& afterOneOf, bool digitAfter) {
     if (required.empty()) return true;
     if (!inAnyCase) {
         for (const std::u16string& part : required) {
@@ -211,10 +237,17 @@ bool mayHoldMatch(const std::u16string& text, const std::vector<std::u16string>&
     }
     if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; })) return true;
     auto sameInAnyCase = [](char16_t a, char16_t b) { return asciiLower(a) == asciiLower(b); };
-    for (const std::u16string& part : required)
-        if (std::search(text.begin(), text.end(), part.begin(), part.end(), sameInAnyCase) !=
-            text.end())
-            return true;
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    for (const std::u16string& part : required) {
+        for (auto at =
+                 std::search(text.begin(), text.end(), part.begin(), part.end(), sameInAnyCase);
+             at != text.end();
+             at = std::search(at + 1, text.end(), part.begin(), part.end(), sameInAnyCase)) {
+            // "___rel_line(-1)" on a line with a reference is no "line12".
+            const auto after = at + static_cast<std::ptrdiff_t>(part.size());
+            if (!digitAfter || (after != text.end() && isDigit(*after))) return true;
+        }
+    }
     return false;
 }
 
@@ -264,6 +297,7 @@ NCExpressionSubstituter& NCExpressionSubstituter::defaultSubstituter() {
 void NCExpressionSubstituter::addMappingFromSpecialOperatorCharacter(char16_t character,
                                                                      char16_t standardOperator) {
     m_operatorMappings.emplace_back(character, standardOperator);
+    m_lowestSpecialOperator = std::min(m_lowestSpecialOperator, character);
 }
 
 void NCExpressionSubstituter::addMappingFromString(const std::u16string& text,
@@ -286,7 +320,7 @@ void NCExpressionSubstituter::setMappingFromRegex(
         operatorType, {},          false, {},         {},          nullptr};
     if (regex)
         setRequiredTextOfPattern(*regex, &rule.requiredTexts, &rule.requiredFollowers,
-                                 &rule.requiredInAnyCase);
+                                 &rule.requiredInAnyCase, &rule.requiredDigitAfter);
     addRule(std::move(rule));
 }
 
@@ -403,11 +437,12 @@ NCExpressionSubstituter::orderedRegexMappings() {
 
 void NCExpressionSubstituter::applyRegexRule(const RegexRule& rule, std::u16string& text,
                                              std::unique_ptr<NCContiguousIndexOffsets>& offsets,
-                                             NCExpressionMappings& mappings) const {
+                                             NCExpressionMappings& mappings, bool shortcuts) const {
     const std::shared_ptr<Regex>& regex = rule.compiled;
     if (!regex) return;
-    if (!mayHoldMatch(text, rule.requiredTexts, rule.requiredInAnyCase, rule.requiredFollowers,
-                      rule.requiredAfterOneOf))
+    if (shortcuts &&
+        !mayHoldMatch(text, rule.requiredTexts, rule.requiredInAnyCase, rule.requiredFollowers,
+                      rule.requiredAfterOneOf, rule.requiredDigitAfter))
         return;
     uint64_t from = 0;
     while (auto match = regex->firstMatch(text, from)) {
@@ -436,13 +471,31 @@ void NCExpressionSubstituter::applyRegexRule(const RegexRule& rule, std::u16stri
 
 NCExpressionMappings NCExpressionSubstituter::applySubstitutionsToMutableString(
     std::u16string& text) {
+    return apply(text, true);
+}
+
+NCExpressionMappings NCExpressionSubstituter::applySubstitutionsWithoutShortcuts(
+    std::u16string& text) {
+    return apply(text, false);
+}
+
+NCExpressionMappings NCExpressionSubstituter::apply(std::u16string& text, bool shortcuts) {
     NCExpressionMappings mappings;
-    for (auto [special, standard] : m_operatorMappings)
-        std::replace(text.begin(), text.end(), special, standard);
+    if (!shortcuts) {
+        for (auto [special, standard] : m_operatorMappings)
+            std::replace(text.begin(), text.end(), special, standard);
+    } else if (!m_operatorMappings.empty()) {
+        // One walk doing what a replacement per mapping in turn does, character by character.
+        for (char16_t& c : text) {
+            if (c < m_lowestSpecialOperator) continue;
+            for (auto [special, standard] : m_operatorMappings)
+                if (c == special) c = standard;
+        }
+    }
 
     std::unique_ptr<NCContiguousIndexOffsets> offsets;
     std::shared_ptr<const RuleList> rules = orderedRegexMappings();
-    for (const RegexRule& rule : *rules) applyRegexRule(rule, text, offsets, mappings);
+    for (const RegexRule& rule : *rules) applyRegexRule(rule, text, offsets, mappings, shortcuts);
 
     for (const auto& [search, replacement] : m_stringMappings) {
         size_t location = 0;
@@ -451,7 +504,7 @@ NCExpressionMappings NCExpressionSubstituter::applySubstitutionsToMutableString(
             location += replacement.size();
         }
     }
-    rewriteSuperscriptExponents(text, offsets, mappings);
+    rewriteSuperscriptExponents(text, offsets, mappings, shortcuts);
     return mappings;
 }
 

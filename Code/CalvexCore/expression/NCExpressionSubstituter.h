@@ -44,6 +44,9 @@ class NCExpressionSubstituter {
 
     // Rewrites the text in place.
     NCExpressionMappings applySubstitutionsToMutableString(std::u16string& text);
+    // The same rewriting the plain way: every rule searched in every text and every character
+    // looked up, without the shortcuts that skip what cannot match. For checking them.
+    NCExpressionMappings applySubstitutionsWithoutShortcuts(std::u16string& text);
 
   private:
     struct RegexRule {
@@ -65,16 +68,22 @@ class NCExpressionSubstituter {
         std::u16string requiredAfterOneOf;
         // Compiled when the rules are ordered; none for an invalid pattern.
         std::shared_ptr<class Regex> compiled;
+        // With a required text in any letter case: an ASCII digit follows it in every match.
+        bool requiredDigitAfter = false;
     };
     using RuleList = std::vector<RegexRule>;
 
     void addRule(RegexRule rule);
     std::shared_ptr<const RuleList> orderedRegexMappings();
+    NCExpressionMappings apply(std::u16string& text, bool shortcuts);
     void applyRegexRule(const RegexRule& rule, std::u16string& text,
                         std::unique_ptr<class NCContiguousIndexOffsets>& offsets,
-                        NCExpressionMappings& mappings) const;
+                        NCExpressionMappings& mappings, bool shortcuts) const;
 
     std::vector<std::pair<char16_t, char16_t>> m_operatorMappings;
+    // The lowest character any operator mapping replaces: the many characters below it are
+    // left alone without a look at the mappings.
+    char16_t m_lowestSpecialOperator = 0xFFFF;
     RuleList m_regexMappings;
     std::map<std::u16string, std::u16string> m_stringMappings;
     std::shared_ptr<const RuleList> m_orderedRegexMappings;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "NCExpressionSubstituter.h"
 #include "TestCaseNames.h"
+#include "TestRandom.h"
 
 namespace {
 
@@ -170,6 +172,110 @@ TEST(ExpressionSubstituter, ReplacingAPhraseType) {
     EXPECT_EQ(substituter.lineReferenceWordString(), std::nullopt);
     substituter.setLineReferenceWordString(u"Zeile");
     EXPECT_EQ(substituter.lineReferenceWordString(), u"zeile");
+}
+
+// Texts made of pieces that the rules, the look-alike operators and the superscripts read,
+// with letters that match ASCII ones in any case (İ, ı, K, ſ) and the working document's
+// line references.
+std::u16string randomRuleText(std::mt19937& random) {
+    static const std::vector<std::u16string> pieces = {u"line",
+                                                       u"LiNe",
+                                                       u"Line",
+                                                       u"lin",
+                                                       u"e",
+                                                       u"12",
+                                                       u"7",
+                                                       u"0",
+                                                       u" ",
+                                                       u"  ",
+                                                       u"\t",
+                                                       u"in",
+                                                       u"as",
+                                                       u"to",
+                                                       u"%",
+                                                       u"of",
+                                                       u"off",
+                                                       u"on",
+                                                       u"what",
+                                                       u"is",
+                                                       u"a",
+                                                       u"percentage",
+                                                       u"increase",
+                                                       u"decrease",
+                                                       u"(",
+                                                       u")",
+                                                       u"sq",
+                                                       u"cu",
+                                                       u"^",
+                                                       u"*",
+                                                       u"+",
+                                                       u"-",
+                                                       u"/",
+                                                       u"\u00B2",
+                                                       u"\u00B3",
+                                                       u"\u207B",
+                                                       u"\u00B9",
+                                                       u"\u2070",
+                                                       u"\u2075",
+                                                       u"\u00D7",
+                                                       u"\u00F7",
+                                                       u"\u2212",
+                                                       u"\u00B7",
+                                                       u"\uFF0B",
+                                                       u"\u221A",
+                                                       u">>",
+                                                       u"<<",
+                                                       u"|",
+                                                       u"&",
+                                                       u"~",
+                                                       u"\u00A0",
+                                                       u"\u0130",
+                                                       u"\u0131",
+                                                       u"\u212A",
+                                                       u"\u017F",
+                                                       u"x",
+                                                       u"km",
+                                                       u"ab",
+                                                       u"AB",
+                                                       u"Zeile",
+                                                       u"zEILE",
+                                                       u"(___rel_line(-1))",
+                                                       u"(___abs_line(2))",
+                                                       u"line_",
+                                                       u"5 GBP in EUR"};
+    std::u16string text;
+    for (int i = 0, n = std::uniform_int_distribution<int>(0, 12)(random); i < n; ++i)
+        text += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
+    return text;
+}
+
+TEST(ExpressionSubstituter, ShortcutsRewriteAsEveryRuleSearchedEverywhere) {
+    // The shortcuts skip rules whose required words, or the digit after a line word, are not
+    // in a text, and characters no operator mapping or superscript can be: a text rewrites and
+    // maps exactly as with every rule searched and every character looked up.
+    NCExpressionSubstituter other;
+    other.setLineReferenceWordString(u"Zeile");
+    other.addMappingFromSpecialOperatorCharacter(u'\u00B7', u'+');
+    other.addMappingFromSpecialOperatorCharacter(u'+', u'-');
+    for (const char16_t* pattern : {u"(?i)ab([0-9]+)?", u"(?i)ab[0-9]*", u"(?i)ab(?:[0-9])",
+                                    u"(?i)ab[0-9]", u"(?i)ab([0-9])x", u"(?i)ab[0-9]{0,2}"})
+        other.addMappingFromRegex(pattern, u"<$0>");
+    const uint32_t seed = test_random::seed(20261214);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    for (int round = 0, rounds = test_random::rounds(4000); round < rounds; ++round) {
+        const std::u16string stored = randomRuleText(random);
+        for (NCExpressionSubstituter* substituter :
+             {&NCExpressionSubstituter::defaultSubstituter(), &other}) {
+            std::u16string fast = stored, plain = stored;
+            const NCExpressionMappings fastMappings =
+                substituter->applySubstitutionsToMutableString(fast);
+            const NCExpressionMappings plainMappings =
+                substituter->applySubstitutionsWithoutShortcuts(plain);
+            ASSERT_EQ(fast, plain) << "round " << round;
+            ASSERT_EQ(mappingsOf(fastMappings), mappingsOf(plainMappings)) << "round " << round;
+        }
+    }
 }
 
 }  // namespace
