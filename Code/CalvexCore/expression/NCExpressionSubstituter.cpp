@@ -220,12 +220,52 @@ bool fitsAround(const std::u16string& text, size_t at, size_t length,
     return true;
 }
 
+}  // namespace
+
+// The ASCII characters a text holds, and whether it holds any other: read in one walk, they
+// rule out most rules and plain mappings without a search of the text for each.
+class NCExpressionSubstituter::CharactersPresent {
+  public:
+    explicit CharactersPresent(const std::u16string& text) { read(text); }
+    void read(const std::u16string& text) {
+        m_ascii[0] = m_ascii[1] = 0;
+        m_other = false;
+        for (char16_t c : text) {
+            if (c < 0x80)
+                m_ascii[c >> 6] |= uint64_t{1} << (c & 63);
+            else
+                m_other = true;
+        }
+    }
+    bool holds(char16_t c) const { return c < 0x80 && ((m_ascii[c >> 6] >> (c & 63)) & 1); }
+    // Whether the text may hold the part: false only when it lacks the part's first character
+    // (in either letter case when so asked, where a text with other characters may fold into
+    // it).
+    bool mayHold(const std::u16string& part, bool inAnyCase) const {
+        if (part.empty() || part[0] >= 0x80) return true;
+        if (!inAnyCase) return holds(part[0]);
+        const char16_t lower = asciiLower(part[0]);
+        const char16_t upper = lower >= u'a' && lower <= u'z' ? lower - (u'a' - u'A') : lower;
+        return m_other || holds(lower) || holds(upper);
+    }
+
+  private:
+    uint64_t m_ascii[2] = {0, 0};
+    bool m_other = false;
+};
+
+namespace {
+
 // Whether the text may hold a match of the rule. In any letter case only ASCII is folded here:
 // a text with other characters is always searched.
 bool mayHoldMatch(const std::u16string& text, const std::vector<std::u16string>& required,
                   bool inAnyCase, const std::vector<std::u16string>& followers,
-                  const std::u16string& afterOneOf, bool digitAfter) {
+                  const std::u16string& afterOneOf, bool digitAfter,
+                  const NCExpressionSubstituter::CharactersPresent& present) {
     if (required.empty()) return true;
+    if (std::none_of(required.begin(), required.end(),
+                     [&](const std::u16string& part) { return present.mayHold(part, inAnyCase); }))
+        return false;
     if (!inAnyCase) {
         for (const std::u16string& part : required) {
             for (size_t at = text.find(part); at != std::u16string::npos;
@@ -435,15 +475,17 @@ NCExpressionSubstituter::orderedRegexMappings() {
     return m_orderedRegexMappings;
 }
 
-void NCExpressionSubstituter::applyRegexRule(const RegexRule& rule, std::u16string& text,
+bool NCExpressionSubstituter::applyRegexRule(const RegexRule& rule, std::u16string& text,
                                              std::unique_ptr<NCContiguousIndexOffsets>& offsets,
-                                             NCExpressionMappings& mappings, bool shortcuts) const {
+                                             NCExpressionMappings& mappings,
+                                             const CharactersPresent* present) const {
     const std::shared_ptr<Regex>& regex = rule.compiled;
-    if (!regex) return;
-    if (shortcuts &&
+    if (!regex) return false;
+    if (present &&
         !mayHoldMatch(text, rule.requiredTexts, rule.requiredInAnyCase, rule.requiredFollowers,
-                      rule.requiredAfterOneOf, rule.requiredDigitAfter))
-        return;
+                      rule.requiredAfterOneOf, rule.requiredDigitAfter, *present))
+        return false;
+    bool rewrote = false;
     uint64_t from = 0;
     while (auto match = regex->firstMatch(text, from)) {
         uint64_t location = match->range.location;
@@ -463,10 +505,12 @@ void NCExpressionSubstituter::applyRegexRule(const RegexRule& rule, std::u16stri
         uint64_t replaced = replacement.size();
         replaceAndRecord(text, location, length, replacement, rule.leftCutoff, right, offsets,
                          mappings);
+        rewrote = true;
         // Go on after what was rewritten (its right context may begin the next match), so a
         // replacement that matches its own pattern cannot loop.
         from = std::max(location + replaced - right, location + 1);
     }
+    return rewrote;
 }
 
 NCExpressionMappings NCExpressionSubstituter::applySubstitutionsToMutableString(
@@ -495,14 +539,23 @@ NCExpressionMappings NCExpressionSubstituter::apply(std::u16string& text, bool s
 
     std::unique_ptr<NCContiguousIndexOffsets> offsets;
     std::shared_ptr<const RuleList> rules = orderedRegexMappings();
-    for (const RegexRule& rule : *rules) applyRegexRule(rule, text, offsets, mappings, shortcuts);
+    // Read again after each rewriting, which may bring in characters.
+    std::optional<CharactersPresent> present;
+    if (shortcuts) present.emplace(text);
+    for (const RegexRule& rule : *rules)
+        if (applyRegexRule(rule, text, offsets, mappings, present ? &*present : nullptr) && present)
+            present->read(text);
 
     for (const auto& [search, replacement] : m_stringMappings) {
+        if (present && !present->mayHold(search, false)) continue;
         size_t location = 0;
+        bool rewrote = false;
         while ((location = text.find(search, location)) != std::u16string::npos) {
             replaceAndRecord(text, location, search.size(), replacement, 0, 0, offsets, mappings);
             location += replacement.size();
+            rewrote = true;
         }
+        if (rewrote && present) present->read(text);
     }
     rewriteSuperscriptExponents(text, offsets, mappings, shortcuts);
     return mappings;

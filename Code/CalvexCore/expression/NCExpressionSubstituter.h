@@ -48,6 +48,9 @@ class NCExpressionSubstituter {
     // looked up, without the shortcuts that skip what cannot match. For checking them.
     NCExpressionMappings applySubstitutionsWithoutShortcuts(std::u16string& text);
 
+    // The characters a text holds, which the shortcuts read.
+    class CharactersPresent;
+
   private:
     struct RegexRule {
         std::optional<std::u16string> regex;
@@ -76,9 +79,10 @@ class NCExpressionSubstituter {
     void addRule(RegexRule rule);
     std::shared_ptr<const RuleList> orderedRegexMappings();
     NCExpressionMappings apply(std::u16string& text, bool shortcuts);
-    void applyRegexRule(const RegexRule& rule, std::u16string& text,
+    // Answers whether it rewrote anything. Without the text's characters, searches every text.
+    bool applyRegexRule(const RegexRule& rule, std::u16string& text,
                         std::unique_ptr<class NCContiguousIndexOffsets>& offsets,
-                        NCExpressionMappings& mappings, bool shortcuts) const;
+                        NCExpressionMappings& mappings, const CharactersPresent* present) const;
 
     std::vector<std::pair<char16_t, char16_t>> m_operatorMappings;
     // The lowest character any operator mapping replaces: the many characters below it are
