@@ -25,8 +25,25 @@ NCUnit::NCUnit(std::optional<std::u16string> identifier, NCUnitType type,
 
 void NCUnit::loadNames() const {
     std::call_once(m_namesLoaded, [this] {
-        const_cast<NCUnit*>(this)->copyNamesFromNBFUnitContainer(m_nbfUnitContainer.get());
+        auto* self = const_cast<NCUnit*>(this);
+        self->copyNamesFromNBFUnitContainer(m_nbfUnitContainer.get());
+        // A very short name already given out stays the one given.
+        std::call_once(m_veryShortNameLoaded, [] {});
+        if (m_veryShortName && m_nbfUnitContainer)
+            self->storeName(m_veryShortName, NCUnitNameFormatVeryShortName, NCUnitNameFormSingular);
+        m_namesAreLoaded.store(true, std::memory_order_release);
     });
+}
+
+const std::optional<std::u16string>& NCUnit::loadVeryShortName() const {
+    std::call_once(m_veryShortNameLoaded, [this] {
+        NBFUnitStringFormatterRef slash =
+            NBFUnitStringFormatterCreate(NBFUnitStringConnectiveTypeSlash);
+        m_veryShortName = formattedName(slash, m_nbfUnitContainer.get(),
+                                        NBFUnitFormatTypeVeryShortName, NBFUnitStringFormSingular);
+        NBFUnitStringFormatterRelease(slash);
+    });
+    return m_veryShortName;
 }
 
 int64_t NCUnit::nameKey(NCUnitNameFormat format, NCUnitNameForm form) {
@@ -39,6 +56,10 @@ std::optional<std::u16string> NCUnit::nameForFormat(NCUnitNameFormat format) con
 
 std::optional<std::u16string> NCUnit::nameForFormat(NCUnitNameFormat format,
                                                     NCUnitNameForm form) const {
+    // Formatted as the whole load would format it, which fixes it from then on.
+    if (!m_namesAreLoaded.load(std::memory_order_acquire) && m_nbfUnitContainer &&
+        nameKey(format, form) == nameKey(NCUnitNameFormatVeryShortName, NCUnitNameFormSingular))
+        return loadVeryShortName();
     loadNames();
     auto found = m_names.find(nameKey(format, form));
     if (found == m_names.end()) return std::nullopt;

@@ -6,6 +6,7 @@
 #ifndef NUMBERA_CORE_NC_UNIT_H
 #define NUMBERA_CORE_NC_UNIT_H
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -81,11 +82,18 @@ class NCUnit {
     // The container's names and aliases are formatted on first use: most answers' units are
     // never shown by name, and formatting them costs as much as the arithmetic.
     void loadNames() const;
+    const std::optional<std::u16string>& loadVeryShortName() const;
     void storeName(std::optional<std::u16string> name, NCUnitNameFormat format,
                    NCUnitNameForm form);
 
     NCUnitType m_type = NCUnitTypeNone;
     mutable std::once_flag m_namesLoaded;
+    mutable std::atomic<bool> m_namesAreLoaded{false};
+    // The very short name formatted alone, before the other names are needed: an answer in a
+    // currency asks its unit for its code (for its decimal places) and rarely for more. It
+    // stays the unit's very short name once the rest are loaded.
+    mutable std::once_flag m_veryShortNameLoaded;
+    mutable std::optional<std::u16string> m_veryShortName;
     std::map<int64_t, std::u16string> m_names;
     std::optional<std::u16string> m_identifier;
     NCUnitAliases m_aliasDict;

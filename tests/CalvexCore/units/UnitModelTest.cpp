@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "CoreTestSupport.h"
 #include "NBFUnitFractionBuilder.h"
@@ -15,6 +17,7 @@
 #include "NCUnitStringFormatter.h"
 #include "NCUnitStringParser.h"
 #include "NCValueUnit.h"
+#include "TestRandom.h"
 
 namespace {
 
@@ -215,6 +218,51 @@ TEST_F(UnitModel, ValueUnitsAreNamedFromTheirFraction) {
     NBFUnitFractionBuilderRelease(empty);
     EXPECT_EQ(scalar.type(), NCUnitTypeNone);
     EXPECT_EQ(NCValueUnit().type(), NCUnitTypeNone);
+}
+
+TEST_F(UnitModel, AVeryShortNameReadFirstIsTheOneAllNamesGive) {
+    // An answer's currency code is formatted alone until another name is asked for: every
+    // name read afterwards, in any order, is what a unit whose names were loaded whole gives.
+    const std::vector<NBFUnitContainerRef> parts = {
+        metre->nbfUnitContainer(),  kilometre->nbfUnitContainer(), second->nbfUnitContainer(),
+        minute->nbfUnitContainer(), kilogram->nbfUnitContainer(),  celsius->nbfUnitContainer(),
+        dollar->nbfUnitContainer()};
+    const std::pair<NCUnitNameFormat, NCUnitNameForm> reads[] = {
+        {NCUnitNameFormatVeryShortName, NCUnitNameFormSingular},
+        {NCUnitNameFormatName, NCUnitNameFormSingular},
+        {NCUnitNameFormatName, NCUnitNameFormPlural},
+        {NCUnitNameFormatSymbol, NCUnitNameFormSingular},
+        {NCUnitNameFormatVeryShortName, NCUnitNameFormPlural}};
+    const uint32_t seed = test_random::seed(20261214);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+    for (int round = 0, rounds = test_random::rounds(300); round < rounds; ++round) {
+        NBFUnitFractionBuilderRef builder = NBFUnitFractionBuilderCreate();
+        for (int i = 0, n = pick(4); i < n; ++i)
+            NBFUnitFractionBuilderAddUnit(builder, parts[pick(static_cast<int>(parts.size()))],
+                                          static_cast<int8_t>(pick(5) - 2));
+        NBFUnitFractionRef fraction = NBFUnitFractionBuilderGetUnitFraction(builder);
+        NCValueUnit whole(fraction), alone(fraction);
+        NBFUnitFractionBuilderRelease(builder);
+        whole.nameForFormat(NCUnitNameFormatName);  // loads every name
+        const auto wholeCode = whole.nameForFormat(NCUnitNameFormatVeryShortName);
+        EXPECT_EQ(alone.nameForFormat(NCUnitNameFormatVeryShortName), wholeCode)
+            << "round " << round;
+        EXPECT_EQ(alone.currencyCode(), whole.currencyCode()) << "round " << round;
+        // The rest in a random order, a name set on the way in half the rounds.
+        const bool sets = pick(2) == 1;
+        if (sets) {
+            alone.setName(u"pace", NCUnitNameFormatName, NCUnitNameFormSingular);
+            whole.setName(u"pace", NCUnitNameFormatName, NCUnitNameFormSingular);
+        }
+        for (int i = 0; i < 8; ++i) {
+            const auto& [format, form] = reads[pick(5)];
+            EXPECT_EQ(alone.nameForFormat(format, form), whole.nameForFormat(format, form))
+                << "round " << round << " format " << format << " form " << form;
+        }
+        EXPECT_EQ(alone.isEqual(&whole), whole.isEqual(&alone));
+    }
 }
 
 TEST_F(UnitModel, ComposedUnitsCarryTheProductOfTheirParts) {
