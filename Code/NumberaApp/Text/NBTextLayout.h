@@ -95,8 +95,9 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     // Lines and height of one block; its gap below is set by the caller.
     NBBlockHeightTree::Block layOutLines(const QTextBlock& block) const;
     int64_t gapBelow(const QTextBlock& block) const;
-    // Lays out the block and stores its height; answers whether its extent changed.
-    bool layOutBlock(const QTextBlock& block, size_t index) const;
+    // Lays out the block and stores its height, its lines kept or given back; answers whether
+    // its extent changed.
+    bool layOutBlock(const QTextBlock& block, size_t index, bool keepLines = true) const;
     // Which blocks a pass lays out: those only estimated, those also stale, or every block
     // without current lines.
     enum class Which { estimated, unmeasured, lines };
