@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "NBColorContrast.h"
@@ -62,14 +64,7 @@ QColor readableCounterpart(const QColor& color, const QColor& background, double
                             static_cast<float>(readable.blue), color.alphaF());
 }
 
-}  // namespace
-
-QColor NBReadableOnBackground(const QColor& color, const QColor& background) {
-    if (background.lightness() >= 128) return color;
-    return readableCounterpart(color, background);
-}
-
-QColor NBChromeTextColor(const QColor& color, const QColor& background) {
+QColor chromeTextColor(const QColor& color, const QColor& background) {
     // A colour chosen for a light column (black answers, grey numbers) turns over with the
     // column; one that already stands apart from it by lightness (the palette's own text
     // colour) keeps its side.
@@ -83,6 +78,32 @@ QColor NBChromeTextColor(const QColor& color, const QColor& background) {
     // The chrome's small type keeps its full colour only in its strokes' middles: a wider
     // margin keeps those readable.
     return readableCounterpart(shown, background, 0.8);
+}
+
+}  // namespace
+
+QColor NBReadableOnBackground(const QColor& color, const QColor& background) {
+    if (background.lightness() >= 128) return color;
+    return readableCounterpart(color, background);
+}
+
+QColor NBChromeTextColor(const QColor& color, const QColor& background) {
+    // Every row of a column asks with the same few colours, and the answer takes powers and
+    // logarithms: the last few answers are kept (a colour's state compares exactly).
+    struct Answer {
+        QColor color, background, shown;
+    };
+    constexpr size_t kKept = 8;
+    thread_local std::array<Answer, kKept> answers;
+    thread_local size_t kept = 0, next = 0;
+    for (size_t i = 0; i < kept; ++i)
+        if (answers[i].color == color && answers[i].background == background)
+            return answers[i].shown;
+    const QColor shown = chromeTextColor(color, background);
+    answers[next] = {color, background, shown};
+    next = (next + 1) % kKept;
+    kept = std::min(kept + 1, kKept);
+    return shown;
 }
 
 QColor NBSyntaxColorForTokenType(int32_t type, int32_t subtype, const QColor& background) {

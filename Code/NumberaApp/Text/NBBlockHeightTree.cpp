@@ -32,7 +32,9 @@ void NBBlockHeightTree::refresh(Chunk& chunk) {
     chunk.widest = 0;
     chunk.estimated = 0;
     chunk.stale = 0;
+    chunk.laidOut = 0;
     for (const Block& block : chunk.blocks) {
+        if (block.laidOut) ++chunk.laidOut;
         chunk.sum += extent(block);
         chunk.widest = std::max(chunk.widest, block.width);
         if (block.state == State::estimated) ++chunk.estimated;
@@ -121,6 +123,7 @@ void NBBlockHeightTree::setBlock(size_t index, const Block& block) {
         count(chunk, block.state, 1);
         mayLieFrom(block.state, index);
     }
+    if (kept.laidOut != block.laidOut) chunk.laidOut += block.laidOut ? 1 : -1;
     kept = block;
     chunk.sum += delta;
     m_total += delta;
@@ -220,6 +223,25 @@ void NBBlockHeightTree::mark(size_t first, size_t count, State to) {
             this->count(current, block.state, -1);
             block.state = to;
             this->count(current, to, 1);
+        }
+    }
+}
+
+void NBBlockHeightTree::followWidth(int64_t change) {
+    size_t index = 0;
+    for (Chunk& chunk : m_chunks) {
+        for (Block& block : chunk.blocks) {
+            if (block.state != State::estimated) {
+                if (block.room >= 0 && block.room + change >= 0) {
+                    block.room += change;
+                } else {
+                    count(chunk, block.state, -1);
+                    block.state = State::estimated;
+                    count(chunk, State::estimated, 1);
+                    mayLieFrom(State::estimated, index);
+                }
+            }
+            ++index;
         }
     }
 }

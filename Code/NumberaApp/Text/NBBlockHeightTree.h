@@ -24,6 +24,11 @@ class NBBlockHeightTree {
         int64_t gap = 0;    // the space below them, up to the next block
         int64_t width = 0;  // how far its widest line reaches, margins included
         State state = State::estimated;
+        // For a block of one line, how much narrower the text may get with its line still
+        // holding all of it; -1 for a block of more lines, or none.
+        int64_t room = -1;
+        // Its layout may hold lines (unset: it holds none).
+        bool laidOut = false;
     };
 
     size_t size() const { return m_count; }
@@ -35,6 +40,26 @@ class NBBlockHeightTree {
     // those measured, stale.
     void markEstimated(size_t first, size_t count);
     void markStale(size_t first, size_t count);
+    // The text got wider (narrower) by `change`: a block of one line that still holds its text
+    // keeps its height, and its room follows; every other block becomes estimated.
+    void followWidth(int64_t change);
+    // Calls `clear` with the number of every block whose layout may hold lines, in order; none
+    // holds any afterwards.
+    template <typename Clear>
+    void forgetLaidOut(Clear&& clear) {
+        size_t index = 0;
+        for (Chunk& chunk : m_chunks) {
+            if (chunk.laidOut > 0) {
+                for (size_t i = 0; i < chunk.blocks.size(); ++i) {
+                    if (!chunk.blocks[i].laidOut) continue;
+                    chunk.blocks[i].laidOut = false;
+                    clear(index + i);
+                }
+                chunk.laidOut = 0;
+            }
+            index += chunk.blocks.size();
+        }
+    }
 
     Block block(size_t index) const;
     void setBlock(size_t index, const Block& block);
@@ -61,6 +86,7 @@ class NBBlockHeightTree {
         int64_t widest = 0;
         size_t estimated = 0;
         size_t stale = 0;
+        size_t laidOut = 0;
     };
     static int64_t extent(const Block& block) { return block.lines + block.gap; }
     // The chunk holding the block, and the block's place in it.

@@ -179,25 +179,14 @@ void NBTextLayout::relayoutAll(const Frame& frame, const Signature& signature) {
 }
 
 void NBTextLayout::keepHeightsForWidth(int64_t widthChange) {
-    // A block of one line that still fits keeps its height; its line is placed again when it
-    // is next drawn or asked about.
-    size_t index = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next(), ++index) {
-        QTextLayout* layout = block.layout();
-        Block kept = m_heights.block(index);
-        if (kept.state != State::estimated) {
-            bool fits = layout->lineCount() == 1;
-            if (fits) {
-                const QTextLine line = layout->lineAt(0);
-                fits = fixed(line.naturalTextWidth()) <= fixed(line.width()) + widthChange;
-            }
-            if (!fits) {
-                kept.state = State::estimated;
-                m_heights.setBlock(index, kept);
-            }
-        }
-        layout->clearLayout();
-    }
+    // A block of one line that still fits keeps its height, whether its line is laid out or was
+    // cleared by an earlier change of width; its line is placed again when it is next drawn or
+    // asked about. The heights alone tell which fit: the blocks are not laid out to find out.
+    m_heights.followWidth(widthChange);
+    // Only blocks that were drawn or asked about hold lines.
+    m_heights.forgetLaidOut([&](size_t index) {
+        document()->findBlockByNumber(static_cast<int>(index)).clearLayout();
+    });
 }
 
 int64_t NBTextLayout::gapBelow(const QTextBlock& block) const {
@@ -248,6 +237,7 @@ Block NBTextLayout::layOutLines(const QTextBlock& block, QTextLayout* layout) co
     // the block format's line height makes it.
     int64_t y = 0;
     int64_t bottom = 0;
+    int64_t room = -1;
     bool firstLine = true;
     // The text the layout lays out: a block's own layout holds none of its own.
     QString text = block.text();
@@ -296,18 +286,20 @@ Block NBTextLayout::layOutLines(const QTextBlock& block, QTextLayout* layout) co
         y += lineHeight;
         measured.width =
             std::max(measured.width, fixed(line.x() + line.naturalTextWidth()) + rightMargin);
+        room = line.lineNumber() == 0 ? fixed(line.width()) - fixed(line.naturalTextWidth()) : -1;
     }
     layout->endLayout();
+    measured.room = room;
     measured.lines = std::max(y, bottom);
     return measured;
 }
 
-bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool linesWanted) const {
+bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool keepLines) const {
     QTextLayout* layout = block.layout();
     // Measured only, a block of many colour runs is measured from its text alone; its own
     // layout gets its lines when drawn or asked about.
     std::optional<QTextLayout> measuring;
-    if (!linesWanted && NBBlockMeasuresFromTextAlone(block)) {
+    if (!keepLines && NBBlockMeasuresFromTextAlone(block)) {
         const QTextCharFormat format = block.begin().fragment().charFormat();
         measuring.emplace(block.text(), format.font(), paintDevice());
         measuring->setCacheEnabled(false);
@@ -318,17 +310,21 @@ bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool lines
     }
     Block measured = layOutLines(block, layout);
     measured.gap = gapBelow(block);
+    measured.laidOut = keepLines;
     const Block kept = m_heights.block(index);
     const bool moved = kept.lines + kept.gap != measured.lines + measured.gap;
-    if (moved || kept.state != State::measured || kept.width != measured.width)
+    if (moved || kept.state != State::measured || kept.width != measured.width ||
+        kept.room != measured.room || kept.laidOut != measured.laidOut)
         m_heights.setBlock(index, measured);
     // A later block not measured yet is taken to be like the last one-line block without a
     // token (colours leave a line's height as it is).
     if (layout->lineCount() == 1 && block.length() < 1000 &&
         !block.text().contains(QChar::ObjectReplacementCharacter)) {
         m_usual = measured;
+        m_usual.laidOut = false;
         m_haveUsual = true;
     }
+    if (!keepLines) layout->clearLayout();
     return moved;
 }
 
@@ -352,6 +348,11 @@ size_t NBTextLayout::layOutRange(size_t from, size_t to, Which which, qint64 dea
     QElapsedTimer clock;
     if (deadline > 0) clock.start();
     QTextBlock block = document()->findBlockByNumber(static_cast<int>(index));
+    // Blocks measured only for their heights give their lines back, but for those last drawn:
+    // a long text holds the lines of what is on screen, and a new width has only those to
+    // clear. Whoever draws or asks about a block lays it out again.
+    const size_t keptFrom = m_heights.blockAt(m_paintedTop - m_frame.top);
+    const size_t keptTo = m_heights.blockAt(m_paintedBottom - m_frame.top);
     while (index < to && block.isValid()) {
         const State state = m_heights.block(index).state;
         const bool due = which == Which::lines
@@ -359,8 +360,8 @@ size_t NBTextLayout::layOutRange(size_t from, size_t to, Which which, qint64 dea
                              : state == State::estimated ||
                                    (which == Which::unmeasured && state == State::stale);
         if (due) {
-            if (layOutBlock(block, index, which == Which::lines))
-                changed = std::min(changed, index);
+            const bool keep = which == Which::lines || (index >= keptFrom && index <= keptTo);
+            if (layOutBlock(block, index, keep)) changed = std::min(changed, index);
             if (deadline > 0 && clock.nsecsElapsed() > deadline) break;
         } else if (which != Which::lines) {
             // Past a run of measured blocks to the next one to measure.

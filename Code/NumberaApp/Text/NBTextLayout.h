@@ -96,9 +96,10 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     // it apart); its gap below is set by the caller.
     NBBlockHeightTree::Block layOutLines(const QTextBlock& block, QTextLayout* layout) const;
     int64_t gapBelow(const QTextBlock& block) const;
-    // Lays out the block and stores its height; answers whether its extent changed. Without
-    // lines wanted the block may only be measured, its own layout left without lines.
-    bool layOutBlock(const QTextBlock& block, size_t index, bool linesWanted) const;
+    // Lays out the block and stores its height, its lines kept or given back; answers whether
+    // its extent changed. A block whose lines are not kept may only be measured, its own layout
+    // left without lines.
+    bool layOutBlock(const QTextBlock& block, size_t index, bool keepLines = true) const;
     // Which blocks a pass lays out: those only estimated, those also stale, or every block
     // without current lines.
     enum class Which { estimated, unmeasured, lines };

@@ -4,10 +4,14 @@
 // answers the window manager, every answer it shows is the one the same document's lines,
 // edited in a file of their own and read afresh by the previewer, answer, and the saved file
 // holds exactly those lines, each reference naming the line it named before the key.
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "DesktopTestSupport.h"
+#include "TextGeometry.h"
 #include "WorkingDocument.h"
 
 namespace {
@@ -21,9 +25,10 @@ constexpr int kLines = 3000;
 constexpr const char* kMarker = "midpoint";
 const int kMarked = WorkingDocument::lineInTheMiddle(kLines, WorkingDocument::kReadCalculationLine);
 
-std::vector<std::string> workingDocument() {
-    std::vector<std::string> lines = WorkingDocument::lines(kLines);
-    lines[static_cast<size_t>(kMarked)] = std::string(kMarker) + ": 41 * 3 + 4";
+std::vector<std::string> workingDocument(int count = kLines) {
+    std::vector<std::string> lines = WorkingDocument::lines(count);
+    lines[static_cast<size_t>(WorkingDocument::lineInTheMiddle(
+        count, WorkingDocument::kReadCalculationLine))] = std::string(kMarker) + ": 41 * 3 + 4";
     return lines;
 }
 
@@ -85,6 +90,31 @@ class LongDocumentEdits : public NumberaDesktopTest {
         auto app = launch({{m_path}});
         m_window = activeWindowTitled(*app, kTitle);
         return app;
+    }
+
+    // Where the caret blinks, found level with a row of the line numbers (within a quarter of
+    // a row): the text's lines lie beside their numbers.
+    std::optional<Point> caretBesideARow(const std::string& step) {
+        std::optional<Point> caret = blinkingCaret(x(), m_window, 1.2);
+        if (!caret) caret = blinkingCaret(x(), m_window, 3);
+        if (!caret) {
+            ADD_FAILURE() << "no caret blinks: " << step;
+            return caret;
+        }
+        const std::vector<int> rows = lineRowsInView(x(), m_window, 2);
+        if (rows.size() < 2 || rows[1] <= rows[0]) {
+            ADD_FAILURE() << "no rows of line numbers show: " << step;
+            return caret;
+        }
+        int nearest = rows[1] - rows[0];
+        for (int row : rows) nearest = std::min(nearest, std::abs(row - caret->y));
+        EXPECT_LE(nearest, (rows[1] - rows[0]) / 4) << step << ": the caret at y " << caret->y;
+        return caret;
+    }
+
+    // The document of so many lines in place of the usual one.
+    void rewrite(const std::vector<std::string>& lines) {
+        m_path = home().writeDocument(kTitle, lines);
     }
 
     // The caret at the end of the marked line, found with the find panel as a user finds it.
@@ -181,6 +211,42 @@ TEST_F(LongDocumentEdits, BackspaceJoiningInTheMiddleAndItsUndoKeepEveryAnswer) 
 
     press(*app, "ctrl+z", "long-document-join-undone");
     expectDocument(*app, original, "join-undone");
+
+    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
+}
+
+// Return in the middle of 999 lines: the line numbers gain a digit, the column beside the text
+// widens and the text narrows, and Ctrl+Z gives the digit back. The text's lines keep their
+// places beside their answers through both, as a fresh reading of the lines answers them.
+TEST_F(LongDocumentEdits, ReturnGivingTheLineNumbersADigitAndItsUndoKeepEveryAnswer) {
+    const std::vector<std::string> original = workingDocument(999);
+    const long marked =
+        WorkingDocument::lineInTheMiddle(999, WorkingDocument::kReadCalculationLine);
+    rewrite(original);
+    auto app = opened();
+    ASSERT_NE(m_window.id, 0u);
+    goToMarker(*app);
+    if (HasFatalFailure()) return;
+    input().key("Home");
+    const std::optional<Point> lineStart = caretBesideARow("at the marked line's start");
+    input().key("End");
+    const std::optional<Point> before = caretBesideARow("at the marked line's end");
+    ASSERT_TRUE(lineStart && before);
+
+    press(*app, "Return", "long-document-return-gaining-a-digit");
+    // The new line starts further right: the text gave the numbers' new digit room.
+    const std::optional<Point> onNewLine = caretBesideARow("after the Return");
+    ASSERT_TRUE(onNewLine);
+    EXPECT_GT(onNewLine->x, lineStart->x);
+    expectDocument(*app, withLineAfter(original, marked), "return-gaining-a-digit");
+    if (HasFatalFailure()) return;
+
+    press(*app, "ctrl+z", "long-document-digit-given-back");
+    // Back at the end of the marked line, where it stood before the Return.
+    const std::optional<Point> after = caretBesideARow("after the undo");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->x, before->x);
+    expectDocument(*app, original, "digit-given-back");
 
     EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
 }

@@ -1,6 +1,7 @@
 // The sums of block heights behind the text's layout, against a plain list of the same blocks
 // summed from the top each time: random replacements, changes of height, blocks marked to be
-// measured, and every query after each step.
+// measured, new widths of the text, the blocks holding lines given back, and every query after
+// each step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,9 @@ Block makeBlock(std::mt19937& random, State state) {
     block.gap = std::uniform_int_distribution<int64_t>(0, 1)(random) * 640;
     block.width = std::uniform_int_distribution<int64_t>(0, 40000)(random);
     block.state = state;
+    block.room = std::uniform_int_distribution<int64_t>(-1, 2000)(random);
+    if (block.room < 200) block.room = -1;
+    block.laidOut = state != State::estimated && std::uniform_int_distribution<int>(0, 1)(random);
     return block;
 }
 
@@ -69,6 +73,8 @@ void expectSame(const NBBlockHeightTree& tree, const PlainBlocks& plain, std::mt
         EXPECT_EQ(block.lines, plain.blocks[index].lines);
         EXPECT_EQ(block.gap, plain.blocks[index].gap);
         EXPECT_EQ(block.state, plain.blocks[index].state);
+        EXPECT_EQ(block.laidOut, plain.blocks[index].laidOut);
+        if (block.state != State::estimated) EXPECT_EQ(block.room, plain.blocks[index].room);
         EXPECT_EQ(tree.top(index), plain.top(index)) << index;
         EXPECT_EQ(tree.firstEstimated(index), plain.first(State::estimated, index)) << index;
         EXPECT_EQ(tree.firstStale(index), plain.first(State::stale, index)) << index;
@@ -94,7 +100,7 @@ TEST(BlockHeightTree, AgreesWithSummingFromTheTopThroughRandomChanges) {
         expectSame(tree, plain, random);
         for (int step = 0; step < 300; ++step) {
             const size_t size = plain.blocks.size();
-            switch (std::uniform_int_distribution<int>(0, 4)(random)) {
+            switch (std::uniform_int_distribution<int>(0, 6)(random)) {
                 case 0: {
                     // Blocks removed and added at one place, a few or many.
                     const size_t first = std::uniform_int_distribution<size_t>(0, size)(random);
@@ -121,6 +127,31 @@ TEST(BlockHeightTree, AgreesWithSummingFromTheTopThroughRandomChanges) {
                         static_cast<State>(std::uniform_int_distribution<int>(0, 2)(random)));
                     tree.setBlock(index, block);
                     plain.blocks[index] = block;
+                    break;
+                }
+                case 5: {
+                    // A new width: a block of one line that still fits keeps its height.
+                    const int64_t change =
+                        std::uniform_int_distribution<int64_t>(-900, 900)(random);
+                    tree.followWidth(change);
+                    for (Block& block : plain.blocks) {
+                        if (block.state == State::estimated) continue;
+                        if (block.room >= 0 && block.room + change >= 0)
+                            block.room += change;
+                        else
+                            block.state = State::estimated;
+                    }
+                    break;
+                }
+                case 6: {
+                    // The lines given back: every block that held any is told of, in order.
+                    std::vector<size_t> told, held;
+                    tree.forgetLaidOut([&](size_t index) { told.push_back(index); });
+                    for (size_t i = 0; i < size; ++i) {
+                        if (plain.blocks[i].laidOut) held.push_back(i);
+                        plain.blocks[i].laidOut = false;
+                    }
+                    EXPECT_EQ(told, held);
                     break;
                 }
                 default: {

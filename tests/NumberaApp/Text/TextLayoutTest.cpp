@@ -571,6 +571,79 @@ TEST(TextLayout, WrapsLongColouredSumsAsQtDoes) {
     }
 }
 
+// New widths one after another, a few pixels either way (the line-number column gaining or losing
+// a digit) or many, with edits and only part of the text asked about between them: a block keeps
+// its height through a second new width after the first one cleared its lines, and every block
+// is where Qt puts it, with Qt's lines. (No inline objects: the boxes here take their size from
+// their place, which an edit above them changes without telling either layout.)
+TEST(TextLayout, FollowsNewWidthsBackAndForth) {
+    const Builder build = [](QTextCursor& cursor) {
+        const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter};
+        for (int i = 0; i < 70; ++i) {
+            startLine(cursor, i, paragraph(alignments[i % 3]));
+            cursor.insertText(words(1 + i * 7 % 19, i));
+        }
+    };
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        qreal width = 310;
+        LaidOutTwice documents(build, width);
+        for (int step = 0; step < 40; ++step) {
+            const int kind = std::uniform_int_distribution<int>(0, 3)(random);
+            const qreal delta = kind == 0 ? 8
+                                : kind == 1
+                                    ? -8
+                                    : std::uniform_real_distribution<qreal>(-90, 90)(random);
+            for (const qreal change : {delta, -delta * (kind == 3 ? 0.5 : 1.0)}) {
+                width = std::round(std::clamp(width + change, 120.0, 640.0));
+                documents.change([&](QTextDocument& document) {
+                    document.setPageSize({width, -1});
+                });
+                // Qt's layout finished at once (an edit while it lays out a new width in steps
+                // leaves it without the lines of the block the edit starts); of ours, only a
+                // block somewhere in the text asked about, and the blocks above it.
+                documents.qt().documentLayout()->documentSize();
+                QTextDocument& ours = documents.ours();
+                const int asked =
+                    std::uniform_int_distribution<int>(0, ours.blockCount() - 1)(random);
+                ours.documentLayout()->blockBoundingRect(ours.findBlockByNumber(asked));
+            }
+            if (step % 4 == 3) {
+                const int length = documents.qt().characterCount() - 1;
+                const int at = std::uniform_int_distribution<int>(0, length)(random);
+                const int count = std::uniform_int_distribution<int>(1, 9)(random);
+                documents.change([&](QTextDocument& document) {
+                    QTextCursor cursor(&document);
+                    cursor.setPosition(at);
+                    if (count % 2)
+                        cursor.insertText(words(count, at));
+                    else
+                        cursor.insertBlock(paragraph());
+                });
+            }
+            ASSERT_TRUE(sameGeometry(documents.qt(), documents.ours()))
+                << "seed " << seed << ", step " << step << ", width " << width;
+            if (step % 10 == 9) {
+                ASSERT_TRUE(sameHits(documents.qt(), documents.ours(), 11.3)) << step;
+                ASSERT_TRUE(sameCaretMoves(documents.qt(), documents.ours(), 17)) << step;
+            }
+        }
+    }
+}
+
+// Short lines a few pixels narrower, then as wide again, each time only the first line asked
+// about: every line still holds its text, and none waits to be measured again.
+TEST(TextLayout, ShortLinesKeepTheirHeightsThroughNarrowerAndWiderAgain) {
+    LaidOutTwice documents(cases()[0].build, 640);
+    ASSERT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+    for (const qreal width : {632.0, 640.0, 648.0, 640.0}) {
+        documents.change([&](QTextDocument& document) { document.setPageSize({width, -1}); });
+        documents.ours().documentLayout()->blockBoundingRect(documents.ours().firstBlock());
+        EXPECT_EQ(documents.layout().blocksToMeasure(), 0u) << width;
+    }
+    EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+}
+
 // Asked about its blocks while an edit is reported, before it has laid the edit out (as the
 // text's handlers of the report do), the layout answers from the heights it has and keeps them:
 // after the edit every block is where Qt puts it, none waiting to be measured.
