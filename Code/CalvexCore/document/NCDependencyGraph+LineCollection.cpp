@@ -239,9 +239,9 @@ NSIndexSet NCLineCollection::linesReferringPastTheGraph() const {
 }
 
 std::vector<uint32_t> NCLineCollection::dependentEvaluationOrderForLinesAtIndexes(
-    const NSIndexSet& indexes) {
+    const NSIndexSet& indexes, std::vector<uint32_t>* loopMembers) {
     return NBFDependencyGraphGetEvaluationOrderForNodeIndexes(dependencyGraph(),
-                                                              graphIndexesOf(indexes));
+                                                              graphIndexesOf(indexes), loopMembers);
 }
 
 NSIndexSet NCLineCollection::indexesOfLinesDependingOnLinesAtIndexes(const NSIndexSet& indexes) {

@@ -160,6 +160,13 @@ struct NBFDependencyGraphNode {
     // Marks of the evaluation-order walk, valid while equal to the graph's walk number.
     uint64_t affectedMark = 0;
     uint64_t placedMark = 0;
+    // Set while the node is placed and its loop, if any, not yet closed.
+    uint64_t openMark = 0;
+    // Set once the node's loop, closing, has placed it in the loop's own order.
+    uint64_t loopMark = 0;
+    // The node's rank in the walk's visits, and the lowest rank it reaches among open nodes.
+    uint32_t rank = 0;
+    uint32_t lowestReached = 0;
 };
 
 struct NBFDependencyGraph {
@@ -703,7 +710,8 @@ uint32_t NBFDependencyGraphGetIndexesWithDependenciesCrossingIndex(NBFDependency
 }
 
 std::vector<uint32_t> NBFDependencyGraphGetEvaluationOrderForNodeIndexes(
-    NBFDependencyGraphRef graph, const std::set<uint32_t>& indexes) {
+    NBFDependencyGraphRef graph, const std::set<uint32_t>& indexes,
+    std::vector<uint32_t>* loopMembers) {
     std::vector<uint32_t> order;
     if (!graph) return order;
     std::lock_guard<std::mutex> lock(graph->mutex);
@@ -728,43 +736,129 @@ std::vector<uint32_t> NBFDependencyGraphGetEvaluationOrderForNodeIndexes(
         }
     }
 
-    // Depth-first post-order over the dependencies inside the affected set; the frames keep
-    // where each node's dependencies were left off.
-    // Each node's index is read once: it may have to catch up with the moves since.
+    // Depth-first post-order over the dependencies inside the affected set. Ranking each visit
+    // finds the loops as the walk goes (the strongly connected components, closed when their
+    // first-reached member is placed). The order inside a loop decides its answers, which must
+    // depend on the loop alone: not on the line the walk entered it by (another line, edited,
+    // would enter it elsewhere), nor on the slots of the edges (they follow addresses and the
+    // history of the graph). So each loop is placed when it closes, in its own order: a walk of
+    // its members alone from its first line, dependencies in index order. Lines placed since it
+    // was entered depend on no member (they would be members), so the loop may follow them.
+    // A node's index is read as seldom as may be: it may have to catch up with the moves since.
     std::vector<std::pair<uint32_t, NBFDependencyGraphNodeRef>> indexed;
     indexed.reserve(roots.size());
     for (NBFDependencyGraphNodeRef root : roots) indexed.emplace_back(nodeIndex(root), root);
-    std::sort(indexed.begin(), indexed.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::sort(indexed.begin(), indexed.end(), byIndex);
     for (size_t i = 0; i < indexed.size(); ++i) roots[i] = indexed[i].second;
     struct Frame {
         NBFDependencyGraphNodeRef node;
-        size_t next;
+        size_t first, next, end;  // the dependencies to visit, in `children`
     };
     std::vector<Frame> stack;
+    std::vector<std::pair<uint32_t, NBFDependencyGraphNodeRef>> children;
+    // Pushes the node's frame with its dependencies that the walk may enter: those of the
+    // affected set, or inside a closing loop its members, in index order when it matters.
+    auto pushFrame = [&](NBFDependencyGraphNodeRef node, bool inLoop) {
+        const size_t first = children.size();
+        node->dependencies.forEach(
+            [&](NBFDependencyGraphNodeRef dependency, NBFDependencyTypeMask) {
+                if (inLoop ? dependency->openMark == walk : dependency->affectedMark == walk)
+                    children.emplace_back(0, dependency);
+            });
+        if (inLoop && children.size() - first > 1) {
+            for (size_t i = first; i < children.size(); ++i)
+                children[i].first = nodeIndex(children[i].second);
+            std::sort(children.begin() + static_cast<std::ptrdiff_t>(first), children.end(),
+                      byIndex);
+        }
+        stack.push_back({node, first, first, children.size()});
+    };
+    std::vector<NBFDependencyGraphNodeRef> open;
+    uint32_t rank = 0;
+    auto enter = [&](NBFDependencyGraphNodeRef node) {
+        node->placedMark = node->openMark = walk;
+        node->rank = node->lowestReached = rank++;
+        open.push_back(node);
+        pushFrame(node, false);
+    };
+    std::vector<uint32_t> memberIndexes;
+    // Places the loop closing with `first` (its members still open, none placed yet) in its
+    // own order.
+    auto placeLoop = [&](NBFDependencyGraphNodeRef first) {
+        memberIndexes.clear();
+        NBFDependencyGraphNodeRef start = nullptr;
+        for (size_t i = open.size(); i-- > 0;) {
+            memberIndexes.push_back(nodeIndex(open[i]));
+            if (!start || memberIndexes.back() < memberIndexes.front()) {
+                start = open[i];
+                std::swap(memberIndexes.front(), memberIndexes.back());
+            }
+            if (open[i] == first) break;
+        }
+        if (loopMembers)
+            loopMembers->insert(loopMembers->end(), memberIndexes.begin(), memberIndexes.end());
+        // Its walk runs on the stack above the frames of the walk that found it.
+        const size_t below = stack.size();
+        start->loopMark = walk;
+        pushFrame(start, true);
+        while (stack.size() > below) {
+            Frame& frame = stack.back();
+            NBFDependencyGraphNodeRef child = nullptr;
+            while (frame.next < frame.end && !child) {
+                NBFDependencyGraphNodeRef candidate = children[frame.next++].second;
+                if (candidate->loopMark != walk) child = candidate;
+            }
+            if (child) {
+                child->loopMark = walk;
+                pushFrame(child, true);
+                continue;
+            }
+            children.resize(frame.first);
+            order.push_back(nodeIndex(frame.node));
+            stack.pop_back();
+        }
+        while (true) {
+            NBFDependencyGraphNodeRef member = open.back();
+            open.pop_back();
+            member->openMark = 0;
+            if (member == first) break;
+        }
+    };
     order.reserve(roots.size());
     for (NBFDependencyGraphNodeRef root : roots) {
         if (root->placedMark == walk) continue;
-        root->placedMark = walk;
-        stack.push_back({root, 0});
+        enter(root);
         while (!stack.empty()) {
             Frame& frame = stack.back();
-            const EdgeMap& dependencies = frame.node->dependencies;
             NBFDependencyGraphNodeRef child = nullptr;
-            while (frame.next < dependencies.capacity() && !child) {
-                NBFDependencyGraphNodeRef candidate = dependencies.slot(frame.next).node;
-                ++frame.next;
-                if (EdgeMap::live(candidate) && candidate->affectedMark == walk &&
-                    candidate->placedMark != walk) {
-                    candidate->placedMark = walk;
+            while (frame.next < frame.end && !child) {
+                NBFDependencyGraphNodeRef candidate = children[frame.next++].second;
+                if (candidate->placedMark != walk)
                     child = candidate;
-                }
+                else if (candidate->openMark == walk)
+                    frame.node->lowestReached =
+                        std::min(frame.node->lowestReached, candidate->rank);
             }
             if (child) {
-                stack.push_back({child, 0});
+                enter(child);
+                continue;
+            }
+            NBFDependencyGraphNodeRef done = frame.node;
+            children.resize(frame.first);
+            stack.pop_back();
+            if (!stack.empty())
+                stack.back().node->lowestReached =
+                    std::min(stack.back().node->lowestReached, done->lowestReached);
+            // A member of a loop still open waits for the loop to close.
+            if (done->lowestReached != done->rank) continue;
+            // The first-reached member of its component: the component closes.
+            if (open.back() == done) {
+                open.pop_back();
+                done->openMark = 0;
+                order.push_back(nodeIndex(done));
             } else {
-                order.push_back(nodeIndex(frame.node));
-                stack.pop_back();
+                placeLoop(done);
             }
         }
     }

@@ -101,9 +101,12 @@ uint32_t NBFDependencyGraphGetIndexesWithDependenciesCrossingIndex(NBFDependency
                                                                    NBFDependencyTypeMask* masks,
                                                                    uint32_t capacity);
 // The given lines and every line depending on them, each after the lines it depends on (inside
-// a cycle, in depth-first post-order). A given line without a node gets one.
+// a cycle, in depth-first post-order, each node's dependencies visited in index order). A given
+// line without a node gets one. `loopMembers`, when given, receives the lines of the order that
+// lie on a cycle (a component of two or more lines reaching each other), in no set order.
 std::vector<uint32_t> NBFDependencyGraphGetEvaluationOrderForNodeIndexes(
-    NBFDependencyGraphRef graph, const std::set<uint32_t>& indexes);
+    NBFDependencyGraphRef graph, const std::set<uint32_t>& indexes,
+    std::vector<uint32_t>* loopMembers = nullptr);
 uint32_t NBFDependencyGraphGetDependentEvaluationOrderForNodeIndexeBuf(NBFDependencyGraphRef graph,
                                                                        const uint32_t* indexes,
                                                                        uint32_t count,

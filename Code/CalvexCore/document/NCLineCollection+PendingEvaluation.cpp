@@ -36,11 +36,25 @@ void NCLineCollection::planEvaluationOfLinesAtIndexes(const NSIndexSet& indexes)
     due.addIndexes(indexesOfPendingLines());
     std::vector<std::shared_ptr<NCLine>> lines;
     if (!due.empty()) {
-        const std::vector<uint32_t> order = dependentEvaluationOrderForLinesAtIndexes(due);
-        lines.reserve(order.size());
+        std::vector<uint32_t> loopMembers;
+        const std::vector<uint32_t> order =
+            dependentEvaluationOrderForLinesAtIndexes(due, &loopMembers);
+        lines = linesDueInOrder(order, loopMembers);
+    }
+    m_pending.lines = std::move(lines);
+    m_pending.next = 0;
+}
+
+std::vector<std::shared_ptr<NCLine>> NCLineCollection::linesDueInOrder(
+    const std::vector<uint32_t>& order, const std::vector<uint32_t>& loopMembers) {
+    std::vector<std::shared_ptr<NCLine>> lines, onLoops;
+    {
         std::lock_guard<std::mutex> lock(mutex);
+        lines.reserve(order.size());
         for (uint32_t index : order)
             if (index < m_lines.size()) lines.push_back(m_lines[index]);
+        for (uint32_t index : loopMembers)
+            if (index < m_lines.size()) onLoops.push_back(m_lines[index]);
     }
     // Every answer due is dropped before any is computed: a line never reads an old answer of
     // a line evaluated after it, and a reference cycle among them is found. Under a budget,
@@ -52,8 +66,12 @@ void NCLineCollection::planEvaluationOfLinesAtIndexes(const NSIndexSet& indexes)
         else
             line->invalidateResult();
     }
-    m_pending.lines = std::move(lines);
-    m_pending.next = 0;
+    // So is every value a declaration on a loop gave its variable: the members of the loop
+    // evaluated before it read no value, as when the text is read afresh, not the one of the
+    // pass before, which each pass would carry further round the loop.
+    for (const auto& line : onLoops)
+        if (const auto variable = declaredVariableOf(*line)) variable->clearValueOfOwnerLine(*line);
+    return lines;
 }
 
 void NCLineCollection::joinPendingLines(const NSIndexSet& indexes) {
@@ -62,14 +80,10 @@ void NCLineCollection::joinPendingLines(const NSIndexSet& indexes) {
     // (which keep their order) they stand in an order of the whole; then they come forward
     // with the pending lines they read, so that the edit is answered before the rest of a long
     // document. Only the lines the edit reaches are ordered anew, not every line still due.
-    const std::vector<uint32_t> order = dependentEvaluationOrderForLinesAtIndexes(indexes);
-    std::vector<std::shared_ptr<NCLine>> joining;
-    joining.reserve(order.size());
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        for (uint32_t index : order)
-            if (index < m_lines.size()) joining.push_back(m_lines[index]);
-    }
+    std::vector<uint32_t> loopMembers;
+    const std::vector<uint32_t> order =
+        dependentEvaluationOrderForLinesAtIndexes(indexes, &loopMembers);
+    std::vector<std::shared_ptr<NCLine>> joining = linesDueInOrder(order, loopMembers);
     std::unordered_set<const NCLine*> joined;
     joined.reserve(joining.size());
     for (const auto& line : joining) joined.insert(line.get());
@@ -78,12 +92,7 @@ void NCLineCollection::joinPendingLines(const NSIndexSet& indexes) {
     for (size_t i = m_pending.next; i < m_pending.lines.size(); ++i)
         if (!joined.count(m_pending.lines[i].get())) lines.push_back(std::move(m_pending.lines[i]));
     NSIndexSet forward;
-    const bool keepLastAnswers = m_evaluationBudget.has_value();
     for (auto& line : joining) {
-        if (keepLastAnswers)
-            line->setEvaluationPending();
-        else
-            line->invalidateResult();
         forward.addIndex(line->index());
         lines.push_back(std::move(line));
     }

@@ -284,8 +284,10 @@ class NCLineCollection {
     bool keepsShownTokens() const { return m_keepsShownTokens; }
     NSIndexSet indexesOfLinesDependingOnLinesAtIndexes(const NSIndexSet& indexes);
     NSIndexSet indexesOfLinesDependingOnLineAtIndex(uint64_t index);
-    // The whole evaluation order of the lines and their dependents.
-    std::vector<uint32_t> dependentEvaluationOrderForLinesAtIndexes(const NSIndexSet& indexes);
+    // The whole evaluation order of the lines and their dependents; `loopMembers`, when given,
+    // receives those of them that lie on a loop of lines reading each other.
+    std::vector<uint32_t> dependentEvaluationOrderForLinesAtIndexes(
+        const NSIndexSet& indexes, std::vector<uint32_t>* loopMembers = nullptr);
     NSIndexSet lineIndexesDirectlyDependingOnIndexesInRange(NSRange range, uint32_t mask) const;
     NSIndexSet lineIndexesWithDependenciesMatchingTypeMask(uint32_t mask, uint64_t index) const;
     NSIndexSet lineIndexesWithDependenciesMatchingTypeMask(uint32_t mask,
@@ -392,6 +394,10 @@ class NCLineCollection {
     // The same while lines are pending: the lines at the indexes and their dependents join the
     // pending lines, ordered anew alone, and come first with the pending lines they read.
     void joinPendingLines(const NSIndexSet& indexes);
+    // The lines of the order as planned: each answer due dropped, or kept to show while pending,
+    // and the values of the variables declared on loops taken away (see the definition).
+    std::vector<std::shared_ptr<NCLine>> linesDueInOrder(const std::vector<uint32_t>& order,
+                                                         const std::vector<uint32_t>& loopMembers);
     // Evaluates pending lines in order until the clock passes the deadline (none: all of them);
     // answers those evaluated.
     NSIndexSet evaluatePendingLines(const Clock* clock, NSTimeInterval deadline);

@@ -232,6 +232,12 @@ void NCLineCollectionVariable::clearValueReadByOwnerLine(NCLine& line) {
     if (range.location < 0 || range.length <= 0 || scope < static_cast<uint64_t>(range.location) ||
         scope >= static_cast<uint64_t>(NBFRangeEnd(range)))
         return;
+    clearValueOfOwnerLine(line);
+}
+
+void NCLineCollectionVariable::clearValueOfOwnerLine(NCLine& line) {
+    const NBFRange range = indexRangeForOwnerLine(&line);
+    if (range.location < 0 || range.length <= 0) return;
     const bool ownWrites = valuesAreOwnWrites();
     setDelocalizedValue(std::nullopt, resultFlags(), unit(), range);
     if (ownWrites) m_valueWritesSeen = valueWrites();
