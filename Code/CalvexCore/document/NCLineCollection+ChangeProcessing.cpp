@@ -394,7 +394,8 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
 }
 
 void NCLineCollection::processChanges() {
-    if (mustFinishLoading()) finishLoading();
+    // While loading, the edit joins the loading, which goes on in slices.
+    if (mustFinishLoading()) return joinLoading();
     // Changes registered while the pass runs (the delegate editing, say) get a round of their
     // own after it, never a pass nested inside it.
     m_processing = true;

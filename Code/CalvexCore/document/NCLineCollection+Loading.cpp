@@ -4,8 +4,10 @@
 // are parsed, the dependency graph built and the evaluation planned, each a slice at a time,
 // and the evaluation goes on in slices as after any pass under a budget. Each stage does what
 // the whole pass does for a batch that added every line, in the same order, so the lines end
-// as that pass leaves them. Until it is done every line shows as pending, and an edit or a
-// question for an answer first finishes it.
+// as that pass leaves them. Until it is done every line shows as pending. An edit meanwhile
+// joins it (joinLoading): its lines are read in as the change pass would read them, and the
+// stages go back to the first line they must read again; a question for an answer first
+// finishes it.
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -142,7 +144,7 @@ void NCLineCollection::loadingStep(const Clock* clock, NSTimeInterval deadline) 
     }
     m_loading.working = false;
     m_processing = wasProcessing;
-    if (m_processing || m_loading.active) return;
+    if (m_processing) return;
     bool changed;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -166,4 +168,97 @@ void NCLineCollection::planEvaluationAfterLoading() {
     bringPendingLinesForward(forward);
     schedulePendingEvaluationUnder(budget);
     settlePendingEvaluation();
+}
+
+void NCLineCollection::restartLoadingFrom(uint64_t index) {
+    // The graph is made whole by the stages alone: what was linked is dropped, and the lines
+    // are linked again once every one is parsed. Parsing skips the lines parsed already.
+    NBFDependencyGraphRemoveAllDependenciesForLinesOnAndAfterIndex(dependencyGraph(), 0);
+    m_linesWithUngraphedReferences.clear();
+    m_linesReferringPastTheGraph.clear();
+    if (m_loading.stage == Loading::Stage::Parse) {
+        m_loading.next = std::min(m_loading.next, index);
+    } else {
+        m_loading.stage = Loading::Stage::Parse;
+        m_loading.next = index;
+    }
+}
+
+void NCLineCollection::joinLoading() {
+    // The steps of the loading wait while the edit is read in.
+    const bool wasProcessing = std::exchange(m_processing, true);
+    m_loading.working = true;
+    for (;;) {
+        NCLineCollectionChangedIndexes indexes;
+        {
+            NCLineCollectionChangeTracker changes;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                changes = m_changeTracker;
+                m_changeTracker.reset();
+            }
+            changes.getChangedLineIndexesInLineCollection(*this, indexes);
+        }
+        const uint64_t count = countOfLines();
+        NSIndexSet textChanged = indexes.changed;
+        textChanged.removeIndexes(indexes.externalDependencyChanged);
+        // The variables as the change pass reads them (NCLineCollection::processChanges).
+        NSIndexSet edited = indexes.changed;
+        edited.removeIndex(indexes.shiftIndex);
+        if (indexes.lineShift && !edited.empty() &&
+            (!m_declarationLinesKnown || !keepTheirDeclarations(edited))) {
+            indexes = NCLineCollectionChangedIndexes();
+            if (count) indexes.changed.addIndexesInRange(NSRange{0, count});
+            indexes.rebuildStartIndex = 0;
+            textChanged = indexes.changed;
+        }
+        bool reparse = false;
+        if (indexes.lineShift && m_declarationLinesKnown) {
+            shiftLineVariables(indexes.shiftIndex, indexes.lineShift);
+        } else if (!changeTouchesNoDeclaration(indexes)) {
+            reparse = updateInternalVariableListWithChangesAtLineIndexes(textChanged);
+            if (reparse) unparseAllLines();
+            rememberDeclarationLines();
+        }
+        // The first line the stages must read again: any line may read a new variable list;
+        // otherwise the first line that changed, came or went.
+        uint64_t first = reparse ? 0 : indexes.changed.firstIndex();
+        first = std::min({first, indexes.inserted.firstIndex(), indexes.removed.firstIndex(),
+                          indexes.shiftIndex, indexes.rebuildStartIndex, count});
+        const bool linesMoved =
+            indexes.lineShift || !indexes.inserted.empty() || !indexes.removed.empty();
+        if (m_loading.stage == Loading::Stage::Parse) {
+            m_loading.next = std::min(m_loading.next, first);
+        } else if (reparse || linesMoved || !changeTouchesNoDeclaration(indexes)) {
+            // The graph holds the indexes of before the edit, and perhaps edges of lines whose
+            // scopes moved: it is built again.
+            restartLoadingFrom(first);
+        } else {
+            // Texts edited in place, their declarations kept: the lines linked already are
+            // linked again, the others in their turn.
+            NSIndexSet linked;
+            for (uint64_t index : textChanged.indexes())
+                if (index < m_loading.next) linked.addIndex(index);
+            parseLinesAtIndexes(textChanged);
+            if (!linked.empty())
+                rebuildDependencyGraphForLinesAtIndexes(linked, NSIndexSet(NSRange{0, count}));
+        }
+        // Lines that came show as pending with the others.
+        for (uint64_t index : indexes.changed.indexes())
+            if (const std::shared_ptr<NCLine> line = lineAtIndex(index))
+                line->setEvaluationPending();
+        // A delegate that rewrites references reads where they pointed before the edit; the
+        // parsing this asks for is the loading's own, and the graph follows again.
+        if (m_delegate && m_delegate->respondsToLineReferenceShift() &&
+            !m_lineReferencesSnapshot.empty()) {
+            notifyAboutLineReferenceChanges();
+            restartLoadingFrom(0);
+        } else {
+            clearLineReferenceSnapshot();
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        if (m_changeTracker.changes().empty()) break;
+    }
+    m_loading.working = false;
+    m_processing = wasProcessing;
 }

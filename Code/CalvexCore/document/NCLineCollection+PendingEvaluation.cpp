@@ -101,11 +101,12 @@ void NCLineCollection::joinPendingLines(const NSIndexSet& indexes) {
     bringPendingLinesForward(forward);
 }
 
-NSIndexSet NCLineCollection::evaluatePendingLines(const Clock* clock, NSTimeInterval deadline) {
+NSIndexSet NCLineCollection::evaluatePendingLines(const Clock* clock, NSTimeInterval deadline,
+                                                  size_t limit) {
     NSIndexSet evaluated;
     const bool wasProcessing = m_processing, wasEvaluating = m_evaluating;
     m_processing = m_evaluating = true;
-    while (m_pending.next < m_pending.lines.size()) {
+    for (size_t taken = 0; m_pending.next < m_pending.lines.size() && taken < limit; ++taken) {
         const std::shared_ptr<NCLine> line = m_pending.lines[m_pending.next++];
         if (line->owningCollection() != this) continue;  // removed since it was planned
         if (!line->isEvaluated()) {

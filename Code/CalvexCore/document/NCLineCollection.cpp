@@ -190,9 +190,7 @@ bool NCLineCollection::holdsLineAtIndex(const NCLine& line, uint64_t index) cons
 }
 
 void NCLineCollection::lineTextDidChange(NCLine& line) {
-    // The loading reads the line's new text: what it leaves is the whole pass's over the
-    // texts as they are now, and the edit's own pass follows.
-    if (mustFinishLoading()) finishLoading();
+    // While loading, the edit's pass joins the loading (joinLoading).
     {
         std::lock_guard<std::mutex> lock(mutex);
         const uint64_t index = line.index();
@@ -500,8 +498,6 @@ void NCLineCollection::moveLineAtIndex(uint64_t from, uint64_t to) {
 // Registration
 
 void NCLineCollection::registerPreChange(NCLineCollectionChangeType type, int64_t) {
-    // Lines coming, going or moving meet the lines linked as the loading leaves them.
-    if (mustFinishLoading()) finishLoading();
     if (!m_enableChangeProcessing || m_batchUpdating) return;
     if (type == NCLineCollectionChangeTypeRemoval || type == NCLineCollectionChangeTypeInsertion ||
         type == NCLineCollectionChangeTypeMove)
@@ -510,7 +506,6 @@ void NCLineCollection::registerPreChange(NCLineCollectionChangeType type, int64_
 
 void NCLineCollection::registerChange(const NCLineCollectionChange& change) {
     if (!m_enableChangeProcessing) return;
-    if (mustFinishLoading()) finishLoading();
     {
         std::lock_guard<std::mutex> lock(mutex);
         m_changeTracker.registerChange(change);
@@ -533,8 +528,12 @@ void NCLineCollection::enqueEvaluationOfLine(NCLine& line) {
     // An answer asked for while loading: the lines are linked first, and it comes in its turn.
     if (mustFinishLoading()) finishLoading();
     if (!m_evaluating && line.isEvaluationPending() && hasPendingEvaluation()) {
-        // What it reads may be pending too: the pending lines go first, in their order.
-        finishPendingEvaluation();
+        // What it reads may be pending too: those lines come forward with it and are answered
+        // first, in their order; the rest of a long document stays pending.
+        if (const size_t forward = bringPendingLinesForward(NSIndexSet(line.index())))
+            reportPendingEvaluation(evaluatePendingLines(nullptr, 0, forward));
+        else
+            finishPendingEvaluation();
         if (line.isEvaluated()) return;
     }
     if (m_processing) {
@@ -554,7 +553,6 @@ void NCLineCollection::beginBatchUpdate() {
 }
 
 void NCLineCollection::endBatchUpdate() {
-    if (mustFinishLoading()) finishLoading();
     m_batchUpdating = false;
     processChanges();
 }

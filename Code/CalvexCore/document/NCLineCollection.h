@@ -232,10 +232,11 @@ class NCLineCollection {
     // collection as endBatchUpdate would, with the variables read at once and the rest of the
     // pass (parsing, the dependency graph, the plan of the evaluation) left to tasks on the
     // budget's queue, a slice at a time; the evaluation then goes on in slices, the lines asked
-    // for (bringPendingLinesForward) first. Meanwhile every line shows as pending, and any edit
-    // of the lines or any answer asked for first finishes the loading at once, so that it meets
-    // the lines as the whole pass leaves them. A batch of any other kind, or without a queue, is
-    // ended by endBatchUpdate. `linesPerSlice` (0: no such bound) caps a slice besides its time.
+    // for (bringPendingLinesForward) first. Meanwhile every line shows as pending; an edit of
+    // the lines joins the loading (its lines are read in, the stages go back where they must)
+    // and the loading goes on in slices, while an answer asked for first finishes it. A batch
+    // of any other kind, or without a queue, is ended by endBatchUpdate. `linesPerSlice` (0: no
+    // such bound) caps a slice besides its time.
     void endBatchUpdateInStages(const NCEvaluationBudget& budget, size_t linesPerSlice = 0);
     bool isLoading() const { return m_loading.active; }
     // One slice of the loading; answers whether any of it is left.
@@ -398,9 +399,10 @@ class NCLineCollection {
     // and the values of the variables declared on loops taken away (see the definition).
     std::vector<std::shared_ptr<NCLine>> linesDueInOrder(const std::vector<uint32_t>& order,
                                                          const std::vector<uint32_t>& loopMembers);
-    // Evaluates pending lines in order until the clock passes the deadline (none: all of them);
-    // answers those evaluated.
-    NSIndexSet evaluatePendingLines(const Clock* clock, NSTimeInterval deadline);
+    // Evaluates pending lines in order until the clock passes the deadline (none: all of them),
+    // this many at most; answers those evaluated.
+    NSIndexSet evaluatePendingLines(const Clock* clock, NSTimeInterval deadline,
+                                    size_t limit = SIZE_MAX);
     // The pass of an edit under the budget: answers the lines evaluated within its time, and
     // leaves a task on the queue for the rest.
     NSIndexSet evaluateLinesAtIndexesWithinBudget(const NSIndexSet& indexes);
@@ -415,6 +417,11 @@ class NCLineCollection {
     bool mustFinishLoading() const { return m_loading.active && !m_loading.working; }
     void scheduleLoading();
     void loadingStep(const Clock* clock, NSTimeInterval deadline);
+    // The change pass while loading: the edits registered are read into what the stages have
+    // done so far, and the stages go back to the first line they must read again.
+    void joinLoading();
+    // The graph built so far is dropped: the stages read the lines again from the index.
+    void restartLoadingFrom(uint64_t index);
     void planEvaluationAfterLoading();
 
     // The document list's line variables, read again only when the list changed (its state

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -197,8 +198,9 @@ TEST_F(StagedLoadingTest, ADeclarationInsertedWhileLinesAreDueComesBeforeItsRead
     }
 }
 
-// Random documents read in stages, with random edits, slices and questions for answers while
-// they load, end as the same documents read whole and edited the same way.
+// Random documents read in stages, with random edits, pastes, undos, slices and questions for
+// answers while they load, end as the same documents read whole and edited the same way, and as
+// their final texts read afresh. An edit joins the loading: it is still loading afterwards.
 TEST_F(StagedLoadingTest, RandomEditsWhileLoadingEndAsTheWholeReadEditedTheSameWay) {
     const uint32_t seed = test_random::seed(20261214);
     SCOPED_TRACE(test_random::reproduction(seed));
@@ -218,22 +220,41 @@ TEST_F(StagedLoadingTest, RandomEditsWhileLoadingEndAsTheWholeReadEditedTheSameW
         std::string log = "round " + std::to_string(round) + "\n";
         for (uint64_t i = 0; i < texts.size(); ++i)
             log += "  " + std::to_string(i) + ": " + utf8(texts[i]) + "\n";
+        // The edits made, each as what undoes it: a line to remove, or a text to put back at
+        // an index (as a line inserted when `insert`).
+        struct Undo {
+            uint64_t at;
+            std::optional<std::u16string> text;
+            bool insert;
+        };
+        std::vector<Undo> undos;
+        // Both collections edited alike, each edit as one pass or one batch.
+        const auto insert = [&](uint64_t at, const std::u16string& text) {
+            lines->insertLine(NCLine::lineWithExpressionString(text), at);
+            whole->insertLine(NCLine::lineWithExpressionString(text), at);
+        };
+        const auto textAt = [&](uint64_t at) {
+            return whole->lineAtIndex(at)->expressionString().value_or(u"");
+        };
         // Until the loading and its evaluation are through, and some steps after.
         for (int step = 0; step < 60 && (lines->hasPendingEvaluation() || step < 8); ++step) {
             const uint64_t lineCount = whole->countOfLines();
             const std::u16string text = randomText(random);
-            switch (pick(8)) {
+            const bool wasLoading = lines->isLoading();
+            bool edit = true;
+            switch (pick(10)) {
                 case 0: {
                     const uint64_t at = pick(lineCount + 1);
                     log += "insert " + std::to_string(at) + " " + utf8(text) + "\n";
-                    lines->insertLine(NCLine::lineWithExpressionString(text), at);
-                    whole->insertLine(NCLine::lineWithExpressionString(text), at);
+                    insert(at, text);
+                    undos.push_back({at, std::nullopt, false});
                     break;
                 }
                 case 1: {
                     if (lineCount < 4) break;
                     const uint64_t at = pick(lineCount);
                     log += "remove " + std::to_string(at) + "\n";
+                    undos.push_back({at, textAt(at), true});
                     lines->removeLineAtIndex(at);
                     whole->removeLineAtIndex(at);
                     break;
@@ -241,11 +262,50 @@ TEST_F(StagedLoadingTest, RandomEditsWhileLoadingEndAsTheWholeReadEditedTheSameW
                 case 2: {
                     const uint64_t at = pick(lineCount);
                     log += "edit " + std::to_string(at) + " " + utf8(text) + "\n";
+                    undos.push_back({at, textAt(at), false});
                     lines->lineAtIndex(at)->setExpressionString(text);
                     whole->lineAtIndex(at)->setExpressionString(text);
                     break;
                 }
                 case 3: {
+                    // A paste of a few lines: one batch.
+                    const uint64_t at = pick(lineCount + 1), pasted = 2 + pick(3);
+                    log += "paste " + std::to_string(at) + ":";
+                    lines->beginBatchUpdate();
+                    whole->beginBatchUpdate();
+                    for (uint64_t i = 0; i < pasted; ++i) {
+                        const std::u16string each = i ? randomText(random) : text;
+                        log += " " + utf8(each) + ";";
+                        insert(at + i, each);
+                    }
+                    lines->endBatchUpdate();
+                    whole->endBatchUpdate();
+                    log += "\n";
+                    for (uint64_t i = 0; i < pasted; ++i)
+                        undos.push_back({at, std::nullopt, false});
+                    break;
+                }
+                case 4: {
+                    if (undos.empty()) {
+                        edit = false;
+                        break;
+                    }
+                    const Undo undo = undos.back();
+                    undos.pop_back();
+                    log += "undo at " + std::to_string(undo.at) + "\n";
+                    if (!undo.text) {
+                        lines->removeLineAtIndex(undo.at);
+                        whole->removeLineAtIndex(undo.at);
+                    } else if (undo.insert) {
+                        insert(undo.at, *undo.text);
+                    } else {
+                        lines->lineAtIndex(undo.at)->setExpressionString(*undo.text);
+                        whole->lineAtIndex(undo.at)->setExpressionString(*undo.text);
+                    }
+                    break;
+                }
+                case 5: {
+                    edit = false;
                     // An answer asked for: exact at once, whatever is still due.
                     const uint64_t at = pick(lineCount);
                     log += "ask " + std::to_string(at) + "\n";
@@ -256,10 +316,13 @@ TEST_F(StagedLoadingTest, RandomEditsWhileLoadingEndAsTheWholeReadEditedTheSameW
                     break;
                 }
                 default:
+                    edit = false;
                     log += "slice\n";
                     lines->continuePendingEvaluation(1 + pick(4));
                     break;
             }
+            // The edit joined the loading instead of finishing it.
+            if (edit && wasLoading) ASSERT_TRUE(lines->isLoading()) << log;
             // A line shown as evaluated has the answer of the whole read.
             ASSERT_EQ(lines->countOfLines(), whole->countOfLines()) << log;
             for (uint64_t i = 0; i < lines->countOfLines(); ++i) {
@@ -291,6 +354,16 @@ TEST_F(StagedLoadingTest, RandomEditsWhileLoadingEndAsTheWholeReadEditedTheSameW
         ASSERT_TRUE(whole->archiveToPath(path.string() + ".whole", {}, &error)) << error;
         ASSERT_TRUE(lines->archiveToPath(path.string() + ".staged", {}, &error)) << error;
         EXPECT_EQ(fileText(path.string() + ".staged"), fileText(path.string() + ".whole")) << log;
+        // The final texts read afresh give the same answers.
+        const std::shared_ptr<NCLineCollection> fresh =
+            NCFile::initWithContentsOfFileAtPath(path.string() + ".staged")->lineCollection();
+        ASSERT_TRUE(fresh);
+        ASSERT_EQ(fresh->countOfLines(), lines->countOfLines()) << log;
+        for (uint64_t i = 0; i < fresh->countOfLines(); ++i)
+            ASSERT_EQ(answerText(lines->lineAtIndex(i)->result()),
+                      answerText(fresh->lineAtIndex(i)->result()))
+                << "line " << i << " read afresh after\n"
+                << log;
     }
 }
 
