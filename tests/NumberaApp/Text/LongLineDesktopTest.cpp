@@ -1,7 +1,10 @@
 // A document with one line of a million characters: too long to be evaluated, it is shown as
 // text, and the program opens it, paints it, stays responsive and keeps it whole.
 #include <QImage>
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "DesktopTestSupport.h"
@@ -28,7 +31,59 @@ int darkPixels(const QImage& picture) {
     return count;
 }
 
+// The colours most of the coloured pixels of a band of rows have, at 3 bits a channel: the
+// text's colours, without the edges that blend them into the background.
+std::set<QRgb> mainColours(const QImage& band) {
+    std::map<QRgb, int> counts;
+    int coloured = 0;
+    for (int y = 0; y < band.height(); ++y)
+        for (int x = 0; x < band.width(); ++x) {
+            const QColor c = band.pixelColor(x, y);
+            const int high = std::max({c.red(), c.green(), c.blue()});
+            const int low = std::min({c.red(), c.green(), c.blue()});
+            if (high - low < 90) continue;
+            ++coloured;
+            ++counts[qRgb(c.red() & 0xE0, c.green() & 0xE0, c.blue() & 0xE0)];
+        }
+    std::set<QRgb> main;
+    for (const auto& [colour, count] : counts)
+        if (count * 8 >= coloured) main.insert(colour);
+    return main;
+}
+
 class LongLine : public NumberaDesktopTest {};
+
+// Lines of ten thousand numbers and signs open in a moment: the first long line shows in the
+// colours a short line of the same signs shows in, and every answer the window shows is the
+// previewer's.
+TEST_F(LongLine, LinesOfTenThousandSignsShowColouredAndAnswered) {
+    home().setSettledUser();
+    std::string sum = "1";
+    while (sum.size() < 9999) sum += "+1";
+    std::vector<std::string> lines{"1+1"};
+    for (int i = 0; i < 30; ++i) lines.push_back(sum);
+    const std::string document = home().writeDocument("sums.numbera", lines);
+    auto app = launch({{document}});
+    const WindowInfo window = openedWindow(*app, "sums.numbera");
+    EXPECT_TRUE(app->answersPing(10)) << app->describe();
+    const std::vector<int> rows = lineRows(window, 2);
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_NE(rows[1], 0) << screenshot("long-sums-no-rows", &window);
+    const int left = window.client.x;
+    const int width = std::max(50, answerColumnLeft(window) - left - 10);
+    const std::string shot = screenshot("long-sums-opened", &window);
+    const std::set<QRgb> shortLine = mainColours(x().capture({left, rows[0] - 6, width, 12}));
+    const std::set<QRgb> longLine = mainColours(x().capture({left, rows[1] - 6, width, 12}));
+    EXPECT_GE(shortLine.size(), 2u) << "numbers and signs in colours of their own: " << shot;
+    EXPECT_EQ(longLine, shortLine) << shot;
+    const auto file = fileLinesFromCSV(home().previewText(document, "csv"));
+    ASSERT_TRUE(file) << "the previewer read nothing";
+    const ShownDocument shown = shownDocument(window, 60);
+    EXPECT_EQ(disagreement(shown, *file), "") << shot;
+    ASSERT_TRUE(closeMenus(x(), input(), *app)) << app->describe();
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
 
 TEST_F(LongLine, AMillionCharactersOpenAsTextAndTheRestOfTheDocumentWorks) {
     home().setSettledUser();
