@@ -20,7 +20,9 @@
 #include "NBTextView.h"
 #include "NBWindowRestoration.h"
 #include "NCFile.h"
+#include "NCLine.h"
 #include "NCLineCollection.h"
+#include "NCResultFormattingOptions.h"
 
 namespace {
 
@@ -99,6 +101,44 @@ int main(int argc, char** argv) {
         "in %.1f ms, from runs of lines in %.1f ms\n",
         kLines, static_cast<long long>(state.size()),
         state == sameState ? "the same both ways" : "DIFFERENT", perLine, milliseconds(timer));
+
+    // A 30,000-line document whose lines change their formatting at every line: what keeping
+    // its window state costs the typing thread, the states encoded and the state's text made
+    // there (as they were), against the states only taken there and the rest left to the
+    // writing thread (as now).
+    {
+        constexpr int kVaried = 30000;
+        const QString variedPath = application.path("varied.numbera");
+        if (!AppBench::writeDocument(variedPath, kVaried, AppBench::mixedLine)) return 1;
+        NBDocumentController varied;
+        if (!varied.readFromURL(variedPath, &error)) return 1;
+        varied.lineCollection()->finishPendingEvaluation();
+        int index = 0;
+        for (const std::shared_ptr<NCLine>& line : varied.lineCollection()->lines()) {
+            auto options = std::make_shared<NCResultFormattingOptions>();
+            options->setDecimalPlaces(static_cast<uint64_t>(index++ % 7));
+            line->setCustomFormattingOptions(options);
+        }
+        std::vector<double> encodedThere, taken;
+        size_t states = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            timer.restart();
+            NBWindowRestoration::Entry encoded;
+            encoded.filePath = variedPath;
+            encoded.lineStateRuns = varied.encodeRestorableLineStateRuns();
+            const QByteArray text = NBWindowRestoration::stateFileText({encoded});
+            encodedThere.push_back(milliseconds(timer));
+            timer.restart();
+            const NBDocumentController::LineStateRuns runs = varied.restorableLineStateRuns();
+            taken.push_back(milliseconds(timer));
+            states = runs.size();
+        }
+        std::printf(
+            "window state kept of a %d-line window whose lines change formatting at every line "
+            "(%zu states): encoded and made into text on the typing thread median %.1f ms; "
+            "states only taken there median %.1f ms (%d rounds)\n",
+            kVaried, states, median(encodedThere), median(taken), kRounds);
+    }
 
     // A quit with the document open in its window and just edited: the draft and the window
     // state written, the window closed.

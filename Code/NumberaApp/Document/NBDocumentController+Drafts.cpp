@@ -19,6 +19,7 @@
 #include "NCFile.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
+#include "NCResultFormattingOptions.h"
 
 void NBDocumentController::scheduleDraft() {
     if (!m_draftTimer) {
@@ -215,32 +216,48 @@ std::vector<NSKeyedArchive> NBDocumentController::encodeRestorableLineStates() c
 
 std::vector<std::pair<NSKeyedArchive, qsizetype>>
 NBDocumentController::encodeRestorableLineStateRuns() const {
-    std::vector<std::pair<NSKeyedArchive, qsizetype>> runs;
+    return encodeLineStateRuns(restorableLineStateRuns());
+}
+
+NBDocumentController::LineStateRuns NBDocumentController::restorableLineStateRuns() const {
+    LineStateRuns runs;
     if (!lineCollection()) return runs;
-    // What a line's state is made of: lines that share the same formatting options and the
-    // same alignment and mode have the same state, which is made once for their run.
-    struct Source {
-        const NCResultFormattingOptions* options = nullptr;
-        int32_t alignment = 0;
-        int64_t mode = -1;
-        bool operator==(const Source&) const = default;
-    };
-    std::optional<Source> previous;
+    // What a line's state is made of: lines with equal formatting options (none reads as the
+    // defaults, as a state holds them), alignment and mode have the same state, which is
+    // taken once for their run. Lines read from a file mostly share one options object.
+    static const NCResultFormattingOptions kNoOptions;
+    const NCResultFormattingOptions* options = nullptr;
+    int32_t alignment = 0;
+    int64_t mode = -1;
     for (const std::shared_ptr<NCLine>& line : lineCollection()->lines()) {
         const auto& expressionOptions = line->expressionFormattingOptions();
-        const Source source{line->customFormattingOptions().get(),
-                            expressionOptions ? expressionOptions->textAlignment() : 0,
-                            static_cast<int64_t>(line->trigonometryMode())};
-        if (previous && *previous == source) {
+        const NCResultFormattingOptions* own = line->customFormattingOptions().get();
+        if (!own) own = &kNoOptions;
+        const int32_t ownAlignment = expressionOptions ? expressionOptions->textAlignment() : 0;
+        const int64_t ownMode = static_cast<int64_t>(line->trigonometryMode());
+        if (!runs.empty() && ownAlignment == alignment && ownMode == mode &&
+            (own == options || *own == *options)) {
             ++runs.back().second;
             continue;
         }
-        previous = source;
-        NSKeyedArchive archive;
-        NBLineState::initFromLine(line.get()).encodeWithCoder(archive);
-        runs.emplace_back(std::move(archive), 1);
+        options = own;
+        alignment = ownAlignment;
+        mode = ownMode;
+        runs.emplace_back(NBLineState::initFromLine(line.get()), 1);
     }
     return runs;
+}
+
+std::vector<std::pair<NSKeyedArchive, qsizetype>> NBDocumentController::encodeLineStateRuns(
+    const LineStateRuns& runs) {
+    std::vector<std::pair<NSKeyedArchive, qsizetype>> encoded;
+    encoded.reserve(runs.size());
+    for (const auto& [state, lines] : runs) {
+        NSKeyedArchive archive;
+        state.encodeWithCoder(archive);
+        encoded.emplace_back(std::move(archive), lines);
+    }
+    return encoded;
 }
 
 void NBDocumentController::restoreLineStates(

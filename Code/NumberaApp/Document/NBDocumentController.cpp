@@ -122,6 +122,7 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
     m_representedFile->setTokenLimit(m_tokenLimit);
     m_representedFile->setTextBeyondTokenLimit(true);
     m_firstLineLeftAsText.reset();
+    m_linesLeftAsTextToTell = false;
     m_viewStateFile = m_representedFile;
     const QString name = QFileInfo(path).fileName();
     switch (m_representedFile->fileFormat()) {
@@ -133,6 +134,7 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
                                  : 0;
             m_lineCollectionController.setLineCollection(collection);
             m_firstLineLeftAsText = m_representedFile->firstLineBeyondTokenLimit();
+            m_linesLeftAsTextToTell = m_firstLineLeftAsText.has_value();
             if (m_firstLineLeftAsText)
                 Diagnostics::error("Warning: " + name.toStdString() +
                                    ": too much to evaluate; lines from " +
@@ -228,6 +230,7 @@ bool NBDocumentController::revertToContentsOfURL(const QString& path, QString* e
     if (m_viewStateFile) updateViewPropertiesFromFile(m_viewStateFile.get());
     forceSynchronize(true);
     updateChangeCount(NBChangeCleared);
+    emit contentsReadAgain();
     return true;
 }
 

@@ -17,10 +17,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NBAnswerColumnController.h"
 #include "NBEnvironmentController.h"
+#include "NBLineState.h"
 #include "NBTextViewController.h"
 #include "NKLineCollectionController.h"
 #include "NSIndexSet.h"
@@ -76,6 +78,9 @@ class NBDocumentController : public QObject,
     uint64_t tokenLimit() const { return m_tokenLimit; }
     // The first line the last read left as text for the token bound; none when it left none.
     std::optional<uint32_t> firstLineLeftAsText() const { return m_firstLineLeftAsText; }
+    // Whether the last read left lines as text that no window has told of yet: every read
+    // (opening, a draft, reloading, reverting) is told of once, by the window that shows it.
+    bool takeLinesLeftAsTextToTell() { return std::exchange(m_linesLeftAsTextToTell, false); }
     // Answers still pending are left out (`leftOutAnswers`, may be null, says so), for a write
     // once they are in: no write waits for them.
     bool writeToURL(const QString& path, QString* error, bool* leftOutAnswers = nullptr);
@@ -308,6 +313,14 @@ class NBDocumentController : public QObject,
     // The same as runs of lines that share one state (the state, how many lines): the lines
     // of a long document mostly share their formatting, so few states are made.
     std::vector<std::pair<NSKeyedArchive, qsizetype>> encodeRestorableLineStateRuns() const;
+    // Those runs' states as taken from the lines, sharing nothing with them: taken on the GUI
+    // thread, encoded on any (encodeLineStateRuns), so that keeping the window state of a long
+    // document of many formats costs the typing thread only the taking. Lines whose formats
+    // are equal share a run, whether or not they share their options.
+    using LineStateRuns = std::vector<std::pair<NBLineState, qsizetype>>;
+    LineStateRuns restorableLineStateRuns() const;
+    static std::vector<std::pair<NSKeyedArchive, qsizetype>> encodeLineStateRuns(
+        const LineStateRuns& runs);
     // The states of the lines as runs of lines sharing one (the state, how many lines).
     void restoreLineStates(const std::vector<std::pair<NSKeyedArchive, qsizetype>>& runs);
 
@@ -344,6 +357,8 @@ class NBDocumentController : public QObject,
     void controllersLineCollectionsUpdated();
     // The document has a draft now, or no longer has one.
     void draftPathChanged();
+    // The file was read again in place of the lines shown (reloading, reverting).
+    void contentsReadAgain();
 
   private:
     // The document's commands, each with what it does and when it may (in
@@ -437,6 +452,7 @@ class NBDocumentController : public QObject,
     uint64_t m_linesLoading = 0;
     uint64_t m_tokenLimit = kDocumentTokenLimit;
     std::optional<uint32_t> m_firstLineLeftAsText;
+    bool m_linesLeftAsTextToTell = false;
     NBExportWindowController* m_exportWindowController = nullptr;  // a child
     std::shared_ptr<NBPrintInfo> m_printInfo;
     std::shared_ptr<NBHTMLPrinterDelegate> m_printDelegate;

@@ -81,6 +81,7 @@ NBDocumentWindow* NBDocumentManager::openDocument(const QString& path, bool disp
         }
     }
     auto* document = new NBDocumentController;
+    document->setTokenLimit(m_tokenLimit);
     QString error;
     if (!document->readFromURL(canonical.isEmpty() ? path : canonical, &error)) {
         delete document;
@@ -170,6 +171,7 @@ void NBDocumentManager::clearRecentDocuments() {
 
 NBDocumentWindow* NBDocumentManager::openDraft(const QString& draftPath, bool display) {
     auto* document = new NBDocumentController;
+    document->setTokenLimit(m_tokenLimit);
     QString error;
     if (!document->readDraft(draftPath, &error)) {
         delete document;

@@ -8,8 +8,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "NBDocumentController.h"
 
 class NBDocumentWindow;
 class QMainWindow;
@@ -30,6 +33,9 @@ class NBDocumentManager : public QObject {
     NBDocumentWindow* newDocument();
     // Documents keep drafts of unsaved work in the data folder's "Drafts"; none without one.
     void setDataFolder(const QString& folder) { m_dataFolder = folder; }
+    // The bound of tokens every document it reads (opened, a draft) is evaluated with
+    // (NBDocumentController::setTokenLimit); a smaller one for tests.
+    void setTokenLimit(uint64_t limit) { m_tokenLimit = limit; }
     // Opens a draft left by an earlier session, edited; null (logged, the draft left in place)
     // when it cannot be read.
     NBDocumentWindow* openDraft(const QString& draftPath, bool display = true);
@@ -89,6 +95,7 @@ class NBDocumentManager : public QObject {
     std::function<void(QMainWindow*)> m_windowPreparer;
     int m_untitledCount = 0;
     QString m_dataFolder;
+    uint64_t m_tokenLimit = NBDocumentController::kDocumentTokenLimit;
     QPointer<QMessageBox> m_openErrorAlert;
     std::vector<QPointer<QMessageBox>> m_pendingOpenErrorAlerts;
 };

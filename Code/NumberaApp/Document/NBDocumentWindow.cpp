@@ -89,12 +89,15 @@ NBDocumentWindow::NBDocumentWindow(NBDocumentController* document, QString untit
     m_kettraView->answerColumn()->setAccessibleName(localized(u"Answers"));
     m_kettraView->textView()->setFocus();
     NBTutorialController::startIfNeeded(this);
-    // Once the window shows: a document opened with lines left as text says why.
-    if (m_document->firstLineLeftAsText())
-        QTimer::singleShot(0, this, [this] { tellOfLinesLeftAsText(); });
+    // Once the window shows, and after each read again: lines left as text are told of, the
+    // same way whichever way the document came in.
+    QTimer::singleShot(0, this, [this] { tellOfLinesLeftAsText(); });
+    connect(m_document, &NBDocumentController::contentsReadAgain, this,
+            [this] { tellOfLinesLeftAsText(); });
 }
 
 void NBDocumentWindow::tellOfLinesLeftAsText() {
+    if (!m_document->takeLinesLeftAsTextToTell()) return;
     const std::optional<uint32_t> first = m_document->firstLineLeftAsText();
     const std::shared_ptr<NCLineCollection>& lines = m_document->lineCollection();
     if (!first || !lines) return;

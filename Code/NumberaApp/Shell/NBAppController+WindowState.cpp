@@ -86,6 +86,12 @@ void NBAppController::restoreWindows() {
     for (const QString& draft : drafts) m_documents->openDraft(draft);
 }
 
+NBWindowRestoration::Entry NBAppController::RestorableWindow::encodedEntry() const {
+    NBWindowRestoration::Entry encoded = entry;
+    encoded.lineStateRuns = NBDocumentController::encodeLineStateRuns(lineStates);
+    return encoded;
+}
+
 std::vector<NBAppController::RestorableWindow> NBAppController::restorableWindows() const {
     std::vector<RestorableWindow> windows;
     for (NBDocumentWindow* window : m_documents->documents())
@@ -95,8 +101,9 @@ std::vector<NBAppController::RestorableWindow> NBAppController::restorableWindow
                             window->document().draftPath(),
                             {},
                             window->document().answerPaletteIsVisible(),
-                            window->document().encodeRestorableLineStateRuns(),
-                            viewInfoOf(window->document())}});
+                            {},
+                            viewInfoOf(window->document())},
+                           window->document().restorableLineStateRuns()});
     return windows;
 }
 
@@ -130,7 +137,7 @@ void NBAppController::saveWindowStateAtQuit() {
     std::vector<RestorableWindow> windows =
         m_quitWindows ? std::move(*m_quitWindows) : restorableWindows();
     m_quitWindows.reset();
-    std::vector<NBWindowRestoration::Entry> entries;
+    std::vector<RestorableWindow> kept;
     for (RestorableWindow& restorable : windows) {
         if (!restorable.closed && restorable.window) {
             NBDocumentController& document = restorable.window->document();
@@ -138,14 +145,18 @@ void NBAppController::saveWindowStateAtQuit() {
             restorable.entry.filePath = restorable.window->filePath();
             restorable.entry.draftPath = document.draftPath();
         }
+        restorable.window = nullptr;
         if (!restorable.entry.filePath.isEmpty() || !restorable.entry.draftPath.isEmpty())
-            entries.push_back(std::move(restorable.entry));
+            kept.push_back(std::move(restorable));
     }
     const QString folder = dataFolder();
     NBBackgroundWrites::run(
         QStringLiteral("windowState"), tr("the window state"),
         NBWindowRestoration::stateFilePath(folder),
-        [folder, entries, others = otherRestorableWindows()]() -> std::optional<QString> {
+        [folder, kept, others = otherRestorableWindows()]() -> std::optional<QString> {
+            std::vector<NBWindowRestoration::Entry> entries;
+            for (const RestorableWindow& restorable : kept)
+                entries.push_back(restorable.encodedEntry());
             QString failure;
             if (NBWindowRestoration::save(folder, entries, &failure, others)) return std::nullopt;
             return failure;
@@ -166,25 +177,35 @@ void NBAppController::windowStateMayHaveChanged() {
 
 void NBAppController::keepWindowStateDuringSession() {
     if (!m_dataFolder || isTerminating()) return;
-    std::vector<NBWindowRestoration::Entry> entries;
-    for (RestorableWindow& restorable : restorableWindows())
+    // Only the states are taken here; their encoding, the text and its comparison with the
+    // state kept last are the writing thread's.
+    std::vector<RestorableWindow> windows;
+    for (RestorableWindow& restorable : restorableWindows()) {
+        restorable.window = nullptr;
         if (!restorable.entry.filePath.isEmpty() || !restorable.entry.draftPath.isEmpty())
-            entries.push_back(std::move(restorable.entry));
-    const QByteArray text = NBWindowRestoration::stateFileText(entries, otherRestorableWindows());
-    if (text == m_keptWindowState) return;
-    m_keptWindowState = text;
+            windows.push_back(std::move(restorable));
+    }
     const QString path = NBWindowRestoration::stateFilePath(dataFolder());
     // Quitting writes it for good and tells of a failure: here a failure is only logged.
     NBBackgroundWrites::runOnWritingThread(
         this,
-        [path, text]() -> std::optional<QString> {
+        [path, windows, others = otherRestorableWindows(),
+         kept = m_keptWindowState]() -> std::optional<QString> {
+            std::vector<NBWindowRestoration::Entry> entries;
+            for (const RestorableWindow& restorable : windows)
+                entries.push_back(restorable.encodedEntry());
+            const QByteArray text = NBWindowRestoration::stateFileText(entries, others);
+            if (text == *kept) return std::nullopt;
             QString reason;
-            if (NBWriteFile(path, text, &reason)) return std::nullopt;
+            if (NBWriteFile(path, text, &reason)) {
+                *kept = text;
+                return std::nullopt;
+            }
+            kept->clear();
             return reason;
         },
-        [this](const std::optional<QString>& failure) {
+        [](const std::optional<QString>& failure) {
             if (!failure) return;
-            m_keptWindowState.clear();
             Diagnostics::error("Warning: the window state could not be kept: " +
                                failure->toStdString());
         });

@@ -238,6 +238,7 @@ void NBAppController::setupControllers() {
 
     m_documents = std::make_unique<NBDocumentManager>();
     m_documents->setDataFolder(dataFolder());
+    if (m_documentTokenLimit) m_documents->setTokenLimit(m_documentTokenLimit);
     connect(m_documents.get(), &NBDocumentManager::documentWillClose, this,
             &NBAppController::documentWillClose);
     // A document that comes, goes or gets a draft changes what the window state keeps.

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "NBEnvironmentController.h"
+#include "NBLineState.h"
 #include "NBStandardAppController.h"
 #include "NBWindowRestoration.h"
 
@@ -66,6 +68,9 @@ class NBAppController : public QObject,
     // The whole launch: will-finish, restoration, the files and URLs of the command line, the
     // untitled-document rule, did-finish.
     void launch(const QStringList& arguments = {});
+    // The bound of tokens the documents it opens are evaluated with (NBDocumentManager), 0 for
+    // the documents' own; set before the launch (tests).
+    void setDocumentTokenLimit(uint64_t limit) { m_documentTokenLimit = limit; }
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
     bool applicationShouldOpenUntitledFile() const;
@@ -133,8 +138,12 @@ class NBAppController : public QObject,
     // A window of the application's open documents, as the next launch brings it back.
     struct RestorableWindow {
         QPointer<NBDocumentWindow> window;
+        // Its line states left out: they are encoded where the state is written.
         NBWindowRestoration::Entry entry;
+        std::vector<std::pair<NBLineState, qsizetype>> lineStates;
         bool closed = false;
+        // The entry with its line states, encoded (on any thread).
+        NBWindowRestoration::Entry encodedEntry() const;
     };
     std::vector<RestorableWindow> restorableWindows() const;
     // The application's windows that belong to no document and show now (the Numbers window).
@@ -161,6 +170,7 @@ class NBAppController : public QObject,
     std::string m_resourcesFolder;
     std::optional<std::string> m_dataFolder;
     bool m_isLaunching = false;
+    uint64_t m_documentTokenLimit = 0;
     bool m_terminated = false;
     bool m_terminating = false;
     bool m_quitBySignal = false;
@@ -169,7 +179,8 @@ class NBAppController : public QObject,
     // What the quit in progress restores at the next launch, taken before any window closed.
     std::optional<std::vector<RestorableWindow>> m_quitWindows;
     QTimer* m_windowStateTimer = nullptr;  // a child, made on first use
-    QByteArray m_keptWindowState;
+    // The state last kept during the session: read and written on the writing thread only.
+    std::shared_ptr<QByteArray> m_keptWindowState = std::make_shared<QByteArray>();
     std::function<void()> m_exitHandler;
     int m_keepRunningCount = 0;
     bool m_lastWindowCheckScheduled = false;

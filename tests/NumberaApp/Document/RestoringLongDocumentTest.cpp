@@ -17,6 +17,7 @@
 #include "NBDocumentWindow.h"
 #include "NBLineState.h"
 #include "NBTextView.h"
+#include "NBWindowRestoration.h"
 #include "NCExpression.h"
 #include "NCExpressionFormattingOptions.h"
 #include "NCLine.h"
@@ -173,6 +174,78 @@ TEST_F(RestoringLongDocument, TheWindowWaitsForNoAnswerAndEveryAnswerIsTheWholeE
         for (int i = 0; i < kLines; ++i) ASSERT_EQ(answers[i], expected[i]) << "line " << i;
         EXPECT_FALSE(window->isWindowModified());
         window->closeWithoutAsking();
+    }
+}
+
+// The states of a window's lines taken as runs, as the window state keeps them: each line's
+// state is the one its run writes, whether its options are shared with the lines around it,
+// equal to theirs in an object of its own, or different; and the window state they make is
+// the one made line by line.
+TEST_F(RestoringLongDocument, StatesTakenAsRunsAreEachLinesOwn) {
+    settings().setObject("NBShowWelcomeWindowOnLaunch", false);
+    launch();
+    const uint32_t seed = test_random::seed(20261215);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    for (int round = 0, rounds = test_random::rounds(3); round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        FreshDocument fresh(randomDocument(random));
+        NBDocumentController& document = fresh.document();
+        const std::shared_ptr<NCLineCollection> lines = document.lineCollection();
+        ASSERT_EQ(lines->countOfLines(), static_cast<uint64_t>(kLines));
+        std::vector<std::shared_ptr<NCResultFormattingOptions>> shared;
+        for (int places = 0; places < 3; ++places) {
+            shared.push_back(std::make_shared<NCResultFormattingOptions>());
+            shared.back()->setDecimalPlaces(places);
+        }
+        int mode = NCTrigonometryModeDegrees;
+        int32_t alignment = 0;
+        int kind = 0;
+        int which = 0;
+        for (int i = 0; i < kLines; ++i) {
+            NCLine& line = *lines->lineAtIndex(static_cast<uint64_t>(i));
+            // Mostly like the line above, as a user's lines are.
+            if (random() % 5 == 0)
+                mode = random() % 2 ? NCTrigonometryModeDegrees : NCTrigonometryModeRadians;
+            if (random() % 5 == 0) alignment = static_cast<int32_t>(random() % 3);
+            if (random() % 4 == 0) {
+                kind = static_cast<int>(random() % 4);
+                which = static_cast<int>(random() % 3);
+            }
+            line.setTrigonometryMode(static_cast<NCTrigonometryMode>(mode));
+            auto expression = std::make_shared<NCExpressionFormattingOptions>();
+            expression->setTextAlignment(alignment);
+            line.setExpressionFormattingOptions(expression);
+            if (kind == 0) {
+                line.setCustomFormattingOptions(nullptr);
+            } else if (kind == 1) {
+                line.setCustomFormattingOptions(shared[which]);
+            } else {
+                auto own = std::make_shared<NCResultFormattingOptions>(*shared[which]);
+                if (kind == 3) own->setDecimalPlaces(3 + random() % 5);
+                line.setCustomFormattingOptions(own);
+            }
+        }
+        const std::vector<NSKeyedArchive> each = document.encodeRestorableLineStates();
+        const std::vector<std::pair<NSKeyedArchive, qsizetype>> runs =
+            document.encodeRestorableLineStateRuns();
+        std::vector<NSKeyedArchive> expanded;
+        for (const auto& [state, count] : runs)
+            expanded.insert(expanded.end(), static_cast<size_t>(count), state);
+        ASSERT_EQ(expanded.size(), each.size());
+        for (size_t i = 0; i < each.size(); ++i)
+            ASSERT_TRUE(expanded[i].values() == each[i].values()) << "line " << i;
+        // Neighbours in equal states share a run, whatever object holds their options.
+        for (size_t r = 1; r < runs.size(); ++r)
+            EXPECT_FALSE(runs[r].first.values() == runs[r - 1].first.values()) << "run " << r;
+        NBWindowRestoration::Entry byLine;
+        byLine.filePath = root() + "/a.numbera";
+        byLine.lineStates = each;
+        NBWindowRestoration::Entry byRuns;
+        byRuns.filePath = byLine.filePath;
+        byRuns.lineStateRuns = runs;
+        EXPECT_EQ(NBWindowRestoration::stateFileText({byLine}),
+                  NBWindowRestoration::stateFileText({byRuns}));
     }
 }
 

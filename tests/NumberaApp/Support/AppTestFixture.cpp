@@ -198,10 +198,12 @@ void AppTest::prepareResources() {
     ensure("Credits.html", "<html><body><p>Credits.</p></body></html>");
 }
 
-NBAppController& AppTest::launch(const QStringList& arguments) {
+NBAppController& AppTest::launch(const QStringList& arguments,
+                                 const std::function<void(NBAppController&)>& beforeLaunch) {
     if (m_app) quit();
     m_app = std::make_unique<NBAppController>(*m_settings, resourcesFolder().toStdString(),
                                               dataFolder().toStdString());
+    if (beforeLaunch) beforeLaunch(*m_app);
     m_app->launch(arguments);
     EXPECT_TRUE(pumpEventsUntil([this] { return m_app->environmentController()->isLoaded(); }));
     return *m_app;

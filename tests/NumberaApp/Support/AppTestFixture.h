@@ -55,7 +55,9 @@ class AppTest : public ::testing::Test {
 
     // A fresh application controller over the fixture's folders, launched; waits until the
     // environment has completed loading.
-    NBAppController& launch(const QStringList& arguments = {});
+    // `beforeLaunch` is given the controller before it launches (and restores windows).
+    NBAppController& launch(const QStringList& arguments = {},
+                            const std::function<void(NBAppController&)>& beforeLaunch = {});
     // The application quits: termination, then the controller and its windows go.
     void quit();
     // Launched without the welcome window: the first document's window (a new one when the

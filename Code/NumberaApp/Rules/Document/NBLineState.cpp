@@ -19,7 +19,11 @@ NBLineState NBLineState::initFromLine(const NCLine* line) {
     if (line->customFormattingOptions())
         state.m_resultFormattingOptions->acquireValuesFromFormattingOptions(
             line->customFormattingOptions().get());
-    state.m_expressionFormattingOptions = line->expressionFormattingOptions();
+    // A copy of its own: a state may be encoded on another thread while the line changes.
+    if (const auto& alignment = line->expressionFormattingOptions()) {
+        state.m_expressionFormattingOptions = std::make_shared<NCExpressionFormattingOptions>();
+        state.m_expressionFormattingOptions->setTextAlignment(alignment->textAlignment());
+    }
     return state;
 }
 

@@ -17,8 +17,8 @@ class NBLineState {
   public:
     // As made from no line: no options of either kind.
     NBLineState() = default;
-    // Copies the line's index, trigonometry mode and custom formatting options; keeps (shares)
-    // its expression formatting options.
+    // Copies the line's index, trigonometry mode, custom formatting options and alignment:
+    // the state shares nothing with the line.
     static NBLineState initFromLine(const NCLine* line);
     // Sets the line's alignment (when there are expression options), its trigonometry mode and
     // (when there are result options) has its custom options take their values.
