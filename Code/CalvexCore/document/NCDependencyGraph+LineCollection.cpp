@@ -103,10 +103,10 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
         -> const std::vector<uint64_t>& {
         auto [entry, added] = ownerIndexes.try_emplace(variable.get());
         if (added) {
-            for (const std::shared_ptr<NCLine>& owner : variable->owners())
-                if (owner->index() <= std::numeric_limits<uint32_t>::max())
-                    entry->second.push_back(owner->index());
-            std::sort(entry->second.begin(), entry->second.end());
+            const std::vector<uint64_t>& owners = variable->ownerIndexes();
+            entry->second.assign(owners.begin(),
+                                 std::upper_bound(owners.begin(), owners.end(),
+                                                  uint64_t{std::numeric_limits<uint32_t>::max()}));
         }
         return entry->second;
     };

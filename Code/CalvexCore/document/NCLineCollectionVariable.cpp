@@ -1,5 +1,7 @@
 #include "NCLineCollectionVariable.h"
 
+#include <algorithm>
+
 namespace {
 
 bool sameRange(NBFRange a, NBFRange b) { return a.location == b.location && a.length == b.length; }
@@ -26,12 +28,14 @@ NCLineCollectionVariable::~NCLineCollectionVariable() {
 void NCLineCollectionVariable::addOwnerLine(const std::shared_ptr<NCLine>& line, NBFRange range) {
     if (!line) return;
     ownerLinesByID[line->uniqueIdentifier()] = line;
+    m_ownersInOrderKnown = false;
     NBFIndexRangeMapSetValueForRange(ownerLinesByLineIndexRange, ownerToken(line), range);
     if (!m_batchingOwners) forgetWhichOwnersHoldTheirValues();
 }
 
 void NCLineCollectionVariable::removeAllOwnerLines() {
     ownerLinesByID.clear();
+    m_ownersInOrderKnown = false;
     NBFIndexRangeMapClear(ownerLinesByLineIndexRange);
     m_ownerTokensByID.clear();
     m_ownersByToken.clear();
@@ -136,6 +140,7 @@ bool NCLineCollectionVariable::appendOwnerLine(const std::shared_ptr<NCLine>& li
 
     const NBFRange range = NBFRangeMake(location, NBFRangeLengthMax);
     ownerLinesByID[identifier] = line;
+    m_ownersInOrderKnown = false;
     NBFIndexRangeMapSetValueForRange(ownerLinesByLineIndexRange, ownerToken(line), range);
     setDelocalizedValue(std::nullopt, resultFlags(), unitAtItsTurn, range);
     setUnitWithoutWriting(unitAfterAll);
@@ -201,6 +206,42 @@ std::vector<std::shared_ptr<NCLine>> NCLineCollectionVariable::owners() const {
     for (const auto& entry : ownerLinesByID)
         if (std::shared_ptr<NCLine> line = entry.second.lock()) lines.push_back(std::move(line));
     return lines;
+}
+
+const std::vector<uint64_t>& NCLineCollectionVariable::ownerIndexes() const {
+    if (!m_ownersInOrderKnown) {
+        m_ownersInOrder.clear();
+        for (const auto& entry : ownerLinesByID) m_ownersInOrder.push_back(entry.second);
+        m_ownersInOrderKnown = true;
+    }
+    // An owner freed since has no index, and never comes back: it leaves the order.
+    m_ownerIndexes.clear();
+    bool ascending = true;
+    size_t alive = 0;
+    for (size_t i = 0; i < m_ownersInOrder.size(); ++i) {
+        const std::shared_ptr<NCLine> line = m_ownersInOrder[i].lock();
+        if (!line) continue;
+        const uint64_t index = line->index();
+        ascending = ascending && (m_ownerIndexes.empty() || m_ownerIndexes.back() <= index);
+        m_ownerIndexes.push_back(index);
+        if (alive != i) m_ownersInOrder[alive] = m_ownersInOrder[i];
+        ++alive;
+    }
+    m_ownersInOrder.resize(alive);
+    if (ascending) return m_ownerIndexes;
+    std::vector<size_t> order(alive);
+    for (size_t i = 0; i < alive; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return m_ownerIndexes[a] < m_ownerIndexes[b]; });
+    std::vector<std::weak_ptr<NCLine>> owners(alive);
+    std::vector<uint64_t> indexes(alive);
+    for (size_t i = 0; i < alive; ++i) {
+        owners[i] = std::move(m_ownersInOrder[order[i]]);
+        indexes[i] = m_ownerIndexes[order[i]];
+    }
+    m_ownersInOrder = std::move(owners);
+    m_ownerIndexes = std::move(indexes);
+    return m_ownerIndexes;
 }
 
 void NCLineCollectionVariable::setValueResult(const NCResult& result, int32_t precision,

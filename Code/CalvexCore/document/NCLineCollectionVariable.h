@@ -62,6 +62,10 @@ class NCLineCollectionVariable : public NCVariable {
     const NCLine* ownerLineForLineAtIndex(uint64_t index) const;
     // The owners still alive, in no particular order.
     std::vector<std::shared_ptr<NCLine>> owners() const;
+    // The indexes of the owners still alive, ascending. Each is read anew from its line; the
+    // owners' order is kept from the last call, so that lines that moved together (all of
+    // them do, but for an owner added or removed) need no sort. Borrowed until the next call.
+    const std::vector<uint64_t>& ownerIndexes() const;
     std::shared_ptr<NCLine> line() const { return m_line.lock(); }
     void setLine(const std::shared_ptr<NCLine>& line) { m_line = line; }
 
@@ -72,6 +76,11 @@ class NCLineCollectionVariable : public NCVariable {
     void forgetWhichOwnersHoldTheirValues();
 
     std::map<std::u16string, std::weak_ptr<NCLine>> ownerLinesByID;
+    // The owners in the order of their indexes at the last ownerIndexes(), and those indexes;
+    // the order is found again from ownerLinesByID once it changed.
+    mutable std::vector<std::weak_ptr<NCLine>> m_ownersInOrder;
+    mutable std::vector<uint64_t> m_ownerIndexes;
+    mutable bool m_ownersInOrderKnown = false;
     // The range map's values are owner tokens, never line addresses: a line freed while still
     // in the map must not hand its ranges to a new line allocated at the same address.
     NBFIndexRangeMapRef ownerLinesByLineIndexRange;  // values: tokens

@@ -3,6 +3,11 @@
 // of the same name hidden while a line declares it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
 #include "NCEvaluator.h"
 #include "NCLineCollection.h"
 #include "NCLineCollectionVariable.h"
@@ -166,4 +171,57 @@ TEST(LineCollectionVariableOwners, AFreedOwnerLeavesItsRangeToNoOtherLine) {
         EXPECT_LT(variable.indexRangeForOwnerLine(newcomer.get()).location, 0);
     }
     EXPECT_EQ(variable.indexRangeForOwnerLine(kept.get()).location, 0);
+}
+
+// The owners' indexes, ascending, as sorting the owners afresh gives them: through owners added,
+// freed and all removed, and lines moving together or one past another.
+TEST(LineCollectionVariableOwners, IndexesAscendAsTheOwnersSortedAfresh) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<std::shared_ptr<NCLine>> lines;
+        for (int i = 0; i < 60; ++i) {
+            lines.push_back(NCLine::lineWithExpressionString(u"a = 1"));
+            lines.back()->setIndex(static_cast<uint64_t>(i) * 3);
+        }
+        NCLineCollectionVariable variable(u"a", lines.front());
+        std::uniform_int_distribution<size_t> anyLine(0, lines.size() - 1);
+        for (int step = 0; step < 400; ++step) {
+            switch (std::uniform_int_distribution<int>(0, 5)(random)) {
+                case 0:
+                case 1: {
+                    const std::shared_ptr<NCLine>& line = lines[anyLine(random)];
+                    if (line) variable.addOwnerLine(line, NBFRangeMake(0, 1));
+                    break;
+                }
+                case 2: {
+                    // Every line past one moves down or up together.
+                    const uint64_t from = std::uniform_int_distribution<uint64_t>(0, 200)(random);
+                    for (const std::shared_ptr<NCLine>& line : lines)
+                        if (line && line->index() >= from) line->setIndex(line->index() + 2);
+                    break;
+                }
+                case 3: {
+                    // One line moves past others.
+                    std::shared_ptr<NCLine>& line = lines[anyLine(random)];
+                    if (line)
+                        line->setIndex(std::uniform_int_distribution<uint64_t>(0, 300)(random));
+                    break;
+                }
+                case 4: {
+                    // A line freed (never the first, the variable's own).
+                    const size_t freed = anyLine(random);
+                    if (freed > 0) lines[freed].reset();
+                    break;
+                }
+                default:
+                    if (step % 40 == 0) variable.removeAllOwnerLines();
+                    break;
+            }
+            std::vector<uint64_t> expected;
+            for (const std::shared_ptr<NCLine>& owner : variable.owners())
+                expected.push_back(owner->index());
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(variable.ownerIndexes(), expected) << "seed " << seed << ", step " << step;
+        }
+    }
 }
