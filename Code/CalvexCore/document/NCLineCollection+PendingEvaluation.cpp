@@ -92,11 +92,12 @@ void NCLineCollection::joinPendingLines(const NSIndexSet& indexes) {
     bringPendingLinesForward(forward);
 }
 
-NSIndexSet NCLineCollection::evaluatePendingLines(const Clock* clock, NSTimeInterval deadline) {
+NSIndexSet NCLineCollection::evaluatePendingLines(const Clock* clock, NSTimeInterval deadline,
+                                                  size_t count) {
     NSIndexSet evaluated;
     const bool wasProcessing = m_processing, wasEvaluating = m_evaluating;
     m_processing = m_evaluating = true;
-    while (m_pending.next < m_pending.lines.size()) {
+    for (size_t taken = 0; taken < count && m_pending.next < m_pending.lines.size(); ++taken) {
         const std::shared_ptr<NCLine> line = m_pending.lines[m_pending.next++];
         if (line->owningCollection() != this) continue;  // removed since it was planned
         if (!line->isEvaluated()) {
@@ -227,6 +228,26 @@ size_t NCLineCollection::bringPendingLinesForward(const NSIndexSet& indexes) {
     std::move(rest.begin(), rest.end(),
               m_pending.lines.begin() + static_cast<std::ptrdiff_t>(moved));
     return moved - m_pending.next;
+}
+
+NSIndexSet NCLineCollection::answerPendingLinesWithoutAnswers(const NSIndexSet& indexes,
+                                                              size_t limit) {
+    if (m_loading.active || !hasPendingEvaluation() || m_processing || m_batchUpdating) return {};
+    NSIndexSet blank;
+    const uint64_t count = countOfLines();
+    for (uint64_t index : indexes.indexes()) {
+        if (index >= count || blank.count() >= limit) break;
+        const std::shared_ptr<NCLine> line = lineAtIndex(index);
+        // A pending line's shown answer is its last one: asking evaluates nothing.
+        if (line && line->isEvaluationPending() && !line->shownResult()) blank.addIndex(index);
+    }
+    if (blank.empty()) return {};
+    // Brought to the front with the lines they read, in an order that evaluates no line before
+    // a line it reads: evaluating that many from the front answers them all.
+    const size_t ahead = bringPendingLinesForward(blank);
+    const NSIndexSet evaluated = evaluatePendingLines(nullptr, 0, ahead);
+    settlePendingEvaluation();
+    return evaluated;
 }
 
 bool NCLineCollection::continuePendingEvaluation(NSTimeInterval seconds) {

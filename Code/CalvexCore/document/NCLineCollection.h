@@ -226,6 +226,11 @@ class NCLineCollection {
     // view get their answers before the rest of a long document. The order stays one in which
     // no line is evaluated before a line it reads. Answers how many lines came forward.
     size_t bringPendingLinesForward(const NSIndexSet& indexes);
+    // The pending lines at the indexes that have no answer to show (lines an edit brought in,
+    // which never had one) evaluated now, with the pending lines they read, at most `limit` of
+    // them: they show their answers with the edit instead of blanks until their slice. Answers
+    // the lines evaluated; none while loading.
+    NSIndexSet answerPendingLinesWithoutAnswers(const NSIndexSet& indexes, size_t limit);
 
     // Loading in stages (NCLineCollection+Loading.cpp), for a document just read whose window
     // shows before its lines are linked: ends the batch that added every line of a new
@@ -392,9 +397,10 @@ class NCLineCollection {
     // The same while lines are pending: the lines at the indexes and their dependents join the
     // pending lines, ordered anew alone, and come first with the pending lines they read.
     void joinPendingLines(const NSIndexSet& indexes);
-    // Evaluates pending lines in order until the clock passes the deadline (none: all of them);
-    // answers those evaluated.
-    NSIndexSet evaluatePendingLines(const Clock* clock, NSTimeInterval deadline);
+    // Evaluates pending lines in order until the clock passes the deadline (none: all of them)
+    // or `count` lines of the order are taken; answers those evaluated.
+    NSIndexSet evaluatePendingLines(const Clock* clock, NSTimeInterval deadline,
+                                    size_t count = SIZE_MAX);
     // The pass of an edit under the budget: answers the lines evaluated within its time, and
     // leaves a task on the queue for the rest.
     NSIndexSet evaluateLinesAtIndexesWithinBudget(const NSIndexSet& indexes);
