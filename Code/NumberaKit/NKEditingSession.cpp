@@ -11,6 +11,10 @@
 
 namespace {
 
+// Lines without an answer to show that an edit under the budget answers at once: a window's
+// worth, so that a paste of thousands still leaves the rest to the slices.
+constexpr size_t kBroughtLinesAnsweredAtOnce = 64;
+
 // An empty set names no line: there is nothing in it to check.
 bool lastIndexBelow(const std::optional<NSIndexSet>& set, uint64_t limit) {
     return !set || set->empty() || set->lastIndex() < limit;
@@ -253,6 +257,18 @@ void NKEditingSession::apply(std::vector<NKTextAction>& actions, bool asTheTextH
             m_controller->updateLineCollectionFromTextAction(action, asTheTextHoldsThem);
         }
     }
+    if (!budgeted) return;
+    // The pass answered what its time allowed; a line the edit brought in (a line an undo
+    // gives back, a pasted one) has no answer of its own to show meanwhile, only a blank: the
+    // first of them are answered now, with the lines they read, as a short document's are.
+    NSIndexSet brought;
+    for (const NKTextAction& action : actions) {
+        if (!action.hasIndexes()) continue;
+        for (const std::optional<NSIndexSet>* set :
+             {&action.indexesToInsert(), &action.indexesToAdd(), &action.indexesToReevaluate()})
+            if (*set) brought.addIndexes(**set);
+    }
+    collection->answerPendingLinesWithoutAnswers(brought, kBroughtLinesAnsweredAtOnce);
 }
 
 bool NKEditingSession::isApplicable(const NKTextAction& action) {

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "EditingSessionRig.h"
@@ -450,6 +451,91 @@ TEST_P(RandomEditing, RandomEditsKeepLinesAndReferencesInStep) {
     int checkedReferences = 0, deadReferences = 0;
     std::map<NCLineReferenceType, int> followedKinds;
     std::vector<int> typesSeen(20, 0);
+    const char16_t* words[] = {u"line", u"Line", u"LINE"};
+
+    // Drawn at random, the edits wear the document down to a line or two for long stretches,
+    // where no reference can be placed and no line can move under one: some seeds would end
+    // the run short of the mix checked at its end. Whenever a count lags its share of the run
+    // so far, one edit in three is chosen to bring it on instead of drawn: a reference placed,
+    // the line it names moved down, or that line removed. It is checked as any other edit.
+    const auto lags = [&](int count, int minimum, int step) {
+        return 4LL * count * edits < 5LL * (minimum + 1) * (step + 1);
+    };
+    struct Steered {
+        NSRange selection, range;
+        std::u16string replacement;
+    };
+    // A reference of the kind at the start of a line, to another line; first a second line
+    // when there is one line only.
+    const auto placeReference = [&](Session& session, NCLineReferenceType kind) {
+        NKTextViewMetrics& metrics = *session.rig.metrics;
+        const uint64_t count = metrics.countOfLines();
+        if (count < 2) {
+            const uint64_t end = session.rig.text.string().size();
+            return Steered{{end, 0}, {end, 0}, u"\n" + std::u16string(1, alphabet[pick(10)])};
+        }
+        const uint64_t host = pick(count);
+        uint64_t target = pick(count - 1);
+        if (target >= host) ++target;
+        const uint64_t at = metrics.rangeOfLineAtIndex(host, false).location;
+        std::u16string token = kind == NCLineReferenceTypeAbsolute
+                                   ? NCExpression::absoluteLineReferenceTokenWithIndex(target)
+                               : kind == NCLineReferenceTypeByLineNumber
+                                   ? words[pick(3)] + NKUTF16(std::to_string(target + 1)) + u" "
+                                   : rel(static_cast<int64_t>(target) - static_cast<int64_t>(host));
+        return Steered{{at, 0}, {at, 0}, token};
+    };
+    // The live references of the kind (of any kind when none is given) to another line.
+    const auto liveReferences = [&](Session& session,
+                                    const std::vector<TrackedReference>& references,
+                                    std::optional<NCLineReferenceType> kind) {
+        std::vector<const TrackedReference*> live;
+        for (const TrackedReference& reference : references)
+            if (reference.target && (!kind || reference.kind == *kind) &&
+                session.rig.metrics->indexOfLineAtCharacterIndex(reference.range.location) !=
+                    reference.targetIndex)
+                live.push_back(&reference);
+        return live;
+    };
+    // A Return that moves the line a reference of the kind names down by one: at the start of
+    // that line, or at the end of the line above an empty one.
+    const auto moveTarget = [&](Session& session, const std::vector<TrackedReference>& references,
+                                const std::vector<uint64_t>& positions,
+                                NCLineReferenceType kind) -> std::optional<Steered> {
+        const auto live = liveReferences(session, references, kind);
+        if (live.empty()) return std::nullopt;
+        const NSRange line =
+            session.rig.metrics->rangeOfLineAtIndex(live[pick(live.size())]->targetIndex, false);
+        uint64_t at = line.location;
+        if (line.length == 0) {
+            if (at == 0 || !std::binary_search(positions.begin(), positions.end(), at - 1))
+                return std::nullopt;
+            --at;
+        }
+        return Steered{{at, 0}, {at, 0}, u"\n"};
+    };
+    // The line a reference names removed with its line break.
+    const auto removeTarget =
+        [&](Session& session, const std::vector<TrackedReference>& references,
+            const std::vector<uint64_t>& positions) -> std::optional<Steered> {
+        const auto live = liveReferences(session, references, std::nullopt);
+        if (live.empty()) return std::nullopt;
+        NKTextViewMetrics& metrics = *session.rig.metrics;
+        const uint64_t target = live[pick(live.size())]->targetIndex;
+        const NSRange line = metrics.rangeOfLineAtIndex(target, true);
+        NSRange range = line;
+        if (target + 1 >= metrics.countOfLines()) {  // the last line: the break before it
+            if (line.location == 0 ||
+                !std::binary_search(positions.begin(), positions.end(), line.location - 1))
+                return std::nullopt;
+            range = {line.location - 1, session.rig.text.string().size() - line.location + 1};
+        }
+        return Steered{range, range, u""};
+    };
+    const NCLineReferenceType followedKindsChecked[] = {
+        NCLineReferenceTypeRelative, NCLineReferenceTypeAbsolute, NCLineReferenceTypeByLineNumber};
+    const NCLineReferenceType anyKind = followedKindsChecked[0];
+
     for (int step = 0; step < edits; ++step) {
         Session& session = *owner;
         const std::u16string before = session.rig.text.string();
@@ -463,6 +549,21 @@ TEST_P(RandomEditing, RandomEditsKeepLinesAndReferencesInStep) {
         NSRange selection{a, b - a};
         NSRange range = selection;
         std::u16string replacement;
+
+        std::optional<Steered> steered;
+        if (step % 3 == 0) {
+            for (NCLineReferenceType kind : followedKindsChecked)
+                if (!steered && lags(followedKinds[kind], edits / 200, step)) {
+                    steered = moveTarget(session, references, positions, kind);
+                    if (!steered) steered = placeReference(session, kind);
+                }
+            if (!steered && lags(deadReferences, edits / 60, step)) {
+                steered = removeTarget(session, references, positions);
+                if (!steered) steered = placeReference(session, anyKind);
+            }
+            if (!steered && lags(checkedReferences, edits / 4, step))
+                steered = placeReference(session, followedKindsChecked[pick(3)]);
+        }
         switch (pick(12)) {
             case 0:
                 replacement = std::u16string(1, alphabet[pick(alphabet.size())]);
@@ -494,7 +595,6 @@ TEST_P(RandomEditing, RandomEditsKeepLinesAndReferencesInStep) {
                 uint64_t count = session.rig.metrics->countOfLines();
                 int64_t target = static_cast<int64_t>(pick(count));
                 if (target == static_cast<int64_t>(line)) break;
-                const char16_t* words[] = {u"line", u"Line", u"LINE"};
                 switch (pick(4)) {
                     case 0:
                         replacement = NCExpression::absoluteLineReferenceTokenWithIndex(
@@ -531,6 +631,11 @@ TEST_P(RandomEditing, RandomEditsKeepLinesAndReferencesInStep) {
                     ++range.length;
                 selection = range;
                 break;
+        }
+        if (steered) {  // in place of the edit drawn
+            selection = steered->selection;
+            range = steered->range;
+            replacement = steered->replacement;
         }
         if (replacement.empty() && range.length == 0) continue;
         if (touchesTypedNumber(range.location, references)) continue;

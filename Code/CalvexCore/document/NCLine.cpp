@@ -388,6 +388,10 @@ bool NCLine::hasResultValue() {
 
 void NCLine::invalidateResult() {
     const bool answered = m_result || m_evaluated;
+    // Kept to show should the line wait in a pending evaluation: a line read again from text
+    // that an edit did not change (or changed only in the line numbers its references name)
+    // shows its answer until the new one comes, as a line waiting on the lines it reads does.
+    if (m_result) m_lastResult = std::move(m_result);
     m_result.reset();
     m_evaluated = false;
     if (answered) answerDidChange();

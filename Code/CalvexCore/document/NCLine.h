@@ -106,13 +106,15 @@ class NCLine {
     // Marks the line evaluated; a new answer takes the line's own options.
     void setResult(std::shared_ptr<NCResult> result);
     void _setResult(std::shared_ptr<NCResult> result) { setResult(std::move(result)); }
+    // Drops the answer; it stays the last one, shown should the line become pending.
     void invalidateResult();
     // Due in its collection's pending evaluation (evaluation in slices): the answer is dropped,
     // so that nothing reads it as current, and kept as the last one until the new one comes.
     void setEvaluationPending();
     bool isEvaluationPending() const { return m_evaluationPending; }
     // The answer to show without waiting for evaluation: while the line's evaluation is pending
-    // in its collection, the last answer it had (none when it had none); otherwise result().
+    // in its collection, the last answer it had, its text read again since or not (none when
+    // it had none); otherwise result().
     std::shared_ptr<NCResult> shownResult();
     bool hasResult() const { return m_result != nullptr; }
     // Whether the answer (evaluated first when due) is a value: not empty, not an error.

@@ -239,6 +239,26 @@ size_t NCLineCollection::bringPendingLinesForward(const NSIndexSet& indexes) {
     return moved - m_pending.next;
 }
 
+NSIndexSet NCLineCollection::answerPendingLinesWithoutAnswers(const NSIndexSet& indexes,
+                                                              size_t limit) {
+    if (m_loading.active || !hasPendingEvaluation() || m_processing || m_batchUpdating) return {};
+    NSIndexSet blank;
+    const uint64_t count = countOfLines();
+    for (uint64_t index : indexes.indexes()) {
+        if (index >= count || blank.count() >= limit) break;
+        const std::shared_ptr<NCLine> line = lineAtIndex(index);
+        // A pending line's shown answer is its last one: asking evaluates nothing.
+        if (line && line->isEvaluationPending() && !line->shownResult()) blank.addIndex(index);
+    }
+    if (blank.empty()) return {};
+    // Brought to the front with the lines they read, in an order that evaluates no line before
+    // a line it reads: evaluating that many from the front answers them all.
+    const size_t ahead = bringPendingLinesForward(blank);
+    const NSIndexSet evaluated = evaluatePendingLines(nullptr, 0, ahead);
+    settlePendingEvaluation();
+    return evaluated;
+}
+
 bool NCLineCollection::continuePendingEvaluation(NSTimeInterval seconds) {
     // While loading, a slice of the loading.
     if (m_loading.active) {

@@ -226,6 +226,11 @@ class NCLineCollection {
     // view get their answers before the rest of a long document. The order stays one in which
     // no line is evaluated before a line it reads. Answers how many lines came forward.
     size_t bringPendingLinesForward(const NSIndexSet& indexes);
+    // The pending lines at the indexes that have no answer to show (lines an edit brought in,
+    // which never had one) evaluated now, with the pending lines they read, at most `limit` of
+    // them: they show their answers with the edit instead of blanks until their slice. Answers
+    // the lines evaluated; none while loading.
+    NSIndexSet answerPendingLinesWithoutAnswers(const NSIndexSet& indexes, size_t limit);
 
     // Loading in stages (NCLineCollection+Loading.cpp), for a document just read whose window
     // shows before its lines are linked: ends the batch that added every line of a new

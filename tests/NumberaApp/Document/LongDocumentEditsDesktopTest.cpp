@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DesktopTestSupport.h"
@@ -21,15 +22,46 @@ using namespace Desktop;
 // Long enough that a line's place is found, not scrolled to, and every check of it reads a
 // hundred and fifty weeks of answers; the edits pass on a document of 10,000 lines as well.
 constexpr int kLines = 3000;
+// Long enough that an edit's own pass leaves most of the lines it reaches to later slices.
+constexpr int kLongLines = 12000;
 // The line the keys go to is found by this word: a calculation that lines below refer to.
 constexpr const char* kMarker = "midpoint";
-const int kMarked = WorkingDocument::lineInTheMiddle(kLines, WorkingDocument::kReadCalculationLine);
+int markedLine(int count) {
+    return WorkingDocument::lineInTheMiddle(count, WorkingDocument::kReadCalculationLine);
+}
+const int kMarked = markedLine(kLines);
 
 std::vector<std::string> workingDocument(int count = kLines) {
     std::vector<std::string> lines = WorkingDocument::lines(count);
-    lines[static_cast<size_t>(WorkingDocument::lineInTheMiddle(
-        count, WorkingDocument::kReadCalculationLine))] = std::string(kMarker) + ": 41 * 3 + 4";
+    lines[static_cast<size_t>(markedLine(count))] = std::string(kMarker) + ": 41 * 3 + 4";
     return lines;
+}
+
+// The rows of pixels of a picture of the answer column that hold dark ink: an answer's glyphs.
+std::vector<bool> inkedRows(const QImage& column) {
+    std::vector<bool> rows(static_cast<size_t>(column.height()), false);
+    for (int y = 0; y < column.height(); ++y) {
+        int ink = 0;
+        for (int x = 0; x < column.width(); ++x) ink += column.pixelColor(x, y).lightness() < 110;
+        rows[static_cast<size_t>(y)] = ink >= 2;
+    }
+    return rows;
+}
+
+// The runs of rows where both pictures hold ink: the answers that showed before the key and
+// show once it settled, which lines of text with answers cover whether the key's change to
+// the text shows yet or not. A run as its first row and its end.
+std::vector<std::pair<int, int>> answersInBoth(const std::vector<bool>& a,
+                                               const std::vector<bool>& b) {
+    std::vector<std::pair<int, int>> runs;
+    for (size_t y = 0; y < a.size() && y < b.size(); ++y) {
+        if (!(a[y] && b[y])) continue;
+        if (!runs.empty() && runs.back().second == static_cast<int>(y))
+            ++runs.back().second;
+        else
+            runs.emplace_back(static_cast<int>(y), static_cast<int>(y) + 1);
+    }
+    return runs;
 }
 
 // The document with an empty line after line `at`, its references following their lines.
@@ -82,8 +114,9 @@ class LongDocumentEdits : public NumberaDesktopTest {
     void SetUp() override {
         NumberaDesktopTest::SetUp();
         home().setSettledUser();
-        m_path = home().writeDocument(kTitle, workingDocument());
+        m_path = home().writeDocument(kTitle, workingDocument(lineCount()));
     }
+    virtual int lineCount() const { return kLines; }
 
     // The program with the document, its window active.
     std::unique_ptr<App> opened() {
@@ -220,8 +253,7 @@ TEST_F(LongDocumentEdits, BackspaceJoiningInTheMiddleAndItsUndoKeepEveryAnswer) 
 // places beside their answers through both, as a fresh reading of the lines answers them.
 TEST_F(LongDocumentEdits, ReturnGivingTheLineNumbersADigitAndItsUndoKeepEveryAnswer) {
     const std::vector<std::string> original = workingDocument(999);
-    const long marked =
-        WorkingDocument::lineInTheMiddle(999, WorkingDocument::kReadCalculationLine);
+    const long marked = markedLine(999);
     rewrite(original);
     auto app = opened();
     ASSERT_NE(m_window.id, 0u);
@@ -250,5 +282,98 @@ TEST_F(LongDocumentEdits, ReturnGivingTheLineNumbersADigitAndItsUndoKeepEveryAns
 
     EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
 }
+
+// The keys of LongDocumentEdits on a document of twelve thousand lines, where the pass of
+// each key answers a few lines and later slices the rest.
+class LongDocumentUndo : public LongDocumentEdits, public testing::WithParamInterface<const char*> {
+  protected:
+    int lineCount() const override { return kLongLines; }
+
+    // The answer column of the window as it is now: right of its divider, between the toolbar
+    // and the statistics bar.
+    QImage answerColumn(int left) {
+        return x().capture(Desktop::Rect{left + 4, m_window.client.y + 60,
+                                         m_window.client.x + m_window.client.width - left - 30,
+                                         m_window.client.height - 110});
+    }
+    // The column once it holds still: the slices have brought every answer in.
+    QImage settledColumn(int left) {
+        QImage last = answerColumn(left);
+        Desktop::waitUntil(
+            [&] {
+                Desktop::waitFor(0.7);
+                QImage now = answerColumn(left);
+                const bool still = now == last;
+                last = std::move(now);
+                return still;
+            },
+            60);
+        return last;
+    }
+};
+
+// Ctrl+Z of a key in the middle of the long document: from the moment the undo shows, every
+// line whose answer showed before the key and shows once all is settled keeps showing it.
+// The lines the undo brings back are read again, and only a few of them are answered within
+// the key's own pass: the others must show the answer they have until theirs comes, never
+// a blank.
+TEST_P(LongDocumentUndo, AnswersShowAtOnceAfterCtrlZ) {
+    const std::string key = GetParam();
+    auto app = opened();
+    ASSERT_NE(m_window.id, 0u);
+    goToMarker(*app);
+    if (HasFatalFailure()) return;
+    if (key == "BackSpace") {
+        input().key("Down");
+        input().key("Home");
+    }
+    const int left = answerColumnLeft(m_window);
+    ASSERT_GT(left, 0) << screenshot("long-document-undo-no-answer-column", &m_window);
+
+    press(*app, key, "long-document-undo-" + key + "-pressed");
+    const QImage edited = settledColumn(left);
+    screenshot("long-document-undo-" + key + "-settled", &m_window);
+
+    // The undo, and the column read again and again from the moment the key goes.
+    input().key("ctrl+z");
+    std::vector<QImage> seen;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500) &&
+           seen.size() < 300)
+        seen.push_back(answerColumn(left));
+    const QImage undone = settledColumn(left);
+    screenshot("long-document-undo-" + key + "-undone", &m_window);
+    ASSERT_FALSE(undone == edited) << "the undo changed nothing the column shows";
+
+    const std::vector<std::pair<int, int>> answers =
+        answersInBoth(inkedRows(edited), inkedRows(undone));
+    ASSERT_GE(answers.size(), 5u) << "too few answers show to check";
+    size_t changed = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        if (seen[i] == edited) continue;
+        ++changed;
+        const std::vector<bool> ink = inkedRows(seen[i]);
+        int missing = 0;
+        for (const auto& [from, to] : answers) {
+            bool shown = false;
+            for (int y = from; y < to && !shown; ++y) shown = ink[static_cast<size_t>(y)];
+            missing += !shown;
+        }
+        if (missing) {
+            const std::string name = "long-document-undo-" + key + "-missing-answers";
+            Desktop::saveScreenshot(seen[i], name);
+            ADD_FAILURE() << missing << " answers of the " << answers.size()
+                          << " in the column are missing " << i << " looks after Ctrl+Z (" << name
+                          << ".png)";
+            break;
+        }
+    }
+    EXPECT_GT(changed, 0u) << "no look saw the undo";
+
+    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LongDocumentUndo, testing::Values("BackSpace", "Return"),
+                         casesNamedBy([](const char* key) { return std::string(key); }));
 
 }  // namespace
