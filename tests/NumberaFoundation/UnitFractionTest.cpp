@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -286,18 +285,6 @@ TEST(UnitFraction, IdenticalOnlyWhenBuiltAlike) {
             EXPECT_FALSE(NBFUnitFractionIsIdenticalTo(c, a));
         }
         EXPECT_FALSE(NBFUnitFractionIsIdenticalTo(a, nullptr));
-        // A copy recomputed from the factors (marked with their generation) is the fraction
-        // built anew from its unit: one unit of power one, no extra multiplier.
-        std::vector<Part> simple;
-        for (const Part& part : parts)
-            if (std::none_of(simple.begin(), simple.end(),
-                             [&](const Part& kept) { return kept.unit == part.unit; }))
-                simple.push_back({part.unit, part.power < 0 ? -1 : 1});
-        NBFUnitFractionRef plain = build(simple, "");
-        NBFUnitFractionRef copy = NBFUnitFractionCopy(plain);
-        if (simple.size() == 1) EXPECT_TRUE(NBFUnitFractionIsIdenticalTo(copy, plain));
-        NBFUnitFractionRelease(copy);
-        NBFUnitFractionRelease(plain);
         NBFUnitFractionRelease(a);
         NBFUnitFractionRelease(b);
         NBFUnitFractionRelease(c);

@@ -327,15 +327,6 @@ size_t NBTextLayout::nextToLayOut(size_t from, Which which) const {
 
 size_t NBTextLayout::layOutRange(size_t from, size_t to, Which which, qint64 deadline,
                                  bool report) const {
-    return layOutRange(from, to, which, deadline, report, false);
-}
-
-size_t NBTextLayout::measureRange(size_t from, size_t to, Which which, qint64 deadline) const {
-    return layOutRange(from, to, which, deadline, true, true);
-}
-
-size_t NBTextLayout::layOutRange(size_t from, size_t to, Which which, qint64 deadline, bool report,
-                                 bool dropLines) const {
     size_t changed = m_heights.size();
     to = std::min(to, m_heights.size());
     size_t index = nextToLayOut(from, which);
@@ -351,9 +342,6 @@ size_t NBTextLayout::layOutRange(size_t from, size_t to, Which which, qint64 dea
                                    (which == Which::unmeasured && state == State::stale);
         if (due) {
             if (layOutBlock(block, index)) changed = std::min(changed, index);
-            // A line too long to evaluate keeps its shaped text and lines (it would take
-            // seconds to lay out again).
-            if (dropLines && !block.layout()->cacheEnabled()) block.layout()->clearLayout();
             if (deadline > 0 && clock.nsecsElapsed() > deadline) break;
         } else if (which != Which::lines) {
             // Past a run of measured blocks to the next one to measure.
@@ -374,7 +362,7 @@ size_t NBTextLayout::blockHolding(int64_t y) const {
         const size_t index = m_heights.blockAt(y - m_frame.top);
         const size_t estimated = m_heights.firstEstimated();
         if (estimated > index) return index;
-        measureRange(estimated, index + 1, Which::estimated);
+        layOutRange(estimated, index + 1, Which::estimated);
     }
 }
 
@@ -410,7 +398,7 @@ bool NBTextLayout::measureStep(const SliceDeadline& deadline) {
     // What is left of the turn, at most a step, and at least a block.
     const qint64 step = std::clamp<qint64>(static_cast<qint64>(deadline.secondsLeft() * 1e9), 1,
                                            kMeasuringStepNanoseconds);
-    measureRange(next, m_heights.size(), which, step);
+    layOutRange(next, m_heights.size(), which, step);
     return blocksToMeasure() > 0;
 }
 

@@ -106,12 +106,6 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     // extent changed, or the size when none did.
     size_t layOutRange(size_t from, size_t to, Which which, qint64 deadlineNanoseconds = 0,
                        bool report = true) const;
-    // The same for blocks measured out of view: each keeps its height, not its lines, which
-    // for every line of a long document would weigh more than its text. A block without lines
-    // is laid out again when drawn or asked about, as after a change of width.
-    size_t measureRange(size_t from, size_t to, Which which, qint64 deadlineNanoseconds = 0) const;
-    size_t layOutRange(size_t from, size_t to, Which which, qint64 deadlineNanoseconds, bool report,
-                       bool dropLines) const;
     // The block holding the height, with every block above it and itself measured.
     size_t blockHolding(int64_t y) const;
     // Makes the block's lines current, with the blocks above it measured.

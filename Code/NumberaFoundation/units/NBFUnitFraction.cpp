@@ -395,9 +395,8 @@ bool NBFUnitFractionIsIdenticalTo(NBFUnitFractionRef a, NBFUnitFractionRef b) {
            std::equal(std::begin(a->denominatorDegreeByType), std::end(a->denominatorDegreeByType),
                       std::begin(b->denominatorDegreeByType)) &&
            a->numeratorUnits == b->numeratorUnits && a->denominatorUnits == b->denominatorUnits &&
-           sameValue(a->multiplier, b->multiplier);
-    // The generation a copy was recomputed at only spares recomputing it again: a fraction
-    // with the same units and multipliers copies to the same fraction.
+           sameValue(a->multiplier, b->multiplier) &&
+           a->recomputedAtGeneration == b->recomputedAtGeneration;
 }
 
 std::string NBFUnitFractionGetStringRepresentation(NBFUnitFractionRef fraction) {

@@ -537,9 +537,6 @@ TEST(TextLayout, MeasuresALongTextWhenAskedFor) {
     EXPECT_EQ(documents.ours().documentLayout()->blockBoundingRect(last),
               documents.qt().documentLayout()->blockBoundingRect(documents.qt().lastBlock()));
     EXPECT_EQ(documents.layout().blocksToMeasure(), 0u);
-    // The blocks measured on the way keep their heights, not their lines: those are laid out
-    // again when asked for (as the comparisons below ask).
-    EXPECT_EQ(documents.ours().findBlockByNumber(2500).layout()->lineCount(), 0);
     ASSERT_TRUE(reported.has_value());
     EXPECT_EQ(*reported, documents.layout().documentSize());
     EXPECT_EQ(*reported, documents.qt().documentLayout()->documentSize());
