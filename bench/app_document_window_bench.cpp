@@ -31,6 +31,7 @@
 #include "NBDocumentWindow.h"
 #include "NBDocumentWindowRules.h"
 #include "NBEnvironmentController.h"
+#include "NBFBlockPool.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
 #include "NBTotalsPopupButton.h"
@@ -49,12 +50,15 @@ using AppBench::PaintCounter;
 using AppBench::untilPainted;
 
 // The most memory the process held since the mark was last reset, in megabytes (VmHWM).
-double peakMegabytes() {
+double statusMegabytes(const char* field) {
     std::ifstream status("/proc/self/status");
+    const std::size_t length = std::strlen(field);
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.compare(0, length, field) == 0) return std::atof(line.c_str() + length) / 1024.0;
     return 0;
 }
+
+double peakMegabytes() { return statusMegabytes("VmHWM:"); }
 
 // What the process holds now becomes its peak: memory freed since goes back to the system
 // first, so that what the bench did before is not counted.
@@ -300,6 +304,10 @@ int main(int argc, char** argv) {
             "most memory held while opening and answering them: %.0f MB (%.2f KB per line of "
             "the %d-line document); %.0f MB before the first\n",
             peak, peak * 1024.0 / kLongLines, kLongLines, before);
+        // What stays once the opening is over, and the block pool's part of it.
+        std::printf("held after: %.0f MB; block pool %.1f MB taken, %.1f MB of it in use\n",
+                    statusMegabytes("VmRSS:"), NBF::poolReservedBytes() / 1048576.0,
+                    NBF::poolBytesInUse() / 1048576.0);
         window->closeWithoutAsking();
         return 0;
     }
