@@ -678,8 +678,7 @@ std::optional<NCIndexSet> NCLine::directRelativeLineReferenceIndexes() {
 
 std::optional<NCIndexSet> NCLine::directLineReferenceIndexes() {
     const uint64_t at = index();
-    if (m_directLineReferences && m_directLineReferences->index == at)
-        return m_directLineReferences->targets;
+    if (m_directLineReferences && m_directLineReferencesIndex == at) return m_directLineReferences;
     m_directLineReferences.reset();
     std::optional<NCIndexSet> relative = directRelativeLineReferenceIndexes();
     if (!relative) return std::nullopt;
@@ -688,8 +687,9 @@ std::optional<NCIndexSet> NCLine::directLineReferenceIndexes() {
     all.addOffset(static_cast<int64_t>(at));
     if (std::optional<NCIndexSet> absolute = directAbsoluteLineReferenceIndexes())
         all.addIndexesFromIndexSet(*absolute);
-    m_directLineReferences = std::make_unique<DirectLineReferences>(DirectLineReferences{all, at});
-    return all;
+    m_directLineReferences = all;
+    m_directLineReferencesIndex = at;
+    return m_directLineReferences;
 }
 
 // Position and mode
@@ -740,8 +740,7 @@ const std::u16string& NCLine::uniqueIdentifier() {
     if (!uniqueID) {
         const uint64_t start = processStartTime();
         const uint64_t number = s_identifierCounter.fetch_add(1, std::memory_order_relaxed);
-        uniqueID =
-            std::make_unique<std::u16string>(decimalText(start) + u"." + decimalText(number));
+        uniqueID = decimalText(start) + u"." + decimalText(number);
     }
     return *uniqueID;
 }

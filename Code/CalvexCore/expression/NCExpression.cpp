@@ -7,14 +7,9 @@
 
 NCExpression::NCExpression(std::optional<std::u16string> string, NCSimpleLocale locale,
                            std::optional<std::u16string> substitutedString)
-    : m_locale(locale), m_originalString(std::move(string)) {
-    if (!substitutedString) return;
-    m_evaluation = Evaluation::given;
-    if (substitutedString == m_originalString)
-        m_evaluationIsOriginal = true;
-    else
-        m_substitutedString = std::move(substitutedString);
-}
+    : m_locale(locale),
+      m_substitutedString(std::move(substitutedString)),
+      m_originalString(std::move(string)) {}
 
 NCExpression::~NCExpression() { NBFExpressionRelease(m_nbfExpression); }
 
@@ -44,33 +39,25 @@ bool NCExpression::isEqual(const NCExpression* other) const {
 }
 
 const NCExpressionMappings* NCExpression::expressionMappings() const {
-    static const NCExpressionMappings none;
-    if (m_evaluation != Evaluation::substituted) return nullptr;
-    return m_expressionMappings ? m_expressionMappings.get() : &none;
+    return m_expressionMappings ? &*m_expressionMappings : nullptr;
 }
 
 const std::optional<std::u16string>& NCExpression::stringForEvaluation() {
-    if (m_evaluation == Evaluation::notMade && m_originalString) {
+    if (!m_substitutedString && m_originalString) {
         std::u16string text = *m_originalString;
-        NCExpressionMappings mappings =
+        m_expressionMappings =
             NCExpressionSubstituter::defaultSubstituter().applySubstitutionsToMutableString(text);
-        m_evaluation = Evaluation::substituted;
-        const bool rewritten = mappings.count() > 0;
-        if (rewritten)
-            m_expressionMappings = std::make_unique<NCExpressionMappings>(std::move(mappings));
-        if (!rewritten && text == *m_originalString)
-            m_evaluationIsOriginal = true;
-        else
-            m_substitutedString = std::move(text);
+        m_substitutedString = std::move(text);
     }
-    return evaluationString();
+    return m_substitutedString;
 }
 
 bool NCExpression::substitutedBySharedSubstituter(const std::u16string** text,
                                                   const NCExpressionMappings** mappings) {
-    if (!m_originalString || m_evaluation == Evaluation::given) return false;
-    *text = &*stringForEvaluation();
-    *mappings = expressionMappings();
+    if (!m_originalString || (m_substitutedString && !m_expressionMappings)) return false;
+    stringForEvaluation();
+    *text = &*m_substitutedString;
+    *mappings = &*m_expressionMappings;
     return true;
 }
 
@@ -110,8 +97,6 @@ void NCExpression::setLocaleWithDecimalPoint(char16_t decimalPoint, char16_t tho
     if (decimalPoint == m_locale.decimalPointChar && thousandsSeparator == m_locale.groupingChar)
         return;
     m_locale = {decimalPoint, thousandsSeparator};
-    m_evaluation = Evaluation::notMade;
-    m_evaluationIsOriginal = false;
     m_substitutedString.reset();
     m_expressionMappings.reset();
     NBFExpressionRelease(m_nbfExpression);
@@ -125,7 +110,7 @@ void NCExpression::letTokensGo() {
 }
 
 std::shared_ptr<NCTokenizedExpression> NCExpression::tokenizedExpression() {
-    if (!evaluationString()) tokenizedExpr.reset();
+    if (!m_substitutedString) tokenizedExpr.reset();
     if (!tokenizedExpr) {
         stringForEvaluation();
         tokenizedExpr = std::make_shared<NCTokenizedExpression>(weak_from_this());

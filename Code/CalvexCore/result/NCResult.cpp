@@ -62,10 +62,7 @@ NCResult::NCResult(NBFResultRef nbfResult) {
         if (NBFUnitFractionGetUnitType(fraction) != NBFUnitTypeNone) {
             setUnit(std::make_shared<NCValueUnit>(fraction));
             for (const auto& [type, unit] : NBFUnitFractionGetUnitsByType(fraction)) {
-                if (!m_unitNameFormatsByUnitType)
-                    m_unitNameFormatsByUnitType =
-                        std::make_unique<std::map<NCUnitType, NCUnitNameFormat>>();
-                (*m_unitNameFormatsByUnitType)[NCUnitTypeFromNBFUnitType(type)] =
+                m_unitNameFormatsByUnitType[NCUnitTypeFromNBFUnitType(type)] =
                     NCUnitNameFormatFromNBFUnitFormatType(
                         NBFResultGetUnitComponentNameFormat(nbfResult, unit));
             }
@@ -108,8 +105,8 @@ std::optional<std::u16string> NCResult::completeStringValue() const {
     NBFResultRef result = nbfResult();
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     if (!m_completeResult)
-        m_completeResult = std::make_unique<std::optional<std::u16string>>(
-            NCNSStringCreateFromNBFString(NBFResultGetCompleteStringReference(result)));
+        m_completeResult =
+            NCNSStringCreateFromNBFString(NBFResultGetCompleteStringReference(result));
     return *m_completeResult;
 }
 
@@ -163,21 +160,15 @@ void NCResult::setUnit(std::shared_ptr<NCUnit> unit) {
 
 std::optional<std::u16string> NCResult::unitString() const {
     NCUnitStringFormatter formatter;
-    for (const auto& [type, format] : unitNameFormatsByUnitType())
+    for (const auto& [type, format] : m_unitNameFormatsByUnitType)
         formatter.setUnitNameFormat(format, type);
     return formatter.stringForUnit(m_filteredUnit.get(),
                                    isUnity() ? NCUnitNameFormSingular : NCUnitNameFormPlural);
 }
 
 NCUnitNameFormat NCResult::unitNameFormatForComponentUnitType(NCUnitType type) const {
-    const std::map<NCUnitType, NCUnitNameFormat>& formats = unitNameFormatsByUnitType();
-    auto found = formats.find(type);
-    return found == formats.end() ? NCUnitNameFormatDefault : found->second;
-}
-
-const std::map<NCUnitType, NCUnitNameFormat>& NCResult::unitNameFormatsByUnitType() const {
-    static const std::map<NCUnitType, NCUnitNameFormat> none;
-    return m_unitNameFormatsByUnitType ? *m_unitNameFormatsByUnitType : none;
+    auto found = m_unitNameFormatsByUnitType.find(type);
+    return found == m_unitNameFormatsByUnitType.end() ? NCUnitNameFormatDefault : found->second;
 }
 
 std::u16string NCResult::description() const {
