@@ -277,6 +277,9 @@ void NCLineCollectionVariable::clearValueReadByOwnerLine(NCLine& line) {
 }
 
 void NCLineCollectionVariable::clearValueOfOwnerLine(NCLine& line) {
+    // The stored value goes too: owners changing meanwhile (lines left pending while another
+    // edit declares or undeclares) apply every stored value again.
+    valueResultsByOwnerLineID.erase(line.uniqueIdentifier());
     const NBFRange range = indexRangeForOwnerLine(&line);
     if (range.location < 0 || range.length <= 0) return;
     const bool ownWrites = valuesAreOwnWrites();

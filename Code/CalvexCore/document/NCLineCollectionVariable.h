@@ -48,7 +48,8 @@ class NCLineCollectionVariable : public NCVariable {
     // itself (the first declaration reads the lines above it), its own earlier value is taken
     // away there, so that "t = t + 1" on it does not count up with every evaluation.
     void clearValueReadByOwnerLine(NCLine& line);
-    // Takes away the value the owner gave over the range it governs, until it gives one again.
+    // Takes away the value the owner gave, over the range it governs and as stored, until it
+    // gives one again.
     void clearValueOfOwnerLine(NCLine& line);
     std::optional<std::u16string> localizedValueForLineAtIndex(uint64_t index) const {
         return localizedValueFromDelocalizedValue(delocalizedValueForLineAtIndex(index));

@@ -194,7 +194,9 @@ void editAtRandom(uint32_t ownSeed, const Step& beforeEdit, const Step& settle) 
             apply(lines, edit, undo);
             const bool settled = settle(lines, random);
             history += (undo ? "undo " : "") + std::to_string(static_cast<int>(edit.kind)) +
-                       " at " + std::to_string(edit.index) + "\n";
+                       " at " + std::to_string(edit.index) +
+                       (settled ? "\n" : " (lines left pending)\n");
+            for (const auto& text : edit.after) history += "    " + utf8(text) + "\n";
             if (!settled) continue;
             const std::vector<std::u16string> texts = textsOf(lines);
             std::string document;
