@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "NCUnitStringFormatter.h"
 #include "NCUnitStringParser.h"
 #include "NCValueUnit.h"
+#include "TestRandom.h"
 
 namespace {
 
