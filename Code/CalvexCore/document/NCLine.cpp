@@ -169,7 +169,12 @@ void NCLine::_setExpression(std::shared_ptr<NCExpression> expression) {
     if (expression == m_expression) return;
     if (m_expression && m_expression->line() == this) m_expression->setLine(nullptr);
     m_expression.reset();
+    // Read again from its text, which an edit may not have changed (or changed only in the
+    // line numbers its references name): the answer it had shows, should the line wait in a
+    // pending evaluation, until the new one comes, as a line waiting on the lines it reads does.
+    std::shared_ptr<NCResult> shown = m_result ? m_result : m_lastResult;
     invalidateResult();
+    m_lastResult = std::move(shown);
     m_directLineReferences.reset();
     m_expression = std::move(expression);
     if (m_expression) {
@@ -388,10 +393,9 @@ bool NCLine::hasResultValue() {
 
 void NCLine::invalidateResult() {
     const bool answered = m_result || m_evaluated;
-    // Kept to show should the line wait in a pending evaluation: a line read again from text
-    // that an edit did not change (or changed only in the line numbers its references name)
-    // shows its answer until the new one comes, as a line waiting on the lines it reads does.
-    if (m_result) m_lastResult = std::move(m_result);
+    // A change of the line's state (mode, locale, formats) makes any answer it had a wrong
+    // one: none shows until the new one comes.
+    m_lastResult.reset();
     m_result.reset();
     m_evaluated = false;
     if (answered) answerDidChange();

@@ -106,7 +106,7 @@ class NCLine {
     // Marks the line evaluated; a new answer takes the line's own options.
     void setResult(std::shared_ptr<NCResult> result);
     void _setResult(std::shared_ptr<NCResult> result) { setResult(std::move(result)); }
-    // Drops the answer; it stays the last one, shown should the line become pending.
+    // Drops the answer, and the last one with it (the line's state changed).
     void invalidateResult();
     // Due in its collection's pending evaluation (evaluation in slices): the answer is dropped,
     // so that nothing reads it as current, and kept as the last one until the new one comes.

@@ -57,18 +57,42 @@ void NBAppController::restoreWindows() {
                 numbers->restoreGeometry(other.geometry);
                 numbers->showNumeralsWindow();
             }
+    // Drafts nobody restores were left by a session that ended before its window state was
+    // kept: their work is offered back as it was. One holding a file's work takes the place of
+    // that file's window, should the state restore it without a draft (the session ended
+    // between the draft's first writing and the state taking it in): never the file twice.
+    for (const NBWindowRestoration::Entry& entry : entries)
+        if (!entry.draftPath.isEmpty())
+            drafts.removeAll(QFileInfo(entry.draftPath).absoluteFilePath());
+    std::vector<NBDocumentWindow*> leftOver;
+    for (const QString& draft : drafts)
+        if (NBDocumentWindow* window = m_documents->openDraft(draft, false))
+            leftOver.push_back(window);
+    const auto leftOverOf = [&leftOver](const QString& filePath) -> NBDocumentWindow* {
+        const QString file = QFileInfo(filePath).canonicalFilePath();
+        if (file.isEmpty()) return nullptr;
+        for (auto it = leftOver.begin(); it != leftOver.end(); ++it)
+            if (QFileInfo((*it)->filePath()).canonicalFilePath() == file) {
+                NBDocumentWindow* window = *it;
+                leftOver.erase(it);
+                return window;
+            }
+        return nullptr;
+    };
     for (const NBWindowRestoration::Entry& entry : entries) {
         // Shown once restored: what restoring takes of a long document (the lines above the
         // selection laid out) would otherwise keep a window mapped and black meanwhile.
         NBDocumentWindow* window = nullptr;
-        if (!entry.draftPath.isEmpty()) {
-            drafts.removeAll(QFileInfo(entry.draftPath).absoluteFilePath());
-            window = m_documents->openDraft(entry.draftPath, false);
-        }
+        if (!entry.draftPath.isEmpty()) window = m_documents->openDraft(entry.draftPath, false);
+        // A left-over draft's lines keep their own states: the entry's are of the file's lines.
+        NBDocumentWindow* draftsWindow = nullptr;
+        if (!window && !entry.filePath.isEmpty())
+            window = draftsWindow = leftOverOf(entry.filePath);
         if (!window && !entry.filePath.isEmpty())
             window = m_documents->openDocument(entry.filePath, false);
         if (!window) continue;
-        window->document().restoreLineStates(NBWindowRestoration::lineStateRuns(entry));
+        if (!draftsWindow)
+            window->document().restoreLineStates(NBWindowRestoration::lineStateRuns(entry));
         // What the window showed, before its geometry: an area shown or hidden changes the
         // window's height, which the geometry then gives back as it was.
         window->document().restoreViewInfo(
@@ -81,9 +105,7 @@ void NBAppController::restoreWindows() {
         }
         if (entry.answerPaletteVisible) window->document().restoreAnswerPalette();
     }
-    // Drafts nobody restored were left by a session that ended before its window state was
-    // kept: their work is offered back as it was.
-    for (const QString& draft : drafts) m_documents->openDraft(draft);
+    for (NBDocumentWindow* window : leftOver) window->bringToFront();
 }
 
 NBWindowRestoration::Entry NBAppController::RestorableWindow::encodedEntry() const {

@@ -26,8 +26,11 @@ Rect textAreaOf(const XSession& x, const WindowInfo& window) {
     const Rect& c = window.client;
     const Rect area{c.x + 30, c.y + kMenuBar + 2, c.width - 40, c.height - kMenuBar - 40};
     const QImage image = x.capture(area);
-    int width = 10;
-    for (; width < image.width(); ++width) {
+    // Past the line numbers' column first: with numbers of three digits or more its plain
+    // background reaches into the picture and would read as the divider.
+    int width = 0;
+    while (width < image.width() && qGray(image.pixel(width, 0)) < 250) ++width;
+    for (width = std::max(width, 10); width < image.width(); ++width) {
         const QRgb top = image.pixel(width, 0);
         if (qGray(top) >= 250) continue;
         int y = 1;

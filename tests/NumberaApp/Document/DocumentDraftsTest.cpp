@@ -20,6 +20,7 @@
 #include "NBDocumentWindow.h"
 #include "NBTextView.h"
 #include "NBViewController.h"
+#include "NBWindowRestoration.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
 #include "NCResultFormattingOptions.h"
@@ -190,6 +191,37 @@ TEST_F(DocumentDrafts, ATitledDocumentsDraftBringsBackItsOwnViewState) {
     EXPECT_EQ(restored->viewController()->selectedStatistic(), 3);
     EXPECT_EQ(restored->textView()->selectedRange().location, 5u);
     EXPECT_EQ(restored->textView()->selectedRange().length, 2u);
+}
+
+// A session that ended between a titled document's first draft and the window state taking
+// it in: the state restores the file's window without a draft, and the draft is left over.
+// The draft's work comes back in that one window, never the file twice.
+TEST_F(DocumentDrafts, ADraftTheWindowStateMissedTakesItsFilesWindow) {
+    const QString path = root() + "/missed.numbera";
+    writeDocumentFile(path, {"1+1"});
+    NBAppController& app = launch({path});
+    ASSERT_EQ(app.documents().documents().size(), 1u);
+    NBDocumentWindow* window = app.documents().documents().front();
+    window->textView()->setSelectedRange({3, 0});
+    QTest::keyClicks(window->textView(), "+5");
+    window->document().writeDraftIfNeeded();
+    ASSERT_TRUE(pumpEventsUntil([&] { return drafts().size() == 1; }, 5000));
+    const QByteArray geometry = window->saveGeometry();
+    quit();
+    // The state as kept before the draft was written.
+    NBWindowRestoration::Entry entry;
+    entry.filePath = path;
+    entry.geometry = geometry;
+    ASSERT_TRUE(NBWindowRestoration::save(dataFolder(), {entry}));
+    ASSERT_EQ(drafts().size(), 1);
+
+    NBAppController& again = launch();
+    ASSERT_EQ(again.documents().documents().size(), 1u);
+    NBDocumentWindow* restored = again.documents().documents().front();
+    EXPECT_EQ(QFileInfo(restored->filePath()).canonicalFilePath(),
+              QFileInfo(path).canonicalFilePath());
+    EXPECT_TRUE(restored->isWindowModified());
+    EXPECT_EQ(blockTexts(*restored->textView()), QStringList({"1+1+5"}));
 }
 
 TEST_F(DocumentDrafts, DecidingNotToSaveDropsTheDraft) {
