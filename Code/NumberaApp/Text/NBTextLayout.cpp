@@ -17,6 +17,9 @@
 #include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#include "NBTextRowWrapping.h"
 
 namespace {
 
@@ -194,10 +197,9 @@ int64_t NBTextLayout::gapBelow(const QTextBlock& block) const {
     return fixed(margin);
 }
 
-Block NBTextLayout::layOutLines(const QTextBlock& block) const {
+Block NBTextLayout::layOutLines(const QTextBlock& block, QTextLayout* layout) const {
     Block measured;
     measured.state = State::measured;
-    QTextLayout* layout = block.layout();
     if (!block.isVisible()) return measured;
     const QTextBlockFormat format = block.blockFormat();
     const Qt::LayoutDirection direction = block.textDirection();
@@ -237,6 +239,11 @@ Block NBTextLayout::layOutLines(const QTextBlock& block) const {
     int64_t bottom = 0;
     int64_t room = -1;
     bool firstLine = true;
+    // The text the layout lays out: a block's own layout holds none of its own.
+    QString text = block.text();
+    if (!layout->preeditAreaText().isEmpty())
+        text.insert(layout->preeditAreaPosition(), layout->preeditAreaText());
+    NBTextRowWrapping rows(layout, text);
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
@@ -250,7 +257,7 @@ Block NBTextLayout::layOutLines(const QTextBlock& block) const {
                 left += textIndent;
             firstLine = false;
         }
-        line.setLineWidth(real(right - left));
+        rows.setLineWidth(line, real(right - left));
         if (fixed(line.naturalTextWidth()) > right - left) {
             line.setLineWidth(real(right - left));
             if (fixed(line.naturalTextWidth()) > right - left) {
@@ -289,8 +296,19 @@ Block NBTextLayout::layOutLines(const QTextBlock& block) const {
 
 bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool keepLines) const {
     QTextLayout* layout = block.layout();
-    layout->setPosition(QPointF(real(m_frame.left), real(blockTop(index))));
-    Block measured = layOutLines(block);
+    // Measured only, a block of many colour runs is measured from its text alone; its own
+    // layout gets its lines when drawn or asked about.
+    std::optional<QTextLayout> measuring;
+    if (!keepLines && NBBlockMeasuresFromTextAlone(block)) {
+        const QTextCharFormat format = block.begin().fragment().charFormat();
+        measuring.emplace(block.text(), format.font(), paintDevice());
+        measuring->setCacheEnabled(false);
+        if (layout->lineCount() > 0) layout->clearLayout();
+        layout = &*measuring;
+    } else {
+        layout->setPosition(QPointF(real(m_frame.left), real(blockTop(index))));
+    }
+    Block measured = layOutLines(block, layout);
     measured.gap = gapBelow(block);
     measured.laidOut = keepLines;
     const Block kept = m_heights.block(index);
@@ -372,7 +390,7 @@ void NBTextLayout::ensureBlock(const QTextBlock& block, size_t index) const {
     const size_t estimated = m_heights.firstEstimated();
     if (estimated < index) layOutRange(estimated, index, Which::estimated);
     if (m_heights.block(index).state != State::measured || block.layout()->lineCount() == 0) {
-        if (layOutBlock(block, index)) reportChanges(index + 1);
+        if (layOutBlock(block, index, true)) reportChanges(index + 1);
     }
     placeLayout(block.layout(), index);
 }
@@ -646,7 +664,7 @@ void NBTextLayout::draw(QPainter* painter, const PaintContext& context) {
     for (QTextBlock block = document()->findBlockByNumber(static_cast<int>(index));
          block.isValid() && index < m_heights.size(); block = block.next(), ++index) {
         if ((m_heights.block(index).state != State::measured || block.layout()->lineCount() == 0) &&
-            layOutBlock(block, index))
+            layOutBlock(block, index, true))
             reportChanges(index + 1);
         placeLayout(block.layout(), index);
         if (block.layout()->position().y() > bottom) break;

@@ -92,11 +92,13 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     void resetAll();
     void relayoutAll(const Frame& frame, const Signature& signature);
     void keepHeightsForWidth(int64_t widthChange);
-    // Lines and height of one block; its gap below is set by the caller.
-    NBBlockHeightTree::Block layOutLines(const QTextBlock& block) const;
+    // Lines and height of one block, in the layout given (the block's own, or one measuring
+    // it apart); its gap below is set by the caller.
+    NBBlockHeightTree::Block layOutLines(const QTextBlock& block, QTextLayout* layout) const;
     int64_t gapBelow(const QTextBlock& block) const;
     // Lays out the block and stores its height, its lines kept or given back; answers whether
-    // its extent changed.
+    // its extent changed. A block whose lines are not kept may only be measured, its own layout
+    // left without lines.
     bool layOutBlock(const QTextBlock& block, size_t index, bool keepLines = true) const;
     // Which blocks a pass lays out: those only estimated, those also stale, or every block
     // without current lines.

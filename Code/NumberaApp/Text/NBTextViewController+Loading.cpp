@@ -142,10 +142,18 @@ void NBTextViewController::loadTextFromLineCollection() {
     // The lines a window shows at first are coloured now; those of a long document further
     // down as they come into view (where the answers coming in would have them coloured again
     // anyway): colouring a hundred thousand lines would keep the window from showing for
-    // seconds.
+    // seconds. Long lines count by their characters: each coloured token is a run of its own
+    // that every layout of its line shapes apart, and a window holds few such lines.
     constexpr uint64_t kLinesColouredOnLoading = 400;
+    constexpr uint64_t kCharactersColouredOnLoading = 40'000;
     const uint64_t blocks = static_cast<uint64_t>(document->blockCount());
-    const uint64_t colouredNow = std::min(blocks, kLinesColouredOnLoading);
+    uint64_t colouredNow = 0;
+    uint64_t charactersColoured = 0;
+    for (QTextBlock block = document->begin();
+         block.isValid() && colouredNow < kLinesColouredOnLoading &&
+         charactersColoured < kCharactersColouredOnLoading;
+         block = block.next(), ++colouredNow)
+        charactersColoured += static_cast<uint64_t>(block.length());
     formatLines(NSIndexSet(NSRange{0, colouredNow}));
     if (colouredNow < blocks)
         redrawReevaluatedLines(NSIndexSet(NSRange{colouredNow, blocks - colouredNow}));

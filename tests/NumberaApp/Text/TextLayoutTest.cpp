@@ -70,6 +70,30 @@ QString words(int count, int seed) {
     return text;
 }
 
+// Colours every character apart, digits one way and the rest another, as the syntax colouring
+// colours a line of numbers and signs: the layouts' own formats, over every block. Every ninth
+// block has its first characters bold as well, which changes their widths.
+void colourCharacters(QTextDocument& document) {
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        QList<QTextLayout::FormatRange> runs;
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i].isSpace()) continue;
+            QTextLayout::FormatRange run;
+            run.start = i;
+            run.length = 1;
+            run.format.setForeground(text[i].isDigit() ? QColor(20, 60, 200) : QColor(200, 40, 40));
+            if (block.blockNumber() % 9 == 4 && i < 6) run.format.setFontWeight(QFont::Bold);
+            runs.append(run);
+        }
+        block.layout()->setFormats(runs);
+    }
+    document.markContentsDirty(0, document.characterCount() - 1);
+}
+
+// A line of numbers and signs without a space, of about so many characters.
+QString sum(int characters) { return QString("1+").repeated(characters / 2) + "1"; }
+
 // The i-th line of a document begun by the cursor, in the format.
 void startLine(QTextCursor& cursor, int i, const QTextBlockFormat& format) {
     if (i)
@@ -283,6 +307,21 @@ std::vector<Case> cases() {
                        cursor.insertBlock(paragraph());
                        cursor.insertText("last");
                    }});
+    all.push_back(
+        {"long coloured sums", 380, [](QTextCursor& cursor) {
+             const QString lines[] = {sum(3000),
+                                      "total " + sum(900) + " = x",
+                                      "12 + 3 " + sum(70) + " " + sum(200) + " note",
+                                      sum(60) + "×" + sum(400),
+                                      words(30, 2) + " " + sum(64) + " " + sum(65) + " " + sum(66),
+                                      "",
+                                      sum(5000)};
+             for (int i = 0; i < 14; ++i) {
+                 if (i) cursor.insertBlock(paragraph(i % 4 == 3 ? Qt::AlignRight : Qt::AlignLeft));
+                 cursor.insertText(lines[i % 7]);
+             }
+             colourCharacters(*cursor.document());
+         }});
     all.push_back({"alignments", 420, [](QTextCursor& cursor) {
                        const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignRight,
                                                            Qt::AlignHCenter, Qt::AlignJustify};
@@ -477,6 +516,58 @@ TEST(TextLayout, StaysWithQtThroughRandomEdits) {
             }
         }
         EXPECT_TRUE(samePixels(documents.qt(), documents.ours()));
+    }
+}
+
+// Long lines of numbers and signs, some of them in words, each character coloured, among many
+// short lines: measured only (as a long text is between events) and then laid out to be drawn,
+// at several widths, every block is where Qt puts it and its rows are Qt's.
+TEST(TextLayout, WrapsLongColouredSumsAsQtDoes) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        std::mt19937 random(seed);
+        QStringList lines;
+        for (int i = 0; i < 1200; ++i) {
+            if (i % 40 != 7) {
+                lines << words(2 + i % 5, i);
+                continue;
+            }
+            QString line;
+            const int pieces = std::uniform_int_distribution<int>(1, 6)(random);
+            for (int k = 0; k < pieces; ++k) {
+                const int kind = std::uniform_int_distribution<int>(0, 4)(random);
+                const int size = std::uniform_int_distribution<int>(1, 1500)(random);
+                if (kind == 0) line += words(1 + size % 9, size);
+                if (kind == 1) line += sum(size);
+                if (kind == 2) line += sum(size % 130);
+                if (kind == 3) line += QString::fromUtf8("√") + sum(size / 3);
+                if (kind == 4) line += "(" + sum(size / 2) + ")*2";
+                line += QString(" ").repeated(k % 3);
+            }
+            lines << line;
+        }
+        const Builder build = [&](QTextCursor& cursor) {
+            cursor.beginEditBlock();
+            cursor.insertText(lines.join('\n'));
+            cursor.endEditBlock();
+            cursor.setPosition(0);
+            colourCharacters(*cursor.document());
+        };
+        const qreal width = seed == 1 ? 300 : seed == 2 ? 520 : 90;
+        LaidOutTwice documents(build, width);
+        EXPECT_GT(documents.layout().blocksToMeasure(), 0u) << seed;
+        // The last block's place needs every block above it measured.
+        EXPECT_EQ(
+            documents.ours().documentLayout()->blockBoundingRect(documents.ours().lastBlock()),
+            documents.qt().documentLayout()->blockBoundingRect(documents.qt().lastBlock()))
+            << seed;
+        EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours())) << seed;
+        documents.change([&](QTextDocument& document) { document.setPageSize({width * 1.4, -1}); });
+        documents.layout().layOutAll();
+        documents.qt().documentLayout()->blockBoundingRect(documents.qt().lastBlock());
+        EXPECT_EQ(documents.ours().documentLayout()->documentSize(),
+                  documents.qt().documentLayout()->documentSize())
+            << seed;
+        EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours())) << seed;
     }
 }
 
