@@ -286,7 +286,10 @@ Block NBTextLayout::layOutLines(const QTextBlock& block, QTextLayout* layout) co
         y += lineHeight;
         measured.width =
             std::max(measured.width, fixed(line.x() + line.naturalTextWidth()) + rightMargin);
-        room = line.lineNumber() == 0 ? fixed(line.width()) - fixed(line.naturalTextWidth()) : -1;
+        // Measured against the row's own width: a line wider than its row was widened to its
+        // text, and holds it only at that width or more.
+        room = line.lineNumber() == 0 ? (right - left) - fixed(line.naturalTextWidth()) : -1;
+        if (room < 0) room = -1;
     }
     layout->endLayout();
     measured.room = room;
@@ -299,7 +302,7 @@ bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool keepL
     // Measured only, a block of many colour runs is measured from its text alone; its own
     // layout gets its lines when drawn or asked about.
     std::optional<QTextLayout> measuring;
-    if (!keepLines && NBBlockMeasuresFromTextAlone(block)) {
+    if (!keepLines && m_textAlone.measuresFromTextAlone(block, paintDevice())) {
         const QTextCharFormat format = block.begin().fragment().charFormat();
         measuring.emplace(block.text(), format.font(), paintDevice());
         measuring->setCacheEnabled(false);

@@ -19,6 +19,7 @@
 #include <QTextOption>
 
 #include "NBBlockHeightTree.h"
+#include "NBTextRowWrapping.h"
 #include "SliceScheduler.h"
 
 class QTextLayout;
@@ -134,6 +135,8 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     // The usual extent of a one-line block, taken from the last one measured.
     mutable NBBlockHeightTree::Block m_usual;
     mutable bool m_haveUsual = false;
+    // Which blocks measured only for their heights may be measured from their text alone.
+    mutable NBTextAloneMeasuring m_textAlone;
     // Measures a step of the blocks still estimated or stale; answers whether any are left.
     bool measureStep(const SliceDeadline& deadline);
     // The steps of the measuring between events, in the turns' shared budget.

@@ -1,9 +1,11 @@
 #include "NBTextRowWrapping.h"
 
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -59,19 +61,44 @@ void NBTextRowWrapping::setLineWidth(QTextLine& line, qreal width) {
     line.setLineWidth(width);
 }
 
-bool NBBlockMeasuresFromTextAlone(const QTextBlock& block) {
+bool NBTextAloneMeasuring::measuresFromTextAlone(const QTextBlock& block, QPaintDevice* device) {
     const QTextLayout* layout = block.layout();
     if (!layout || !layout->preeditAreaText().isEmpty()) return false;
     const QList<QTextLayout::FormatRange> runs = layout->formats();
     if (runs.size() < kRunsWorthMeasuringApart) return false;
     QTextBlock::iterator fragments = block.begin();
     if (fragments.atEnd() || fragments.fragment().length() != block.length() - 1) return false;
-    if (block.text().contains(QChar::ObjectReplacementCharacter)) return false;
     for (const QTextLayout::FormatRange& run : runs) {
         const QTextCharFormat& format = run.format;
         const int count = format.propertyCount();
         if (count > 1 || (count == 1 && !format.hasProperty(QTextFormat::ForegroundBrush)))
             return false;
+    }
+    return neighboursStandApart(block.text(), fragments.fragment().charFormat().font(), device);
+}
+
+bool NBTextAloneMeasuring::neighboursStandApart(const QString& text, const QFont& font,
+                                                QPaintDevice* device) {
+    if (!m_haveFont || device != m_device || font != m_font) {
+        m_font = font;
+        m_device = device;
+        m_haveFont = true;
+        m_pairs.assign(kCount * kCount, -1);
+    }
+    std::optional<QFontMetricsF> metrics;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int c = text[i].unicode() - kFirst;
+        if (c < 0 || c >= kCount) return false;
+        if (i == 0) continue;
+        const int before = text[i - 1].unicode() - kFirst;
+        int8_t& apart = m_pairs[static_cast<size_t>(before * kCount + c)];
+        if (apart < 0) {
+            if (!metrics) metrics.emplace(font, device);
+            const qreal together = metrics->horizontalAdvance(text.mid(i - 1, 2));
+            apart = together == metrics->horizontalAdvance(text.mid(i - 1, 1)) +
+                                    metrics->horizontalAdvance(text.mid(i, 1));
+        }
+        if (!apart) return false;
     }
     return true;
 }

@@ -9,10 +9,13 @@
 #ifndef NUMBERA_APP_NB_TEXT_ROW_WRAPPING_H
 #define NUMBERA_APP_NB_TEXT_ROW_WRAPPING_H
 
+#include <QFont>
 #include <QString>
 #include <QTextOption>
+#include <cstdint>
 #include <vector>
 
+class QPaintDevice;
 class QTextBlock;
 class QTextLayout;
 class QTextLine;
@@ -37,11 +40,31 @@ class NBTextRowWrapping {
     std::vector<int> m_stops;
 };
 
-// Whether the block's rows measured from its text in its one character format, without the
-// colours over it, have its heights and widths: colours (the syntax colouring's only formats
-// besides bold) leave every glyph where it is, and a layout of many runs of them shapes each
-// run apart. False for a block with tokens, several formats, text being composed, or runs that
-// change the font.
-bool NBBlockMeasuresFromTextAlone(const QTextBlock& block);
+// Whether a block's rows can be measured from its text in its one character format, without
+// the colours over it: colours (the syntax colouring's only formats besides bold) leave each
+// glyph as it is, but a layout of many runs shapes each run apart, so two characters on either
+// side of a run's edge lose what the font does to them together (kerning, ligatures). The text
+// alone then measures narrower than the coloured block. A text of printable ASCII whose every
+// pair of neighbours the font sets as it sets them apart measures the same either way.
+class NBTextAloneMeasuring {
+  public:
+    // False for a block with tokens, several formats, text being composed, runs that change the
+    // font, characters beyond printable ASCII, or neighbours the font sets together. Borrows the
+    // paint device the font is measured for (null: the screen).
+    bool measuresFromTextAlone(const QTextBlock& block, QPaintDevice* device);
+
+  private:
+    // Whether the font sets every pair of neighbours in the text as it sets them apart.
+    bool neighboursStandApart(const QString& text, const QFont& font, QPaintDevice* device);
+
+    static constexpr int kFirst = 0x20;
+    static constexpr int kCount = 0x7F - kFirst;
+    // For the last font asked about: per pair of printable ASCII characters, 1 when set as
+    // apart, 0 when not, -1 not yet known.
+    QFont m_font;
+    QPaintDevice* m_device = nullptr;
+    bool m_haveFont = false;
+    std::vector<int8_t> m_pairs;
+};
 
 #endif
