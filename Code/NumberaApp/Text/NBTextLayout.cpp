@@ -19,8 +19,6 @@
 #include <cmath>
 #include <optional>
 
-#include "NBTextRowWrapping.h"
-
 namespace {
 
 using Block = NBBlockHeightTree::Block;
