@@ -131,9 +131,8 @@ TEST(TextLayout, FollowsNewWidthsBackAndForth) {
 // numbers and signs, of words whose letters the font sets closer together (kerning), of signs
 // beyond ASCII, with bold characters, among short lines; measured first without wrapping (no
 // width yet), then only measured at widths back and forth, some narrower than a word, with edits
-// between. Each
-// block is where the heights above it put it, as Qt puts it, before any of them is laid out
-// again; then its lines are Qt's.
+// between. Each block is where the heights above it put it, as Qt puts it, before any of them is
+// laid out again; then its lines are Qt's.
 TEST(TextLayout, KeepsOnlyHeightsQtGivesThroughWidthsAndEdits) {
     const QString pieces[] = {sum(700),
                               "AVATAR Type Toyota WAVY Ly " + sum(90),
@@ -189,7 +188,9 @@ TEST(TextLayout, KeepsOnlyHeightsQtGivesThroughWidthsAndEdits) {
                         cursor.removeSelectedText();
                     }
                     colourCharacters(block);
-                    document.markContentsDirty(block.position(), block.length());
+                    const QTextBlock last = cursor.block();
+                    document.markContentsDirty(block.position(),
+                                               last.position() + last.length() - block.position());
                 });
             }
             // Qt's layout finished at once (an edit while it lays out in steps leaves it without
@@ -205,7 +206,7 @@ TEST(TextLayout, KeepsOnlyHeightsQtGivesThroughWidthsAndEdits) {
             documents.layout().layOutAll();
             ASSERT_TRUE(samePlacesFromBelow(documents.qt(), documents.ours()))
                 << "seed " << seed << ", step " << step << ", width " << width;
-            if (step % 6 == 5) {
+            if (step % 6 == 4) {
                 ASSERT_TRUE(sameGeometry(documents.qt(), documents.ours()))
                     << "seed " << seed << ", step " << step << ", width " << width;
             }
