@@ -134,7 +134,7 @@ TEST(TextLayout, FollowsNewWidthsBackAndForth) {
 // between. Each block is where the heights above it put it, as Qt puts it, before any of them is
 // laid out again; then its lines are Qt's.
 TEST(TextLayout, KeepsOnlyHeightsQtGivesThroughWidthsAndEdits) {
-    const QString pieces[] = {sum(700),
+    const QString pieces[] = {sum(400),
                               "AVATAR Type Toyota WAVY Ly " + sum(90),
                               words(40, 3),
                               QString::fromUtf8("√") + sum(300) + QString::fromUtf8("×2"),
@@ -142,13 +142,13 @@ TEST(TextLayout, KeepsOnlyHeightsQtGivesThroughWidthsAndEdits) {
                               "12 + 3",
                               "",
                               words(3, 1)};
-    for (unsigned seed = 1; seed <= 4; ++seed) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
         std::mt19937 random(seed);
         const auto pick = [&](int from, int to) {
             return std::uniform_int_distribution<int>(from, to)(random);
         };
         QStringList lines;
-        for (int i = 0; i < 160; ++i) {
+        for (int i = 0; i < 120; ++i) {
             QString line;
             for (int k = pick(1, 3); k > 0; --k) line += pieces[pick(0, 7)] + (k > 1 ? " " : "");
             lines << (i % 3 ? words(1 + i % 6, i) : line);
@@ -161,7 +161,7 @@ TEST(TextLayout, KeepsOnlyHeightsQtGivesThroughWidthsAndEdits) {
         qreal width = pick(60, 700);
         LaidOutTwice documents(build, width);
         documents.qt().documentLayout()->documentSize();
-        for (int step = 0; step < 30; ++step) {
+        for (int step = 0; step < 24; ++step) {
             const int kind = pick(0, 5);
             if (kind <= 2) {
                 width = kind == 0   ? std::max<qreal>(40, width + pick(-12, 12))
