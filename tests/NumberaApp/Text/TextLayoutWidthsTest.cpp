@@ -130,9 +130,9 @@ TEST(TextLayout, FollowsNewWidthsBackAndForth) {
 // Lines of every kind the text-alone measuring and the kept heights meet: long coloured lines of
 // numbers and signs, of words whose letters the font sets closer together (kerning), of signs
 // beyond ASCII, with bold characters, among short lines; measured first without wrapping (no
-// width yet), then only measured at widths back and forth, some narrower than a word, with edits
-// between. Each block is where the heights above it put it, as Qt puts it, before any of them is
-// laid out again; then its lines are Qt's.
+// width yet), then only measured at widths back and forth, none at all (no wrapping) and some
+// narrower than a word, with edits between. Each block is where the heights above it put it, as Qt
+// puts it, before any of them is laid out again; then its lines are Qt's.
 TEST(TextLayout, KeepsOnlyHeightsQtGivesThroughWidthsAndEdits) {
     const QString pieces[] = {sum(400),
                               "AVATAR Type Toyota WAVY Ly " + sum(90),
@@ -166,7 +166,7 @@ TEST(TextLayout, KeepsOnlyHeightsQtGivesThroughWidthsAndEdits) {
             if (kind <= 2) {
                 width = kind == 0   ? std::max<qreal>(40, width + pick(-12, 12))
                         : kind == 1 ? pick(40, 900)
-                                    : pick(30, 70);
+                                    : (width < 0 ? pick(30, 70) : -1);
                 documents.change([&](QTextDocument& document) {
                     document.setPageSize({width, -1});
                 });
