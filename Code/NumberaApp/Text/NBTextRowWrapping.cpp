@@ -84,11 +84,18 @@ bool NBTextAloneMeasuring::neighboursStandApart(const QString& text, const QFont
         m_device = device;
         m_haveFont = true;
         m_pairs.assign(kCount * kCount, -1);
+        m_overhangs.assign(kCount, -1);
     }
     std::optional<QFontMetricsF> metrics;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int c = text[i].unicode() - kFirst;
         if (c < 0 || c >= kCount) return false;
+        int8_t& overhangs = m_overhangs[static_cast<size_t>(c)];
+        if (overhangs < 0) {
+            if (!metrics) metrics.emplace(font, device);
+            overhangs = metrics->rightBearing(text[i]) < 0;
+        }
+        if (overhangs) return false;
         if (i == 0) continue;
         const int before = text[i - 1].unicode() - kFirst;
         int8_t& apart = m_pairs[static_cast<size_t>(before * kCount + c)];

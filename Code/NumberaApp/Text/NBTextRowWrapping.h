@@ -43,18 +43,22 @@ class NBTextRowWrapping {
 // Whether a block's rows can be measured from its text in its one character format, without
 // the colours over it: colours (the syntax colouring's only formats besides bold) leave each
 // glyph as it is, but a layout of many runs shapes each run apart, so two characters on either
-// side of a run's edge lose what the font does to them together (kerning, ligatures). The text
-// alone then measures narrower than the coloured block. A text of printable ASCII whose every
-// pair of neighbours the font sets as it sets them apart measures the same either way.
+// side of a run's edge lose what the font does to them together (kerning, ligatures), and a
+// glyph reaching past its advance (italics) is weighed at a row's end as the run it ends, which
+// breaks rows elsewhere. The text alone then measures otherwise than the coloured block. A text
+// of printable ASCII whose glyphs all end within their advances, and whose every pair of
+// neighbours the font sets as it sets them apart, measures the same either way.
 class NBTextAloneMeasuring {
   public:
     // False for a block with tokens, several formats, text being composed, runs that change the
-    // font, characters beyond printable ASCII, or neighbours the font sets together. Borrows the
-    // paint device the font is measured for (null: the screen).
+    // font, characters beyond printable ASCII, glyphs reaching past their advances, or neighbours
+    // the font sets together. Borrows the paint device the font is measured for (null: the
+    // screen).
     bool measuresFromTextAlone(const QTextBlock& block, QPaintDevice* device);
 
   private:
-    // Whether the font sets every pair of neighbours in the text as it sets them apart.
+    // Whether the font sets every pair of neighbours in the text as it sets them apart, and
+    // none of its glyphs reaches past its advance.
     bool neighboursStandApart(const QString& text, const QFont& font, QPaintDevice* device);
 
     static constexpr int kFirst = 0x20;
@@ -65,6 +69,9 @@ class NBTextAloneMeasuring {
     QPaintDevice* m_device = nullptr;
     bool m_haveFont = false;
     std::vector<int8_t> m_pairs;
+    // Per printable ASCII character, 1 when its glyph reaches past its advance, 0 when not, -1
+    // not yet known.
+    std::vector<int8_t> m_overhangs;
 };
 
 #endif

@@ -129,10 +129,10 @@ TEST(TextLayout, FollowsNewWidthsBackAndForth) {
 
 // Lines of every kind the text-alone measuring and the kept heights meet: long coloured lines of
 // numbers and signs, of words whose letters the font sets closer together (kerning), of signs
-// beyond ASCII, with bold characters, among short lines; measured first without wrapping (no
-// width yet), then only measured at widths back and forth, none at all (no wrapping) and some
-// narrower than a word, with edits between. Each block is where the heights above it put it, as Qt
-// puts it, before any of them is laid out again; then its lines are Qt's.
+// beyond ASCII, with bold characters, in italics, among short lines; measured first without
+// wrapping (no width yet), then only measured at widths back and forth, none at all (no wrapping)
+// and some narrower than a word, with edits between. Each block is where the heights above it put
+// it, as Qt puts it, before any of them is laid out again; then its lines are Qt's.
 TEST(TextLayout, KeepsOnlyHeightsQtGivesThroughWidthsAndEdits) {
     const QString pieces[] = {sum(400),
                               "AVATAR Type Toyota WAVY Ly " + sum(90),
@@ -155,6 +155,16 @@ TEST(TextLayout, KeepsOnlyHeightsQtGivesThroughWidthsAndEdits) {
         }
         const Builder build = [&](QTextCursor& cursor) {
             cursor.insertText(lines.join('\n'));
+            // Every fourth line in italics, whose glyphs reach past their advances.
+            QTextCharFormat italic;
+            italic.setFontItalic(true);
+            for (QTextBlock block = cursor.document()->begin(); block.isValid();
+                 block = block.next()) {
+                if (block.blockNumber() % 4 != 1) continue;
+                QTextCursor line(block);
+                line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                line.mergeCharFormat(italic);
+            }
             cursor.setPosition(0);
             colourCharacters(*cursor.document());
         };
