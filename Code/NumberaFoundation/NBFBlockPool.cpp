@@ -138,9 +138,9 @@ void* refill(std::size_t index) {
     return carve(index);
 }
 
-}  // namespace
-
-void* poolAllocate(std::size_t size) {
+// The first block of a thread, a block of an ended thread and a list run dry take these; kept
+// out of line so that the common case below saves and restores no registers.
+[[gnu::noinline]] void* allocateSlowly(std::size_t size) {
     if (size > kNBFLargestPooledBlock) return ::operator new(size);
     const std::size_t index = classOf(size);
     if (!t_lists.registered) registerThread();
@@ -153,18 +153,13 @@ void* poolAllocate(std::size_t size) {
         t_lists.count(bytes);
     }
     if (FreeBlock* block = t_lists.lists[index]) {
-        FreeBlock* next = block->next;
-        t_lists.lists[index] = next;
-        // A list holds blocks given back long ago, scattered and out of the cache: the next
-        // block is fetched now, while the caller fills this one, so that the next allocation
-        // does not wait for memory to learn the block after it.
-        if (next) __builtin_prefetch(next, 1);
+        t_lists.lists[index] = block->next;
         return block;
     }
     return refill(index);
 }
 
-void poolDeallocate(void* block, std::size_t size) {
+[[gnu::noinline]] void deallocateSlowly(void* block, std::size_t size) {
     if (!block) return;
     if (size > kNBFLargestPooledBlock) {
         ::operator delete(block);
@@ -184,6 +179,41 @@ void poolDeallocate(void* block, std::size_t size) {
     }
     t_lists.count(-bytes);
     push(t_lists.lists[index], block);
+}
+
+// A running, registered thread's block of a pooled size: no lock, no call.
+bool takesFastPath(std::size_t size) {
+    // Size zero wraps around and goes the slow way, as a block of the smallest class.
+    return size - 1 < kNBFLargestPooledBlock && t_lists.registered && !t_lists.ended;
+}
+
+}  // namespace
+
+void* poolAllocate(std::size_t size) {
+    if (takesFastPath(size)) {
+        const std::size_t index = classOf(size);
+        if (FreeBlock* block = t_lists.lists[index]) {
+            t_lists.count(static_cast<int64_t>((index + 1) * kNBFPooledBlockGranule));
+            FreeBlock* next = block->next;
+            t_lists.lists[index] = next;
+            // A list holds blocks given back long ago, scattered and out of the cache: the
+            // next block is fetched now, while the caller fills this one, so that the next
+            // allocation does not wait for memory to learn the block after it.
+            if (next) __builtin_prefetch(next, 1);
+            return block;
+        }
+    }
+    return allocateSlowly(size);
+}
+
+void poolDeallocate(void* block, std::size_t size) {
+    if (block && takesFastPath(size)) {
+        const std::size_t index = classOf(size);
+        t_lists.count(-static_cast<int64_t>((index + 1) * kNBFPooledBlockGranule));
+        push(t_lists.lists[index], block);
+        return;
+    }
+    deallocateSlowly(block, size);
 }
 
 std::size_t poolReservedBytes() {

@@ -57,6 +57,10 @@ NBFMAPMAccumulatorRef NBFMAPMAccumulatorRetain(NBFMAPMAccumulatorRef accumulator
 
 void NBFMAPMAccumulatorRelease(NBFMAPMAccumulatorRef accumulator) { NBF::release(accumulator); }
 
+int32_t NBFMAPMAccumulatorGetSignificantDigits(NBFMAPMAccumulatorRef accumulator) {
+    return accumulator ? accumulator->significantDigits : 0;
+}
+
 void NBFMAPMAccumulatorInitialize(NBFMAPMAccumulatorRef accumulator, M_APM x) {
     if (accumulator && x) m_apm_copy_mt(accumulator->current, x);
 }

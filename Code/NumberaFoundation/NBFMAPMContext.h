@@ -27,6 +27,7 @@ typedef NBFMAPMAccumulator* NBFMAPMAccumulatorRef;
 NBFMAPMAccumulatorRef NBFMAPMAccumulatorCreate(int32_t significantDigits);
 NBFMAPMAccumulatorRef NBFMAPMAccumulatorRetain(NBFMAPMAccumulatorRef accumulator);
 void NBFMAPMAccumulatorRelease(NBFMAPMAccumulatorRef accumulator);
+int32_t NBFMAPMAccumulatorGetSignificantDigits(NBFMAPMAccumulatorRef accumulator);  // 0 for null
 void NBFMAPMAccumulatorInitialize(NBFMAPMAccumulatorRef accumulator, M_APM x);
 void NBFMAPMAccumulatorMultiplyBy(NBFMAPMAccumulatorRef accumulator, M_APM x);  // exact
 void NBFMAPMAccumulatorDivideBy(NBFMAPMAccumulatorRef accumulator, M_APM x);

@@ -70,15 +70,22 @@ void addStoredReferencesOutside(NCLineReferenceType mask, const std::u16string& 
 
 }  // namespace
 
+bool NKMayHoldLineReferencesOfType(NCLineReferenceType mask, std::u16string_view text) {
+    // Every kind but a typed line number is read only from its reserved function name, which
+    // begins with three underscores and which no substitution writes.
+    if (text.find(u"___") != std::u16string_view::npos) return true;
+    if (!(mask & NCLineReferenceTypeByLineNumber)) return false;
+    // A typed line number is the reference word and its digits, ASCII ones, which the
+    // substitution reads as such; a character outside ASCII is left to the parse.
+    return std::any_of(text.begin(), text.end(),
+                       [](char16_t c) { return (c >= u'0' && c <= u'9') || c >= 0x80; });
+}
+
 NCExpressionTokenArray NKLineReferenceTokensOfTypeInString(NCLineReferenceType mask,
                                                            const std::u16string& text) {
     // A line too long to evaluate is text: nothing in it refers to another line.
     if (text.empty() || NCLineEvaluator::isOverlongText(text)) return {};
-    // Every kind but a typed line number is read only from its reserved function name, which
-    // begins with three underscores and which no substitution writes: a text without them holds
-    // none, and is not parsed to find that out.
-    if (!(mask & NCLineReferenceTypeByLineNumber) && text.find(u"___") == std::u16string::npos)
-        return {};
+    if (!NKMayHoldLineReferencesOfType(mask, text)) return {};
     NCExpressionParser parser(NCLineReferenceSubstituter::parsingEnvironment());
     std::shared_ptr<NCParsedExpression> parsed =
         parser.parseExpression(NCExpression::expressionWithString(text));

@@ -5,11 +5,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "NCExpressionToken.h"
 #include "NCLine.h"
 #include "NCLineReferenceType.h"
 #include "NCParsedExpressionHelpers.h"
+
+// Whether the text may hold references of the kinds in the mask, read from its characters
+// alone: false only where the parse would find none (a text that is all comment, label or
+// plain words is shown without being parsed).
+bool NKMayHoldLineReferencesOfType(NCLineReferenceType mask, std::u16string_view text);
 
 // The tokens of the kinds in the mask, in text order; empty for a line without text.
 NCExpressionTokenArray NKLineReferenceTokensOfType(NCLineReferenceType mask, const NCLine& line);

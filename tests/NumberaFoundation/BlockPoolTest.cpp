@@ -113,6 +113,63 @@ TEST(BlockPoolTest, TheBlocksOfSeveralEndedThreadsAllServe) {
     EXPECT_LE(NBF::poolReservedBytes(), reserved + 64 * 1024);
 }
 
+// The bytes a block of the given size counts: its class's, the smallest for an empty block,
+// none for a block the heap serves.
+size_t countedBytes(size_t size) {
+    if (size > NBF::kNBFLargestPooledBlock) return 0;
+    const size_t granule = NBF::kNBFPooledBlockGranule;
+    return size == 0 ? granule : (size + granule - 1) / granule * granule;
+}
+
+// Random sizes at the edges of the classes (empty, one byte either side of a class's end,
+// past the largest class), taken and given back in random order on this thread and on
+// another: the pool's count after every step is what the classes alone say.
+TEST(BlockPoolTest, RandomTakingAndGivingBackKeepsTheCount) {
+    std::mt19937 random(11);
+    const size_t granule = NBF::kNBFPooledBlockGranule;
+    auto size = [&]() -> size_t {
+        const size_t at = random() % (NBF::kNBFLargestPooledBlock / granule + 2) * granule;
+        switch (random() % 4) {
+            case 0:
+                return at;
+            case 1:
+                return at + 1;
+            case 2:
+                return at > 0 ? at - 1 : 0;
+            default:
+                return random() % (NBF::kNBFLargestPooledBlock + 64);
+        }
+    };
+    const size_t before = NBF::poolBytesInUse();
+    size_t expected = before;
+    std::vector<Taken> held;
+    for (int round = 0; round < 20000; ++round) {
+        if (!held.empty() && random() % 2 == 0) {
+            const size_t at = random() % held.size();
+            const Taken taken = held[at];
+            held[at] = held.back();
+            held.pop_back();
+            ASSERT_TRUE(taken.size == 0 || intact(taken)) << "round " << round;
+            if (random() % 8 == 0)
+                std::thread([&] { NBF::poolDeallocate(taken.block, taken.size); }).join();
+            else
+                NBF::poolDeallocate(taken.block, taken.size);
+            expected -= countedBytes(taken.size);
+        } else {
+            const size_t wanted = size();
+            Taken taken{static_cast<unsigned char*>(NBF::poolAllocate(wanted)), wanted,
+                        static_cast<unsigned char>(round)};
+            ASSERT_NE(taken.block, nullptr);
+            fill(taken);
+            held.push_back(taken);
+            expected += countedBytes(wanted);
+        }
+        ASSERT_EQ(NBF::poolBytesInUse(), expected) << "round " << round;
+    }
+    for (const Taken& taken : held) NBF::poolDeallocate(taken.block, taken.size);
+    EXPECT_EQ(NBF::poolBytesInUse(), before);
+}
+
 // What the pool counts as in use follows the blocks, wherever they are given back.
 TEST(BlockPoolTest, BytesInUseFollowTheBlocks) {
     const size_t before = NBF::poolBytesInUse();

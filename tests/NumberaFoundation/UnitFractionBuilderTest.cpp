@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <thread>
+#include <vector>
+
 #include "NBFUnitFractionBuilder.h"
 #include "UnitTestCatalog.h"
 
@@ -143,6 +147,96 @@ TEST(UnitFractionBuilder, DegreesNeverWrap) {
     EXPECT_EQ(NBFUnitFractionBuilderGetMultiplier(builder), nullptr);
     NBFUnitFractionBuilderRelease(builder);
     NBFUnitFractionRelease(big);
+}
+
+// One random recipe of a fraction: units and earlier fractions with powers, inversions, an
+// extra multiplier now and then, made by a reusing builder and by a plain one at once.
+struct TwoBuilders {
+    explicit TwoBuilders(NBFMAPMAccumulatorRef accumulator)
+        : reusing(NBF::UnitFractionBuilder::createReusing(accumulator)),
+          plain(NBF::UnitFractionBuilder::create(accumulator)) {}
+    ~TwoBuilders() {
+        NBFUnitFractionBuilderRelease(reusing);
+        NBFUnitFractionBuilderRelease(plain);
+    }
+    NBF::UnitFractionBuilder* reusing;
+    NBF::UnitFractionBuilder* plain;
+};
+
+// What a fraction holds, as text: degrees, units on either side and the three multipliers.
+std::string contentsOf(NBFUnitFractionRef fraction) {
+    if (!fraction) return "(none)";
+    std::string text = degreesOf(fraction) + " up";
+    for (NBFUnit* unit : NBFUnitFractionGetNumeratorUnits(fraction))
+        text += " " + std::to_string(reinterpret_cast<uintptr_t>(unit));
+    text += " down";
+    for (NBFUnit* unit : NBFUnitFractionGetDenominatorUnits(fraction))
+        text += " " + std::to_string(reinterpret_cast<uintptr_t>(unit));
+    return text + " x" + decimalText(NBFUnitFractionGetMultiplier(fraction)) + " extra " +
+           decimalText(NBFUnitFractionGetExtraMultiplier(fraction)) + " unit " +
+           decimalText(NBFUnitFractionGetUnitMultiplier(fraction));
+}
+
+// Random recipes built by a reusing builder and a plain one come out the same: the same
+// units, degrees and multipliers, the same refusal of an overflowing degree, at several
+// precisions, after a unit's factor changed, and on two threads at once.
+void compareRandomRecipes(const UnitTestCatalog& units, unsigned seed, int rounds) {
+    static const char* const kNames[] = {"m", "km", "cm", "ft", "mi", "s", "min",
+                                         "h", "kg", "g",  "B",  "V",  "K"};
+    std::mt19937 random(seed);
+    NBFMAPMAccumulatorRef accumulators[] = {NBFMAPMAccumulatorCreate(20),
+                                            NBFMAPMAccumulatorCreate(100)};
+    std::vector<NBFUnitFractionRef> earlier;
+    for (int round = 0; round < rounds; ++round) {
+        TwoBuilders both(accumulators[random() % 2]);
+        const int steps = static_cast<int>(random() % 6);
+        std::string recipe;
+        for (int step = 0; step < steps; ++step) {
+            int power = static_cast<int>(random() % 7) - 3;
+            if (random() % 40 == 0) power = random() % 2 ? 100 : -100;
+            const auto kind = random() % 8;
+            if (kind == 0) {
+                both.reusing->invert();
+                both.plain->invert();
+                recipe += " invert";
+            } else if (kind == 1 && !earlier.empty()) {
+                NBFUnitFractionRef fraction = earlier[random() % earlier.size()];
+                both.reusing->addUnit(fraction, static_cast<int8_t>(power));
+                both.plain->addUnit(fraction, static_cast<int8_t>(power));
+                recipe += " fraction^" + std::to_string(power);
+            } else if (kind == 2 && random() % 3 == 0) {
+                const char* extra = random() % 2 ? "2.5" : nullptr;
+                both.reusing->setExtraMultiplier(extra);
+                both.plain->setExtraMultiplier(extra);
+                recipe += extra ? " extra" : " no-extra";
+            } else {
+                const char* name = kNames[random() % std::size(kNames)];
+                both.reusing->addUnit(units[name], static_cast<int8_t>(power));
+                both.plain->addUnit(units[name], static_cast<int8_t>(power));
+                recipe += std::string(" ") + name + "^" + std::to_string(power);
+            }
+        }
+        NBFUnitFractionRef reused = both.reusing->getUnitFraction();
+        NBFUnitFractionRef built = both.plain->getUnitFraction();
+        ASSERT_EQ(contentsOf(reused), contentsOf(built)) << "round " << round << ":" << recipe;
+        ASSERT_EQ(both.reusing->hasDegreeOverflow(), both.plain->hasDegreeOverflow()) << recipe;
+        if (built && earlier.size() < 16) earlier.push_back(NBFUnitFractionRetain(built));
+    }
+    for (NBFUnitFractionRef fraction : earlier) NBFUnitFractionRelease(fraction);
+    for (NBFMAPMAccumulatorRef accumulator : accumulators) NBFMAPMAccumulatorRelease(accumulator);
+}
+
+TEST(UnitFractionBuilder, ReusedBuildsEqualFreshOnes) {
+    initFoundationConstants();
+    UnitTestCatalog units;
+    compareRandomRecipes(units, 3, 3000);
+    // A factor changed: what was kept of the older factor no longer serves.
+    NBFUnitSetBaseFactor(units["ft"], "0.3");
+    NBFUnitSetBaseFactor(units["min"], "61/1");
+    compareRandomRecipes(units, 3, 3000);
+    std::thread other([&] { compareRandomRecipes(units, 5, 2000); });
+    compareRandomRecipes(units, 7, 2000);
+    other.join();
 }
 
 TEST(UnitFractionBuilder, NullBuildersAreTolerated) {

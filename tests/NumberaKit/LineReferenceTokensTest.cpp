@@ -5,6 +5,8 @@
 
 #include "KitTestSupport.h"
 #include "NCExpression.h"
+#include "NCExpressionParser.h"
+#include "NCLineReferenceSubstituter.h"
 #include "NKLineReferenceTokens.h"
 #include "TestRandom.h"
 
@@ -123,4 +125,68 @@ TEST(LineReferenceTokens, StoredReferencesReadFromTheCharactersAreThoseTheParseF
         SCOPED_TRACE(NKUTF8(text) + " mask " + std::to_string(mask));
         EXPECT_EQ(found(mask, text, false), found(mask, text));
     }
+}
+
+// Texts the characters alone clear of references of a kind are those the parse finds none of
+// that kind in: random texts of words, digits, reserved names, comments and characters outside
+// ASCII, each kind and a typed line number asked for.
+TEST(LineReferenceTokens, TextsClearedWithoutParsingHoldNoReferences) {
+    startFoundation();
+    const uint32_t seed = test_random::seed(1215);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    const std::vector<std::u16string> pieces = {u"line",
+                                                u"Line",
+                                                u"LINE",
+                                                u"lin",
+                                                u"e",
+                                                u"2",
+                                                u"0",
+                                                u"12",
+                                                u" ",
+                                                u"// ",
+                                                u"@ ",
+                                                u":",
+                                                u"paid by card",
+                                                u"km",
+                                                u"(",
+                                                u")",
+                                                u" + ",
+                                                u"_",
+                                                u"__",
+                                                u"(___abs_line_numbered(",
+                                                u"(___rel_line(-1))",
+                                                u"\u00BD",
+                                                u"\u00B2",
+                                                u"\u0662",
+                                                u"\uFF11",
+                                                u"\u2212",
+                                                u"x",
+                                                u";",
+                                                u"\"",
+                                                u"$",
+                                                u"%",
+                                                u"."};
+    std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(1, 8);
+    const NCLineReferenceType masks[] = {NCLineReferenceTypeByLineNumber,
+                                         NCLineReferenceTypeRelative | NCLineReferenceTypeAbsolute,
+                                         kStored | NCLineReferenceTypeByLineNumber};
+    int cleared = 0;
+    for (int round = 0, rounds = test_random::rounds(3000); round < rounds; ++round) {
+        std::u16string text;
+        for (int n = length(random); n > 0; --n) text += pieces[piece(random)];
+        const NCLineReferenceType mask = masks[random() % std::size(masks)];
+        if (NKMayHoldLineReferencesOfType(mask, text)) continue;
+        ++cleared;
+        SCOPED_TRACE(NKUTF8(text) + " mask " + std::to_string(mask));
+        NCExpressionParser parser(NCLineReferenceSubstituter::parsingEnvironment());
+        std::shared_ptr<NCParsedExpression> parsed =
+            parser.parseExpression(NCExpression::expressionWithString(text));
+        ASSERT_TRUE(parsed);
+        EXPECT_TRUE(NCExpressionParser::lineReferenceTokensOfType(mask, *parsed)
+                        .value_or(NCExpressionTokenArray{})
+                        .empty());
+    }
+    EXPECT_GT(cleared, 0);
 }

@@ -339,12 +339,13 @@ void NCResultFormatterReplaceDecimalPointAndThousandsSeparator(std::u16string& t
                                                                char16_t newDecimal,
                                                                char16_t newSeparator) {
     if (!oldDecimal || !oldSeparator || !newDecimal) return;
-    const std::u16string decimal = literalPattern(oldDecimal);
     // A point between digits, after a digit before white space or the end, or before a digit.
     // Lookaheads leave the following digit free to begin the next match.
-    if (newDecimal != oldDecimal)
+    if (newDecimal != oldDecimal) {
+        const std::u16string decimal = literalPattern(oldDecimal);
         replaceMatches(text, u"(?:(\\d)" + decimal + u"(?=[\\d\\s]|$))|(?:" + decimal + u"(?=\\d))",
                        1, kDecimalPlaceholder);
+    }
     if (newSeparator != oldSeparator)
         replaceMatches(text, u"(\\d)" + literalPattern(oldSeparator) + u"(?=\\d)", 1, newSeparator);
     if (newDecimal != oldDecimal)

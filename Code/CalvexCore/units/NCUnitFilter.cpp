@@ -18,7 +18,8 @@ std::shared_ptr<NCUnit> NCUnitFilter::filteredUnit(const std::shared_ptr<NCUnit>
     }
     if (hidesNumerator && keepsDenominator) return unit;
 
-    NBFUnitFractionBuilderRef builder = NBFUnitFractionBuilderCreate();
+    // Every answer in money comes this way: the same few fractions, built once.
+    NBFUnitFractionBuilderRef builder = NBFUnitFractionBuilderCreateReusing(nullptr);
     for (const auto& [type, typeUnit] : NBFUnitFractionGetUnitsByType(fraction)) {
         int8_t degree = NBFUnitFractionGetUnitDegree(fraction, type);
         if (type == NBFUnitTypeMoney || degree < 0)

@@ -20,8 +20,10 @@ void BaseOperatorNode::addChild_TransferOwnership(ExpressionNode* child) {
 
 void BaseOperatorNode::replaceChildren_TransferOwnership(std::vector<ExpressionNode*> children) {
     std::vector<ExpressionNode*> old = std::move(m_children);
-    m_children.clear();
-    for (ExpressionNode* child : children) addChild_TransferOwnership(child);
+    // The given vector becomes the children, null entries dropped: no buffer of their own.
+    children.erase(std::remove(children.begin(), children.end(), nullptr), children.end());
+    for (ExpressionNode* child : children) child->parent = this;
+    m_children = std::move(children);
     for (ExpressionNode* child : old) {
         if (std::find(m_children.begin(), m_children.end(), child) == m_children.end())
             child->parent = nullptr;
@@ -314,6 +316,7 @@ void NBFExpressionNodeSetOperands_TransferOwnership(NBFExpressionNodeRef node,
         return;
     }
     std::vector<NBFExpressionNodeRef> operands;
+    operands.reserve(2);
     if (left) operands.push_back(left);
     if (right) operands.push_back(right);
     static_cast<NBF::BaseOperatorNode*>(node)->replaceChildren_TransferOwnership(

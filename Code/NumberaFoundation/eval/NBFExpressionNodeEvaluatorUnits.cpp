@@ -57,7 +57,7 @@ M_APM offsetOf(NBFUnitFractionRef fraction) {
 // A builder over the evaluator's accumulator, for the combined unit of two operands.
 NBF::Ref<NBF::UnitFractionBuilder> builderFor(NBFExpressionNodeEvaluatorRef evaluator) {
     return NBF::Ref<NBF::UnitFractionBuilder>::adopt(
-        NBFUnitFractionBuilderCreate(evaluator->accumulator));
+        NBFUnitFractionBuilderCreateReusing(evaluator->accumulator));
 }
 
 // left · right^power (power ±1) with the operands' extra multipliers carried over, which the

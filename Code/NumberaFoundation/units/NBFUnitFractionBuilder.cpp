@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -12,11 +14,79 @@ namespace {
 constexpr int32_t kBuilderDigits = 100;
 constexpr int32_t kMaxDegree = 127;
 
+// Fractions built before by reusing builders, by what they were built from: the same units in
+// the same order at the same precision and unit factors build the same fraction. Evaluations
+// build the same few (a conversion between two currencies, km per hour) over and over, and a
+// build costs thousands of digits' arithmetic. Shared by every thread: what a fraction holds
+// does not change once built. Builds with an extra multiplier are rarer and are not kept.
+class SharedBuilds {
+  public:
+    struct Key {
+        int32_t digits = 0;
+        uint64_t generation = 0;
+        std::vector<NBFUnit*> numerator;
+        std::vector<NBFUnit*> denominator;
+        bool operator==(const Key&) const = default;
+    };
+
+    static SharedBuilds& instance() {
+        // Never destroyed: fractions are still released while the process exits.
+        static SharedBuilds* shared = new SharedBuilds();
+        return *shared;
+    }
+
+    // The fraction built from the key, retained; null when none is kept.
+    NBFUnitFraction* find(const Key& key) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_builds.find(key);
+        return found == m_builds.end() ? nullptr : NBFUnitFractionRetain(found->second);
+    }
+
+    // Keeps the fraction (retained, with the key's units) for later builds of the key.
+    void keep(const Key& key, NBFUnitFraction* fraction) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Bounded: the builds of a document are few, and a change of unit factors leaves the
+        // older ones unreachable.
+        if (m_builds.size() >= kMaxKept) clear();
+        auto [entry, added] = m_builds.try_emplace(key, fraction);
+        if (!added) return;
+        NBFUnitFractionRetain(fraction);
+        for (NBFUnit* unit : key.numerator) NBFUnitRetain(unit);
+        for (NBFUnit* unit : key.denominator) NBFUnitRetain(unit);
+    }
+
+  private:
+    static constexpr size_t kMaxKept = 512;
+
+    struct Hash {
+        size_t operator()(const Key& key) const {
+            size_t hash = std::hash<uint64_t>()(key.generation) ^
+                          (static_cast<size_t>(key.digits) << 1) ^ key.numerator.size() << 7;
+            for (NBFUnit* unit : key.numerator) hash = hash * 31 + std::hash<const void*>()(unit);
+            for (NBFUnit* unit : key.denominator) hash = hash * 37 + std::hash<const void*>()(unit);
+            return hash;
+        }
+    };
+
+    void clear() {
+        for (auto& [key, fraction] : m_builds) {
+            NBFUnitFractionRelease(fraction);
+            for (NBFUnit* unit : key.numerator) NBFUnitRelease(unit);
+            for (NBFUnit* unit : key.denominator) NBFUnitRelease(unit);
+        }
+        m_builds.clear();
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<Key, NBFUnitFraction*, Hash> m_builds;
+};
+
 class UnitFractionBuilderImpl final : public UnitFractionBuilder {
   public:
-    explicit UnitFractionBuilderImpl(NBFMAPMAccumulatorRef accumulator)
+    UnitFractionBuilderImpl(NBFMAPMAccumulatorRef accumulator, bool reuses)
         : m_accumulator(accumulator ? NBFMAPMAccumulatorRetain(accumulator)
-                                    : NBFMAPMAccumulatorCreate(kBuilderDigits)) {}
+                                    : NBFMAPMAccumulatorCreate(kBuilderDigits)),
+          m_reuses(reuses) {}
 
     ~UnitFractionBuilderImpl() override {
         for (NBFUnit* unit : m_numerator) NBFUnitRelease(unit);
@@ -90,7 +160,7 @@ class UnitFractionBuilderImpl final : public UnitFractionBuilder {
     NBFUnitFraction* getUnitFraction() override {
         if (!m_valid) {
             NBFUnitFractionRelease(m_fraction);
-            m_fraction = build();
+            m_fraction = reuseOrBuild();
             m_valid = true;
         }
         return m_fraction;
@@ -102,12 +172,14 @@ class UnitFractionBuilderImpl final : public UnitFractionBuilder {
     }
 
   private:
+    NBFUnitFraction* reuseOrBuild();
     NBFUnitFraction* build();
 
     std::vector<NBFUnit*> m_numerator;  // retained, once per entry
     std::vector<NBFUnit*> m_denominator;
     M_APM m_extraMultiplier = nullptr;
     NBFMAPMAccumulatorRef m_accumulator;
+    const bool m_reuses;
     bool m_valid = false;
     bool m_overflow = false;
     NBFUnitFraction* m_fraction = nullptr;
@@ -116,6 +188,22 @@ class UnitFractionBuilderImpl final : public UnitFractionBuilder {
 // Multiplies each unit's factor into up / down (exact); needs the arbitrary-precision lock.
 void multiplyFactors(M_APM up, M_APM down, const std::vector<NBFUnit*>& units) {
     for (NBFUnit* unit : units) NBFUnitMultiplyExactBaseFactor(unit, up, down);
+}
+
+NBFUnitFraction* UnitFractionBuilderImpl::reuseOrBuild() {
+    if (!m_reuses || m_extraMultiplier) return build();
+    SharedBuilds& shared = SharedBuilds::instance();
+    // Read before building: factors changed meanwhile leave the build under the older count,
+    // where no later build looks.
+    SharedBuilds::Key key{NBFMAPMAccumulatorGetSignificantDigits(m_accumulator),
+                          NBFUnitGetFactorGeneration(), m_numerator, m_denominator};
+    if (NBFUnitFraction* kept = shared.find(key)) {
+        m_overflow = false;
+        return kept;
+    }
+    NBFUnitFraction* fraction = build();
+    if (fraction) shared.keep(key, fraction);
+    return fraction;
 }
 
 NBFUnitFraction* UnitFractionBuilderImpl::build() {
@@ -219,10 +307,16 @@ NBFUnitFraction* UnitFractionBuilderImpl::build() {
 
 }  // namespace
 
-UnitFractionBuilder* UnitFractionBuilder::create() { return new UnitFractionBuilderImpl(nullptr); }
+UnitFractionBuilder* UnitFractionBuilder::create() {
+    return new UnitFractionBuilderImpl(nullptr, false);
+}
 
 UnitFractionBuilder* UnitFractionBuilder::create(NBFMAPMAccumulatorRef accumulator) {
-    return new UnitFractionBuilderImpl(accumulator);
+    return new UnitFractionBuilderImpl(accumulator, false);
+}
+
+UnitFractionBuilder* UnitFractionBuilder::createReusing(NBFMAPMAccumulatorRef accumulator) {
+    return new UnitFractionBuilderImpl(accumulator, true);
 }
 
 UnitFractionBuilder* UnitFractionBuilder::create(NBFUnit* unit) {
@@ -251,6 +345,10 @@ NBFUnitFractionBuilderRef NBFUnitFractionBuilderCreate() {
 
 NBFUnitFractionBuilderRef NBFUnitFractionBuilderCreate(NBFMAPMAccumulatorRef accumulator) {
     return NBF::UnitFractionBuilder::create(accumulator);
+}
+
+NBFUnitFractionBuilderRef NBFUnitFractionBuilderCreateReusing(NBFMAPMAccumulatorRef accumulator) {
+    return NBF::UnitFractionBuilder::createReusing(accumulator);
 }
 
 NBFUnitFractionBuilderRef NBFUnitFractionBuilderCreateWithBasicUnit(NBFUnit* unit) {

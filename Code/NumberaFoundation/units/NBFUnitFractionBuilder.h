@@ -25,6 +25,11 @@ class UnitFractionBuilder : public Object<UnitFractionBuilder> {
     static UnitFractionBuilder* create();
     // Uses (retains) the accumulator; null gives a builder with its own.
     static UnitFractionBuilder* create(NBFMAPMAccumulatorRef accumulator);
+    // The same, handing out the fraction that an earlier reusing builder made of the same
+    // units (in the same order, at the same precision and unit factors, without extra
+    // multiplier), shared, instead of building it again: for evaluations, which build the same
+    // few over and over and never compare fractions by identity.
+    static UnitFractionBuilder* createReusing(NBFMAPMAccumulatorRef accumulator);
     // With the unit or fraction added once.
     static UnitFractionBuilder* create(NBFUnit* unit);
     static UnitFractionBuilder* create(UnitContainer* unit);
@@ -62,6 +67,7 @@ typedef NBF::UnitFractionBuilder* NBFUnitFractionBuilderRef;
 // A null builder does nothing and answers null or false.
 NBFUnitFractionBuilderRef NBFUnitFractionBuilderCreate();
 NBFUnitFractionBuilderRef NBFUnitFractionBuilderCreate(NBFMAPMAccumulatorRef accumulator);
+NBFUnitFractionBuilderRef NBFUnitFractionBuilderCreateReusing(NBFMAPMAccumulatorRef accumulator);
 NBFUnitFractionBuilderRef NBFUnitFractionBuilderCreateWithBasicUnit(NBFUnit* unit);
 NBFUnitFractionBuilderRef NBFUnitFractionBuilderCreateWithContentsOfUnit(
     NBF::UnitContainer* container);
