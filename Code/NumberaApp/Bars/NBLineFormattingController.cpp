@@ -161,11 +161,13 @@ void NBLineFormattingController::setValueForKey(const std::string& key, int64_t 
     const bool known = std::find(direct.begin(), direct.end(), key) != direct.end() ||
                        std::find(custom.begin(), custom.end(), key) != custom.end();
     if (!known) return;
-    for (const std::shared_ptr<NCLine>& line : m_representedLines) {
-        setValueOnLine(key, value, *line);
+    for (size_t i = 0; i < m_representedLines.size(); ++i) {
+        setValueOnLine(key, value, *m_representedLines[i]);
+        m_changeGoesOn = i + 1 < m_representedLines.size();
         NotificationCenter::defaultCenter().post(NBLineFormattingOptionsDidChange, this);
         emit lineFormattingOptionsDidChange();
     }
+    m_changeGoesOn = false;
     if (key == "textAlignment" && !m_representedLines.empty())
         emit textAlignmentDidChange(static_cast<int32_t>(value));
     refreshControls();

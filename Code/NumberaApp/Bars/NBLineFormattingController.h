@@ -76,6 +76,9 @@ class NBLineFormattingController : public QObject {
     int64_t valueForKey(const std::string& key) const;
     void setValueForKey(const std::string& key, int64_t value);
     bool batchUpdateMode() const { return m_batchUpdateMode; }
+    // While a change is written into the selected lines one by one, posting after each: true
+    // for every post but the last (what follows from the change can wait for the last).
+    bool changeGoesOnToOtherLines() const { return m_changeGoesOn; }
 
     // Menu actions: the item's tag.
     void setLinePrecision(int64_t tag) { setDecimalPlaces(tag); }
@@ -132,6 +135,7 @@ class NBLineFormattingController : public QObject {
     // After each section but the last, wherever the bar hides them.
     std::vector<double> m_dividerPositions;
     bool m_batchUpdateMode = false;
+    bool m_changeGoesOn = false;
     QString m_selectedLinesString;
     NSIndexSet m_selectedLineNumbers;
     std::vector<std::shared_ptr<NCLine>> m_representedLines;

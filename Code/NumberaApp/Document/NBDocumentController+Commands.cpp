@@ -10,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <functional>
+#include <optional>
 
 #include "NBAnswerColumnRules.h"
 #include "NBAnswerPaletteController.h"
@@ -75,10 +76,24 @@ void setItemState(QAction* item, int state) {
 }
 
 // Styled text goes as a copy of the text view's does: HTML and RTF beside the plain text.
-void putOnClipboard(const QString& plain, const QString& html = QString()) {
-    auto* data = new QMimeData;
+// The plain text at once; the rich forms from the lines already read, made once and only
+// when a program asks for one (thousands of lines take seconds to colour and convert).
+void putOnClipboard(const QString& plain, const std::function<QString()>& html = {}) {
+    auto* data = new NBTextMimeData;
     data->setText(plain);
-    if (!html.isEmpty()) NBHTMLRTFConverter::writeStyledText(*data, html);
+    if (html) {
+        auto made = std::make_shared<std::optional<QString>>();
+        const auto page = [html, made] {
+            if (!*made) *made = html();
+            return **made;
+        };
+        using Reads = NBTextMimeData::Reads;
+        data->setDataMaker(
+            QStringLiteral("text/html"), [page] { return page().toUtf8(); }, Reads::WhatItKept);
+        const auto rtf = [page] { return NBHTMLRTFConverter(page()).RTFData(); };
+        for (const QString& type : NBHTMLRTFConverter::RTFTypes())
+            data->setDataMaker(type, rtf, Reads::WhatItKept);
+    }
     QApplication::clipboard()->setMimeData(data);
 }
 

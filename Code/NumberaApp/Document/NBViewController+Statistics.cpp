@@ -66,9 +66,18 @@ void NBViewController::setStatisticsButtonValue(const std::shared_ptr<NCResult>&
     m_statisticsButton->setRightCompontent(NBAppResources::toQString(value.text), value.attributed);
 }
 
+NSIndexSet NBViewController::statisticLines() const {
+    // Fewer than two lines, or every line, chosen: the whole document.
+    const NSIndexSet& keyLines = m_documentController->keyLineNumbers();
+    const uint64_t count = m_lineCollection ? m_lineCollection->countOfLines() : 0;
+    return keyLines.count() < 2 || keyLines.count() == count ? NSIndexSet() : keyLines;
+}
+
 void NBViewController::startStatisticComputation() {
     stopStatisticComputation();
     if (!m_lineCollectionStatistics) return;
+    m_computedStatisticLines = statisticLines();
+    m_computedStatistic = m_currentStatistic;
     m_statisticComputation = statisticComputationForType(
         *m_lineCollectionStatistics, m_currentStatistic, m_documentController->keyLineNumbers());
     m_statisticComputationMilliseconds = 0;
@@ -109,6 +118,8 @@ bool NBViewController::stepStatisticComputation(double seconds) {
     m_lastStatisticMilliseconds =
         m_statisticComputation->fromKeptSums() ? step : m_statisticComputationMilliseconds;
     stopStatisticComputation();
+    m_shownStatisticLines = m_computedStatisticLines;
+    m_shownStatistic = m_computedStatistic;
     setStatisticsButtonValue(result);
     updateStatsButtonWithReevaluation(false);
     return false;
@@ -160,6 +171,13 @@ void NBViewController::updateStatsButtonWithReevaluation(bool reevaluate) {
             if (m_lastStatisticMilliseconds < kSlowStatisticMilliseconds &&
                 !MainQueue::shared()->slices().isInTurn())
                 stepStatisticComputation();
+        }
+        // Another statistic or other lines chosen than the value shown is of (the selection an
+        // edit took away while answers are due): the placeholder until theirs is worked out.
+        if (statisticLines() != m_shownStatisticLines || m_currentStatistic != m_shownStatistic) {
+            m_shownStatisticLines = statisticLines();
+            m_shownStatistic = m_currentStatistic;
+            setStatisticsButtonValue(nullptr);
         }
         if (!m_statisticsButton->rightCompontent().isEmpty())
             m_statisticsButton->setLeftComponent(

@@ -367,6 +367,12 @@ void NBViewController::answersDidChange() {
 }
 
 void NBViewController::lineFormattingOptionsChanged() {
+    // A post per selected line: what is redrawn covers every selected line and the lines
+    // reading them, once, after the last (per line, a long selection took minutes).
+    if (m_formattingBarController->changeGoesOnToOtherLines()) {
+        m_documentController->makeDocumentDirty();
+        return;
+    }
     NBAnswerColumnController& answers = m_documentController->answerColumnController();
     answers.redrawCellsAtIndexes(m_formattingBarController->selectedLineNumbers());
     NSIndexSet dependents;

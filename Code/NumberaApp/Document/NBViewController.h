@@ -198,6 +198,12 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     static constexpr int kStatisticStepMilliseconds = 4;
     std::unique_ptr<NCStatisticComputation> m_statisticComputation;
     double m_statisticComputationMilliseconds = 0;
+    // The statistic and the lines the value on the button is of, and those of the computation
+    // under way (no lines: the whole document). A value kept while another is worked out is
+    // one of what the bar names, or none is shown.
+    NSIndexSet m_shownStatisticLines, m_computedStatisticLines;
+    int32_t m_shownStatistic = 0, m_computedStatistic = 0;
+    NSIndexSet statisticLines() const;
     void startStatisticComputation();
     void stopStatisticComputation();
     // A step within the time given, a step's at most; answers whether work remains.

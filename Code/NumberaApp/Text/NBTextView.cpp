@@ -462,8 +462,8 @@ void NBTextView::keyPressEvent(QKeyEvent* event) {
         m_delegate->insertTextFinished(typed.toStdU16String());
 }
 
-void NBTextMimeData::setDataMaker(const QString& format, Maker maker) {
-    m_makers[format] = std::move(maker);
+void NBTextMimeData::setDataMaker(const QString& format, Maker maker, Reads reads) {
+    m_makers[format] = {std::move(maker), reads};
 }
 
 QStringList NBTextMimeData::formats() const {
@@ -477,10 +477,14 @@ bool NBTextMimeData::hasFormat(const QString& format) const {
     return m_makers.count(format) || QMimeData::hasFormat(format);
 }
 
+bool NBTextMimeData::isMade(const QString& format) const {
+    return !m_makers.count(format) && QMimeData::hasFormat(format);
+}
+
 QVariant NBTextMimeData::retrieveData(const QString& format, QMetaType type) const {
     const auto maker = m_makers.find(format);
     if (maker != m_makers.end()) {
-        const Maker make = std::move(maker->second);
+        const Maker make = std::move(maker->second.make);
         m_makers.erase(maker);
         if (QByteArray bytes = make(); !bytes.isNull())
             const_cast<NBTextMimeData*>(this)->setData(format, bytes);
@@ -489,9 +493,13 @@ QVariant NBTextMimeData::retrieveData(const QString& format, QMetaType type) con
 }
 
 void NBTextMimeData::makeAll() const {
-    while (!m_makers.empty()) {
+    for (;;) {
+        const auto reading = std::find_if(m_makers.begin(), m_makers.end(), [](const auto& maker) {
+            return maker.second.reads == Reads::TheView;
+        });
+        if (reading == m_makers.end()) return;
         // A copy: making the format takes its maker, name and all, away.
-        const QString format = m_makers.begin()->first;
+        const QString format = reading->first;
         retrieveData(format, QMetaType());
     }
 }

@@ -70,11 +70,18 @@ struct NBTextViewDelegate {
 class NBTextMimeData : public QMimeData {
   public:
     using Maker = std::function<QByteArray()>;
+    // What a maker reads: the view as it stands when the maker runs, or only what it captured
+    // (or what makers of the first kind captured) when the data was made.
+    enum class Reads { TheView, WhatItKept };
     // The format is listed at once; its bytes are made on the first read, then kept. A maker
     // that answers no bytes (a null array) leaves the format's data as it was set, if it was.
-    void setDataMaker(const QString& format, Maker maker);
-    // Every format made now: the data no longer depends on what its makers would read later.
+    void setDataMaker(const QString& format, Maker maker, Reads reads = Reads::TheView);
+    // Every format that reads the view made now: the data no longer depends on what its makers
+    // would read later. The others (rich text of thousands of lines takes seconds) still wait
+    // for a reader.
     void makeAll() const;
+    // Whether the format's bytes are made (or were set without a maker).
+    bool isMade(const QString& format) const;
     QStringList formats() const override;
     bool hasFormat(const QString& format) const override;
 
@@ -82,7 +89,11 @@ class NBTextMimeData : public QMimeData {
     QVariant retrieveData(const QString& format, QMetaType type) const override;
 
   private:
-    mutable std::map<QString, Maker> m_makers;
+    struct PendingMaker {
+        Maker make;
+        Reads reads = Reads::TheView;
+    };
+    mutable std::map<QString, PendingMaker> m_makers;
 };
 
 class NBTextView : public QTextEdit {

@@ -100,36 +100,63 @@ NBTextViewController::AnswersText NBTextViewController::stringWithAnswersOnLines
     const NSIndexSet& lines, bool includeExpressions, bool usesFormattedAnswers, bool styleString) {
     AnswersText out;
     if (!m_textView || !m_lineCollection) return out;
-    const std::shared_ptr<NCEnvironment> environment = m_lineCollection->environment();
-    const bool coloured = NBUserDefaultsController::syntaxColouringEnabled();
-    const NSAttributes plain = NBExpressionSyntaxColorer::defaultAttributes();
+    // The lines are read now; their colours (every line parsed again, seconds for a long
+    // document) only when the styled text is asked for.
+    struct Copied {
+        std::u16string expression;
+        std::u16string answer;
+        bool breakAfter = false;
+    };
+    auto copied = std::make_shared<std::vector<Copied>>();
+    std::u16string plain;
     const std::vector<uint64_t> indexes = lines.indexes();
     for (size_t i = 0; i < indexes.size(); ++i) {
         const uint64_t index = indexes[i];
         std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
         if (!line) continue;
+        Copied entry;
         const std::u16string answer = usesFormattedAnswers ? answerColumnFormattedResult(*line)
                                                            : answerColumnUnformattedResult(*line);
         // Tokens come out as the answers they show: the copy must make sense without this
         // document, and the stored form of a reference is no text for a reader.
-        if (includeExpressions)
-            out.styled.appendAttributedString(
-                colouredText(detokenizedTextOfLine(index), environment));
+        if (includeExpressions) entry.expression = detokenizedTextOfLine(index);
         // Without the expressions a declaration's answer is all there is to copy.
         const bool appends = !answer.empty() &&
                              (!includeExpressions || line->lineType() != kVariableDeclarationLine ||
                               declarationRepeatsAnswer(*line, answer));
-        if (appends) {
-            if (includeExpressions) out.styled.appendAttributedString(separatorText(coloured));
-            out.styled.appendAttributedString(colouredText(answer, environment));
-        }
-        if (i + 1 < indexes.size())
-            out.styled.appendAttributedString(NSAttributedString(u"\n", plain));
+        if (appends) entry.answer = answer;
+        plain += entry.expression;
+        if (appends) plain += (includeExpressions ? u" = " : u"") + answer;
+        entry.breakAfter = i + 1 < indexes.size();
+        if (entry.breakAfter) plain += u'\n';
+        copied->push_back(std::move(entry));
     }
-    out.plain = QString::fromStdU16String(out.styled.string());
-    if (styleString)
-        out.html = NBAttributedText(out.styled, NBTextAttributes::defaultTextViewFont(), Qt::black)
-                       .html(true);
+    out.plain = QString::fromStdU16String(plain);
+    const std::shared_ptr<NCEnvironment> environment = m_lineCollection->environment();
+    const bool coloured = NBUserDefaultsController::syntaxColouringEnabled();
+    const bool separated = includeExpressions;
+    out.styled = [copied, environment, coloured, separated] {
+        NSAttributedString styled;
+        const NSAttributes plainAttributes = NBExpressionSyntaxColorer::defaultAttributes();
+        for (const Copied& line : *copied) {
+            if (separated)
+                styled.appendAttributedString(colouredText(line.expression, environment));
+            if (!line.answer.empty()) {
+                if (separated) styled.appendAttributedString(separatorText(coloured));
+                styled.appendAttributedString(colouredText(line.answer, environment));
+            }
+            if (line.breakAfter)
+                styled.appendAttributedString(NSAttributedString(u"\n", plainAttributes));
+        }
+        return styled;
+    };
+    if (styleString) {
+        const auto styled = out.styled;
+        out.html = [styled] {
+            return NBAttributedText(styled(), NBTextAttributes::defaultTextViewFont(), Qt::black)
+                .html(true);
+        };
+    }
     return out;
 }
 
@@ -141,7 +168,7 @@ void NBTextViewController::jumpAnswers() {
             stringWithAnswersOnLinesWithIndexes(
                 NSIndexSet(NSRange{0, m_lineCollection ? m_lineCollection->countOfLines() : 0}),
                 true, true, false)
-                .styled;
+                .styled();
         // The typed document stays as it is, parented to the view so that showing another
         // document does not delete it.
         m_unjumpedDocument = m_textView->document();

@@ -464,8 +464,9 @@ void NBTextViewController::writeSelectionToPasteboard(QMimeData& data) {
     }
     // Qt offers every change of the selection to other programs (the primary selection): the
     // data of a selection of thousands of lines is made only when some program reads it, from
-    // the text as it stood. Data that goes to the clipboard or into a drag is made at once
-    // (NBTextMimeData::makeAll), before the text can change.
+    // the text as it stood. Data that goes to the clipboard or into a drag reads the text at
+    // once (NBTextMimeData::makeAll), before it can change; its rich text is made from what
+    // that reading kept, only when a program asks for it.
     struct Made {
         bool done = false;
         NBTextMimeData data;
@@ -484,12 +485,17 @@ void NBTextViewController::writeSelectionToPasteboard(QMimeData& data) {
         }
         return made->data.hasFormat(format) ? made->data.data(format) : QByteArray();
     };
-    QStringList formats = {QStringLiteral("text/plain"), QStringLiteral("text/html"),
-                           QString::fromLatin1(NBLinesPboardType),
-                           QString::fromLatin1(NBTextAttachmentPboardType)};
-    formats << NBHTMLRTFConverter::RTFTypes();
-    for (const QString& format : formats)
+    const QStringList reading = {QStringLiteral("text/plain"),
+                                 QString::fromLatin1(NBLinesPboardType),
+                                 QString::fromLatin1(NBTextAttachmentPboardType)};
+    for (const QString& format : reading)
         lazy->setDataMaker(format, [make, format] { return make(format); });
+    // Made after any of the above, these read only the parts it kept (writeRangeToPasteboard).
+    const QStringList kept = QStringList{QStringLiteral("text/html")}
+                             << NBHTMLRTFConverter::RTFTypes();
+    for (const QString& format : kept)
+        lazy->setDataMaker(
+            format, [make, format] { return make(format); }, NBTextMimeData::Reads::WhatItKept);
 }
 
 void NBTextViewController::writeRangeToPasteboard(QMimeData& data, int start, int end,
@@ -517,8 +523,11 @@ void NBTextViewController::writeRangeToPasteboard(QMimeData& data, int start, in
     };
     const auto rtf = [html] { return NBHTMLRTFConverter(html()).RTFData(); };
     if (auto* lazy = dynamic_cast<NBTextMimeData*>(&data)) {
-        lazy->setDataMaker(QStringLiteral("text/html"), [html] { return html().toUtf8(); });
-        for (const QString& type : NBHTMLRTFConverter::RTFTypes()) lazy->setDataMaker(type, rtf);
+        using Reads = NBTextMimeData::Reads;
+        lazy->setDataMaker(
+            QStringLiteral("text/html"), [html] { return html().toUtf8(); }, Reads::WhatItKept);
+        for (const QString& type : NBHTMLRTFConverter::RTFTypes())
+            lazy->setDataMaker(type, rtf, Reads::WhatItKept);
     } else {
         NBHTMLRTFConverter::writeStyledText(data, html());
     }

@@ -327,10 +327,13 @@ class NBTextViewController : public QObject,
     // in the environment's vocabulary.
     static NSAttributedString colouredLines(const std::vector<std::u16string>& lines,
                                             const std::shared_ptr<NCEnvironment>& environment);
+    // The lines' texts are read when this is made; their styled forms are made from what was
+    // read, when asked for (colouring parses every line again).
     struct AnswersText {
         QString plain;
-        QString html;
-        NSAttributedString styled;
+        std::function<NSAttributedString()> styled = [] { return NSAttributedString(); };
+        // Null unless the styled string was asked for.
+        std::function<QString()> html;
     };
     AnswersText stringWithAnswersOnLinesWithIndexes(const NSIndexSet& lines,
                                                     bool includeExpressions,

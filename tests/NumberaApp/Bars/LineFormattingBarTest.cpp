@@ -89,6 +89,28 @@ TEST_F(LineFormattingBar, AMixedBaseShowsMixedAndAChoiceReachesEverySelectedLine
 
 // The Format menu's items over a mixed selection: unchecked, with the mixed indicator, on the
 // values some of the lines have.
+// A choice is posted once per selected line; what follows from it (redrawing every selected
+// line and the lines reading them) is done once, after the last, so that a choice for a long
+// selection costs the lines once and not once per line. The lines read it all the same.
+TEST_F(LineFormattingBar, AChoiceForSeveralLinesIsPostedPerLineAndFollowedOnceAfterTheLast) {
+    NBDocumentWindow* window = openWindow({"1234.5678", "2345.25", "x = 4.125", "x * 2"});
+    ASSERT_NE(window, nullptr);
+    NBLineFormattingController* bar = FrameTest::frame(window).formattingBarController();
+    std::vector<bool> goesOn;
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const NotificationObserver observer = center.addObserver(
+        NBLineFormattingOptionsDidChange, bar, nullptr,
+        [&](const NSNotification&) { goesOn.push_back(bar->changeGoesOnToOtherLines()); });
+    selectLines(window, 0, 2);
+    ASSERT_TRUE(window->document().performCommand("toggleThousandsSeperator:", -1));
+    center.removeObserver(observer);
+    EXPECT_EQ(goesOn, (std::vector<bool>{true, true, false}));
+    EXPECT_FALSE(bar->changeGoesOnToOtherLines());
+    const QStringList answers = answerTexts(window->document());
+    EXPECT_EQ(answers.value(0), "1234.57");
+    EXPECT_EQ(answers.value(1), "2345.25");
+}
+
 TEST_F(LineFormattingBar, TheFormatMenuShowsAMixedSelectionAsMixed) {
     NBDocumentWindow* window = openWindow({"10", "255", "4096"});
     ASSERT_NE(window, nullptr);

@@ -142,6 +142,34 @@ TEST_F(StatisticsBar, TheTotalFollowsEditsOfTheText) {
         << frame(window).statisticsButton()->text().toStdString();
 }
 
+// An edit that takes the selection away while its answers are still due: the statistic the
+// button keeps meanwhile is never one of other lines than it names (the selected lines' total
+// shown as the document's); the document's own follows once the answers are in.
+TEST_F(StatisticsBar, WhileAnswersAreDueTheValueShownIsOfTheLinesNamed) {
+    QStringList lines{"x = 1", "100", "200"};
+    for (int i = 0; i < 12000; ++i) lines << QStringLiteral("x");
+    NBDocumentWindow* window = openWindow(lines);
+    ASSERT_NE(window, nullptr);
+    NBViewController& bar = frame(window);
+    selectLines(window, 0, 2);
+    ASSERT_EQ(settledStatistic(window), "Total:  301");
+    EXPECT_FALSE(bar.statisticsSelectionDetailLabel()->text().isEmpty());
+    // The selection goes, and every line reading x is due again.
+    QTest::keyClicks(window->textView(), "x = 2");
+    QCoreApplication::processEvents();
+    const auto collection = window->document().lineCollection();
+    ASSERT_TRUE(collection->hasPendingEvaluation());
+    EXPECT_TRUE(bar.statisticsSelectionDetailLabel()->text().isEmpty());
+    EXPECT_NE(bar.statisticsButton()->text(), "Total:  301");
+    EXPECT_TRUE(pumpEventsUntil(
+        [&] {
+            return !collection->hasPendingEvaluation() && !bar.statisticWaitsForAPause() &&
+                   bar.statisticsButton()->text() == "Total:  24,002";
+        },
+        60000))
+        << bar.statisticsButton()->text().toStdString();
+}
+
 // New number signs (or rates, or prices) reach the open documents through the environment's
 // refresh: the statistic shows the new answers at once, with no keystroke in the document.
 TEST_F(StatisticsBar, TheTotalFollowsARefreshOfTheEnvironment) {

@@ -263,10 +263,12 @@ bool sameShownValue(const WrittenNumber& a, const WrittenNumber& b) {
     const WrittenNumber x = strip(a), y = strip(b);
     const WrittenNumber& shorter = x.digits.size() <= y.digits.size() ? x : y;
     const WrittenNumber& longer = x.digits.size() <= y.digits.size() ? y : x;
-    // The longer one's leading digits, rounded half up, at the shorter one's last power.
+    // The longer one's leading digits, rounded half up, at the shorter one's last power: none
+    // of them kept when the rounding carries into a new leading digit (9.996 is 10, its zero
+    // not written).
     const long long keep = static_cast<long long>(longer.digits.size()) -
                            (shorter.lastDigitPower - longer.lastDigitPower);
-    if (keep < 1 || keep > static_cast<long long>(longer.digits.size())) return false;
+    if (keep < 0 || keep > static_cast<long long>(longer.digits.size())) return false;
     std::string rounded = longer.digits.substr(0, static_cast<size_t>(keep));
     if (static_cast<size_t>(keep) < longer.digits.size() && longer.digits[keep] >= '5') {
         size_t at = rounded.size();

@@ -113,6 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"2", "1,112,860,764"}},
                       false},
         AgreementCase{"AnotherNumber", {{"5 = 12,345"}, {"12,345"}}, {{"5", "12,346"}}, false},
+        // Rounded to the window's places, the digits carry into a new leading one, and the
+        // zeros after it are not written.
+        AgreementCase{"RoundedUpToAPowerOfTen",
+                      {{"sqrt(4896) / 7 = 10", "999.996 = 1,000"}, {"10", "1,000"}},
+                      {{"sqrt(4896) / 7", "9.995917534"}, {"999.996", "999.996"}},
+                      true},
+        AgreementCase{
+            "RoundedUpFromTooSmallANumber", {{"x = 10"}, {"10"}}, {{"x", "4.995917534"}}, false},
         AgreementCase{
             "TypedReferenceBeyondTheLines", {{"line9 * 2"}, {""}}, {{"Line 9 * 2", ""}}, true},
         // A number the window rounds, followed by a typed reference whose answer's digits
