@@ -21,6 +21,7 @@
 #include "NBBlockHeightTree.h"
 #include "SliceScheduler.h"
 
+class QTextBlock;
 class QTextLayout;
 
 class NBTextLayout : public QAbstractTextDocumentLayout {
@@ -52,6 +53,11 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     void layOutAll() const;
     // How many blocks still wait to be measured (again).
     size_t blocksToMeasure() const { return m_heights.estimatedCount() + m_heights.staleCount(); }
+
+    // The block's own layout holds formats or composed text that the block's text and character
+    // formats do not tell: it is measured in that layout, never in one made for it. Said by
+    // whoever gives a block's layout such formats (the highlighter, text being composed).
+    static void noteFormatsOfItsOwn(QTextBlock block);
 
   protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -92,8 +98,9 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     void resetAll();
     void relayoutAll(const Frame& frame, const Signature& signature);
     void keepHeightsForWidth(int64_t widthChange);
-    // Lines and height of one block; its gap below is set by the caller.
-    NBBlockHeightTree::Block layOutLines(const QTextBlock& block) const;
+    // Lines and height of one block, in the given layout (the block's own or one made for it);
+    // its gap below is set by the caller.
+    NBBlockHeightTree::Block layOutLines(const QTextBlock& block, QTextLayout* layout) const;
     int64_t gapBelow(const QTextBlock& block) const;
     // Lays out the block and stores its height, its lines kept or given back; answers whether
     // its extent changed.
