@@ -48,12 +48,10 @@ void NKTextViewLineMetrics::refreshIfNeeded() {
         m_states.resize(count);
         std::erase_if(m_exposed, [count](uint64_t index) { return index >= count; });
     }
-    while (m_linesCache.size() < count) {
-        auto line = std::make_shared<NKCachedLine>();
-        line->index = m_linesCache.size();
-        m_linesCache.push_back(std::move(line));
-        m_states.push_back(kContentDue);
-    }
+    // A new line's record is made when first asked for: a fresh record is as an invalidated
+    // one, so the invalidations it missed meanwhile change nothing.
+    m_linesCache.resize(count);
+    m_states.resize(count, kContentDue);
     // A record held elsewhere reads as if every record were rebuilt at once.
     if (m_everyRecordExposed) {
         for (uint64_t i = 0; i < count; ++i) upToDate(i);
@@ -165,7 +163,12 @@ void NKTextViewLineMetrics::setContent(NKCachedLine& line, uint64_t index) {
 }
 
 NKCachedLine& NKTextViewLineMetrics::upToDate(uint64_t index) {
-    NKCachedLine& line = *m_linesCache[index];
+    std::shared_ptr<NKCachedLine>& record = m_linesCache[index];
+    if (!record) {
+        record = std::make_shared<NKCachedLine>();
+        record->index = index;
+    }
+    NKCachedLine& line = *record;
     uint8_t& state = m_states[index];
     for (uint8_t missed = state & kMissedInvalidations; missed > 0; --missed) line.invalidate();
     state &= ~kMissedInvalidations;
@@ -270,6 +273,8 @@ std::shared_ptr<NKCachedLine> NKTextViewLineMetrics::cachedLineAtIndex(uint64_t 
 void NKTextViewLineMetrics::enumerateCachedLinesWithBlock(const CachedLineBlock& block) {
     bool stop = false;
     for (uint64_t i = 0; i < m_linesCache.size() && !stop; ++i) {
+        // A record not made yet is made as the block leaves a fresh one: when first asked for.
+        if (!m_linesCache[i]) continue;
         upToDate(i);
         block(m_linesCache[i], i, stop);
         if (m_linesCache[i].use_count() > 1) expose(i);

@@ -89,7 +89,8 @@ class NKTextViewLineMetrics : public NKTextViewLineCache {
     }
 
     const NKTextViewMetricsTextView* m_textView = nullptr;
-    // One record per line by position: a record describes whatever line stands at its place.
+    // One record per line by position, made when first asked for: a record describes whatever
+    // line stands at its place.
     std::vector<std::shared_ptr<NKCachedLine>> m_linesCache;
     std::vector<uint64_t> m_starts;  // where each line starts, as of the last rebuild
     // Per record: invalidations not yet applied (up to two tell all), whether its text is due,

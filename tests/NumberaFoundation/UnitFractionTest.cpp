@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "NBFUnitFraction.h"
 #include "NBFUnitTypeFraction.h"
+#include "TestRandom.h"
 #include "UnitTestCatalog.h"
 
 namespace {
@@ -216,6 +219,90 @@ TEST(UnitFraction, TypeComparisonAndEquality) {
     }
     EXPECT_TRUE(NBFUnitFractionIsEqualToUnitFraction(nullptr, nullptr));
     EXPECT_FALSE(NBFUnitFractionTypesCompare(nullptr, nullptr, nullptr));
+}
+
+// Two fractions built alike are interchangeable; one differing in a unit, a power or the extra
+// multiplier is not, however equal its type and multiplier.
+TEST(UnitFraction, IdenticalOnlyWhenBuiltAlike) {
+    UnitTestCatalog units;
+    const std::vector<std::string> names = {"m", "km", "cm", "s", "min", "h", "kg", "g", "B", "V"};
+    const std::vector<std::string> extras = {"", "2.5", "0.001", "1"};
+    const uint32_t seed = test_random::seed(6502);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    const auto pick = [&](size_t size) {
+        return std::uniform_int_distribution<size_t>(0, size - 1)(random);
+    };
+    struct Part {
+        std::string unit;
+        int power;
+    };
+    const auto build = [&](const std::vector<Part>& parts, const std::string& extra) {
+        NBFUnitFractionBuilderRef builder = NBFUnitFractionBuilderCreate();
+        for (const Part& part : parts)
+            builder->addUnit(units[part.unit], static_cast<int8_t>(part.power));
+        if (!extra.empty()) builder->setExtraMultiplier(extra.c_str());
+        NBFUnitFractionRef made = NBFUnitFractionBuilderCreateUnitFraction(builder);
+        NBFUnitFractionBuilderRelease(builder);
+        return made;
+    };
+    for (int round = 0; round < test_random::rounds(300); ++round) {
+        std::vector<Part> parts(pick(4));
+        for (Part& part : parts) part = {names[pick(names.size())], static_cast<int>(pick(5)) - 2};
+        const std::string extra = extras[pick(extras.size())];
+        NBFUnitFractionRef a = build(parts, extra);
+        NBFUnitFractionRef b = build(parts, extra);
+        EXPECT_TRUE(NBFUnitFractionIsIdenticalTo(a, b));
+        EXPECT_TRUE(NBFUnitFractionIsIdenticalTo(a, a));
+        // One change of one kind.
+        std::vector<Part> changed = parts;
+        std::string changedExtra = extra;
+        switch (pick(3)) {
+            case 0:
+                changed.push_back({names[pick(names.size())], 1});
+                break;
+            case 1:
+                changedExtra = extra == "2.5" ? "3" : "2.5";
+                break;
+            default:
+                if (changed.empty()) changed.push_back({"m", 1});
+                changed.front().unit = changed.front().unit == "km" ? "m" : "km";
+                break;
+        }
+        NBFUnitFractionRef c = build(changed, changedExtra);
+        // The same units and powers in another order make the same fraction.
+        std::vector<Part> sum = parts, other = changed;
+        const auto degreesOf = [](const std::vector<Part>& list) {
+            std::map<std::string, int> degrees;
+            for (const Part& part : list) degrees[part.unit] += part.power;
+            std::erase_if(degrees, [](const auto& entry) { return entry.second == 0; });
+            return degrees;
+        };
+        const auto same = degreesOf(sum) == degreesOf(other) &&
+                          (changedExtra == extra || (changedExtra.empty() && extra == "1") ||
+                           (extra.empty() && changedExtra == "1"));
+        if (!same) {
+            EXPECT_FALSE(NBFUnitFractionIsIdenticalTo(a, c));
+            EXPECT_FALSE(NBFUnitFractionIsIdenticalTo(c, a));
+        }
+        EXPECT_FALSE(NBFUnitFractionIsIdenticalTo(a, nullptr));
+        // A copy recomputed from the factors (marked with their generation) is the fraction
+        // built anew from its unit: one unit of power one, no extra multiplier.
+        std::vector<Part> simple;
+        for (const Part& part : parts)
+            if (std::none_of(simple.begin(), simple.end(),
+                             [&](const Part& kept) { return kept.unit == part.unit; }))
+                simple.push_back({part.unit, part.power < 0 ? -1 : 1});
+        NBFUnitFractionRef plain = build(simple, "");
+        NBFUnitFractionRef copy = NBFUnitFractionCopy(plain);
+        if (simple.size() == 1) EXPECT_TRUE(NBFUnitFractionIsIdenticalTo(copy, plain));
+        NBFUnitFractionRelease(copy);
+        NBFUnitFractionRelease(plain);
+        NBFUnitFractionRelease(a);
+        NBFUnitFractionRelease(b);
+        NBFUnitFractionRelease(c);
+    }
+    EXPECT_TRUE(NBFUnitFractionIsIdenticalTo(nullptr, nullptr));
 }
 
 TEST(UnitFraction, DistinctObjectsWithOneIdentifierAreOneUnit) {

@@ -148,6 +148,33 @@ TEST(TextViewLineMetrics, StaleRecordsAboveARebuildAreNotTrusted) {
     EXPECT_EQ(metrics.rangeOfLineAtIndex(2, false), (NSRange{4, 5}));
 }
 
+// A long text keeps one record per line asked about, not one per line: counting, splitting and
+// finding lines make none, and going over the records visits only those made.
+TEST(TextViewLineMetrics, RecordsAreMadeForTheLinesAskedAbout) {
+    std::u16string string;
+    for (int i = 0; i < 1000; ++i) string += u"line\n";
+    NKPlainTextSource text(string);
+    NKTextViewLineMetrics metrics(&text);
+    const auto made = [&] {
+        std::vector<uint64_t> indexes;
+        metrics.enumerateCachedLinesWithBlock(
+            [&](const std::shared_ptr<NKCachedLine>& record, uint64_t index, bool&) {
+                EXPECT_EQ(record->index, index);
+                indexes.push_back(index);
+            });
+        return indexes;
+    };
+    EXPECT_EQ(metrics.countOfLines(), 1001u);
+    EXPECT_EQ(metrics.indexOfLineAtCharacterIndex(2500), 500u);
+    EXPECT_EQ(metrics.indexesOfLinesContainingRange({0, 4000}), NSIndexSet(NSRange{0, 800}));
+    EXPECT_TRUE(made().empty());
+    EXPECT_EQ(metrics.stringForLineAtIndex(7, false), u"line");
+    EXPECT_EQ(metrics.cachedLineAtIndex(900)->range, (NSRange{4500, 4}));
+    EXPECT_EQ(made(), (std::vector<uint64_t>{7, 900}));
+    // Every record handed out at once makes them all.
+    EXPECT_EQ(metrics.linesCache().size(), 1001u);
+    EXPECT_EQ(made().size(), 1001u);
+}
 TEST(TextViewMetrics, SelectionHelpers) {
     NKPlainTextSource text(u"12\n345\n6", {4, 0});
     auto lineMetrics = std::make_shared<NKTextViewLineMetrics>(&text);

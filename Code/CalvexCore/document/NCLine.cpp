@@ -682,7 +682,8 @@ std::optional<NCIndexSet> NCLine::directRelativeLineReferenceIndexes() {
 
 std::optional<NCIndexSet> NCLine::directLineReferenceIndexes() {
     const uint64_t at = index();
-    if (m_directLineReferences && m_directLineReferencesIndex == at) return m_directLineReferences;
+    if (m_directLineReferences && m_directLineReferences->index == at)
+        return m_directLineReferences->targets;
     m_directLineReferences.reset();
     std::optional<NCIndexSet> relative = directRelativeLineReferenceIndexes();
     if (!relative) return std::nullopt;
@@ -691,9 +692,8 @@ std::optional<NCIndexSet> NCLine::directLineReferenceIndexes() {
     all.addOffset(static_cast<int64_t>(at));
     if (std::optional<NCIndexSet> absolute = directAbsoluteLineReferenceIndexes())
         all.addIndexesFromIndexSet(*absolute);
-    m_directLineReferences = all;
-    m_directLineReferencesIndex = at;
-    return m_directLineReferences;
+    m_directLineReferences = std::make_unique<DirectLineReferences>(DirectLineReferences{all, at});
+    return all;
 }
 
 // Position and mode
@@ -744,7 +744,8 @@ const std::u16string& NCLine::uniqueIdentifier() {
     if (!uniqueID) {
         const uint64_t start = processStartTime();
         const uint64_t number = s_identifierCounter.fetch_add(1, std::memory_order_relaxed);
-        uniqueID = decimalText(start) + u"." + decimalText(number);
+        uniqueID =
+            std::make_unique<std::u16string>(decimalText(start) + u"." + decimalText(number));
     }
     return *uniqueID;
 }

@@ -259,29 +259,35 @@ class NCLine {
     // Tells the holding collection that the stored text changed.
     void textDidChange();
 
+    // Every line of a long document has one: small fields are packed together, and what few
+    // lines have (references' targets, an identifier) is held apart.
     std::shared_ptr<NCResultFormattingOptions> m_customFormattingOptions;
     bool m_sharesCustomFormattingOptions = false;
     bool m_automaticContextualFormattingEnabled = true;
     bool m_automaticallyAdjustsOutputPrecision = true;
+    bool m_evaluated = false;
     NCTrigonometryMode m_trigonometryMode = 0;
     std::shared_ptr<NCExpressionFormattingOptions> m_expressionFormattingOptions;
     std::shared_ptr<NCExpression> m_expression;
     std::shared_ptr<NCLineExpression> m_lineExpression;
     std::shared_ptr<NCResult> m_result;
     std::shared_ptr<NCResult> m_lastResult;  // shown while the evaluation is pending
-    std::optional<NCIndexSet> m_directLineReferences;
-    uint64_t m_directLineReferencesIndex = 0;  // the index the targets were computed at
+    // The targets of both kinds of reference, and the index they were computed at.
+    struct DirectLineReferences {
+        NCIndexSet targets;
+        uint64_t index = 0;
+    };
+    std::unique_ptr<DirectLineReferences> m_directLineReferences;
     // Whether the plain tokens name a line reference function, for the current line expression.
     std::optional<bool> m_mayHoldLineReferences;
     // Whether one of them is the function of references by line number.
     std::optional<bool> m_mayHoldTypedLineReferences;
+    bool m_evaluationPending = false;
     // Made when the graph first asks.
     std::unique_ptr<ReadFromTokens> m_readFromTokens;
     // Kept only in a collection that asks for it.
     std::unique_ptr<ShownTokens> m_shownTokens;
-    std::optional<std::u16string> uniqueID;
-    bool m_evaluated = false;
-    bool m_evaluationPending = false;
+    std::unique_ptr<std::u16string> uniqueID;
     int64_t m_evaluationError = 0;
     // The index as of the stamp of the collection's move log; caught up when read.
     mutable uint64_t m_index = 0;

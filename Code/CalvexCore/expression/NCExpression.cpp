@@ -7,9 +7,14 @@
 
 NCExpression::NCExpression(std::optional<std::u16string> string, NCSimpleLocale locale,
                            std::optional<std::u16string> substitutedString)
-    : m_locale(locale),
-      m_substitutedString(std::move(substitutedString)),
-      m_originalString(std::move(string)) {}
+    : m_locale(locale), m_originalString(std::move(string)) {
+    if (!substitutedString) return;
+    m_evaluation = Evaluation::given;
+    if (substitutedString == m_originalString)
+        m_evaluationIsOriginal = true;
+    else
+        m_substitutedString = std::move(substitutedString);
+}
 
 NCExpression::~NCExpression() { NBFExpressionRelease(m_nbfExpression); }
 
@@ -39,25 +44,33 @@ bool NCExpression::isEqual(const NCExpression* other) const {
 }
 
 const NCExpressionMappings* NCExpression::expressionMappings() const {
-    return m_expressionMappings ? &*m_expressionMappings : nullptr;
+    static const NCExpressionMappings none;
+    if (m_evaluation != Evaluation::substituted) return nullptr;
+    return m_expressionMappings ? m_expressionMappings.get() : &none;
 }
 
 const std::optional<std::u16string>& NCExpression::stringForEvaluation() {
-    if (!m_substitutedString && m_originalString) {
+    if (m_evaluation == Evaluation::notMade && m_originalString) {
         std::u16string text = *m_originalString;
-        m_expressionMappings =
+        NCExpressionMappings mappings =
             NCExpressionSubstituter::defaultSubstituter().applySubstitutionsToMutableString(text);
-        m_substitutedString = std::move(text);
+        m_evaluation = Evaluation::substituted;
+        const bool rewritten = mappings.count() > 0;
+        if (rewritten)
+            m_expressionMappings = std::make_unique<NCExpressionMappings>(std::move(mappings));
+        if (!rewritten && text == *m_originalString)
+            m_evaluationIsOriginal = true;
+        else
+            m_substitutedString = std::move(text);
     }
-    return m_substitutedString;
+    return evaluationString();
 }
 
 bool NCExpression::substitutedBySharedSubstituter(const std::u16string** text,
                                                   const NCExpressionMappings** mappings) {
-    if (!m_originalString || (m_substitutedString && !m_expressionMappings)) return false;
-    stringForEvaluation();
-    *text = &*m_substitutedString;
-    *mappings = &*m_expressionMappings;
+    if (!m_originalString || m_evaluation == Evaluation::given) return false;
+    *text = &*stringForEvaluation();
+    *mappings = expressionMappings();
     return true;
 }
 
@@ -97,6 +110,8 @@ void NCExpression::setLocaleWithDecimalPoint(char16_t decimalPoint, char16_t tho
     if (decimalPoint == m_locale.decimalPointChar && thousandsSeparator == m_locale.groupingChar)
         return;
     m_locale = {decimalPoint, thousandsSeparator};
+    m_evaluation = Evaluation::notMade;
+    m_evaluationIsOriginal = false;
     m_substitutedString.reset();
     m_expressionMappings.reset();
     NBFExpressionRelease(m_nbfExpression);
@@ -110,7 +125,7 @@ void NCExpression::letTokensGo() {
 }
 
 std::shared_ptr<NCTokenizedExpression> NCExpression::tokenizedExpression() {
-    if (!m_substitutedString) tokenizedExpr.reset();
+    if (!evaluationString()) tokenizedExpr.reset();
     if (!tokenizedExpr) {
         stringForEvaluation();
         tokenizedExpr = std::make_shared<NCTokenizedExpression>(weak_from_this());

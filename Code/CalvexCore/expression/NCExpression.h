@@ -37,10 +37,6 @@ class NCExpression : public std::enable_shared_from_this<NCExpression> {
     NCExpression& operator=(const NCExpression&) = delete;
 
     const std::optional<std::u16string>& originalString() const { return m_originalString; }
-    // Keeps the cached forms.
-    void setOriginalString(std::optional<std::u16string> string) {
-        m_originalString = std::move(string);
-    }
     std::u16string description() const { return m_originalString.value_or(u""); }
     size_t hash() const;
     bool isEqual(const NCExpression* other) const;
@@ -94,13 +90,24 @@ class NCExpression : public std::enable_shared_from_this<NCExpression> {
     NCExpression(std::optional<std::u16string> string, NCSimpleLocale locale,
                  std::optional<std::u16string> substitutedString);
 
+    // How the evaluation string came to be.
+    enum class Evaluation : uint8_t { notMade, given, substituted };
+    const std::optional<std::u16string>& evaluationString() const {
+        return m_evaluationIsOriginal ? m_originalString : m_substitutedString;
+    }
+
     NCSimpleLocale m_locale;
+    Evaluation m_evaluation = Evaluation::notMade;
+    // Most lines read the same after substitution: their evaluation string is the stored text
+    // itself, not a copy of it.
+    bool m_evaluationIsOriginal = false;
     std::optional<std::u16string> m_substitutedString;
     std::optional<std::u16string> m_originalString;
     NBFExpressionRef m_nbfExpression = nullptr;
     std::shared_ptr<NCTokenizedExpression> tokenizedExpr;
     NCLine* m_line = nullptr;
-    std::optional<NCExpressionMappings> m_expressionMappings;
+    // Only where substitution rewrote something; the empty mappings are shared.
+    std::unique_ptr<NCExpressionMappings> m_expressionMappings;
 };
 
 #endif

@@ -62,7 +62,10 @@ NCResult::NCResult(NBFResultRef nbfResult) {
         if (NBFUnitFractionGetUnitType(fraction) != NBFUnitTypeNone) {
             setUnit(std::make_shared<NCValueUnit>(fraction));
             for (const auto& [type, unit] : NBFUnitFractionGetUnitsByType(fraction)) {
-                m_unitNameFormatsByUnitType[NCUnitTypeFromNBFUnitType(type)] =
+                if (!m_unitNameFormatsByUnitType)
+                    m_unitNameFormatsByUnitType =
+                        std::make_unique<std::map<NCUnitType, NCUnitNameFormat>>();
+                (*m_unitNameFormatsByUnitType)[NCUnitTypeFromNBFUnitType(type)] =
                     NCUnitNameFormatFromNBFUnitFormatType(
                         NBFResultGetUnitComponentNameFormat(nbfResult, unit));
             }
@@ -105,8 +108,8 @@ std::optional<std::u16string> NCResult::completeStringValue() const {
     NBFResultRef result = nbfResult();
     std::lock_guard<std::mutex> lock(m_cacheMutex);
     if (!m_completeResult)
-        m_completeResult =
-            NCNSStringCreateFromNBFString(NBFResultGetCompleteStringReference(result));
+        m_completeResult = std::make_unique<std::optional<std::u16string>>(
+            NCNSStringCreateFromNBFString(NBFResultGetCompleteStringReference(result)));
     return *m_completeResult;
 }
 
@@ -160,15 +163,21 @@ void NCResult::setUnit(std::shared_ptr<NCUnit> unit) {
 
 std::optional<std::u16string> NCResult::unitString() const {
     NCUnitStringFormatter formatter;
-    for (const auto& [type, format] : m_unitNameFormatsByUnitType)
+    for (const auto& [type, format] : unitNameFormatsByUnitType())
         formatter.setUnitNameFormat(format, type);
     return formatter.stringForUnit(m_filteredUnit.get(),
                                    isUnity() ? NCUnitNameFormSingular : NCUnitNameFormPlural);
 }
 
 NCUnitNameFormat NCResult::unitNameFormatForComponentUnitType(NCUnitType type) const {
-    auto found = m_unitNameFormatsByUnitType.find(type);
-    return found == m_unitNameFormatsByUnitType.end() ? NCUnitNameFormatDefault : found->second;
+    const std::map<NCUnitType, NCUnitNameFormat>& formats = unitNameFormatsByUnitType();
+    auto found = formats.find(type);
+    return found == formats.end() ? NCUnitNameFormatDefault : found->second;
+}
+
+const std::map<NCUnitType, NCUnitNameFormat>& NCResult::unitNameFormatsByUnitType() const {
+    static const std::map<NCUnitType, NCUnitNameFormat> none;
+    return m_unitNameFormatsByUnitType ? *m_unitNameFormatsByUnitType : none;
 }
 
 std::u16string NCResult::description() const {

@@ -74,9 +74,7 @@ class NCResult {
     // Singular for a unity value, plural otherwise, by the stored formats per unit type.
     std::optional<std::u16string> unitString() const;
     NCUnitNameFormat unitNameFormatForComponentUnitType(NCUnitType type) const;
-    const std::map<NCUnitType, NCUnitNameFormat>& unitNameFormatsByUnitType() const {
-        return m_unitNameFormatsByUnitType;
-    }
+    const std::map<NCUnitType, NCUnitNameFormat>& unitNameFormatsByUnitType() const;
 
     std::u16string description() const;
     size_t hash() const;
@@ -91,7 +89,8 @@ class NCResult {
     NCResultErrorType m_errorType = NCResultErrorTypeNone;
     NCResultFlags m_flags = 0;
     std::optional<std::u16string> m_rawResult;
-    std::map<NCUnitType, NCUnitNameFormat> m_unitNameFormatsByUnitType;
+    // Only an answer with units has them (most have none: an empty map is not kept).
+    std::unique_ptr<std::map<NCUnitType, NCUnitNameFormat>> m_unitNameFormatsByUnitType;
     std::shared_ptr<NCUnit> m_unfilteredUnit;
     std::shared_ptr<NCUnit> m_filteredUnit;
 
@@ -99,7 +98,7 @@ class NCResult {
     mutable std::mutex m_cacheMutex;
     mutable NBFResultRef m_nbfResult = nullptr;
     mutable std::shared_ptr<NCResultFormattingOptions> m_formattingOptions;
-    mutable std::optional<std::optional<std::u16string>> m_completeResult;
+    mutable std::unique_ptr<std::optional<std::u16string>> m_completeResult;
     mutable int64_t m_wholeNumberLength = 0;
 };
 

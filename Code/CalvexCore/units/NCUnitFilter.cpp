@@ -27,7 +27,11 @@ std::shared_ptr<NCUnit> NCUnitFilter::filteredUnit(const std::shared_ptr<NCUnit>
     }
     NBFUnitFractionBuilderSetExtraMultiplierMAPM(builder,
                                                  NBFUnitFractionGetExtraMultiplier(fraction));
-    auto filtered = std::make_shared<NCValueUnit>(NBFUnitFractionBuilderGetUnitFraction(builder));
+    NBFUnitFractionRef made = NBFUnitFractionBuilderGetUnitFraction(builder);
+    // Most amounts keep every unit they have: their own unit serves, and a copy of it is not
+    // held by every answer.
+    std::shared_ptr<NCUnit> filtered =
+        NBFUnitFractionIsIdenticalTo(made, fraction) ? unit : std::make_shared<NCValueUnit>(made);
     NBFUnitFractionBuilderRelease(builder);
     return filtered;
 }

@@ -12,7 +12,7 @@
 class NCUnitFilter {
   public:
     // The same object unless currency stands in the numerator and the answer is an amount or
-    // a rate of it.
+    // a rate of it, and filtering changes the unit.
     static std::shared_ptr<NCUnit> filteredUnit(const std::shared_ptr<NCUnit>& unit);
 };
 

@@ -10,6 +10,7 @@
 #include "NBInterfaceHelpers.h"
 #include "NBTextAttachment.h"
 #include "NBTextAttributes.h"
+#include "NBTextLayout.h"
 #include "NBUserDefaultsController.h"
 #include "NBUserDefaultsKeys.h"
 #include "NCLine.h"
@@ -148,8 +149,9 @@ QList<QTextLayout::FormatRange> NBSyntaxHighlighter::formatRunsForBlock(
 void NBSyntaxHighlighter::highlightBlock(const QString&) {
     if (m_suspended) return;
     const NBSyntaxFormattingContext context = currentContext();
-    for (const QTextLayout::FormatRange& run : formatRunsForBlock(currentBlock(), context))
-        setFormat(run.start, run.length, run.format);
+    const QList<QTextLayout::FormatRange> runs = formatRunsForBlock(currentBlock(), context);
+    if (!runs.isEmpty()) NBTextLayout::noteFormatsOfItsOwn(currentBlock());
+    for (const QTextLayout::FormatRange& run : runs) setFormat(run.start, run.length, run.format);
 }
 
 void NBSyntaxHighlighter::rehighlightBlocks(const std::vector<QTextBlock>& blocks) {
@@ -167,7 +169,9 @@ void NBSyntaxHighlighter::rehighlightBlocks(const std::vector<QTextBlock>& block
             rehighlightBlock(block);
             continue;
         }
-        block.layout()->setFormats(formatRunsForBlock(block, context));
+        QList<QTextLayout::FormatRange> runs = formatRunsForBlock(block, context);
+        if (!runs.isEmpty()) NBTextLayout::noteFormatsOfItsOwn(block);
+        block.layout()->setFormats(runs);
         from = std::min(from, block.position());
         to = std::max(to, block.position() + block.length());
     }

@@ -33,6 +33,8 @@ qreal real(int64_t value) { return static_cast<qreal>(value) / 64; }
 // text loaded, a new width or font) leaves the rest to be measured when asked for, or between
 // events.
 constexpr size_t kBlocksLaidOutAtOnce = 1000;
+// A block this long or longer is no usual one, and may keep its shaped text.
+constexpr int kLongBlockLength = 1000;
 // How long one step of the measuring between events may take.
 constexpr qint64 kMeasuringStepNanoseconds = 3'000'000;
 // A rectangle reaching past any text.
@@ -81,6 +83,15 @@ NBTextLayout::NBTextLayout(QTextDocument* document)
 }
 
 NBTextLayout::~NBTextLayout() = default;
+
+namespace {
+// What a block given formats of its own carries: the mark alone.
+class FormatsOfItsOwn final : public QTextBlockUserData {};
+}  // namespace
+
+void NBTextLayout::noteFormatsOfItsOwn(QTextBlock block) {
+    if (block.isValid() && !block.userData()) block.setUserData(new FormatsOfItsOwn);
+}
 
 void NBTextLayout::setCursorWidth(int width) { m_cursorWidth = width; }
 
@@ -296,30 +307,41 @@ Block NBTextLayout::layOutLines(const QTextBlock& block, QTextLayout* layout) co
 }
 
 bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool keepLines) const {
-    QTextLayout* layout = block.layout();
+    const Block kept = m_heights.block(index);
     // Measured only, a block of many colour runs is measured from its text alone; its own
-    // layout gets its lines when drawn or asked about.
-    std::optional<QTextLayout> measuring;
+    // layout gets its lines when drawn or asked about. Any other block measured only for its
+    // height is laid out in a layout made for it and let go at once: every block's own layout,
+    // once made, stays as long as the block (a quarter of a kilobyte each, for every line of a
+    // long document). Not so for a block whose own layout holds lines to give back, formats or
+    // composed text of its own, or the shaped text of a long line that keeps it.
+    std::optional<QTextLayout> made;
+    QTextLayout* layout = nullptr;
     if (!keepLines && m_textAlone.measuresFromTextAlone(block, paintDevice())) {
         const QTextCharFormat format = block.begin().fragment().charFormat();
-        measuring.emplace(block.text(), format.font(), paintDevice());
-        measuring->setCacheEnabled(false);
-        if (layout->lineCount() > 0) layout->clearLayout();
-        layout = &*measuring;
+        made.emplace(block.text(), format.font(), paintDevice());
+        made->setCacheEnabled(false);
+        QTextLayout* own = block.layout();
+        if (own->lineCount() > 0) own->clearLayout();
+        layout = &*made;
     } else {
+        if (!keepLines && !kept.laidOut && !block.userData() && block.length() < kLongBlockLength) {
+            made.emplace(block);
+            layout = &*made;
+        } else {
+            layout = block.layout();
+        }
         layout->setPosition(QPointF(real(m_frame.left), real(blockTop(index))));
     }
     Block measured = layOutLines(block, layout);
     measured.gap = gapBelow(block);
     measured.laidOut = keepLines;
-    const Block kept = m_heights.block(index);
     const bool moved = kept.lines + kept.gap != measured.lines + measured.gap;
     if (moved || kept.state != State::measured || kept.width != measured.width ||
         kept.room != measured.room || kept.laidOut != measured.laidOut)
         m_heights.setBlock(index, measured);
     // A later block not measured yet is taken to be like the last one-line block without a
     // token (colours leave a line's height as it is).
-    if (layout->lineCount() == 1 && block.length() < 1000 &&
+    if (layout->lineCount() == 1 && block.length() < kLongBlockLength &&
         !block.text().contains(QChar::ObjectReplacementCharacter)) {
         m_usual = measured;
         m_usual.laidOut = false;

@@ -22,6 +22,7 @@
 #include "NBTextRowWrapping.h"
 #include "SliceScheduler.h"
 
+class QTextBlock;
 class QTextLayout;
 
 class NBTextLayout : public QAbstractTextDocumentLayout {
@@ -53,6 +54,11 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     void layOutAll() const;
     // How many blocks still wait to be measured (again).
     size_t blocksToMeasure() const { return m_heights.estimatedCount() + m_heights.staleCount(); }
+
+    // The block's own layout holds formats or composed text that the block's text and character
+    // formats do not tell: it is measured in that layout, never in one made for it. Said by
+    // whoever gives a block's layout such formats (the highlighter, text being composed).
+    static void noteFormatsOfItsOwn(QTextBlock block);
 
   protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;

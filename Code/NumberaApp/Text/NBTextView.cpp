@@ -265,7 +265,12 @@ bool NBTextView::event(QEvent* event) {
         event->accept();
         return true;
     }
-    return QTextEdit::event(event);
+    if (event->type() != QEvent::InputMethod) return QTextEdit::event(event);
+    // Text being composed stands in the caret's block's own layout, before and after the event.
+    NBTextLayout::noteFormatsOfItsOwn(textCursor().block());
+    const bool handled = QTextEdit::event(event);
+    NBTextLayout::noteFormatsOfItsOwn(textCursor().block());
+    return handled;
 }
 
 void NBTextView::mouseMoveEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #include "NBFUnitFraction.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -353,6 +354,50 @@ bool NBFUnitFractionIsEqualToUnitFraction(NBFUnitFractionRef a, NBFUnitFractionR
     bool inverse = false;
     if (!NBFUnitFractionTypesCompare(a, b, &inverse) || inverse) return false;
     return m_apm_compare_mt(a->multiplier, b->multiplier) == 0;
+}
+
+namespace {
+
+bool sameValue(M_APM a, M_APM b) {
+    if (!a || !b) return !a && !b;
+    return m_apm_compare_mt(a, b) == 0;
+}
+
+// Keys by their objects, not by the maps' own order alone.
+template <typename Map>
+bool sameEntries(const Map& a, const Map& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.first == y.first && x.second == y.second;
+           });
+}
+
+}  // namespace
+
+bool NBFUnitFractionIsIdenticalTo(NBFUnitFractionRef a, NBFUnitFractionRef b) {
+    if (!a || !b) return !a && !b;
+    if (a == b) return true;
+    const Components& x = a->components;
+    const Components& y = b->components;
+    return sameEntries(x.typeDegrees, y.typeDegrees) && sameEntries(x.unitDegrees, y.unitDegrees) &&
+           sameEntries(x.unitsByType, y.unitsByType) && x.unitSet.size() == y.unitSet.size() &&
+           std::equal(x.unitSet.begin(), x.unitSet.end(), y.unitSet.begin()) &&
+           x.units == y.units && x.numeratorTypeCount == y.numeratorTypeCount &&
+           x.denominatorTypeCount == y.denominatorTypeCount &&
+           sameValue(x.extraMultiplier, y.extraMultiplier) &&
+           sameValue(x.unitMultiplier, y.unitMultiplier) &&
+           std::equal(std::begin(a->numeratorUnitByType), std::end(a->numeratorUnitByType),
+                      std::begin(b->numeratorUnitByType)) &&
+           std::equal(std::begin(a->denominatorUnitByType), std::end(a->denominatorUnitByType),
+                      std::begin(b->denominatorUnitByType)) &&
+           std::equal(std::begin(a->numeratorDegreeByType), std::end(a->numeratorDegreeByType),
+                      std::begin(b->numeratorDegreeByType)) &&
+           std::equal(std::begin(a->denominatorDegreeByType), std::end(a->denominatorDegreeByType),
+                      std::begin(b->denominatorDegreeByType)) &&
+           a->numeratorUnits == b->numeratorUnits && a->denominatorUnits == b->denominatorUnits &&
+           sameValue(a->multiplier, b->multiplier);
+    // The generation a copy was recomputed at only spares recomputing it again: a fraction
+    // with the same units and multipliers copies to the same fraction.
 }
 
 std::string NBFUnitFractionGetStringRepresentation(NBFUnitFractionRef fraction) {

@@ -91,6 +91,9 @@ NBFUnitType NBFUnitFractionGetUnitType(NBFUnitFractionRef fraction);
 bool NBFUnitFractionTypesCompare(NBFUnitFractionRef a, NBFUnitFractionRef b, bool* inverse);
 // Same type (not inverse) and equal multipliers; both null is true.
 bool NBFUnitFractionIsEqualToUnitFraction(NBFUnitFractionRef a, NBFUnitFractionRef b);
+// Whether the two are interchangeable: the same units (the same objects) in the same places and
+// powers, equal multipliers. Both null is true.
+bool NBFUnitFractionIsIdenticalTo(NBFUnitFractionRef a, NBFUnitFractionRef b);
 // The type-fraction key of its degrees ("[length:1][time:-1]"); empty for null.
 std::string NBFUnitFractionGetStringRepresentation(NBFUnitFractionRef fraction);
 

@@ -6,8 +6,11 @@
 #include "CoreTestSupport.h"
 #include "NCExpression.h"
 #include "NCExpressionFormattingOptions.h"
+#include "NCExpressionSubstituter.h"
 #include "NCTokenizedExpression.h"
 #include "NCUtilityFunctions.h"
+#include "RandomLines.h"
+#include "TestRandom.h"
 
 namespace {
 
@@ -238,6 +241,59 @@ TEST(NCExpression, StoredTextIdentityAndSimpleStrings) {
     EXPECT_EQ(utf8(NCExpression::withContentsOfNBFExpression(foundation)->originalString()),
               "7 + 8");
     NBFExpressionRelease(foundation);
+}
+
+// "stored evaluation" per mapping, in order.
+std::string describe(const NCExpressionMappings& mappings) {
+    std::string text;
+    mappings.enumerateMappings([&](NSRange stored, NSRange evaluation) {
+        text += rangeText(stored) + " " + rangeText(evaluation) + "\n";
+    });
+    return text;
+}
+
+// An expression keeps its evaluation string and mappings only where substitution rewrote the
+// text: what it hands out is what the substituter makes of a copy, before and after a change
+// of locale.
+TEST(NCExpression, EvaluationFormsMatchAFreshSubstitution) {
+    initFoundationConstants();
+    const uint32_t seed = test_random::seed(6501);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    const std::vector<std::u16string> lines =
+        randomLines(seed, static_cast<size_t>(test_random::rounds(400)));
+    for (const std::u16string& line : lines) {
+        SCOPED_TRACE(utf8(line));
+        std::u16string fresh = line;
+        const NCExpressionMappings mappings =
+            NCExpressionSubstituter::defaultSubstituter().applySubstitutionsToMutableString(fresh);
+        auto expression = NCExpression::create(line);
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(expression->expressionMappings(), nullptr);
+            EXPECT_EQ(utf8(expression->stringForEvaluation()), utf8(fresh));
+            ASSERT_NE(expression->expressionMappings(), nullptr);
+            EXPECT_EQ(describe(*expression->expressionMappings()), describe(mappings));
+            const std::u16string* text = nullptr;
+            const NCExpressionMappings* shared = nullptr;
+            ASSERT_TRUE(expression->substitutedBySharedSubstituter(&text, &shared));
+            EXPECT_EQ(utf8(*text), utf8(fresh));
+            EXPECT_EQ(shared, expression->expressionMappings());
+            EXPECT_EQ(utf8(NBFExpressionGetStringReference(expression->nbfExpression())->units()),
+                      utf8(fresh));
+            EXPECT_EQ(utf8(expression->originalString()), utf8(line));
+            // Another locale drops the derived forms; back in this one they are made again.
+            expression->setLocaleWithDecimalPoint(u',', u'.');
+            expression->setLocaleWithDecimalPoint(u'.', u',');
+        }
+        // A given evaluation string is kept as given, the same text as the stored one or not.
+        for (const std::u16string& given : {line, fresh + u" "}) {
+            auto made = NCExpression::create(line, kNCSimpleLocalDefault, given);
+            EXPECT_EQ(utf8(made->stringForEvaluation()), utf8(given));
+            EXPECT_EQ(made->expressionMappings(), nullptr);
+            const std::u16string* text = nullptr;
+            const NCExpressionMappings* shared = nullptr;
+            EXPECT_FALSE(made->substitutedBySharedSubstituter(&text, &shared));
+        }
+    }
 }
 
 TEST(NCExpression, LocalesRewriteAndDropTheDerivedForms) {

@@ -342,6 +342,76 @@ TEST_F(UnitModel, FilteredUnitsShowCurrencyAloneOrAsARate) {
     EXPECT_EQ(NCUnitFilter::filteredUnit(dollarMetresPerKilogram), dollarMetresPerKilogram);
 }
 
+// A filtered unit that keeps its own object where filtering would change nothing: every
+// answer's unit is interchangeable with the one filtering builds anew, names and all.
+TEST_F(UnitModel, FilteredUnitsMatchAUnitBuiltAnew) {
+    const std::vector<std::shared_ptr<NCUnit>> units = {metre,  kilometre, second,
+                                                        minute, kilogram,  dollar};
+    const auto filteredAnew = [](const std::shared_ptr<NCUnit>& unit) -> NBFUnitFractionRef {
+        NBFUnitFractionRef fraction = unit->nbfUnitFraction();
+        NBFUnitFractionBuilderRef builder = NBFUnitFractionBuilderCreate();
+        for (const auto& [type, typeUnit] : NBFUnitFractionGetUnitsByType(fraction)) {
+            const int8_t degree = NBFUnitFractionGetUnitDegree(fraction, type);
+            if (type == NBFUnitTypeMoney || degree < 0)
+                NBFUnitFractionBuilderAddUnit(builder, typeUnit, degree);
+        }
+        NBFUnitFractionBuilderSetExtraMultiplierMAPM(builder,
+                                                     NBFUnitFractionGetExtraMultiplier(fraction));
+        NBFUnitFractionRef made = NBFUnitFractionBuilderCreateUnitFraction(builder);
+        NBFUnitFractionBuilderRelease(builder);
+        return made;
+    };
+    const uint32_t seed = test_random::seed(6503);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    int kept = 0, made = 0;
+    for (int round = 0; round < test_random::rounds(200); ++round) {
+        NBFUnitFractionBuilderRef builder = NBFUnitFractionBuilderCreate();
+        // Always some currency, so that the filter has something to do.
+        NBFUnitFractionBuilderAddNumeratorUnit(builder, dollar->nbfUnitContainer());
+        const int parts = std::uniform_int_distribution<int>(0, 2)(random);
+        for (int part = 0; part < parts; ++part) {
+            const auto& unit = units[std::uniform_int_distribution<size_t>(0, 4)(random)];
+            if (std::uniform_int_distribution<int>(0, 1)(random))
+                NBFUnitFractionBuilderAddNumeratorUnit(builder, unit->nbfUnitContainer());
+            else
+                NBFUnitFractionBuilderAddDenominatorUnit(builder, unit->nbfUnitContainer());
+        }
+        if (std::uniform_int_distribution<int>(0, 2)(random) == 0)
+            builder->setExtraMultiplier("0.5");
+        auto unit = std::make_shared<NCValueUnit>(NBFUnitFractionBuilderGetUnitFraction(builder));
+        NBFUnitFractionBuilderRelease(builder);
+        const std::shared_ptr<NCUnit> shown = NCUnitFilter::filteredUnit(unit);
+        ASSERT_TRUE(shown);
+        // An amount with other units both above and below the line keeps them all.
+        NBFUnitFractionRef own = unit->nbfUnitFraction();
+        bool hidesNumerator = false, keepsDenominator = false;
+        for (const auto& [type, typeUnit] : NBFUnitFractionGetUnitsByType(own)) {
+            const int8_t degree = NBFUnitFractionGetUnitDegree(own, type);
+            hidesNumerator |= degree > 0 && type != NBFUnitTypeMoney;
+            keepsDenominator |= degree < 0;
+        }
+        if (hidesNumerator && keepsDenominator) {
+            EXPECT_EQ(shown, unit);
+            continue;
+        }
+        NBFUnitFractionRef anew = filteredAnew(unit);
+        EXPECT_TRUE(NBFUnitFractionIsIdenticalTo(anew, shown->nbfUnitFraction()));
+        ++(shown == unit ? kept : made);
+        auto anewUnit = std::make_shared<NCValueUnit>(anew);
+        NBFUnitFractionRelease(anew);
+        for (NCUnitNameFormat format :
+             {NCUnitNameFormatName, NCUnitNameFormatSymbol, NCUnitNameFormatVeryShortName})
+            for (NCUnitNameForm form : {NCUnitNameFormSingular, NCUnitNameFormPlural})
+                EXPECT_EQ(utf8(shown->nameForFormat(format, form)),
+                          utf8(anewUnit->nameForFormat(format, form)));
+        EXPECT_EQ(shown->type(), anewUnit->type());
+    }
+    // Both ways were taken.
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(made, 0);
+}
+
 class UnitManager : public UnitModel {
   protected:
     void SetUp() override {

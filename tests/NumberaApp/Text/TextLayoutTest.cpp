@@ -403,6 +403,7 @@ TEST(TextLayout, MeasuresALongTextWhenAskedFor) {
         taller.length = 4;
         taller.format.setFontPointSize(30);
         document.findBlockByNumber(2500).layout()->setFormats({taller});
+        NBTextLayout::noteFormatsOfItsOwn(document.findBlockByNumber(2500));
         document.markContentsDirty(0, document.characterCount() - 1);
     });
     EXPECT_GT(documents.layout().blocksToMeasure(), 0u);
@@ -412,6 +413,59 @@ TEST(TextLayout, MeasuresALongTextWhenAskedFor) {
         QCoreApplication::processEvents();
     EXPECT_EQ(documents.layout().blocksToMeasure(), 0u);
     EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+}
+
+// Blocks measured out of view are measured in layouts made for them and let go, but for those
+// whose own layouts hold formats of their own (some taller): through random new widths, new
+// formats and edits, the whole height measured so, before any block is asked about, is Qt's,
+// and so is every block's place.
+TEST(TextLayout, BlocksMeasuredOutOfViewHaveQtsHeights) {
+    const Builder build = [](QTextCursor& cursor) {
+        for (int i = 0; i < 400; ++i) {
+            startLine(cursor, i, paragraph());
+            cursor.insertText(words(1 + i * 11 % 23, i));
+        }
+    };
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](int bound) {
+            return std::uniform_int_distribution<int>(0, bound - 1)(random);
+        };
+        LaidOutTwice documents(build, 300);
+        ASSERT_TRUE(sameGeometry(documents.qt(), documents.ours()));
+        for (int step = 0; step < 12; ++step) {
+            const int kind = pick(3);
+            const qreal width = 140 + pick(400);
+            const int block = pick(documents.qt().blockCount());
+            const int size = 10 + pick(24);
+            documents.change([&](QTextDocument& document) {
+                if (kind == 0) {
+                    document.setPageSize({width, -1});
+                } else if (kind == 1) {
+                    QTextLayout::FormatRange run;
+                    run.start = 0;
+                    run.length = 3;
+                    run.format.setFontPointSize(size);
+                    QTextBlock formatted = document.findBlockByNumber(block);
+                    formatted.layout()->setFormats({run});
+                    NBTextLayout::noteFormatsOfItsOwn(formatted);
+                    document.markContentsDirty(formatted.position(), formatted.length());
+                } else {
+                    QTextCursor cursor(document.findBlockByNumber(block));
+                    cursor.insertText(words(1 + size % 7, size) + (size % 2 ? "\n" : ""));
+                }
+            });
+            QElapsedTimer clock;
+            clock.start();
+            while (documents.layout().blocksToMeasure() > 0 && clock.elapsed() < 20000)
+                QCoreApplication::processEvents();
+            ASSERT_EQ(documents.layout().blocksToMeasure(), 0u) << seed << " " << step;
+            ASSERT_EQ(documents.ours().documentLayout()->documentSize(),
+                      documents.qt().documentLayout()->documentSize())
+                << "seed " << seed << ", step " << step << ", kind " << kind;
+        }
+        EXPECT_TRUE(sameGeometry(documents.qt(), documents.ours())) << "seed " << seed;
+    }
 }
 
 }  // namespace
