@@ -290,6 +290,10 @@ Block NBTextLayout::layOutLines(const QTextBlock& block) const {
 bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool keepLines) const {
     QTextLayout* layout = block.layout();
     layout->setPosition(QPointF(real(m_frame.left), real(blockTop(index))));
+    // A block that keeps its lines (one on screen, or just edited) keeps their shaped glyphs
+    // too: Qt drops them at the end of a layout otherwise, and every paint shapes the text on
+    // screen again. A change of the block's text or formats clears its layout, glyphs and all.
+    layout->setCacheEnabled(keepLines);
     Block measured = layOutLines(block);
     measured.gap = gapBelow(block);
     measured.laidOut = keepLines;
