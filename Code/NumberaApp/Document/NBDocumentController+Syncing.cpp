@@ -236,6 +236,10 @@ void NBDocumentController::rewriteChangedExpressions(bool joinPreviousEdit) {
         updateTextViewForChangedExpressions(*lines, joinPreviousEdit);
 }
 
+// The key's rewrite of references is written as the key's handling ends rather than after the
+// window has painted the key's edit: one paint shows both.
+void NBDocumentController::tvcKeyWasTaken(NBTextViewController*) { rewriteQueuedExpressions(); }
+
 void NBDocumentController::tvcTextEditContinues(NBTextViewController*) {
     rewriteChangedExpressions(true);
 }

@@ -265,7 +265,9 @@ bool NBTextView::event(QEvent* event) {
         event->accept();
         return true;
     }
-    return QTextEdit::event(event);
+    const bool handled = QTextEdit::event(event);
+    if (event->type() == QEvent::KeyPress && m_delegate) m_delegate->textViewKeyTaken();
+    return handled;
 }
 
 void NBTextView::mouseMoveEvent(QMouseEvent* event) {
