@@ -253,7 +253,7 @@ void NKEditingSession::apply(std::vector<NKTextAction>& actions, bool asTheTextH
                   NKUTF8(transcript).c_str());
             action.resetAllIndexSets();
             action.invalidate();
-        } else {
+        } else if (!(m_writingTextsTheLinesHold && readsLinesIntoTheirOwnTexts(action))) {
             m_controller->updateLineCollectionFromTextAction(action, asTheTextHoldsThem);
         }
     }
@@ -269,6 +269,23 @@ void NKEditingSession::apply(std::vector<NKTextAction>& actions, bool asTheTextH
             if (*set) brought.addIndexes(**set);
     }
     collection->answerPendingLinesWithoutAnswers(brought, kBroughtLinesAnsweredAtOnce);
+}
+
+bool NKEditingSession::readsLinesIntoTheirOwnTexts(const NKTextAction& action) const {
+    const auto none = [](const std::optional<NSIndexSet>& set) { return !set || set->empty(); };
+    if (!none(action.indexesToAdd()) || !none(action.indexesToInsert()) ||
+        !none(action.indexesToRemove()) || action.lineReferencesToAdjust() ||
+        none(action.indexesToReevaluate()))
+        return false;
+    const std::shared_ptr<NCLineCollection>& lines = m_controller->lineCollection();
+    const std::vector<std::u16string>& texts = action.expressionsOfLinesToReevaluate();
+    const std::vector<uint64_t> indexes = action.indexesToReevaluate()->indexes();
+    if (!lines || texts.size() != indexes.size()) return false;
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        const std::shared_ptr<NCLine> line = lines->lineAtIndex(indexes[i]);
+        if (!line || line->expressionString().value_or(u"") != texts[i]) return false;
+    }
+    return true;
 }
 
 bool NKEditingSession::isApplicable(const NKTextAction& action) {

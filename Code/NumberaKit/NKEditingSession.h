@@ -103,6 +103,10 @@ class NKEditingSession {
     // The lines whose references the lines rewrote and the text view has not reloaded yet,
     // where they stand now; the view takes them to reload them.
     std::optional<NSIndexSet> takeRewrittenLines();
+    // While set, the view is being given texts its lines hold already (references the lines
+    // rewrote): an edit that only re-reads lines into the very texts they hold is not applied to
+    // them, so the user's edit costs one change pass, not a second for its rewrites.
+    void setWritingTextsTheLinesHold(bool writing) { m_writingTextsTheLinesHold = writing; }
     // The actions of the last edit, for diagnosing the generator: a replay transcript of each.
     std::vector<std::u16string> transcriptsOfLastEdit();
 
@@ -114,6 +118,8 @@ class NKEditingSession {
     bool requiresFullSynchronization(const NKTextAction& action);
     // An undo's or redo's actions rewrite no reference: its text holds them as they stood.
     void apply(std::vector<NKTextAction>& actions, bool asTheTextHoldsThem);
+    // The action only re-reads lines, each into the text it holds.
+    bool readsLinesIntoTheirOwnTexts(const NKTextAction& action) const;
 
     NKTextActionGenerator m_generator;
     NKEditingSessionTextView* m_textView = nullptr;
@@ -121,6 +127,7 @@ class NKEditingSession {
     std::optional<NCEvaluationBudget> m_budget;
     uint64_t m_linesEvaluatedWhole = 0;
     std::vector<NKTextAction> m_lastTextActions;
+    bool m_writingTextsTheLinesHold = false;
 };
 
 #endif

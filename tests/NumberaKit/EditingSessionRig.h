@@ -81,16 +81,18 @@ struct Session : NKLineCollectionControllerDelegate, NKEditingSessionTextView {
         return changes;
     }
 
+    // As the text view reloads it: an edit of the text reported to the session, which is told
+    // that the lines hold the text written already.
     void reloadLine(uint64_t index) {
         std::shared_ptr<NCLine> line = collection->lineAtIndex(index);
         NSRange range = rig.metrics->rangeOfLineAtIndex(index, false);
         if (!line || range.location == NSNotFound) return;
-        std::u16string text = rig.text.string();
-        text.replace(range.location, range.length, line->expressionString().value_or(u""));
-        NSRange selection = rig.text.selectedRange();
-        rig.text.setString(text);
+        const NSRange selection = rig.text.selectedRange();
+        rig.text.setSelectedRange(range);
+        editing.setWritingTextsTheLinesHold(true);
+        editing.edit(range, line->expressionString().value_or(u""));
+        editing.setWritingTextsTheLinesHold(false);
         rig.text.setSelectedRange(selection);
-        rig.metrics->resetAllCaches();
     }
 
     std::vector<std::u16string> collectionLines() const {

@@ -182,8 +182,11 @@ struct NBFDependencyGraph {
     // At least the distance between the ends of every relative edge: a line inserted or
     // removed redirects only relative edges this close to it.
     uint32_t relativeReach = 0;
-    // The nodes with an absolute edge (some may have lost it since).
-    std::unordered_set<NBFDependencyGraphNodeRef> absoluteSources;
+    // The nodes an absolute edge leads to (some may have lost it since), by index: a line
+    // inserted or removed redirects the absolute edges to the lines after it, found here
+    // without a look at every line that holds one. Lines moving keep their order, so the
+    // vector stays sorted as their indexes change; a removed node leaves it first.
+    std::vector<NBFDependencyGraphNodeRef> absoluteTargets;
 
     // The nodes whose index lies from first to last, in index order.
     template <typename Visit>
@@ -441,7 +444,20 @@ NBFDependencyGraphNodeRef nodeAt(NBFDependencyGraphRef graph, uint32_t index, bo
 void removeDependenciesOfNode(NBFDependencyGraphRef graph, NBFDependencyGraphNodeRef node) {
     NBFDependencyGraphNodeRemoveAllDependencies(node);
     NBFDependencyExtentsRemoveAllDependenciesForLine(graph->extents, nodeIndex(node));
-    graph->absoluteSources.erase(node);
+}
+
+// The first of the absolute targets at or after the index.
+std::vector<NBFDependencyGraphNodeRef>::iterator firstAbsoluteTargetFrom(
+    NBFDependencyGraphRef graph, uint32_t index) {
+    return std::partition_point(
+        graph->absoluteTargets.begin(), graph->absoluteTargets.end(),
+        [index](NBFDependencyGraphNodeRef node) { return nodeIndex(node) < index; });
+}
+
+void noteAbsoluteTarget(NBFDependencyGraphRef graph, NBFDependencyGraphNodeRef target) {
+    auto at = firstAbsoluteTargetFrom(graph, nodeIndex(target));
+    if (at == graph->absoluteTargets.end() || *at != target)
+        graph->absoluteTargets.insert(at, target);
 }
 
 uint32_t distance(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
@@ -501,7 +517,7 @@ bool NBFDependencyGraphAddDependency(NBFDependencyGraphRef graph, uint32_t sourc
     if (!NBFDependencyGraphNodeAddDependency(from, to, mask)) return false;
     if (mask & NBFDependencyTypeRelative)
         graph->relativeReach = std::max(graph->relativeReach, distance(source, destination));
-    if (mask & NBFDependencyTypeAbsolute) graph->absoluteSources.insert(from);
+    if (mask & NBFDependencyTypeAbsolute) noteAbsoluteTarget(graph, to);
     return true;
 }
 
@@ -552,13 +568,22 @@ std::vector<uint32_t> NBFDependencyGraphShiftNodesAtIndex(NBFDependencyGraphRef 
             });
     });
     graph->relativeReach = reach;
-    for (NBFDependencyGraphNodeRef node : graph->absoluteSources)
-        node->dependencies.forEach(
-            [&](NBFDependencyGraphNodeRef target, NBFDependencyTypeMask mask) {
-                if ((mask & NBFDependencyTypeAbsolute) &&
-                    (target == removed || moves(nodeIndex(target))))
-                    stale.push_back(nodeIndex(node));
-            });
+    // Every absolute target from the index on moves or is the removed line: the lines
+    // referring to it absolutely are stale. A target no absolute edge leads to any more
+    // leaves the list, and so does the removed line.
+    const auto targets = firstAbsoluteTargetFrom(graph, index);
+    const auto kept = std::remove_if(
+        targets, graph->absoluteTargets.end(), [&](NBFDependencyGraphNodeRef target) {
+            bool led = false;
+            target->dependents.forEach(
+                [&](NBFDependencyGraphNodeRef source, NBFDependencyTypeMask mask) {
+                    if (!(mask & NBFDependencyTypeAbsolute)) return;
+                    led = true;
+                    if (source != removed) stale.push_back(nodeIndex(source));
+                });
+            return !led || target == removed;
+        });
+    graph->absoluteTargets.erase(kept, graph->absoluteTargets.end());
 
     std::vector<std::unique_ptr<DependencyList>>& bySource = graph->extents->bySource;
     if (removed) {

@@ -236,6 +236,10 @@ void NBDocumentController::rewriteChangedExpressions(bool joinPreviousEdit) {
         updateTextViewForChangedExpressions(*lines, joinPreviousEdit);
 }
 
+// The key's rewrite of references is written as the key's handling ends rather than after the
+// window has painted the key's edit: one paint shows both.
+void NBDocumentController::tvcKeyWasTaken(NBTextViewController*) { rewriteQueuedExpressions(); }
+
 void NBDocumentController::tvcTextEditContinues(NBTextViewController*) {
     rewriteChangedExpressions(true);
 }
@@ -249,6 +253,9 @@ void NBDocumentController::updateTextViewForChangedExpressions(const NSIndexSet&
     const QTextBlock last = m_textView->document()->findBlockByNumber(static_cast<int>(
         std::min<uint64_t>(lines.lastIndex(), std::max<uint64_t>(textLineCount(), 1) - 1)));
     QTextCursor step = m_textViewController->beginEditStep(last.position(), joinPreviousEdit);
+    // The lines hold these texts already, and were answered from them with the edit.
+    NKEditingSession& session = m_textViewController->editingSession();
+    session.setWritingTextsTheLinesHold(true);
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
         const uint64_t index = *it;
         std::shared_ptr<NCLine> line = lineCollection()->lineAtIndex(index);
@@ -262,6 +269,7 @@ void NBDocumentController::updateTextViewForChangedExpressions(const NSIndexSet&
                                                          index);
     }
     step.endEditBlock();
+    session.setWritingTextsTheLinesHold(false);
     const uint64_t length = static_cast<uint64_t>(m_textView->document()->characterCount() - 1);
     if (NSMaxRange(selection) <= length) m_textView->setSelectedRange(selection);
     // The lines' references follow their lines: what their tokens show is the same, and the

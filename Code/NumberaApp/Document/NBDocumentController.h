@@ -215,6 +215,7 @@ class NBDocumentController : public QObject,
     void tvcTextDidChange(NBTextViewController*, const NKEditChanges& changes) override;
     void tvcFormattingDidChange(NBTextViewController*) override;
     void tvcTextEditContinues(NBTextViewController*) override;
+    void tvcKeyWasTaken(NBTextViewController*) override;
 
     // NBAnswerColumnControllerDelegate
     double answerColumnControllerHeightForRowAtIndex(NBAnswerColumnController*,

@@ -328,7 +328,12 @@ bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool keepL
             made.emplace(block);
             layout = &*made;
         } else {
+            // A block that keeps its lines (one on screen, or just edited) keeps their shaped
+            // glyphs too: Qt drops them at the end of a layout otherwise, and every paint shapes
+            // the text on screen again. A change of the block's text or formats clears its
+            // layout, glyphs and all.
             layout = block.layout();
+            layout->setCacheEnabled(keepLines);
         }
         layout->setPosition(QPointF(real(m_frame.left), real(blockTop(index))));
     }

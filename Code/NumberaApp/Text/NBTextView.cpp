@@ -265,11 +265,16 @@ bool NBTextView::event(QEvent* event) {
         event->accept();
         return true;
     }
-    if (event->type() != QEvent::InputMethod) return QTextEdit::event(event);
-    // Text being composed stands in the caret's block's own layout, before and after the event.
-    NBTextLayout::noteFormatsOfItsOwn(textCursor().block());
+    if (event->type() == QEvent::InputMethod) {
+        // Text being composed stands in the caret's block's own layout, before and after the
+        // event.
+        NBTextLayout::noteFormatsOfItsOwn(textCursor().block());
+        const bool handled = QTextEdit::event(event);
+        NBTextLayout::noteFormatsOfItsOwn(textCursor().block());
+        return handled;
+    }
     const bool handled = QTextEdit::event(event);
-    NBTextLayout::noteFormatsOfItsOwn(textCursor().block());
+    if (event->type() == QEvent::KeyPress && m_delegate) m_delegate->textViewKeyTaken();
     return handled;
 }
 

@@ -63,6 +63,8 @@ struct NBTextViewDelegate {
     // the view was taken away and is put in next, joined to the step): what follows from it is
     // done now, in the step.
     virtual void textViewEditContinues() {}
+    // A key press was handled: every edit it made has been reported.
+    virtual void textViewKeyTaken() {}
 };
 
 // Clipboard data of the text whose costlier forms (rich text) are made only when a reader

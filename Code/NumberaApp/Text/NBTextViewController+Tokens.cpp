@@ -400,11 +400,17 @@ void NBTextViewController::redrawTokensFollowingTheirPlace(uint64_t fromLine) {
         return;
     }
     const uint64_t from = std::exchange(m_tokensToFollowFrom, NSNotFound);
-    NSIndexSet lines = m_linesOfTokensFollowingTheirPlace;
-    lines.removeIndexesInRange({0, from});
+    // Only the lines from the first moved one on, found one by one: the set may note lines all
+    // over a long text, and a walk over all of it cost more than the rest of this.
+    NSIndexSet lines;
+    for (uint64_t index = m_linesOfTokensFollowingTheirPlace.indexGreaterThanOrEqualToIndex(from);
+         index != static_cast<uint64_t>(NSNotFound);
+         index = m_linesOfTokensFollowingTheirPlace.indexGreaterThanIndex(index))
+        lines.addIndex(index);
     if (lines.empty()) return;
     // Measured again, each line is noted again if it still shows no answer.
-    m_linesOfTokensFollowingTheirPlace.removeIndexes(lines);
+    m_linesOfTokensFollowingTheirPlace.removeIndexesInRange(
+        {lines.firstIndex(), lines.lastIndex() - lines.firstIndex() + 1});
     QTextDocument* document = m_textView->document();
     // Each relayout costs a walk down the layout's tree: many lines go in one, from the first
     // to the last, whose blocks keep their heights until measured again between events.

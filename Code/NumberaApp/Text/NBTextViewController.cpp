@@ -689,6 +689,10 @@ void NBTextViewController::textViewEditContinues() {
         m_joinedStepEnd = m_textView->document()->availableUndoSteps();
 }
 
+void NBTextViewController::textViewKeyTaken() {
+    if (m_delegate) m_delegate->tvcKeyWasTaken(this);
+}
+
 void NBTextViewController::textViewMoveBegins(int from, int to) {
     m_movedReferences.clear();
     NKLineCollectionController* lines = m_editingSession.lineCollectionController();

@@ -72,6 +72,9 @@ struct NBTextViewControllerDelegate {
     // The edit just reported goes on in the same step to undo: whatever the text is to follow
     // from it is rewritten now, as part of the step.
     virtual void tvcTextEditContinues(NBTextViewController*) {}
+    // A key press was handled and its edits reported: what follows from them in the text may
+    // be written now, before anything is painted.
+    virtual void tvcKeyWasTaken(NBTextViewController*) {}
     // The document's commands that the text's menu offers ("copyExpressionAndResult:").
     virtual bool tvcValidateCommand(const QString& /*command*/, int /*tag*/) { return false; }
     virtual void tvcPerformCommand(const QString& /*command*/, int /*tag*/) {}
@@ -287,6 +290,7 @@ class NBTextViewController : public QObject,
     void textViewMovedTextLanded(int position) override;
     void textViewDropEnded() override;
     void textViewEditContinues() override;
+    void textViewKeyTaken() override;
     // Refuses an edit that would give the document more lines than it may hold.
     bool textViewMayReplace(int from, int to, std::u16string_view text) override;
     QString textViewTokenTitle(int position) const override;

@@ -9,17 +9,12 @@
 #include "NBTextAttachment.h"
 
 void NBTextViewMirror::setString(std::u16string text) {
-    m_text = std::move(text);
-    m_selection.location = std::min<uint64_t>(m_selection.location, m_text.size());
-    m_selection.length =
-        std::min<uint64_t>(m_selection.length, m_text.size() - m_selection.location);
-}
-
-void NBTextViewMirror::replaceCharactersInRange(NSRange range, const std::u16string& replacement) {
-    const uint64_t start = std::min<uint64_t>(range.location, m_text.size());
-    const uint64_t length = std::min<uint64_t>(range.length, m_text.size() - start);
-    m_text.replace(start, length, replacement);
-    m_selection = {start + replacement.size(), 0};
+    NKPlainTextSource::setString(std::move(text));
+    const uint64_t size = string().size();
+    NSRange selection = selectedRange();
+    selection.location = std::min<uint64_t>(selection.location, size);
+    selection.length = std::min<uint64_t>(selection.length, size - selection.location);
+    setSelectedRange(selection);
 }
 
 namespace {

@@ -20,18 +20,12 @@ class QTextEdit;
 
 // Lines are separated by "\n" (a block break); a Shift+Return line break inside a block is
 // U+2028, as the editor's raw text holds it.
-class NBTextViewMirror : public NKTextViewMetricsTextView {
+// It keeps a journal of its edits, so the metrics follow an edit in the middle of a long text
+// instead of splitting every line after it again.
+class NBTextViewMirror : public NKPlainTextSource {
   public:
-    const std::u16string& string() const override { return m_text; }
-    NSRange selectedRange() const override { return m_selection; }
+    // A text set whole; the selection is kept within it.
     void setString(std::u16string text);
-    void setSelectedRange(NSRange selection) { m_selection = selection; }
-    // The caret goes after the new text.
-    void replaceCharactersInRange(NSRange range, const std::u16string& replacement);
-
-  private:
-    std::u16string m_text;
-    NSRange m_selection{0, 0};
 };
 
 class NBTextViewMetrics : public NKTextViewMetrics, public NKEditingSessionTextView {
