@@ -17,7 +17,9 @@
 // document window's first paint (most of its pixels no longer black, the colour of a window
 // nothing drew in yet; "black" sums the time any window of the program showed so),
 // to the first answer to the window manager's ping after that paint (from then on keys are
-// taken), and to the last answer (the main thread quiet, every pending answer in).
+// taken), and to the last answer (the main thread quiet, every pending answer in); "painted
+// cpu" and "last answer cpu" are the time the main thread ran until then, fairer than the
+// wall's time on a busy machine.
 //
 // Several builds of the program (before and after a change) are measured in one run, taking
 // turns on each size of document. It measures; nothing here passes or fails.
@@ -295,19 +297,26 @@ class Bench {
         if (blackSince >= 0) stages["black"] += since() - blackSince;
         stages["black"] += 0;
         stages["painted"] = since();
+        stages["painted cpu"] = mainThreadTimes(app.pid()).running;
         while (since() < 120000 && !app.answersPing(0.05)) {
         }
         stages["typeable"] = since();
-        // The main thread quiet for half a second: the answers are all in.
+        // The main thread quiet for half a second: the answers are all in. A thread waiting for
+        // a processor on a busy machine is not quiet.
         double quietSince = since();
         ThreadTimes last = mainThreadTimes(app.pid());
+        double runningWhenQuiet = last.running;
         while (since() < 120000 && since() - quietSince < 500) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             const ThreadTimes now = mainThreadTimes(app.pid());
-            if (now.running - last.running > 5) quietSince = since();
+            if (now.running - last.running > 5 || now.waiting - last.waiting > 5) {
+                quietSince = since();
+                runningWhenQuiet = now.running;
+            }
             last = now;
         }
         stages["last answer"] = quietSince;
+        stages["last answer cpu"] = runningWhenQuiet;
         app.process().kill();
         return stages;
     }
@@ -422,13 +431,17 @@ int measureOpenings(Bench& bench, const std::vector<int>& sizes,
                     if (each)
                         std::printf(
                             "  %d lines, round %d, %s: mapped %.0f, black %.0f, painted "
-                            "%.0f, typeable %.0f, last answer %.0f ms\n",
+                            "%.0f, typeable %.0f, last answer %.0f ms; main thread running "
+                            "%.0f ms to the paint, %.0f to the last answer\n",
                             lines, round, program.c_str(), times->at("mapped"), times->at("black"),
-                            times->at("painted"), times->at("typeable"), times->at("last answer"));
+                            times->at("painted"), times->at("typeable"), times->at("last answer"),
+                            times->at("painted cpu"), times->at("last answer cpu"));
+                    if (each) std::fflush(stdout);
                 }
         for (const std::string& program : programs) {
             const std::string name = program.empty() ? std::string("numbera") : program;
-            for (const char* stage : {"mapped", "black", "painted", "typeable", "last answer"}) {
+            for (const char* stage : {"mapped", "black", "painted", "typeable", "last answer",
+                                      "painted cpu", "last answer cpu"}) {
                 const std::vector<double>& kept = stages[program][stage];
                 std::printf("%-40s %7d %-12s %5zu %8.1f %8.1f %8.1f\n",
                             name.substr(std::max<size_t>(name.size(), 40) - 40).c_str(), lines,

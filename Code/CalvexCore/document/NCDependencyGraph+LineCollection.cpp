@@ -89,7 +89,8 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
 }
 
 void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet& starting,
-                                                               const NSIndexSet& rebuilt) {
+                                                               const NSIndexSet& rebuilt,
+                                                               VariableOwnerIndexes* keptOwners) {
     NBFDependencyGraphRef graph = dependencyGraph();
     const uint64_t count = countOfLines();
     // Lines still to build from; an edge that already existed ends the walk there, so cycles
@@ -98,7 +99,8 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
     const std::optional<std::vector<std::u16string>>& variableNames =
         lineVariables().lowerCaseNames;
     // A variable is used by many lines: its owners are looked up once per rebuild, in order.
-    std::unordered_map<const NCLineCollectionVariable*, std::vector<uint64_t>> ownerIndexes;
+    VariableOwnerIndexes ownOwnerIndexes;
+    VariableOwnerIndexes& ownerIndexes = keptOwners ? *keptOwners : ownOwnerIndexes;
     auto ownerIndexesOf = [&](const std::shared_ptr<NCLineCollectionVariable>& variable)
         -> const std::vector<uint64_t>& {
         auto [entry, added] = ownerIndexes.try_emplace(variable.get());

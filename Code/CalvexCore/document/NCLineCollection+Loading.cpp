@@ -130,7 +130,8 @@ void NCLineCollection::loadingStep(const Clock* clock, NSTimeInterval deadline) 
         case Loading::Stage::Graph: {
             const NSIndexSet all(NSRange{0, count});
             runs([&](uint64_t from, uint64_t to) {
-                rebuildDependencyGraphForLinesAtIndexes(NSIndexSet(NSRange{from, to - from}), all);
+                rebuildDependencyGraphForLinesAtIndexes(NSIndexSet(NSRange{from, to - from}), all,
+                                                        &m_loading.owners);
             });
             if (m_loading.next >= count) {
                 notifyAboutLineReferenceChanges();
@@ -174,6 +175,7 @@ void NCLineCollection::restartLoadingFrom(uint64_t index) {
     // The graph is made whole by the stages alone: what was linked is dropped, and the lines
     // are linked again once every one is parsed. Parsing skips the lines parsed already.
     NBFDependencyGraphRemoveAllDependenciesForLinesOnAndAfterIndex(dependencyGraph(), 0);
+    m_loading.owners.clear();
     m_linesWithUngraphedReferences.clear();
     m_linesReferringPastTheGraph.clear();
     if (m_loading.stage == Loading::Stage::Parse) {
@@ -188,6 +190,8 @@ void NCLineCollection::joinLoading() {
     // The steps of the loading wait while the edit is read in.
     const bool wasProcessing = std::exchange(m_processing, true);
     m_loading.working = true;
+    // Lines may come, go or declare anew: their owners are looked up again.
+    m_loading.owners.clear();
     for (;;) {
         NCLineCollectionChangedIndexes indexes;
         {

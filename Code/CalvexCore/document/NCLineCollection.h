@@ -270,8 +270,13 @@ class NCLineCollection {
     void rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet& indexes);
     // The same for the lines of `starting`, a line of `rebuilt` being built on its own turn
     // (or having been) rather than when a line reaches it: a rebuild in parts.
+    // The lines' owners of each variable, in order, as a rebuild looks them up: kept from one
+    // rebuild to the next while no line is added, removed or declares anew.
+    using VariableOwnerIndexes =
+        std::unordered_map<const NCLineCollectionVariable*, std::vector<uint64_t>>;
     void rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet& starting,
-                                                 const NSIndexSet& rebuilt);
+                                                 const NSIndexSet& rebuilt,
+                                                 VariableOwnerIndexes* keptOwners = nullptr);
     void rebuildDependencyGraphForLinesOnAndAfterIndex(uint64_t start);
     // Whether a pass that reads every line of the document into the graph (a document read
     // or replaced whole, without a budget) answers each line as soon as it is read, when every
@@ -527,6 +532,9 @@ class NCLineCollection {
         size_t linesPerSlice = 0;
         SliceScheduler::JobId job = SliceScheduler::kNoJob;  // of the queue's scheduler
         NSIndexSet forward;
+        // Looked up once for the graph's slices, not once a slice: a variable declared in
+        // every week of a long document has thousands of owners. Forgotten at each edit.
+        VariableOwnerIndexes owners;
     } m_loading;
     // The queue's jobs hold this weakly: a collection gone before its task runs is let be.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
