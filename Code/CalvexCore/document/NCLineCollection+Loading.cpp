@@ -189,16 +189,7 @@ void NCLineCollection::joinLoading() {
     const bool wasProcessing = std::exchange(m_processing, true);
     m_loading.working = true;
     for (;;) {
-        NCLineCollectionChangedIndexes indexes;
-        {
-            NCLineCollectionChangeTracker changes;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                changes = m_changeTracker;
-                m_changeTracker.reset();
-            }
-            changes.getChangedLineIndexesInLineCollection(*this, indexes);
-        }
+        NCLineCollectionChangedIndexes indexes = takeChangedLineIndexes();
         const uint64_t count = countOfLines();
         NSIndexSet textChanged = indexes.changed;
         textChanged.removeIndexes(indexes.externalDependencyChanged);
