@@ -393,6 +393,19 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
     toEvaluate.removeIndexes(m_linesAnsweredAsRead);
 }
 
+NCLineCollectionChangedIndexes NCLineCollection::takeChangedLineIndexes() {
+    NCLineCollectionChangeTracker changes;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        changes = m_changeTracker;
+        m_changeTracker.reset();
+    }
+    // The fold reads lines through the public accessors, which take the lock.
+    NCLineCollectionChangedIndexes indexes;
+    changes.getChangedLineIndexesInLineCollection(*this, indexes);
+    return indexes;
+}
+
 void NCLineCollection::processChanges() {
     // While loading, the edit joins the loading, which goes on in slices.
     if (mustFinishLoading()) return joinLoading();
@@ -403,17 +416,7 @@ void NCLineCollection::processChanges() {
         // A budget counts from the start of the pass: reading the edit in is part of it.
         if (m_evaluationBudget && m_evaluationBudget->queue)
             m_passStart = m_evaluationBudget->queue->now();
-        NCLineCollectionChangedIndexes indexes;
-        {
-            // The fold reads lines through the public accessors, which take the lock.
-            NCLineCollectionChangeTracker changes;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                changes = m_changeTracker;
-                m_changeTracker.reset();
-            }
-            changes.getChangedLineIndexesInLineCollection(*this, indexes);
-        }
+        NCLineCollectionChangedIndexes indexes = takeChangedLineIndexes();
         NSIndexSet textChanged = indexes.changed;
         textChanged.removeIndexes(indexes.externalDependencyChanged);
 

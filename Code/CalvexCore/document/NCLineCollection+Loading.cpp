@@ -193,16 +193,7 @@ void NCLineCollection::joinLoading() {
     // Lines may come, go or declare anew: their owners are looked up again.
     m_loading.owners.clear();
     for (;;) {
-        NCLineCollectionChangedIndexes indexes;
-        {
-            NCLineCollectionChangeTracker changes;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                changes = m_changeTracker;
-                m_changeTracker.reset();
-            }
-            changes.getChangedLineIndexesInLineCollection(*this, indexes);
-        }
+        NCLineCollectionChangedIndexes indexes = takeChangedLineIndexes();
         const uint64_t count = countOfLines();
         NSIndexSet textChanged = indexes.changed;
         textChanged.removeIndexes(indexes.externalDependencyChanged);

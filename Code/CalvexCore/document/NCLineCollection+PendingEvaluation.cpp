@@ -240,7 +240,7 @@ size_t NCLineCollection::bringPendingLinesForward(const NSIndexSet& indexes) {
 }
 
 NSIndexSet NCLineCollection::answerPendingLinesWithoutAnswers(const NSIndexSet& indexes,
-                                                              size_t limit) {
+                                                              size_t limit, bool reported) {
     if (m_loading.active || !hasPendingEvaluation() || m_processing || m_batchUpdating) return {};
     NSIndexSet blank;
     const uint64_t count = countOfLines();
@@ -255,7 +255,10 @@ NSIndexSet NCLineCollection::answerPendingLinesWithoutAnswers(const NSIndexSet& 
     // a line it reads: evaluating that many from the front answers them all.
     const size_t ahead = bringPendingLinesForward(blank);
     const NSIndexSet evaluated = evaluatePendingLines(nullptr, 0, ahead);
-    settlePendingEvaluation();
+    if (reported)
+        reportPendingEvaluation(evaluated);
+    else
+        settlePendingEvaluation();
     return evaluated;
 }
 

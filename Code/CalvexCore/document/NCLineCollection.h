@@ -229,8 +229,11 @@ class NCLineCollection {
     // The pending lines at the indexes that have no answer to show (lines an edit brought in,
     // which never had one) evaluated now, with the pending lines they read, at most `limit` of
     // them: they show their answers with the edit instead of blanks until their slice. Answers
-    // the lines evaluated; none while loading.
-    NSIndexSet answerPendingLinesWithoutAnswers(const NSIndexSet& indexes, size_t limit);
+    // the lines evaluated; none while loading. Reported, they are told to the delegate as a
+    // slice's lines are (lines a view scrolled to after the edit that brought them, whose
+    // edit has been told already).
+    NSIndexSet answerPendingLinesWithoutAnswers(const NSIndexSet& indexes, size_t limit,
+                                                bool reported = false);
 
     // Loading in stages (NCLineCollection+Loading.cpp), for a document just read whose window
     // shows before its lines are linked: ends the batch that added every line of a new
@@ -380,6 +383,10 @@ class NCLineCollection {
                                        const std::shared_ptr<NCLine>& line,
                                        const std::u16string& name);
     bool keepTheirDeclarations(const NSIndexSet& indexes) const;
+    // The changes registered since the last pass, taken away (the tracker starts afresh), as
+    // the indexes of the lines they concern; read through the public accessors, without the
+    // lock.
+    NCLineCollectionChangedIndexes takeChangedLineIndexes();
     void rememberDeclarationLines();
     void parseLinesAtIndexes(const NSIndexSet& indexes);
     // The pass for any other change: variables read anew when a declaration may be involved,

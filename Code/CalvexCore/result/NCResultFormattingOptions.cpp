@@ -1,6 +1,8 @@
 #include "NCResultFormattingOptions.h"
 
 #include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -194,6 +196,24 @@ std::shared_ptr<NCResultFormattingOptions> NCResultFormattingOptions::copy() con
 
 void NCResultFormattingOptions::encodeWithCoder(NSKeyedArchive& coder) const {
     for (const KeyEntry& entry : keyTable()) coder.setValue(entry.get(*this), entry.key);
+}
+
+void NCResultFormattingOptions::encodeWithCoder(NSKeyedArchive& coder,
+                                                const std::string& keyPrefix) const {
+    // The window state writes every line's options under one prefix, tens of thousands of
+    // times: its keys are made once.
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<std::string>> prefixedKeys;
+    const std::vector<std::string>* keys = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string>& made = prefixedKeys[keyPrefix];
+        if (made.empty())
+            for (const KeyEntry& entry : keyTable()) made.push_back(keyPrefix + entry.key);
+        keys = &made;
+    }
+    const std::vector<KeyEntry>& table = keyTable();
+    for (size_t i = 0; i < table.size(); ++i) coder.setValue(table[i].get(*this), (*keys)[i]);
 }
 
 std::shared_ptr<NCResultFormattingOptions> NCResultFormattingOptions::initWithCoder(

@@ -80,6 +80,8 @@ class NCResultFormattingOptions {
     std::shared_ptr<NCResultFormattingOptions> copy() const;
 
     void encodeWithCoder(NSKeyedArchive& coder) const;
+    // The same keys, each under the prefix: the options held flat in a larger archive.
+    void encodeWithCoder(NSKeyedArchive& coder, const std::string& keyPrefix) const;
     // Starts from the defaults: a missing key, or one of the wrong kind, keeps its default.
     static std::shared_ptr<NCResultFormattingOptions> initWithCoder(const NSKeyedArchive& coder);
 

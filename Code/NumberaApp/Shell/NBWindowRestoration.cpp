@@ -29,20 +29,22 @@ QString carried(QString text) {
 }
 
 // Values keep their kinds: {"b": true}, {"i": 3}, {"d": 0.5} or {"s": "text"}.
+void putValue(QJsonObject& object, const std::string& key, const NSArchiveValue& value) {
+    QJsonObject typed;
+    if (const bool* b = std::get_if<bool>(&value))
+        typed["b"] = *b;
+    else if (const int64_t* i = std::get_if<int64_t>(&value))
+        typed["i"] = QString::number(*i);
+    else if (const double* d = std::get_if<double>(&value))
+        typed["d"] = *d;
+    else
+        typed["s"] = carried(QString::fromStdU16String(std::get<std::u16string>(value)));
+    object[QString::fromStdString(key)] = typed;
+}
+
 QJsonObject archiveToJson(const NSKeyedArchive& archive) {
     QJsonObject object;
-    for (const auto& [key, value] : archive.values()) {
-        QJsonObject typed;
-        if (const bool* b = std::get_if<bool>(&value))
-            typed["b"] = *b;
-        else if (const int64_t* i = std::get_if<int64_t>(&value))
-            typed["i"] = QString::number(*i);
-        else if (const double* d = std::get_if<double>(&value))
-            typed["d"] = *d;
-        else
-            typed["s"] = carried(QString::fromStdU16String(std::get<std::u16string>(value)));
-        object[QString::fromStdString(key)] = typed;
-    }
+    for (const auto& [key, value] : archive.values()) putValue(object, key, value);
     return object;
 }
 
@@ -83,13 +85,21 @@ qint64 lineCount(const Entry& entry) {
     return lines;
 }
 
+// Orders states by their values, held where they are: a document of thousands of states is
+// not copied to tell them apart.
+struct ValuesLess {
+    bool operator()(const NSKeyedArchive* a, const NSKeyedArchive* b) const {
+        return a->values() < b->values();
+    }
+};
+
 void putLineStates(QJsonObject& document, const Entry& entry) {
     std::vector<const NSKeyedArchive*> kinds;
-    std::map<std::map<std::string, NSArchiveValue>, size_t> kindOf;
+    std::map<const NSKeyedArchive*, size_t, ValuesLess> kindOf;
     // Laid out as numbers first: a JSON array changed in place costs more than it should.
     std::vector<qint64> numbers;
     for (const auto& [state, count] : runsOf(entry)) {
-        const auto [known, added] = kindOf.try_emplace(state->values(), kinds.size());
+        const auto [known, added] = kindOf.try_emplace(state, kinds.size());
         const auto kind = static_cast<qint64>(known->second);
         if (added) kinds.push_back(state);
         if (numbers.size() >= 2 && numbers[numbers.size() - 2] == kind) {
@@ -103,14 +113,14 @@ void putLineStates(QJsonObject& document, const Entry& entry) {
     for (qint64 number : numbers) runs.append(number);
     QJsonArray kindObjects;
     for (const NSKeyedArchive* kind : kinds) {
-        NSKeyedArchive differing;
+        QJsonObject differing;
         for (const auto& [key, value] : kind->values()) {
             const auto first = kinds.front()->values().find(key);
             if (kind == kinds.front() || first == kinds.front()->values().end() ||
                 first->second != value)
-                differing.setValue(value, key);
+                putValue(differing, key, value);
         }
-        kindObjects.append(archiveToJson(differing));
+        kindObjects.append(differing);
     }
     document[QStringLiteral("lineStateKinds")] = kindObjects;
     document[QStringLiteral("lineStateRuns")] = runs;

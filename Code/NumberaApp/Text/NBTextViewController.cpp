@@ -90,7 +90,10 @@ void NBTextViewController::setTextView(NBTextView* textView) {
     // Scrolling, a new size or more of the text laid out show other lines: while answers are
     // due, those are evaluated first.
     const auto viewMoved = [this] {
-        if (m_lineCollection && m_lineCollection->hasPendingEvaluation()) m_evaluateInView.start();
+        if (!m_lineCollection || !m_lineCollection->hasPendingEvaluation()) return;
+        // Before the lines newly in view are painted.
+        answerLinesInViewWithoutAnswers();
+        m_evaluateInView.start();
     };
     connect(textView->verticalScrollBar(), &QScrollBar::valueChanged, this, viewMoved);
     connect(textView->verticalScrollBar(), &QScrollBar::rangeChanged, this, viewMoved);
@@ -103,6 +106,15 @@ void NBTextViewController::evaluateLinesInViewFirst() {
     m_linesInViewEvaluatedFirst = view;
     m_lineCollection->bringPendingLinesForward(
         NSIndexSet(NSRange{view.first, view.second - view.first + 1}));
+}
+
+void NBTextViewController::answerLinesInViewWithoutAnswers() {
+    if (!m_textView || !m_lineCollection || !m_lineCollection->hasPendingEvaluation()) return;
+    const auto [first, last] = linesInView();
+    if (last < first) return;
+    const uint64_t count = last - first + 1;
+    m_lineCollection->answerPendingLinesWithoutAnswers(NSIndexSet(NSRange{first, count}),
+                                                       static_cast<size_t>(count), true);
 }
 
 void NBTextViewController::evaluateLinesInViewFirstSoon() { m_evaluateInView.start(); }
@@ -210,6 +222,10 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     if (changes.droppedRewrittenLines) undoNeedsSynchronizing();
     textDidChange(changes);
     m_textView->setTextIsBeingEdited(false);
+    // The lines the edit brought in view where it left the view (a scroll to its end answers
+    // those it then shows).
+    if (!changes.linesInserted.empty() || !changes.linesAdded.empty())
+        answerLinesInViewWithoutAnswers();
     // Undo brings back text that was normalised when it was typed.
     if (needsNormalizing && !m_undoing) {
         const int from = static_cast<int>(start), length = static_cast<int>(newEnd - start);

@@ -153,6 +153,10 @@ class NBTextViewController : public QObject,
     // The same after more lines became due: the lines in view come first even when they were
     // asked for before.
     void evaluateLinesInViewFirstAgain();
+    // The lines in view that an edit brought in and that have no answer yet (a long paste
+    // scrolled to its end) answered now, whatever their number: a user never sees the blanks
+    // the slices would fill. The lines out of view wait for their slices.
+    void answerLinesInViewWithoutAnswers();
     // Formatting of lines comes with syntax colouring; redrawing is Qt's own.
     void redrawLinesAtIndexes(const NSIndexSet& lines, bool updateTokenPositions);
     // Lines evaluated again with their text as it was: each is formatted anew, so that its

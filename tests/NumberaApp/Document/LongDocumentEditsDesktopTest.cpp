@@ -285,7 +285,7 @@ TEST_F(LongDocumentEdits, ReturnGivingTheLineNumbersADigitAndItsUndoKeepEveryAns
 
 // The keys of LongDocumentEdits on a document of twelve thousand lines, where the pass of
 // each key answers a few lines and later slices the rest.
-class LongDocumentUndo : public LongDocumentEdits, public testing::WithParamInterface<const char*> {
+class LongDocumentSlices : public LongDocumentEdits {
   protected:
     int lineCount() const override { return kLongLines; }
 
@@ -310,7 +310,59 @@ class LongDocumentUndo : public LongDocumentEdits, public testing::WithParamInte
             60);
         return last;
     }
+
+    // Reads the column again and again from the moment a key goes, until it has held still
+    // (saved as `shot`): whenever it shows the key's change, each answer the settled column
+    // shows (of those, when asked, only the answers that showed before the key as well) must
+    // show there.
+    void expectNoAnswerMissingAfter(const std::string& key, int left, const QImage& before,
+                                    const std::string& shot, bool onlyAnswersShownBefore) {
+        input().key(key);
+        std::vector<QImage> seen;
+        // A long edit may keep the window from drawing for a while: the looks count from the
+        // first that shows it.
+        auto start = std::chrono::steady_clock::now();
+        for (bool shown = false; std::chrono::steady_clock::now() - start <
+                                     std::chrono::milliseconds(shown ? 2500 : 60000) &&
+                                 seen.size() < 300;) {
+            QImage look = answerColumn(left);
+            if (!shown && look == before) continue;
+            if (!shown) start = std::chrono::steady_clock::now();
+            shown = true;
+            seen.push_back(std::move(look));
+        }
+        const QImage settled = settledColumn(left);
+        screenshot(shot, &m_window);
+        EXPECT_FALSE(settled == before) << "the " << key << " changed nothing the column shows";
+        const std::vector<std::pair<int, int>> answers =
+            answersInBoth(inkedRows(onlyAnswersShownBefore ? before : settled), inkedRows(settled));
+        EXPECT_GE(answers.size(), 5u) << "too few answers show to check";
+        size_t changed = 0;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (seen[i] == before) continue;
+            ++changed;
+            const std::vector<bool> ink = inkedRows(seen[i]);
+            int missing = 0;
+            for (const auto& [from, to] : answers) {
+                bool shown = false;
+                for (int y = from; y < to && !shown; ++y) shown = ink[static_cast<size_t>(y)];
+                missing += !shown;
+            }
+            if (missing) {
+                const std::string name = shot + "-missing-answers";
+                Desktop::saveScreenshot(seen[i], name);
+                ADD_FAILURE() << missing << " answers of the " << answers.size()
+                              << " in the column are missing " << i << " looks after " << key
+                              << " (" << name << ".png)";
+                break;
+            }
+        }
+        EXPECT_GT(changed, 0u) << "no look saw the " << key;
+    }
 };
+
+class LongDocumentUndo : public LongDocumentSlices,
+                         public testing::WithParamInterface<const char*> {};
 
 // Ctrl+Z of a key in the middle of the long document: from the moment the undo shows, every
 // line whose answer showed before the key and shows once all is settled keeps showing it.
@@ -335,45 +387,36 @@ TEST_P(LongDocumentUndo, AnswersShowAtOnceAfterCtrlZ) {
     screenshot("long-document-undo-" + key + "-settled", &m_window);
 
     // The undo, and the column read again and again from the moment the key goes.
-    input().key("ctrl+z");
-    std::vector<QImage> seen;
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500) &&
-           seen.size() < 300)
-        seen.push_back(answerColumn(left));
-    const QImage undone = settledColumn(left);
-    screenshot("long-document-undo-" + key + "-undone", &m_window);
-    ASSERT_FALSE(undone == edited) << "the undo changed nothing the column shows";
-
-    const std::vector<std::pair<int, int>> answers =
-        answersInBoth(inkedRows(edited), inkedRows(undone));
-    ASSERT_GE(answers.size(), 5u) << "too few answers show to check";
-    size_t changed = 0;
-    for (size_t i = 0; i < seen.size(); ++i) {
-        if (seen[i] == edited) continue;
-        ++changed;
-        const std::vector<bool> ink = inkedRows(seen[i]);
-        int missing = 0;
-        for (const auto& [from, to] : answers) {
-            bool shown = false;
-            for (int y = from; y < to && !shown; ++y) shown = ink[static_cast<size_t>(y)];
-            missing += !shown;
-        }
-        if (missing) {
-            const std::string name = "long-document-undo-" + key + "-missing-answers";
-            Desktop::saveScreenshot(seen[i], name);
-            ADD_FAILURE() << missing << " answers of the " << answers.size()
-                          << " in the column are missing " << i << " looks after Ctrl+Z (" << name
-                          << ".png)";
-            break;
-        }
-    }
-    EXPECT_GT(changed, 0u) << "no look saw the undo";
+    expectNoAnswerMissingAfter("ctrl+z", left, edited, "long-document-undo-" + key + "-undone",
+                               true);
 
     EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, LongDocumentUndo, testing::Values("BackSpace", "Return"),
                          casesNamedBy([](const char* key) { return std::string(key); }));
+
+// Several hundred lines of the long document copied and pasted below themselves: the window
+// scrolls to the paste's end, and every pasted line it shows there shows its answer from the
+// moment the paste shows, none left blank for a later slice.
+TEST_F(LongDocumentSlices, PastedLinesInViewShowTheirAnswersAtOnce) {
+    auto app = opened();
+    ASSERT_NE(m_window.id, 0u);
+    goToMarker(*app);
+    if (HasFatalFailure()) return;
+    const int left = answerColumnLeft(m_window);
+    ASSERT_GT(left, 0) << screenshot("long-document-paste-no-answer-column", &m_window);
+    input().key("Home");
+    input().key("shift+Down", 300);
+    input().key("ctrl+c");
+    input().key("Home");
+    secondsUntilResponsive(*app);
+    const QImage before = settledColumn(left);
+
+    expectNoAnswerMissingAfter("ctrl+v", left, before, "long-document-paste-settled", false);
+    EXPECT_TRUE(app->waitForTitle(std::string(kTitle) + "*", 30)) << app->describe();
+
+    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
+}
 
 }  // namespace

@@ -4,9 +4,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <iterator>
+#include <random>
 
 #include "NBWindowRestoration.h"
+#include "TestRandom.h"
 
 namespace {
 
@@ -182,6 +189,73 @@ TEST_F(WindowRestoration, RunsOfStatesThatCannotBeAreNotTaken) {
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_LE(statesLineByLine(entries[0]).size(),
                   static_cast<size_t>(NBWindowRestoration::kMaximumLineStates));
+    }
+}
+
+// A value as the file writes it: {"b": true}, {"i": "3"}, {"d": 0.5} or {"s": "text"}.
+QJsonObject typedValue(const NSArchiveValue& value) {
+    if (const bool* b = std::get_if<bool>(&value)) return {{"b", *b}};
+    if (const int64_t* i = std::get_if<int64_t>(&value)) return {{"i", QString::number(*i)}};
+    if (const double* d = std::get_if<double>(&value)) return {{"d", *d}};
+    return {{"s", QString::fromStdU16String(std::get<std::u16string>(value))}};
+}
+
+// Many states, most of them the line's own, as a document whose every line has a format of
+// its own hands them over: the file holds each state once, as the keys in which it differs
+// from the first state, in the order the lines first hold them, and the lines as runs of one
+// state, as worked out here state by state.
+TEST_F(WindowRestoration, ManyStatesAreEachKeptOnceAsTheirDifferencesFromTheFirst) {
+    const QString path = document("many.numbera");
+    const uint32_t seed = test_random::seed(20261214);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    for (int round = 0, rounds = test_random::rounds(20); round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        NBWindowRestoration::Entry entry{path, "geometry"};
+        for (int run = 0, count = 1 + static_cast<int>(random() % 400); run < count; ++run) {
+            NSKeyedArchive state = lineState(random() % 3 ? run : random() % 4, random() % 2,
+                                             random() % 4 ? u"E" : u"×10");
+            if (random() % 6 == 0) state.encodeBool(true, "extra");
+            entry.lineStateRuns.emplace_back(std::move(state), random() % 4);
+        }
+        std::vector<const NSKeyedArchive*> kinds;
+        QJsonArray expectedRuns;
+        for (const auto& [state, lines] : entry.lineStateRuns) {
+            if (lines == 0) continue;
+            size_t kind = 0;
+            while (kind < kinds.size() && kinds[kind]->values() != state.values()) ++kind;
+            if (kind == kinds.size()) kinds.push_back(&state);
+            const qsizetype last = expectedRuns.size();
+            if (last >= 2 && expectedRuns[last - 2].toInteger() == static_cast<qint64>(kind)) {
+                expectedRuns[last - 1] = expectedRuns[last - 1].toInteger() + lines;
+            } else {
+                expectedRuns.append(static_cast<qint64>(kind));
+                expectedRuns.append(static_cast<qint64>(lines));
+            }
+        }
+        // The first state whole; each other one, the pairs of key and value the first lacks.
+        QJsonArray expectedKinds;
+        for (const NSKeyedArchive* kind : kinds) {
+            std::vector<std::pair<std::string, NSArchiveValue>> differing;
+            if (kind == kinds.front())
+                differing.assign(kind->values().begin(), kind->values().end());
+            else
+                std::set_difference(kind->values().begin(), kind->values().end(),
+                                    kinds.front()->values().begin(), kinds.front()->values().end(),
+                                    std::back_inserter(differing));
+            QJsonObject object;
+            for (const auto& [key, value] : differing)
+                object[QString::fromStdString(key)] = typedValue(value);
+            expectedKinds.append(object);
+        }
+        const QJsonObject written =
+            QJsonDocument::fromJson(NBWindowRestoration::stateFileText({entry}))
+                .object()["documents"]
+                .toArray()
+                .first()
+                .toObject();
+        EXPECT_EQ(written["lineStateKinds"].toArray(), expectedKinds);
+        EXPECT_EQ(written["lineStateRuns"].toArray(), expectedRuns);
     }
 }
 

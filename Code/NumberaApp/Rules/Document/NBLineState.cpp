@@ -41,10 +41,8 @@ void NBLineState::encodeWithCoder(NSKeyedArchive& coder) const {
     coder.encodeInteger(
         m_expressionFormattingOptions ? m_expressionFormattingOptions->textAlignment() : 0,
         "textAlignment");
-    if (!m_resultFormattingOptions) return;
-    NSKeyedArchive options;
-    m_resultFormattingOptions->encodeWithCoder(options);
-    for (const auto& [key, value] : options.values()) coder.setValue(value, kOptionsPrefix + key);
+    if (m_resultFormattingOptions)
+        m_resultFormattingOptions->encodeWithCoder(coder, kOptionsPrefix);
 }
 
 NBLineState NBLineState::initWithCoder(const NSKeyedArchive& coder) {
