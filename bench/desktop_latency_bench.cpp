@@ -60,6 +60,8 @@ using Clock = std::chrono::steady_clock;
 
 // The line the keys go to is found by this word.
 constexpr const char* kMarker = "midpoint";
+// The program takes at most 100,000 lines.
+constexpr int kMostLinesForKeys = 100000 - 1;
 
 // The pixels of a part of the screen, read straight from the server.
 class Pixels {
@@ -168,6 +170,8 @@ class Bench {
 
     // Each key's latencies for one build on one document; empty when the program failed.
     std::map<std::string, Samples> measure(const std::string& program, int lines, int rounds) {
+        // A document at the line limit refuses Return: the largest one measured leaves it room.
+        lines = std::min(lines, kMostLinesForKeys);
         Home home;
         home.setSettledUser();
         std::vector<std::string> text;

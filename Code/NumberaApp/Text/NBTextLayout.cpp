@@ -309,11 +309,7 @@ Block NBTextLayout::layOutLines(const QTextBlock& block, QTextLayout* layout) co
 bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool keepLines) const {
     const Block kept = m_heights.block(index);
     // Measured only, a block of many colour runs is measured from its text alone; its own
-    // layout gets its lines when drawn or asked about. Any other block measured only for its
-    // height is laid out in a layout made for it and let go at once: every block's own layout,
-    // once made, stays as long as the block (a quarter of a kilobyte each, for every line of a
-    // long document). Not so for a block whose own layout holds lines to give back, formats or
-    // composed text of its own, or the shaped text of a long line that keeps it.
+    // layout gets its lines when drawn or asked about.
     std::optional<QTextLayout> made;
     QTextLayout* layout = nullptr;
     if (!keepLines && m_textAlone.measuresFromTextAlone(block, paintDevice())) {
@@ -324,17 +320,12 @@ bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool keepL
         if (own->lineCount() > 0) own->clearLayout();
         layout = &*made;
     } else {
-        if (!keepLines && !kept.laidOut && !block.userData() && block.length() < kLongBlockLength) {
-            made.emplace(block);
-            layout = &*made;
-        } else {
-            // A block that keeps its lines (one on screen, or just edited) keeps their shaped
-            // glyphs too: Qt drops them at the end of a layout otherwise, and every paint shapes
-            // the text on screen again. A change of the block's text or formats clears its
-            // layout, glyphs and all.
-            layout = block.layout();
-            layout->setCacheEnabled(keepLines);
-        }
+        // A block that keeps its lines (one on screen, or just edited) keeps their shaped
+        // glyphs too: Qt drops them at the end of a layout otherwise, and every paint shapes
+        // the text on screen again. A change of the block's text or formats clears its
+        // layout, glyphs and all.
+        layout = block.layout();
+        layout->setCacheEnabled(keepLines);
         layout->setPosition(QPointF(real(m_frame.left), real(blockTop(index))));
     }
     Block measured = layOutLines(block, layout);
