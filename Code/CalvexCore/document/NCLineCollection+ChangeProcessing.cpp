@@ -393,7 +393,7 @@ void NCLineCollection::processChangesRebuildingFrom(const NCLineCollectionChange
     toEvaluate.removeIndexes(m_linesAnsweredAsRead);
 }
 
-NCLineCollectionChangedIndexes NCLineCollection::takeChangedLineIndexes() {
+NCLineCollectionChangedIndexes NCLineCollection::takeChangedLineIndexes(NSIndexSet& textChanged) {
     NCLineCollectionChangeTracker changes;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -403,6 +403,21 @@ NCLineCollectionChangedIndexes NCLineCollection::takeChangedLineIndexes() {
     // The fold reads lines through the public accessors, which take the lock.
     NCLineCollectionChangedIndexes indexes;
     changes.getChangedLineIndexesInLineCollection(*this, indexes);
+    textChanged = indexes.changed;
+    textChanged.removeIndexes(indexes.externalDependencyChanged);
+    // The texts edited besides the line that came or went must declare what they declared
+    // before: nothing, or the same names with new values (a Return after a declaration writes
+    // its line again, a Return inside one cuts its value short). Otherwise every line is read.
+    NSIndexSet edited = indexes.changed;
+    edited.removeIndex(indexes.shiftIndex);
+    if (indexes.lineShift && !edited.empty() &&
+        (!m_declarationLinesKnown || !keepTheirDeclarations(edited))) {
+        const uint64_t count = countOfLines();
+        indexes = NCLineCollectionChangedIndexes();
+        if (count) indexes.changed.addIndexesInRange(NSRange{0, count});
+        indexes.rebuildStartIndex = 0;
+        textChanged = indexes.changed;
+    }
     return indexes;
 }
 
@@ -416,23 +431,8 @@ void NCLineCollection::processChanges() {
         // A budget counts from the start of the pass: reading the edit in is part of it.
         if (m_evaluationBudget && m_evaluationBudget->queue)
             m_passStart = m_evaluationBudget->queue->now();
-        NCLineCollectionChangedIndexes indexes = takeChangedLineIndexes();
-        NSIndexSet textChanged = indexes.changed;
-        textChanged.removeIndexes(indexes.externalDependencyChanged);
-
-        const uint64_t count = countOfLines();
-        // The texts edited besides the line that came or went must declare what they declared
-        // before: nothing, or the same names with new values (a Return after a declaration
-        // writes its line again, a Return inside one cuts its value short).
-        NSIndexSet edited = indexes.changed;
-        edited.removeIndex(indexes.shiftIndex);
-        if (indexes.lineShift && !edited.empty() &&
-            (!m_declarationLinesKnown || !keepTheirDeclarations(edited))) {
-            indexes = NCLineCollectionChangedIndexes();
-            if (count) indexes.changed.addIndexesInRange(NSRange{0, count});
-            indexes.rebuildStartIndex = 0;
-            textChanged = indexes.changed;
-        }
+        NSIndexSet textChanged;
+        NCLineCollectionChangedIndexes indexes = takeChangedLineIndexes(textChanged);
 
         NSIndexSet toEvaluate = indexes.changed;
         if (indexes.lineShift && m_declarationLinesKnown) {

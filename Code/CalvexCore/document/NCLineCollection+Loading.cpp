@@ -193,20 +193,10 @@ void NCLineCollection::joinLoading() {
     // Lines may come, go or declare anew: their owners are looked up again.
     m_loading.owners.clear();
     for (;;) {
-        NCLineCollectionChangedIndexes indexes = takeChangedLineIndexes();
-        const uint64_t count = countOfLines();
-        NSIndexSet textChanged = indexes.changed;
-        textChanged.removeIndexes(indexes.externalDependencyChanged);
         // The variables as the change pass reads them (NCLineCollection::processChanges).
-        NSIndexSet edited = indexes.changed;
-        edited.removeIndex(indexes.shiftIndex);
-        if (indexes.lineShift && !edited.empty() &&
-            (!m_declarationLinesKnown || !keepTheirDeclarations(edited))) {
-            indexes = NCLineCollectionChangedIndexes();
-            if (count) indexes.changed.addIndexesInRange(NSRange{0, count});
-            indexes.rebuildStartIndex = 0;
-            textChanged = indexes.changed;
-        }
+        NSIndexSet textChanged;
+        NCLineCollectionChangedIndexes indexes = takeChangedLineIndexes(textChanged);
+        const uint64_t count = countOfLines();
         bool reparse = false;
         if (indexes.lineShift && m_declarationLinesKnown) {
             shiftLineVariables(indexes.shiftIndex, indexes.lineShift);

@@ -384,9 +384,10 @@ class NCLineCollection {
                                        const std::u16string& name);
     bool keepTheirDeclarations(const NSIndexSet& indexes) const;
     // The changes registered since the last pass, taken away (the tracker starts afresh), as
-    // the indexes of the lines they concern; read through the public accessors, without the
-    // lock.
-    NCLineCollectionChangedIndexes takeChangedLineIndexes();
+    // the indexes of the lines they concern, every line when an edit changes what its line
+    // declares; textChanged gets the lines whose text changed. Read through the public
+    // accessors, without the lock.
+    NCLineCollectionChangedIndexes takeChangedLineIndexes(NSIndexSet& textChanged);
     void rememberDeclarationLines();
     void parseLinesAtIndexes(const NSIndexSet& indexes);
     // The pass for any other change: variables read anew when a declaration may be involved,
