@@ -189,10 +189,12 @@ QByteArray stateFileText(const std::vector<Entry>& entries,
     // What is kept is what is read back: the line states of the documents that hold the most
     // are left out (their files and drafts keep each line's formatting) until the rest fits.
     constexpr qint64 kFrame = 64;
+    std::vector<qint64> lines;
+    for (const Entry& entry : entries) lines.push_back(lineCount(entry));
     std::vector<size_t> order(entries.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return lineCount(entries[a]) > lineCount(entries[b]); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return lines[a] > lines[b]; });
     for (size_t index : order) {
         if (size + kFrame <= kMaximumStateSize) break;
         Diagnostics::error("The window state keeps no line states of " +
