@@ -152,8 +152,10 @@ TEST_F(OpeningLongDocument, AHundredThousandLinesTakeAKeyAtOnceAndFollowIt) {
     ASSERT_TRUE(
         app->waitForWindow([&](const WindowInfo& w) { return w.title == "hundred.numbera"; }, 120))
         << app->describe();
-    const auto file = fileLinesFromCSV(home().previewText(path, "csv"));
-    ASSERT_TRUE(file) << "the previewer read no lines";
+    // A sanitized previewer on a loaded machine takes minutes for a hundred thousand lines.
+    const std::string csv = home().previewText(path, "csv", 400);
+    const auto file = fileLinesFromCSV(csv);
+    ASSERT_TRUE(file) << "the previewer read no lines: " << csv.substr(0, 400);
     ASSERT_EQ(file->size(), static_cast<size_t>(kHundred));
     const std::vector<std::pair<size_t, std::string>> expected = {
         {0, "7"}, {1, "21"}, {2, "22"}, {kHundred - 3, "21"}, {kHundred - 2, "22"}};
