@@ -584,11 +584,19 @@ void NKLineCollectionController::lineCollectionDidAutomaticallyUpdateLinesAtInde
 
 void NKLineCollectionController::cacheLinesNeedingRedrawAndNotifyDelegate(
     const NSIndexSet& indexes) {
-    m_linesToRedraw = indexes;
+    // An action's pass may report more than once (an answer asked for within it evaluates
+    // lines of its own): the edit draws them all.
+    if (m_applyingTextAction && m_linesToRedraw)
+        m_linesToRedraw->addIndexes(indexes);
+    else
+        m_linesToRedraw = indexes;
     if (m_applyingTextAction) return;
+    // The delegate is handed lines of its own: drawing them may ask for answers, whose report
+    // replaces or resets the cache while the delegate still walks the lines.
+    const NSIndexSet lines = *m_linesToRedraw;
     if (m_delegate && m_delegate->respondsToDidReevaluateLines())
         m_delegate->lineCollectionControllerLineCollectionDidReevaluateLines(
-            this, m_lineCollection.get(), *m_linesToRedraw);
+            this, m_lineCollection.get(), lines);
 }
 
 void NKLineCollectionController::lineCollectionDidNoticeThatLineReferenceOnLinesShouldShiftBy(

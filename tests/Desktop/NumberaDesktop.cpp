@@ -136,14 +136,15 @@ std::string Home::writeDocument(const std::string& name, const std::vector<std::
     return path;
 }
 
-std::string Home::previewText(const std::string& documentPath, const std::string& format) const {
+std::string Home::previewText(const std::string& documentPath, const std::string& format,
+                              double seconds) const {
     ChildProcess::Options options;
     options.arguments = {NUMBERA_PREVIEW_PROGRAM, "--format", format, documentPath};
     options.environment = environment();
     options.outputPath = m_path + "/preview.out";
     options.errorPath = m_path + "/preview.err";
     ChildProcess preview(options);
-    if (!preview.waitForExit(60)) return "(the previewer did not finish)";
+    if (!preview.waitForExit(seconds)) return "(the previewer did not finish)";
     if (preview.exitStatus() != 0)
         return "(the previewer " + preview.describeEnd() + ": " + preview.errors() + ")";
     return preview.output();

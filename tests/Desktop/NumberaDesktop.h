@@ -45,9 +45,10 @@ class Home {
     // Writes a document of these lines to a file in the home and answers its path.
     std::string writeDocument(const std::string& name, const std::vector<std::string>& lines);
     // The document as the previewer reads it: "expression = answer" per line ("text"), or
-    // each line's expression and answer as two quoted fields ("csv").
-    std::string previewText(const std::string& documentPath,
-                            const std::string& format = "text") const;
+    // each line's expression and answer as two quoted fields ("csv"). A previewer still
+    // reading after `seconds` is stopped, and the answer says so.
+    std::string previewText(const std::string& documentPath, const std::string& format = "text",
+                            double seconds = 60) const;
 
     // The logs of the program's launches in this home, in launch order.
     std::vector<std::string> programLogs() const;

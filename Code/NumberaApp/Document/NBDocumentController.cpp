@@ -114,10 +114,11 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
     }
     NBFFileRemoveStaleTemporaryFiles(filePath.c_str());
     m_representedFile = NCFile::initWithContentsOfFileAtPath(filePath);
-    // A long document opens at once: its text shows while the answers the read had no time for
-    // come from the event loop, a slice at a time, the lines in view first. Its lines are read
-    // and linked whole: read in stages, the first key typed meanwhile would wait for the rest.
+    // A long document opens at once: its text shows while its lines are parsed and linked, and
+    // then answered, from the event loop, a slice at a time, the lines in view first. A key
+    // typed meanwhile joins the loading, which goes on after it.
     m_representedFile->setEvaluationBudget(evaluationBudget(0.02), kLinesEvaluatedWhole);
+    m_representedFile->setLoadsInStages(true);
     // A document too costly to evaluate whole still opens with all its text.
     m_representedFile->setTokenLimit(m_tokenLimit);
     m_representedFile->setTextBeyondTokenLimit(true);

@@ -554,7 +554,9 @@ bool NBTextViewController::textViewMousePress(int position, int clicks) {
 
 void NBTextViewController::redrawReevaluatedLines(const NSIndexSet& lines) {
     if (!m_textView || !m_lineCollection || lines.empty()) return;
-    // Held by line, not by index: lines may come and go before they are in view.
+    // Held by line, not by index: lines may come and go before they are in view. Room made
+    // once: a long document just opened holds all its lines past the first screens here.
+    m_linesToFormatInView.reserve(m_linesToFormatInView.size() + lines.count());
     lines.enumerateIndexes([&](uint64_t index, bool&) {
         if (const std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index))
             m_linesToFormatInView.insert_or_assign(line.get(), line);

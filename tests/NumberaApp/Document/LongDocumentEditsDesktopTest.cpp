@@ -289,6 +289,19 @@ class LongDocumentSlices : public LongDocumentEdits {
   protected:
     int lineCount() const override { return kLongLines; }
 
+    // The program with the document once its opening is through: a long document opens in
+    // stages, its answers coming after its window shows, and these keys are about the slices
+    // of an edit's own pass, checked against the answers the column showed before the key.
+    // (Keys typed while it opens: OpeningLongDocument.)
+    std::unique_ptr<App> opened() {
+        auto app = LongDocumentEdits::opened();
+        const std::string whole =
+            "Every answer of the " + std::to_string(kLongLines) + " lines of " + kTitle + " is in";
+        EXPECT_TRUE(waitUntil([&] { return app->log().find(whole) != std::string::npos; }, 300))
+            << app->describe();
+        return app;
+    }
+
     // The answer column of the window as it is now: right of its divider, between the toolbar
     // and the statistics bar.
     QImage answerColumn(int left) {

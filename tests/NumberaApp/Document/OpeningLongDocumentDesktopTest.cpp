@@ -5,11 +5,12 @@
 // every line holds dozens of references to the first. A document of a hundred thousand lines
 // shows its first lines and takes a key before its lines are all linked and answered.
 #include <QImage>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DesktopTestSupport.h"
-#include "TextGeometry.h"
 
 namespace {
 
@@ -94,10 +95,76 @@ TEST_F(OpeningLongDocument, TheTextTakesKeysAtOnceAndEveryAnswerComesRight) {
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
-// The longest document there is, opened from the command line: its first lines are drawn, and a
-// key typed at once is taken (the title tells of the edit), while the program still works out
-// the document's answers; the program tells its log once they are all in. Then the edit has
-// reached the lines that read the first.
+// The longest document there is, opened from the command line: a key typed as soon as its
+// window maps is taken (the title tells of the edit) while the program still links and answers
+// the document's lines, and the window keeps answering; its first lines are drawn, and the
+// program tells its log once every answer is in. Then the edit has reached the lines that read
+// the first, in the window and in the file saved, as the previewer reads it afresh.
+TEST_F(OpeningLongDocument, AHundredThousandLinesTakeAKeyAtOnceAndFollowIt) {
+    constexpr int kHundred = 100000;
+    const std::string path = home().writeDocument("hundred.numbera", longDocument(kHundred));
+    auto app = launch({{path}});
+    // Read whole before its window maps: a sanitized build on a loaded machine takes a while.
+    const std::optional<WindowInfo> mapped = app->waitForTitle("hundred.numbera", 300);
+    ASSERT_TRUE(mapped) << app->describe();
+    ASSERT_TRUE(activate(*app, mapped->id)) << app->describe();
+    const WindowInfo window = *mapped;
+    const std::string whole = "Every answer of the 100000 lines of hundred.numbera is in";
+    typeOverTheEndOfTheFirstLine(*app, "hundred.numbera", "7");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(app->log().find(whole), std::string::npos)
+        << "the key was taken only once the document was whole: " << app->describe();
+    // The window answers while the loading goes on after the key.
+    for (int ping = 0; ping < 5 && app->log().find(whole) == std::string::npos; ++ping)
+        EXPECT_TRUE(app->answersPing(2)) << "ping " << ping << ": " << app->describe();
+    // The first lines drawn: ink in the top rows of the text, on its light background (a
+    // window nothing drew in yet shows black).
+    const auto inkAtTheTop = [&] {
+        // Where the window is now: the window manager may still place it after it maps.
+        const std::optional<WindowInfo> now = x().window(window.id);
+        if (!now) return false;
+        // The left half of the window below its menu bar, right of the line numbers: their
+        // column is as wide as the longest number, so the text starts further right here.
+        const Rect& client = now->client;
+        const QImage top = x().capture({client.x + 90, client.y + 24, client.width / 2 - 100, 60});
+        int inked = 0, light = 0;
+        for (int y = 0; y < top.height(); ++y)
+            for (int px = 0; px < top.width(); ++px) {
+                const int grey = qGray(top.pixel(px, y));
+                inked += grey < 160;
+                light += grey >= 200;
+            }
+        return inked > 20 && light * 2 > top.width() * top.height();
+    };
+    ASSERT_TRUE(waitUntil(inkAtTheTop, 60)) << screenshot("hundred-lines-no-text", &window);
+    screenshot("hundred-lines-typed-while-loading", &window);
+
+    ASSERT_TRUE(waitUntil([&] { return app->log().find(whole) != std::string::npos; }, 600))
+        << app->describe();
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "7") << app->describe();
+    input().key("Down");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "21") << app->describe();
+    input().key("Down");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "22") << app->describe();
+
+    // Saved, the file read afresh gives the same answers, at the top and at the end.
+    input().key("ctrl+s");
+    ASSERT_TRUE(
+        app->waitForWindow([&](const WindowInfo& w) { return w.title == "hundred.numbera"; }, 120))
+        << app->describe();
+    // A sanitized previewer on a loaded machine takes minutes for a hundred thousand lines.
+    const std::string csv = home().previewText(path, "csv", 400);
+    const auto file = fileLinesFromCSV(csv);
+    ASSERT_TRUE(file) << "the previewer read no lines: " << csv.substr(0, 400);
+    ASSERT_EQ(file->size(), static_cast<size_t>(kHundred));
+    const std::vector<std::pair<size_t, std::string>> expected = {
+        {0, "7"}, {1, "21"}, {2, "22"}, {kHundred - 3, "21"}, {kHundred - 2, "22"}};
+    for (const auto& [line, answer] : expected)
+        EXPECT_EQ((*file)[line].answer, answer) << "line " << line + 1;
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(60)) << app->describe();
+}
+
 // A document of lines that each refer to the first line fifty-one times: costly for every line,
 // yet the window answers at once, and a new first answer reaches the last line.
 TEST_F(OpeningLongDocument, LinesOfManyReferencesToTheFirstTakeKeysAndFollowIt) {
