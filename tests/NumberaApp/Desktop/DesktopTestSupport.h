@@ -702,19 +702,32 @@ class NumberaDesktopTest : public ::testing::Test {
   private:
     std::optional<Desktop::OpenMenu> openMenuFromBar(
         const std::function<bool(size_t, const std::string&)>& which, size_t items, pid_t program) {
-        // The bar's titles as the tree names them; the menu opened from the keyboard, the way
-        // that reaches a bar whatever its state.
+        // The bar's titles as the tree names them. The menu is opened with a click on its title
+        // first: keys the bar misses go to the text and move its caret, which a command of the
+        // current line (Copy Result) would then take to another line. The keyboard is left for
+        // a title the tree places nowhere or a click that opened nothing.
         std::optional<size_t> index;
+        Desktop::Rect title;
         Desktop::waitUntil(
             [&] {
                 const std::vector<Desktop::Accessible> menus =
                     Desktop::activeMenuBar(*m_x, program).children();
                 for (size_t i = 0; i < menus.size() && !index; ++i)
-                    if (which(i, menus[i].name())) index = i;
+                    if (which(i, menus[i].name())) {
+                        index = i;
+                        title = menus[i].extents();
+                    }
                 return index.has_value();
             },
             10);
         if (!index) return std::nullopt;
+        if (!title.isEmpty()) {
+            m_input->click(title.center());
+            if (auto menu = Desktop::waitForDrawnMenu(*m_x, program, items, 10)) return menu;
+            std::cout << "a click on the menu's title opened nothing; opening it from the keyboard"
+                      << std::endl;
+            Desktop::closeMenus(*m_x, *m_input, program);
+        }
         return openMenuFromKeyboard(static_cast<int>(*index), items, program);
     }
 
