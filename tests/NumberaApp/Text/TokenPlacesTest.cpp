@@ -166,8 +166,9 @@ TEST_F(TokenPlaces, TokensOfALongDocumentShowTheirPlaceWhereverTheViewGoes) {
     };
     int places = 0;
     for (int step = 0, steps = test_random::rounds(24); step < steps; ++step) {
+        // Most above the hundredth line, so that the places named near it gain or lose a digit.
         const int count = document->blockCount();
-        const int line = 1 + pick(count - 2);
+        const int line = 1 + pick(pick(4) == 0 ? count - 2 : 110);
         const bool join = pick(3) == 0;
         QTextCursor cursor(document->findBlockByNumber(line));
         if (!join) cursor.movePosition(QTextCursor::EndOfBlock);
