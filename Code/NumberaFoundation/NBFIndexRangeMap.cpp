@@ -42,9 +42,13 @@ struct NBFIndexRangeMap : NBF::Object<NBFIndexRangeMap> {
 
     void bringUpToDate() {
         if (moves.empty()) return;
+        // Every boundary's sum of moves in one pass, not a walk of the tree for each: a node's
+        // sum is its own entry plus the sum before its span, found already.
+        std::vector<int64_t> sums(moves.size(), 0);
+        for (size_t k = 1; k < moves.size(); ++k) sums[k] = moves[k] + sums[k & (k - 1)];
         std::vector<int32_t> moved(boundaries.size());
         for (size_t i = 0; i < boundaries.size(); ++i)
-            moved[i] = static_cast<int32_t>(boundaryAt(i));
+            moved[i] = static_cast<int32_t>(boundaries[i] + sums[i + 1]);
         // The moves keep the boundaries' order, so each value's starts stay ascending.
         for (auto& [value, starts] : startsByValue)
             for (int32_t& start : starts) start = moved[boundaryOfStart(start)];

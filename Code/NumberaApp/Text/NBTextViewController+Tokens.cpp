@@ -554,6 +554,7 @@ bool NBTextViewController::textViewMousePress(int position, int clicks) {
 
 void NBTextViewController::redrawReevaluatedLines(const NSIndexSet& lines) {
     if (!m_textView || !m_lineCollection || lines.empty()) return;
+    forgetPlacesOfLinesToFormat(lines);
     // Held by line, not by index: lines may come and go before they are in view. Room made
     // once: a long document just opened holds all its lines past the first screens here.
     m_linesToFormatInView.reserve(m_linesToFormatInView.size() + lines.count());
@@ -568,6 +569,37 @@ void NBTextViewController::redrawReevaluatedLines(const NSIndexSet& lines) {
         m_textView->viewport()->installEventFilter(this);
     }
     m_formatInView.start();
+}
+
+void NBTextViewController::forgetPlacesOfLinesToFormat(const NSIndexSet& lines) {
+    // A line measured only for its height keeps no lines to draw: it is laid out anew, showing
+    // what its tokens show then, when it comes into view, where it is formatted anyway. Such
+    // lines need not follow their place meanwhile: those of a long document measured before
+    // their answers came in were all laid out again at the first edit that moved them. A line
+    // that keeps its lines still follows, until it is laid out again.
+    if (m_linesOfTokensFollowingTheirPlace.empty()) return;
+    QTextDocument* document = m_textView->document();
+    std::vector<uint64_t> forgotten;
+    QTextBlock block;
+    for (const NSRange range : lines.ranges()) {
+        const uint64_t end = NSMaxRange(range);
+        for (uint64_t index =
+                 m_linesOfTokensFollowingTheirPlace.indexGreaterThanOrEqualToIndex(range.location);
+             index != static_cast<uint64_t>(NSNotFound) && index < end;
+             index = m_linesOfTokensFollowingTheirPlace.indexGreaterThanIndex(index)) {
+            // Noted lines lie close together: the next is walked to rather than looked up.
+            constexpr uint64_t kWalkedLines = 32;
+            const int number = static_cast<int>(std::min<uint64_t>(index, INT32_MAX));
+            if (block.isValid() && block.blockNumber() <= number &&
+                static_cast<uint64_t>(number - block.blockNumber()) <= kWalkedLines)
+                while (block.isValid() && block.blockNumber() < number) block = block.next();
+            else
+                block = document->findBlockByNumber(number);
+            if (!block.isValid()) break;
+            if (!block.layout() || block.layout()->lineCount() == 0) forgotten.push_back(index);
+        }
+    }
+    for (const uint64_t index : forgotten) m_linesOfTokensFollowingTheirPlace.removeIndex(index);
 }
 
 bool NBTextViewController::eventFilter(QObject* watched, QEvent* event) {

@@ -450,6 +450,9 @@ class NBTextViewController : public QObject,
     uint64_t m_tokensToFollowFrom = NSNotFound;
     // Lines came or went through the edit of the text at the line.
     void followLinesOfTokens(uint64_t line, uint64_t removedBreaks, uint64_t addedBreaks);
+    // Lines evaluated again, to be formatted in view, that hold no laid-out lines leave the
+    // lines following their place.
+    void forgetPlacesOfLinesToFormat(const NSIndexSet& lines);
     // Lines evaluated again that are formatted once they are in view (by identity: lines come
     // and go meanwhile). A line formatted by other means leaves it; one removed from the
     // document is dropped once nothing in view is left to format.

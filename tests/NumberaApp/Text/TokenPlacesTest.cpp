@@ -12,11 +12,13 @@
 
 #include "DocumentWindowSupport.h"
 #include "NBAppController.h"
+#include "NBDocumentController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
 #include "NBTextView.h"
 #include "NBTokenCell.h"
 #include "NCExpression.h"
+#include "NCLineCollection.h"
 #include "TestRandom.h"
 #include "TokenTestSupport.h"
 
@@ -124,6 +126,81 @@ TEST_F(TokenPlaces, TokensShowingNoAnswerAreMeasuredAgainWhenLinesComeAndGoAbove
     }
     // Lines named by tokens came to numbers of three digits.
     EXPECT_GT(threeDigits, 0);
+}
+
+// A long document's lines below those coloured on opening wait to be formatted in view; those
+// measured before their answers came in need not follow their place meanwhile. Wherever the view
+// goes after random Returns and joins above them, the tokens it lays out are as wide as their
+// texts, and those naming a line without an answer name its place now.
+TEST_F(TokenPlaces, TokensOfALongDocumentShowTheirPlaceWhereverTheViewGoes) {
+    const uint32_t seed = test_random::seed(6713);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+    QStringList lines;
+    for (int i = 0; i < 1600; ++i) {
+        switch (i % 4) {
+            case 0:
+                lines << QString();
+                break;
+            case 1:
+                lines << QStringLiteral("// a note");
+                break;
+            case 2:
+                lines << QString::number(i) + " * 2";
+                break;
+            default:
+                lines << rel(-1 - pick(3)) + " + 1";
+        }
+    }
+    NBDocumentWindow* window = openedWindow(lines);
+    ASSERT_NE(window, nullptr);
+    NBTextView* text = window->textView();
+    QTextDocument* document = text->document();
+    window->document().lineCollection()->finishPendingEvaluation();
+    pumpEventsFor(50);
+    const auto viewAt = [&](int line) {
+        text->setTextCursor(QTextCursor(document->findBlockByNumber(line)));
+        text->ensureCursorVisible();
+        pumpEventsFor(20);
+    };
+    int places = 0;
+    for (int step = 0, steps = test_random::rounds(24); step < steps; ++step) {
+        // Most above the hundredth line, so that the places named near it gain or lose a digit.
+        const int count = document->blockCount();
+        const int line = 1 + pick(pick(4) == 0 ? count - 2 : 110);
+        const bool join = pick(3) == 0;
+        QTextCursor cursor(document->findBlockByNumber(line));
+        if (!join) cursor.movePosition(QTextCursor::EndOfBlock);
+        text->setTextCursor(cursor);
+        key(window, join ? Qt::Key_Backspace : Qt::Key_Return);
+        pumpEventsFor(20);
+        const int shown = pick(document->blockCount());
+        viewAt(shown);
+        const std::string what = "step " + std::to_string(step) +
+                                 (join ? ": join at line " : ": Return after line ") +
+                                 std::to_string(line) + ", view at line " + std::to_string(shown);
+        expectTokenLinesAsWideAsTheirTexts(window, what);
+        if (HasFailure()) return;
+        // The tokens in view naming a note or an empty line name its place.
+        const auto [first, last] = std::pair{std::max(0, shown - 10), shown + 10};
+        for (int at = first; at < std::min(last, document->blockCount()); ++at) {
+            const QTextBlock block = document->findBlockByNumber(at);
+            const int column = block.text().indexOf(QChar(0xFFFC));
+            if (column < 0) continue;
+            const QString token = tokenText(window, at, column);
+            if (!token.startsWith(QStringLiteral("Line "))) continue;
+            const int named = token.mid(5).toInt() - 1;
+            const QTextBlock target = document->findBlockByNumber(named);
+            ASSERT_TRUE(target.isValid())
+                << what << ": line " << at << " shows " << token.toStdString();
+            EXPECT_TRUE(target.text().isEmpty() || target.text().startsWith(QStringLiteral("//")))
+                << what << ": line " << at << " shows " << token.toStdString()
+                << ", a line holding \"" << target.text().toStdString() << "\"";
+            ++places;
+        }
+    }
+    EXPECT_GT(places, 0);
 }
 
 }  // namespace
