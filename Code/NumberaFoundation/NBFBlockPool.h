@@ -31,9 +31,10 @@ std::size_t poolReservedBytes();
 std::size_t poolBytesInUse();
 
 // Classes whose objects come from the pool. Address-sanitised builds use the heap directly,
-// so that the sanitiser still sees every object's use, overrun and leak.
+// so that the sanitiser still sees every object's use, overrun and leak; so do builds with
+// NUMBERA_HEAP_OBJECTS defined, so that a heap profiler tells each object's allocation apart.
 struct PoolAllocated {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(NUMBERA_HEAP_OBJECTS)
     static constexpr bool kUsesPool = false;
 #else
     static constexpr bool kUsesPool = true;

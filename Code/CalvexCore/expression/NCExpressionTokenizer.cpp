@@ -36,8 +36,10 @@ std::shared_ptr<NCSimpleTokenizedExpression> NCExpressionTokenizer::tokenizeExpr
     const std::u16string* substituted = nullptr;
     const NCExpressionMappings* kept = nullptr;
     std::u16string own;
-    if (m_substituter == &NCExpressionSubstituter::defaultSubstituter() &&
-        expression->substitutedBySharedSubstituter(&substituted, &kept)) {
+    const bool sharedSubstitution =
+        m_substituter == &NCExpressionSubstituter::defaultSubstituter() &&
+        expression->substitutedBySharedSubstituter(&substituted, &kept);
+    if (sharedSubstitution) {
         mapRanges(*kept);
     } else {
         own = expression->originalString().value_or(u"");
@@ -52,8 +54,12 @@ std::shared_ptr<NCSimpleTokenizedExpression> NCExpressionTokenizer::tokenizeExpr
     NBFTokenizedExpressionRef tokenized = NBFExpressionTokenizerTokenize(tokenizer, nbfExpression);
     auto result =
         std::make_shared<NCSimpleTokenizedExpression>(tokenized, rangeMap.get(), originalLength);
-    // The tokens hold the text anyway: kept, it lets them be scanned again after being let go.
-    result->setScannedText(nbfExpression, locale);
+    // So that they can be scanned again after being let go: the expression keeps its own
+    // evaluation string, and any other text is kept here (the tokens hold it anyway).
+    if (sharedSubstitution)
+        result->setScannedExpression(expression, locale);
+    else
+        result->setScannedText(nbfExpression, locale);
     NBFTokenizedExpressionRelease(tokenized);
     NBFExpressionTokenizerRelease(tokenizer);
     NBFExpressionRelease(nbfExpression);

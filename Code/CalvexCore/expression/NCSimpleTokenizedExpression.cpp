@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "NBFExpressionTokenizer.h"
+#include "NCExpression.h"
 #include "NCUtilityFunctions.h"
 
 namespace {
@@ -28,26 +29,54 @@ NCSimpleTokenizedExpression::NCSimpleTokenizedExpression(
     int64_t originalExpressionLength)
     : m_nbfTokenizedExpression(NBFTokenizedExpressionRetain(tokenizedExpression)),
       m_rangeMap(NBF::retain(rangeMap)),
-      m_length(originalExpressionLength) {
+      m_length(static_cast<int32_t>(
+          std::clamp<int64_t>(originalExpressionLength, INT32_MIN, INT32_MAX))) {
     if (!m_nbfTokenizedExpression) return;
     const NBFExpressionTokenVector& tokens = m_nbfTokenizedExpression->tokens();
     if (tokens.empty()) return;
     const uint64_t first = rangeOf(tokens.front()).location;
     const uint64_t last = NSMaxRange(rangeOf(tokens.back()));
-    m_substitutedLength = last > first ? static_cast<int64_t>(last - first) : 0;
+    m_substitutedLength = last > first ? clampedPosition(last - first) : 0;
     // Each token is placed on the line's text after the one before it.
     m_records.reserve(tokens.size());
     NSRange previous;
-    for (NBFExpressionTokenRef token : tokens) {
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        NBFExpressionTokenRef token = tokens[i];
         const NSRange low = rangeOf(token);
         const NSRange range = transformSubstitutedRange(low, previous);
-        m_records.push_back(
-            {NCExpressionTokenTypeFromNBFTokenType(NBFExpressionTokenGetType(token)),
-             NCExpressionTokenSubTypeFromNBFTokenSubType(NBFExpressionTokenGetSubType(token)),
-             narrowed(range.location), narrowed(range.length), narrowed(low.location),
-             narrowed(low.length)});
+        const Record record{
+            NCExpressionTokenTypeFromNBFTokenType(NBFExpressionTokenGetType(token)),
+            NCExpressionTokenSubTypeFromNBFTokenSubType(NBFExpressionTokenGetSubType(token)),
+            narrowed(range.location),
+            narrowed(range.length),
+            narrowed(low.location),
+            narrowed(low.length)};
+        if (!m_wideRecords && !fitsCompactly(record)) {
+            // The records so far widened; the rest are kept wide.
+            m_wideRecords = std::make_unique<std::vector<Record>>();
+            m_wideRecords->reserve(tokens.size());
+            for (const CompactRecord& compact : m_records)
+                m_wideRecords->push_back({compact.type, compact.subType, compact.location,
+                                          compact.length, compact.lowLocation, compact.lowLength});
+            std::vector<CompactRecord>().swap(m_records);
+        }
+        if (m_wideRecords)
+            m_wideRecords->push_back(record);
+        else
+            m_records.push_back(
+                {static_cast<uint8_t>(record.type), static_cast<uint8_t>(record.subType),
+                 static_cast<uint16_t>(record.location), static_cast<uint16_t>(record.length),
+                 static_cast<uint16_t>(record.lowLocation),
+                 static_cast<uint16_t>(record.lowLength)});
         previous = range;
     }
+}
+
+bool NCSimpleTokenizedExpression::fitsCompactly(const Record& record) {
+    constexpr uint32_t kMost = UINT16_MAX;
+    return record.type >= 0 && record.type <= UINT8_MAX && record.subType >= 0 &&
+           record.subType <= UINT8_MAX && record.location <= kMost && record.length <= kMost &&
+           record.lowLocation <= kMost && record.lowLength <= kMost;
 }
 
 NCSimpleTokenizedExpression::~NCSimpleTokenizedExpression() {
@@ -65,45 +94,91 @@ NCSimpleToken NCSimpleTokenizedExpression::tokenOfRecord(const Record& record) {
     return token;
 }
 
-size_t NCSimpleTokenizedExpression::countOfTokens() const { return m_records.size(); }
+NCSimpleToken NCSimpleTokenizedExpression::tokenOfRecord(const CompactRecord& record) {
+    NCSimpleToken token;
+    token.type = record.type;
+    token.subType = record.subType;
+    token.range = {record.location, record.length};
+    token.lowLevelRange = {record.lowLocation, record.lowLength};
+    return token;
+}
+
+size_t NCSimpleTokenizedExpression::countOfTokens() const {
+    return m_wideRecords ? m_wideRecords->size() : m_records.size();
+}
 
 void NCSimpleTokenizedExpression::enumerateTokensWithBlock(
     const std::function<void(const NCSimpleToken&, bool*)>& block) const {
     bool stop = false;
-    for (const Record& record : m_records) {
-        block(tokenOfRecord(record), &stop);
-        if (stop) return;
-    }
+    const size_t count = countOfTokens();
+    for (size_t i = 0; i < count && !stop; ++i) block(tokenAtIndex(i), &stop);
 }
 
 NCSimpleToken NCSimpleTokenizedExpression::tokenAtIndex(uint64_t index) const {
-    return index < m_records.size() ? tokenOfRecord(m_records[index]) : NCSimpleToken();
+    if (index >= countOfTokens()) return NCSimpleToken();
+    return m_wideRecords ? tokenOfRecord((*m_wideRecords)[index]) : tokenOfRecord(m_records[index]);
 }
 
 void NCSimpleTokenizedExpression::setScannedText(NBFExpressionRef text, NBFLocale locale) {
     NBFExpressionRetain(text);
     NBFExpressionRelease(m_scannedText);
     m_scannedText = text;
+    m_scannedExpression.reset();
     m_scannedLocale = locale;
 }
 
+void NCSimpleTokenizedExpression::setScannedExpression(
+    const std::shared_ptr<NCExpression>& expression, NBFLocale locale) {
+    NBFExpressionRelease(m_scannedText);
+    m_scannedText = nullptr;
+    m_scannedExpression = expression;
+    m_scannedLocale = locale;
+    m_scannedExpressionLength = 0;
+    if (expression)
+        if (const std::optional<std::u16string>& text = expression->stringForEvaluation())
+            m_scannedExpressionLength = clampedPosition(text->size());
+}
+
+// The expression's evaluation string while it reads as scanned; null otherwise.
+static const std::u16string* scannedEvaluationString(
+    const std::shared_ptr<NCExpression>& expression, int32_t length) {
+    if (!expression) return nullptr;
+    const std::optional<std::u16string>& text = expression->stringForEvaluation();
+    if (!text || clampedPosition(text->size()) != length) return nullptr;
+    return &*text;
+}
+
 std::u16string_view NCSimpleTokenizedExpression::scannedText() const {
-    NBFStringRef text = NBFExpressionGetStringReference(m_scannedText);
-    return text ? std::u16string_view(text->units()) : std::u16string_view();
+    if (m_scannedText) {
+        NBFStringRef text = NBFExpressionGetStringReference(m_scannedText);
+        return text ? std::u16string_view(text->units()) : std::u16string_view();
+    }
+    // Valid while the expression's text stands, as the scanned text's view would be.
+    const std::u16string* text =
+        scannedEvaluationString(m_scannedExpression.lock(), m_scannedExpressionLength);
+    return text ? std::u16string_view(*text) : std::u16string_view();
 }
 
 NBFTokenizedExpressionRef NCSimpleTokenizedExpression::nbfTokenizedExpression() const {
-    if (!m_nbfTokenizedExpression && m_scannedText) {
+    if (m_nbfTokenizedExpression) return m_nbfTokenizedExpression;
+    NBFExpressionRef text = NBFExpressionRetain(m_scannedText);
+    if (!text)
+        if (const std::u16string* evaluation =
+                scannedEvaluationString(m_scannedExpression.lock(), m_scannedExpressionLength))
+            text =
+                NBFExpressionCreateWithString(NCNBFStringFromNSStringReference(*evaluation).get());
+    if (text) {
         // The same text in the same locale scans into the same tokens.
         NBFExpressionTokenizerRef tokenizer = NBFExpressionTokenizerCreate(m_scannedLocale);
-        m_nbfTokenizedExpression = NBFExpressionTokenizerTokenize(tokenizer, m_scannedText);
+        m_nbfTokenizedExpression = NBFExpressionTokenizerTokenize(tokenizer, text);
         NBFExpressionTokenizerRelease(tokenizer);
+        NBFExpressionRelease(text);
     }
     return m_nbfTokenizedExpression;
 }
 
 void NCSimpleTokenizedExpression::releaseFoundationTokens() const {
-    if (!m_scannedText) return;
+    if (!m_scannedText && m_scannedExpression.expired()) return;
     NBFTokenizedExpressionRelease(m_nbfTokenizedExpression);
     m_nbfTokenizedExpression = nullptr;
 }

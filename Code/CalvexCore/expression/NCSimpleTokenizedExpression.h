@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct NCSimpleToken {
 };
 
 typedef NBF::RangeMap<NSRange> NCSubstitutionRangeMap;
+
+class NCExpression;
 
 class NCSimpleTokenizedExpression {
   public:
@@ -53,14 +56,20 @@ class NCSimpleTokenizedExpression {
     NBFTokenizedExpressionRef nbfTokenizedExpression() const;
     // Whether there are foundation tokens, held or to be scanned again (none for a text that
     // was never scanned).
-    bool isScanned() const { return m_nbfTokenizedExpression || m_scannedText; }
+    bool isScanned() const {
+        return m_nbfTokenizedExpression || m_scannedText || !m_scannedExpression.expired();
+    }
     int64_t length() const { return m_length; }
     int64_t substitutedLength() const { return m_substitutedLength; }
 
     // The text the tokens were scanned from, and the locale it was scanned in (retained), so
     // that the token objects can be let go and made again. Without it they are kept.
     void setScannedText(NBFExpressionRef text, NBFLocale locale);
-    // The scanned text, empty when none was set.
+    // The same for tokens scanned from the expression's own evaluation string: the text is
+    // read from the expression (not retained) when the tokens are made again, instead of
+    // every line keeping a copy of it.
+    void setScannedExpression(const std::shared_ptr<NCExpression>& expression, NBFLocale locale);
+    // The scanned text, empty when none was set (or its expression is gone).
     std::u16string_view scannedText() const;
     // Lets the foundation's token objects go when they can be made again; the records stay.
     void releaseFoundationTokens() const;
@@ -72,15 +81,31 @@ class NCSimpleTokenizedExpression {
         NCExpressionTokenSubType subType;
         uint32_t location, length, lowLocation, lowLength;
     };
+    // The same in 10 bytes, for the lines nearly every document has: kinds below 256, places
+    // below 65,536. Every line keeps its records, so a long document keeps millions.
+    struct CompactRecord {
+        uint8_t type, subType;
+        uint16_t location, length, lowLocation, lowLength;
+    };
     static NCSimpleToken tokenOfRecord(const Record& record);
+    static NCSimpleToken tokenOfRecord(const CompactRecord& record);
+    // Whether the record fits a compact one.
+    static bool fitsCompactly(const Record& record);
 
     mutable NBFTokenizedExpressionRef m_nbfTokenizedExpression = nullptr;
     NCSubstitutionRangeMap* m_rangeMap = nullptr;
     NBFExpressionRef m_scannedText = nullptr;
+    std::weak_ptr<NCExpression> m_scannedExpression;
+    // The compact records, or, when one token does not fit, every record at full width.
+    std::vector<CompactRecord> m_records;
+    std::unique_ptr<std::vector<Record>> m_wideRecords;
     NBFLocale m_scannedLocale = 0;
-    std::vector<Record> m_records;
-    int64_t m_length = 0;
-    int64_t m_substitutedLength = 0;
+    // Held narrow, beside the locale: a text that is tokenised is far shorter than 2^31.
+    int32_t m_length = 0;
+    int32_t m_substitutedLength = 0;
+    // The length of the expression's evaluation string when scanned: a text that reads
+    // otherwise since is not scanned again in these records' place.
+    int32_t m_scannedExpressionLength = 0;
 };
 
 #endif

@@ -198,16 +198,26 @@ NCTokenizedExpression::NCTokenizedExpression(std::weak_ptr<NCExpression> express
 
 NCTokenizedExpression::~NCTokenizedExpression() { releaseFoundationTokens(); }
 
+namespace {
+const std::vector<std::shared_ptr<NCExpressionToken>> kNoTokens;
+const NBFExpressionTokenVector kNoFoundationTokens;
+}  // namespace
+
+NCTokenizedExpression::Held& NCTokenizedExpression::held() {
+    if (!m_held) m_held = std::make_unique<Held>();
+    return *m_held;
+}
+
 void NCTokenizedExpression::releaseFoundationTokens() {
-    for (NBFExpressionTokenRef token : m_expressionTokens) NBFExpressionTokenRelease(token);
-    m_expressionTokens.clear();
+    if (!m_held) return;
+    for (NBFExpressionTokenRef token : m_held->expressionTokens) NBFExpressionTokenRelease(token);
+    m_held->expressionTokens.clear();
 }
 
 void NCTokenizedExpression::letTokensGo() {
     setNeedsTokenizing();
     // Their buffers too.
-    std::vector<std::shared_ptr<NCExpressionToken>>().swap(m_tokenArray);
-    NBFExpressionTokenVector().swap(m_expressionTokens);
+    m_held.reset();
     if (m_scannedTokens) m_scannedTokens->releaseFoundationTokens();
 }
 
@@ -216,16 +226,16 @@ const std::vector<std::shared_ptr<NCExpressionToken>>& NCTokenizedExpression::to
     if (m_convertsOnRequest) {
         m_convertsOnRequest = false;
         std::vector<std::shared_ptr<NCExpressionToken>> buffer;
-        buffer.reserve(m_expressionTokens.size());
-        parseNBFExpressionTokens(m_expressionTokens, buffer);
-        m_tokenArray = std::move(buffer);
+        buffer.reserve(held().expressionTokens.size());
+        parseNBFExpressionTokens(held().expressionTokens, buffer);
+        held().tokenArray = std::move(buffer);
     }
-    return m_tokenArray;
+    return m_held ? m_held->tokenArray : kNoTokens;
 }
 
 const NBFExpressionTokenVector& NCTokenizedExpression::nbfExpressionTokens() {
     if (!isTokenized()) tokenize();
-    return m_expressionTokens;
+    return m_held ? m_held->expressionTokens : kNoFoundationTokens;
 }
 
 bool NCTokenizedExpression::isTokenized() const {
@@ -234,7 +244,7 @@ bool NCTokenizedExpression::isTokenized() const {
 }
 
 void NCTokenizedExpression::setNeedsTokenizing() {
-    m_tokenArray.clear();
+    if (m_held) m_held->tokenArray.clear();
     releaseFoundationTokens();
     m_hasTokens = false;
     m_convertsOnRequest = false;
@@ -279,7 +289,7 @@ void NCTokenizedExpression::tokenize() {
     NBFContextualAnalyzerRef analyzer = NBFContextualAnalyzerCreate();
     NBFContextualAnalyzerSetNamespace(analyzer, ns);
     // The analyser's references become ours.
-    m_expressionTokens =
+    held().expressionTokens =
         NBFContextualAnalyzerAnalyzeTokenizedExpression(analyzer, tokenized, kScopeAfterAllLines);
     NBFTokenizedExpressionRelease(tokenized);
     NBFContextualAnalyzerRelease(analyzer);
@@ -313,7 +323,7 @@ const NBFExpressionTokenVector* NCTokenizedExpression::analysisIn(
     NBFUnitCollectionRef units) const {
     // The variables' scope is the only thing a line's place changes in its analysis.
     if (!isTokenized() || !analysesIn(functions, variables, words, units)) return nullptr;
-    return &m_expressionTokens;
+    return m_held ? &m_held->expressionTokens : &kNoFoundationTokens;
 }
 
 bool NCTokenizedExpression::holdsVariable(const NBFExpressionTokenVector& analysed) {
@@ -334,9 +344,9 @@ bool NCTokenizedExpression::adoptAnalysis(const NBFExpressionTokenVector& analys
     std::shared_ptr<NCExpression> expression = m_expression.lock();
     if (!expression || expression->isEmpty()) return false;
     setNeedsTokenizing();
-    m_expressionTokens.reserve(analysed.size());
-    for (NBFExpressionTokenRef token : analysed)
-        m_expressionTokens.push_back(NBFExpressionTokenRetain(token));
+    NBFExpressionTokenVector& adopted = held().expressionTokens;
+    adopted.reserve(analysed.size());
+    for (NBFExpressionTokenRef token : analysed) adopted.push_back(NBFExpressionTokenRetain(token));
     // Most evaluated lines are never shown token by token: converted when first asked for.
     m_convertsOnRequest = true;
     m_hasTokens = true;
@@ -366,7 +376,8 @@ void NCTokenizedExpression::forEachToken(
     if (made) tokenize();
     if (!m_convertsOnRequest) {
         // A copy: what the visitor does may have the expression tokenised afresh.
-        const std::vector<std::shared_ptr<NCExpressionToken>> tokens = m_tokenArray;
+        const std::vector<std::shared_ptr<NCExpressionToken>> tokens =
+            m_held ? m_held->tokenArray : kNoTokens;
         if (made) letTokensGo();
         for (const std::shared_ptr<NCExpressionToken>& token : tokens) visit(*token);
         return;
@@ -374,7 +385,7 @@ void NCTokenizedExpression::forEachToken(
     // Converted one at a time and handed out without being kept: most lines are only ever
     // shown. The foundation tokens are held for the walk, whatever the visitor does.
     std::shared_ptr<NCExpression> expression = m_expression.lock();
-    NBFExpressionTokenVector held = m_expressionTokens;
+    NBFExpressionTokenVector held = m_held ? m_held->expressionTokens : kNoFoundationTokens;
     for (NBFExpressionTokenRef token : held) NBFExpressionTokenRetain(token);
     convertNBFExpressionTokens(held, expression.get(), [&](NCExpressionToken&& token) {
         token._setExpressionUnread(m_expression);

@@ -104,15 +104,22 @@ class NCTokenizedExpression {
     bool analysesIn(NBFFunctionListRef functions, NBFVariableListRef variables,
                     NBFWordOperatorListRef words, NBFUnitCollectionRef units) const;
 
+    // The tokens while held. Every line of a document has its tokenized expressions, and most
+    // hold no tokens most of the time: the lists take no room in them then.
+    struct Held {
+        std::vector<std::shared_ptr<NCExpressionToken>> tokenArray;
+        NBFExpressionTokenVector expressionTokens;  // each retained
+    };
+    Held& held();
+
     std::weak_ptr<NCExpression> m_expression;
     uint64_t variableListStateIndicator = 0;
     bool m_enableCommentParsing = true;
-    std::shared_ptr<NCVariableList> m_variableList;
     bool m_hasTokens = false;
     // The foundation tokens are adopted; the expression tokens are not yet made from them.
     bool m_convertsOnRequest = false;
-    std::vector<std::shared_ptr<NCExpressionToken>> m_tokenArray;
-    NBFExpressionTokenVector m_expressionTokens;  // each retained
+    std::unique_ptr<Held> m_held;
+    std::shared_ptr<NCVariableList> m_variableList;
     std::shared_ptr<NCUnitCollection> m_unitManager;
     std::shared_ptr<NCWordOperatorList> m_wordOperators;
     std::shared_ptr<NCFunctionList> m_functions;
