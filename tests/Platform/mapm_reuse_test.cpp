@@ -4,12 +4,14 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "TestRandom.h"
 #include "mapm_test_support.h"
 
 namespace {
@@ -59,6 +61,24 @@ Q value_of(M_APM a) {
         if (s[i] != '.') digits += s[i];
     const size_t significant = digits.size() - (digits[0] == '-' ? 1 : 0);
     return rational(digits, std::stol(s.substr(e + 1)) - long(significant) + 1);
+}
+
+// The value of a decimal, read from its fixed-point form with every digit ("-ddd.ddd").
+Q fixed_value_of(M_APM a) {
+    char* text = m_apm_to_fixpt_stringexp(-1, a, '.', '\0', 0);
+    std::string digits;
+    long decimals = 0;
+    bool point = false;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '.') {
+            point = true;
+            continue;
+        }
+        digits += *c;
+        if (point) ++decimals;
+    }
+    std::free(text);
+    return rational(digits, -decimals);
 }
 
 // q rounded to `keep` significant digits, halves away from zero.
@@ -146,10 +166,17 @@ class Workload {
         m_exact.push_back(rational(digits, exponent));
     }
 
-    // The value, its sign and whether it is an integer, against the exact rational.
+    // The value (in exponent form and in fixed point), its sign and whether it is an integer,
+    // against the exact rational.
     int check(size_t at, const Q& expected, const char* what) {
         M_APM v = m_values[at];
         const Q got = value_of(v);
+        const Q fixed = fixed_value_of(v);
+        if (!mpq_equal(fixed.q, got.q)) {
+            ADD_FAILURE() << what << ": fixed point " << text_of(fixed) << ", exponent form "
+                          << text_of(got);
+            return 1;
+        }
         const bool integer = mpz_cmp_ui(mpq_denref(expected.q), 1) == 0;
         if (mpq_equal(got.q, expected.q) && m_apm_sign(v) == mpq_sgn(expected.q) &&
             (m_apm_is_integer(v) != 0) == integer)
@@ -248,8 +275,9 @@ class Workload {
 };
 
 TEST(MapmReuse, ValuesMadeFreedAndMadeAgainAnswerAsExactArithmetic) {
-    Workload workload(20261214);
-    EXPECT_EQ(workload.run(20000), 0);
+    const uint32_t seed = test_random::seed(20261214);
+    Workload workload(seed);
+    EXPECT_EQ(workload.run(test_random::rounds(20000)), 0) << test_random::reproduction(seed);
 }
 
 // Values made on one thread and given back on another join that thread's cache; the values

@@ -315,16 +315,16 @@ namespace {
 // Values freed on a thread wait in its cache for the next m_apm_init there, their significand's
 // limbs still allocated: an evaluation makes and frees values by the dozen, and would otherwise
 // take two blocks from the heap for each and give them back. A value freed on another thread
-// than it was made on joins that thread's cache. In address-sanitised builds a cached value is
-// poisoned, so that a use after its free is still reported.
+// than it was made on joins that thread's cache. In address-sanitised builds a cached value's
+// limbs are poisoned, so that a use of its digits after its free is still reported.
 constexpr unsigned kCachedValues = 64;
 // A significand longer than this is given back rather than kept.
 constexpr int kCachedLimbs = 8;
 
+// The value record itself stays readable: the leak checker reaches the limbs through it.
 void hide(M_APM a) {
 #if defined(__SANITIZE_ADDRESS__)
     ASAN_POISON_MEMORY_REGION(a->m->_mp_d, size_t(a->m->_mp_alloc) * sizeof(mp_limb_t));
-    ASAN_POISON_MEMORY_REGION(a, sizeof *a);
 #else
     (void)a;
 #endif
@@ -332,7 +332,6 @@ void hide(M_APM a) {
 
 void reveal(M_APM a) {
 #if defined(__SANITIZE_ADDRESS__)
-    ASAN_UNPOISON_MEMORY_REGION(a, sizeof *a);
     ASAN_UNPOISON_MEMORY_REGION(a->m->_mp_d, size_t(a->m->_mp_alloc) * sizeof(mp_limb_t));
 #else
     (void)a;
