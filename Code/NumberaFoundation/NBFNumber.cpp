@@ -24,7 +24,7 @@ Number* makeNumber(NBFNumberType type, Setter set) {
 }  // namespace
 
 Number* Number::adopt(M_APM value, NBFNumberType type) {
-    return new Number(new NumberImpl{type, NBFNumberSpecialTypeNone, value});
+    return new Number(NumberImpl{type, NBFNumberSpecialTypeNone, value});
 }
 
 Number* Number::create(M_APM value, NBFNumberType type) {
@@ -40,17 +40,16 @@ Number* Number::create(const char* text, NBFNumberType type) {
 }
 
 Number* Number::create(NBFNumberSpecialType special) {
-    return new Number(new NumberImpl{NBFNumberTypeSpecial, special, nullptr});
+    return new Number(NumberImpl{NBFNumberTypeSpecial, special, nullptr});
 }
 
 Number::~Number() {
-    if (m_impl->value) m_apm_free_mt(m_impl->value);
-    delete m_impl;
+    if (m_impl.value) m_apm_free_mt(m_impl.value);
 }
 
 std::string Number::stringValue() const {
-    if (!m_impl->value) {
-        switch (m_impl->specialType) {
+    if (!m_impl.value) {
+        switch (m_impl.specialType) {
             case NBFNumberSpecialTypeInfinity:
                 return "inf";
             case NBFNumberSpecialTypeNegativeInfinity:
@@ -59,15 +58,15 @@ std::string Number::stringValue() const {
                 return "nan";
         }
     }
-    char* text = m_apm_to_fixpt_stringexp_mt(100, m_impl->value, '.', 0, 0);
+    char* text = m_apm_to_fixpt_stringexp_mt(100, m_impl.value, '.', 0, 0);
     std::string result(text ? text : "");
     std::free(text);
     return result;
 }
 
 double Number::doubleValue() const {
-    if (!m_impl->value) {
-        switch (m_impl->specialType) {
+    if (!m_impl.value) {
+        switch (m_impl.specialType) {
             case NBFNumberSpecialTypeInfinity:
                 return std::numeric_limits<double>::infinity();
             case NBFNumberSpecialTypeNegativeInfinity:
@@ -78,7 +77,7 @@ double Number::doubleValue() const {
     }
     // "d.ddddddddE+n": nine significant digits and an exponent that fits any int.
     char text[64];
-    m_apm_to_string_mt(text, 8, m_impl->value);
+    m_apm_to_string_mt(text, 8, m_impl.value);
     double result = 0.0;
     const char* end = text + std::strlen(text);
     auto [ptr, error] = std::from_chars(text, end, result);

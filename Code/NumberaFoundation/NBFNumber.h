@@ -50,15 +50,16 @@ class Number : public Object<Number> {
     int32_t int32Value() const;  // truncated toward zero, low 32 bits
     int8_t int8Value() const;
 
-    M_APM mapmRef() const { return m_impl->value; }
-    NBFNumberType type() const { return m_impl->type; }
-    NBFNumberSpecialType specialType() const { return m_impl->specialType; }
+    M_APM mapmRef() const { return m_impl.value; }
+    NBFNumberType type() const { return m_impl.type; }
+    NBFNumberSpecialType specialType() const { return m_impl.specialType; }
 
   private:
-    explicit Number(NumberImpl* impl) : m_impl(impl) {}
+    explicit Number(const NumberImpl& impl) : m_impl(impl) {}
     ~Number() override;
     int64_t truncatedValue() const;
-    NumberImpl* m_impl;
+    // Held in the number itself: one block per number, from the pool.
+    NumberImpl m_impl;
 };
 
 }  // namespace NBF

@@ -118,10 +118,20 @@ bool NBFNamespaceGetTypeForWords(NBFNamespaceRef ns, NBFStringRef const* words, 
     NBFNamespaceMatches matches{};
     NBFNamespaceResolvedType found{};
     bool singleWord = count == 1;
+    // Each word in lower case once, for the variables, the units and the functions alike.
+    std::vector<NBF::Ref<NBF::String>> lowercase;
+    std::vector<NBFStringRef> wordList(words, words + count), lowercaseList;
+    lowercase.reserve(static_cast<size_t>(count));
+    lowercaseList.reserve(static_cast<size_t>(count));
+    for (NBFStringRef word : wordList) {
+        lowercase.push_back(NBF::Ref<NBF::String>::adopt(NBFStringLowercaseString(word)));
+        lowercaseList.push_back(lowercase.back().get());
+    }
 
-    if (singleWord) {
-        NBFVariableRef variable = NBFVariableListFindVariableByName(
-            ns->variableList, words[0], &matches.variableExactCase, nullptr);
+    if (singleWord && ns->variableList) {
+        NBFVariableRef variable = NBFVariableListFindVariableByNameAndLowercaseName(
+            ns->variableList, words[0], lowercaseList[0], true, &matches.variableExactCase,
+            nullptr);
         if (variable) {
             matches.variable = true;
             found.scopedVariable =
@@ -134,10 +144,9 @@ bool NBFNamespaceGetTypeForWords(NBFNamespaceRef ns, NBFStringRef const* words, 
     NBFWordOperatorRetain(found.wordOperator);
 
     if (ns->unitCollection) {
-        std::vector<NBFStringRef> wordList(words, words + count);
         bool exactCase = false;
-        NBFUnitCollectionSearchResults units = NBFUnitCollectionFindUnitsMatchingWords(
-            ns->unitCollection, wordList, hasLongerMatches, &exactCase);
+        NBFUnitCollectionSearchResults units = NBFUnitCollectionFindUnitsMatchingLowercaseWords(
+            ns->unitCollection, wordList, lowercaseList, hasLongerMatches, &exactCase);
         // A variable of the name wins over units that match only without letter case.
         if (!units.empty() && !(matches.variable && !exactCase)) {
             matches.unit = true;
@@ -154,9 +163,10 @@ bool NBFNamespaceGetTypeForWords(NBFNamespaceRef ns, NBFStringRef const* words, 
         }
     }
 
-    if (singleWord) {
-        found.function = NBFFunctionListFindFunctionByName(ns->functionList, words[0],
-                                                           &matches.functionExactCase, nullptr);
+    if (singleWord && ns->functionList) {
+        found.function = NBFFunctionListFindFunctionByNameAndLowercaseName(
+            ns->functionList, words[0], lowercaseList[0], true, &matches.functionExactCase,
+            nullptr);
         matches.function = found.function != nullptr;
         NBFFunctionRetain(found.function);
     }

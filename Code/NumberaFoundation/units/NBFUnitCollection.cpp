@@ -252,6 +252,44 @@ NBFUnitContainerRef NBFUnitCollectionFindFirstLinkedUnitWithScalarLessThanOrEqua
     return std::prev(above)->unit.get();
 }
 
+namespace {
+
+// The units of the index entries found for the words.
+NBFUnitCollectionSearchResults unitsOfEntries(const NBFUnitSearchIndexResults& entries,
+                                              const std::vector<NBFStringRef>& words, bool longer,
+                                              bool* hasLongerMatches, bool* exactCase) {
+    NBFUnitCollectionSearchResults exact;
+    NBFUnitCollectionSearchResults candidates;
+    for (const NBFUnitSearchIndexResult& entry : entries) {
+        bool exactMatch = entry.words.size() == words.size();
+        for (size_t i = 0; exactMatch && i < words.size(); ++i)
+            exactMatch = NBFStringCompare(entry.words[i].get(), words[i]) == 0;
+        if (exactMatch) exact.push_back({entry.unit, entry.formatType});
+        if (exactMatch || !NBFUnitContainerIsNameCaseSensitive(
+                              entry.unit.get(), NBFStringGetCppString(entry.name.get())))
+            candidates.push_back({entry.unit, entry.formatType});
+    }
+    if (hasLongerMatches) *hasLongerMatches = longer;
+    if (exactCase) *exactCase = !exact.empty();
+    return exact.empty() ? candidates : exact;
+}
+
+}  // namespace
+
+NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingLowercaseWords(
+    NBFUnitCollectionRef collection, const std::vector<NBFStringRef>& words,
+    const std::vector<NBFStringRef>& lowercaseWords, bool* hasLongerMatches, bool* exactCase) {
+    bool longer = false;
+    NBFUnitSearchIndexResults entries;
+    // As NBFUnitSearchIndexFindUnits: a missing word finds nothing.
+    const bool complete =
+        std::find(words.begin(), words.end(), nullptr) == words.end() && !words.empty();
+    if (collection && complete)
+        entries = NBFUnitSearchIndexFindUnitsWithLowercaseQuery(collection->searchIndex,
+                                                                lowercaseWords, &longer);
+    return unitsOfEntries(entries, words, longer, hasLongerMatches, exactCase);
+}
+
 NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingWords(
     NBFUnitCollectionRef collection, const std::vector<NBFStringRef>& words, bool* hasLongerMatches,
     bool* exactCase) {

@@ -82,6 +82,10 @@ NBFUnitContainerRef NBFUnitCollectionFindFirstLinkedUnitWithScalarLessThanOrEqua
 NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingWords(
     NBFUnitCollectionRef collection, const std::vector<NBFStringRef>& words, bool* hasLongerMatches,
     bool* exactCase);
+// The same for words whose lower-case forms the caller already has (one for each word).
+NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingLowercaseWords(
+    NBFUnitCollectionRef collection, const std::vector<NBFStringRef>& words,
+    const std::vector<NBFStringRef>& lowercaseWords, bool* hasLongerMatches, bool* exactCase);
 // The first of those units, or null; formatType (when given) receives its name's format type,
 // or 0 when there is none.
 NBF::Ref<NBF::UnitContainer> NBFUnitCollectionFindTopUnitMatchingWords(

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "mapm_internal.h"
 
 M_APM MM_Zero = nullptr;
@@ -306,8 +310,66 @@ using namespace mapm;
 
 // ---- lifetime ----
 
+namespace {
+
+// Values freed on a thread wait in its cache for the next m_apm_init there, their significand's
+// limbs still allocated: an evaluation makes and frees values by the dozen, and would otherwise
+// take two blocks from the heap for each and give them back. A value freed on another thread
+// than it was made on joins that thread's cache. In address-sanitised builds a cached value's
+// limbs are poisoned, so that a use of its digits after its free is still reported.
+constexpr unsigned kCachedValues = 64;
+// A significand longer than this is given back rather than kept.
+constexpr int kCachedLimbs = 8;
+
+// The value record itself stays readable: the leak checker reaches the limbs through it.
+void hide(M_APM a) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(a->m->_mp_d, size_t(a->m->_mp_alloc) * sizeof(mp_limb_t));
+#else
+    (void)a;
+#endif
+}
+
+void reveal(M_APM a) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(a->m->_mp_d, size_t(a->m->_mp_alloc) * sizeof(mp_limb_t));
+#else
+    (void)a;
+#endif
+}
+
+void release(M_APM a) {
+    mpz_clear(a->m);
+    delete a;
+}
+
+struct ValueCache {
+    M_APM values[kCachedValues];
+    unsigned count = 0;
+    // Set once the thread's cache is gone: values freed by later destructors go to the heap.
+    bool closed = false;
+    ~ValueCache() {
+        for (unsigned i = 0; i < count; ++i) {
+            reveal(values[i]);
+            release(values[i]);
+        }
+        count = 0;
+        closed = true;
+    }
+};
+thread_local ValueCache t_values;
+
+}  // namespace
+
 M_APM m_apm_init(void) {
     ensure_initialised();
+    if (t_values.count > 0) {
+        M_APM r = t_values.values[--t_values.count];
+        reveal(r);
+        mpz_set_ui(r->m, 0);
+        r->e = 0;
+        return r;
+    }
     M_APM r = new (std::nothrow) M_APM_struct;
     if (r == nullptr) return nullptr;
     mpz_init(r->m);
@@ -317,8 +379,12 @@ M_APM m_apm_init(void) {
 
 void m_apm_free(M_APM a) {
     if (a == nullptr) return;
-    mpz_clear(a->m);
-    delete a;
+    if (t_values.count < kCachedValues && !t_values.closed && a->m->_mp_alloc <= kCachedLimbs) {
+        hide(a);
+        t_values.values[t_values.count++] = a;
+        return;
+    }
+    release(a);
 }
 
 void m_apm_copy(M_APM dest, M_APM src) {

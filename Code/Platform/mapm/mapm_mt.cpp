@@ -6,25 +6,37 @@
 
 namespace {
 
-// Created on first use and never destroyed, so static initialisers and destructors of other
-// files may still take it.
-std::recursive_mutex& the_lock() {
-    static std::recursive_mutex* lock = new std::recursive_mutex;
-    return *lock;
+// The one lock, recursive: a plain mutex taken by a thread's outermost hold, with the depth of
+// the thread's holds beside it. An evaluation takes it by the dozen, mostly nested, and a
+// nested hold then costs no atomic operation. Created on first use and never destroyed, so
+// static initialisers and destructors of other files may still take it.
+std::mutex& the_mutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+thread_local unsigned t_depth = 0;
+
+void lock() {
+    if (t_depth++ == 0) the_mutex().lock();
+}
+
+void unlock() {
+    if (--t_depth == 0) the_mutex().unlock();
 }
 
 class Held {
   public:
-    Held() { the_lock().lock(); }
-    ~Held() { the_lock().unlock(); }
+    Held() { lock(); }
+    ~Held() { unlock(); }
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 };
 
 }  // namespace
 
-void m_apm_enter(void) { the_lock().lock(); }
-void m_apm_leave(void) { the_lock().unlock(); }
+void m_apm_enter(void) { lock(); }
+void m_apm_leave(void) { unlock(); }
 
 M_APM m_apm_init_mt(void) {
     Held held;

@@ -18,8 +18,14 @@ bool is_blank(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Decimal digits of |z|.
+// Decimal digits of |z|. A magnitude of one limb, as most answers are, is written without
+// GMP's general conversion.
 std::string magnitude_digits(mpz_srcptr z) {
+    if (mpz_size(z) <= 1) {
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, mpz_getlimbn(z, 0));
+        return std::string(digits, written.ptr);
+    }
     std::string s(mpz_sizeinbase(z, 10) + 2, '\0');
     mpz_get_str(s.data(), 10, z);
     size_t n = std::strlen(s.data());
@@ -76,8 +82,13 @@ struct FixedLayout {
 FixedLayout layout_fixed(int places, M_APM a) {
     FixedLayout l;
     if (places < -1) places = -1;
-    mpz_t q;
-    mpz_init(q);
+    // Scratch kept by the thread, its limbs reused from one rendering to the next.
+    thread_local struct Scratch {
+        mpz_t q;
+        Scratch() { mpz_init(q); }
+        ~Scratch() { mpz_clear(q); }
+    } scratch;
+    mpz_ptr q = scratch.q;
     mpz_abs(q, a->m);
     wide s = a->e;  // |a| = q * 10^s
     if (places >= 0 && s < -wide(places)) {
@@ -107,7 +118,11 @@ FixedLayout layout_fixed(int places, M_APM a) {
         l.frac_pad = frac_wanted - f;
     }
     l.point = frac_wanted > 0;
-    mpz_clear(q);
+    // A long significand's room is not kept for the thread's life.
+    if (q->_mp_alloc > 64) {
+        mpz_clear(q);
+        mpz_init(q);
+    }
     return l;
 }
 
