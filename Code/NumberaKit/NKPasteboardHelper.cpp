@@ -75,7 +75,12 @@ PlistPtr NKPasteboardHelper::pasteboardDataForCopyOfRanges(const std::vector<NSR
             const uint64_t start = std::max(selected.location, lineRange.location);
             const uint64_t end = std::min(selected.location + selected.length,
                                           lineRange.location + lineRange.length);
-            const NSRange local = {start - lineRange.location, end > start ? end - start : 0};
+            // A whole line is its stored text as it is: the shown text (a token one character)
+            // is not measured against it, which would parse the line again.
+            const bool whole = start == lineRange.location && end == NSMaxRange(lineRange);
+            const NSRange local =
+                whole ? NSRange{0, NSUIntegerMax}
+                      : NSRange{start - lineRange.location, end > start ? end - start : 0};
             plf::append(lines.get(), dictionaryRepForLine(*line, local));
         }
     }

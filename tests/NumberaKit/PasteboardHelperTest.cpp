@@ -198,9 +198,10 @@ TEST(PasteboardHelper, CopiedLinesAreExactlyTheSelectedText) {
     }
 }
 
-// The references a copy names by their lines' identifiers are those a parse of each line's text
-// finds, whether the copy reads them from the tokens the line's evaluation made or parses the
-// line: typed line numbers, stored references, brackets left open or closed too often.
+// Whole lines copied are their stored texts, and the references a copy names by their lines'
+// identifiers are those a parse of each line's text finds, whether the copy reads them from the
+// tokens the line's evaluation made or parses the line: typed line numbers, stored references,
+// brackets left open or closed too often.
 TEST(PasteboardHelper, CopiedReferencesAreThoseOfAFreshParse) {
     const uint32_t seed = test_random::seed(1985);
     SCOPED_TRACE(test_random::reproduction(seed));
@@ -245,6 +246,9 @@ TEST(PasteboardHelper, CopiedReferencesAreThoseOfAFreshParse) {
                                                           token->lineReferenceNumber()))] =
                     collection->lineAtIndex(static_cast<uint64_t>(target))->uniqueIdentifier();
             }
+            // A whole line copied is its stored text, references in their stored form.
+            EXPECT_EQ(NKUTF8(data->array()[i]->valueForKey(u"NBLineExpression")->string()),
+                      NKUTF8(texts[i]));
             std::map<std::string, std::u16string> copied;
             const auto ids = data->array()[i]
                                  ->valueForKey(u"NBLineOtherInfo")

@@ -297,6 +297,32 @@ TEST_F(LongDocumentEdits, ReplaceAllAndItsUndoAndRedoKeepEveryAnswer) {
     EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
 }
 
+// Ten weeks copied with Ctrl+C and pasted at the end with Ctrl+V: the copy's own form carries
+// every line's stored text and the lines its references name, so the pasted weeks are the
+// copied ones line for line, each answering as a fresh reading of the document answers it.
+TEST_F(LongDocumentEdits, CopiedWeeksPasteBackAsTheyWere) {
+    auto app = opened();
+    ASSERT_NE(m_window.id, 0u);
+    const std::vector<std::string> original = workingDocument();
+    constexpr int kCopied = 10 * WorkingDocument::kWeekLines;
+    std::vector<std::string> pasted = original;
+    pasted.insert(pasted.end(), original.begin() + WorkingDocument::kTopLines,
+                  original.begin() + WorkingDocument::kTopLines + kCopied);
+    pasted.emplace_back();
+
+    input().key("ctrl+Home");
+    input().key("Down", WorkingDocument::kTopLines);
+    input().key("shift+Down", kCopied);
+    input().key("ctrl+c");
+    secondsUntilResponsive(*app);
+    input().key("ctrl+End");
+    input().key("Return");
+    press(*app, "ctrl+v", "long-document-weeks-pasted");
+    expectDocument(*app, pasted, "weeks-pasted");
+
+    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
+}
+
 // Return in the middle of 999 lines: the line numbers gain a digit, the column beside the text
 // widens and the text narrows, and Ctrl+Z gives the digit back. The text's lines keep their
 // places beside their answers through both, as a fresh reading of the lines answers them.
