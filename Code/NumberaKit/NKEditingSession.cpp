@@ -141,10 +141,13 @@ NKEditChanges NKEditingSession::edit(NSRange range, const std::u16string& replac
                   std::u16string_view(text->string()).substr(range.location, range.length),
                   replacement, range.location)
             : std::nullopt;
-    // A change that keeps the count of lines reads again only the lines whose texts it changed:
-    // Replace All, or its undo, changes a line in twenty of a long document.
+    // An undo or redo that keeps the count of lines reads again only the lines whose texts it
+    // changed: the undo of Replace All is told as one change from its first line to its last,
+    // and changes a line in twenty between. (Other edits keep the generator's reading, which
+    // moves the references of text that changes lines.)
     const std::optional<NSIndexSet> inPlace =
-        !core && text && firstLine != NSUIntegerMax && NSMaxRange(range) <= text->string().size()
+        isUndo && !core && text && firstLine != NSUIntegerMax &&
+                NSMaxRange(range) <= text->string().size()
             ? linesChangedInPlace(
                   std::u16string_view(text->string()).substr(range.location, range.length),
                   replacement, firstLine)

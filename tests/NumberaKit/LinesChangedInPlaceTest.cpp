@@ -1,7 +1,7 @@
-// Several lines changed at once without lines coming or going (Replace All, commenting lines,
-// the undo and redo of either): Qt reports them as one change from the first to the last, or
-// the text view gathers them and has them read again together. Either way only the lines whose
-// texts changed are read again, in one pass, and every answer is a fresh reading's of the text.
+// Several lines changed at once without lines coming or going (Replace All, commenting lines):
+// the text view gathers them and has them read again together, and Qt reports their undo or
+// redo as one change from the first to the last. Either way only the lines whose texts changed
+// are read again, in one pass, and every answer is a fresh reading's of the text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,7 +71,7 @@ Answers answersOf(const NCLineCollection& lines) {
 }
 
 // How the changes reach the session.
-enum class Road { OneReport, Gathered, Undo };
+enum class Road { Gathered, Undo };
 
 class LinesChangedInPlace : public testing::TestWithParam<Road> {
   protected:
@@ -124,15 +124,15 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
             ASSERT_EQ(changes.textActions.size(), 1u);
             reread = changes.textActions.front().indexesToReevaluate();
         } else {
-            // One report from the first change to the last, as Qt makes of one edit block, or
-            // of the undo of the changes' step.
+            // One report from the first change to the last, as Qt makes of the undo or redo
+            // of the changes' step.
             size_t head = 0, tail = 0;
             while (before[head] == target[head]) ++head;
             while (before[before.size() - 1 - tail] == target[target.size() - 1 - tail]) ++tail;
             const NSRange range{head, before.size() - head - tail};
             session.rig.text.setSelectedRange(range);
-            const NKEditChanges changes = session.editing.edit(
-                range, target.substr(head, target.size() - head - tail), road == Road::Undo);
+            const NKEditChanges changes =
+                session.editing.edit(range, target.substr(head, target.size() - head - tail), true);
             ASSERT_FALSE(changes.needsFullSynchronization);
             ASSERT_EQ(changes.textActions.size(), 1u);
             reread = changes.textActions.front().indexesToReevaluate();
@@ -153,11 +153,11 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
 }
 
 std::string roadName(const testing::TestParamInfo<Road>& info) {
-    static const char* const names[] = {"OneReport", "Gathered", "Undo"};
+    static const char* const names[] = {"Gathered", "Undo"};
     return names[static_cast<int>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, LinesChangedInPlace,
-                         testing::Values(Road::OneReport, Road::Gathered, Road::Undo), roadName);
+INSTANTIATE_TEST_SUITE_P(Roads, LinesChangedInPlace, testing::Values(Road::Gathered, Road::Undo),
+                         roadName);
 
 }  // namespace

@@ -194,12 +194,16 @@ std::u16string NBDetokenizedText(const QTextDocument* document, int from, int to
     // place anew every time, seconds for a copy of thousands of lines.
     QTextBlock block = document->findBlock(from);
     QString blockText = block.text();
+    // A block's position is looked up too: it is asked once per block.
+    int blockStart = block.position(), blockEnd = blockStart + block.length();
     for (int at = from; at < to; ++at) {
-        while (block.isValid() && at >= block.position() + block.length()) {
+        while (block.isValid() && at >= blockEnd) {
             block = block.next();
             blockText = block.text();
+            blockStart = block.position();
+            blockEnd = blockStart + block.length();
         }
-        const int inBlock = at - block.position();
+        const int inBlock = at - blockStart;
         const QChar c = block.isValid() && inBlock < blockText.size() ? blockText.at(inBlock)
                                                                       : document->characterAt(at);
         if (c == QChar(0x2029)) {
