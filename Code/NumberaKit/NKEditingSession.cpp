@@ -55,6 +55,34 @@ std::vector<std::u16string_view> linesOf(std::u16string_view text) {
     }
 }
 
+// The lines of a change that keeps its count of lines (`before` the text it replaces, from the
+// start of line `firstLine`'s part in it) whose texts it changed: a line holding a token is
+// taken as changed, as its character is the same whatever line it names. None when lines come
+// or go, or the change lies within one line.
+std::optional<NSIndexSet> linesChangedInPlace(std::u16string_view before, std::u16string_view after,
+                                              uint64_t firstLine) {
+    if (before.find(u'\n') == before.npos) return std::nullopt;
+    const std::vector<std::u16string_view> old = linesOf(before), now = linesOf(after);
+    if (old.size() != now.size()) return std::nullopt;
+    NSIndexSet changed;
+    for (size_t i = 0; i < old.size(); ++i)
+        if (old[i] != now[i] || now[i].find(u'\uFFFC') != now[i].npos)
+            changed.addIndex(firstLine + i);
+    return changed;
+}
+
+// The action that reads the lines again from the text, as one edit typed into them.
+NKTextAction rereadingAction(const NSIndexSet& lines, NSRange range,
+                             const std::u16string& replacement) {
+    NKTextAction action;
+    action.setTextActionType(NKTextActionAddedMultipleCharacters);
+    action.setStringOfTextAction(replacement);
+    action.setAffectedRange(range);
+    action.setIndexesToReevaluate(lines);
+    action.setIndexesToRedraw(lines);
+    return action;
+}
+
 // An undo or redo is told as one change from its step's first edit to its last: a Return
 // undone with the references the lines rewrote after it reads as five lines becoming four.
 // The lines at either end that read the same but for what their references name are the same
@@ -99,7 +127,6 @@ void NKEditingSession::setMetrics(std::shared_ptr<NKTextViewMetrics> metrics) {
 
 NKEditChanges NKEditingSession::edit(NSRange range, const std::u16string& replacement,
                                      bool isUndo) {
-    NKEditChanges changes;
     const std::shared_ptr<NKTextViewMetrics>& metrics = m_generator.metrics();
     if (!metrics || !m_textView) {
         NKLog("Warning: an edit reached an editing session without a text");
@@ -114,7 +141,20 @@ NKEditChanges NKEditingSession::edit(NSRange range, const std::u16string& replac
                   std::u16string_view(text->string()).substr(range.location, range.length),
                   replacement, range.location)
             : std::nullopt;
-    if (core) {
+    // An undo or redo that keeps the count of lines reads again only the lines whose texts it
+    // changed: the undo of Replace All is told as one change from its first line to its last,
+    // and changes a line in twenty between. (Other edits keep the generator's reading, which
+    // moves the references of text that changes lines.)
+    const std::optional<NSIndexSet> inPlace =
+        isUndo && !core && text && firstLine != NSUIntegerMax &&
+                NSMaxRange(range) <= text->string().size()
+            ? linesChangedInPlace(
+                  std::u16string_view(text->string()).substr(range.location, range.length),
+                  replacement, firstLine)
+            : std::nullopt;
+    if (inPlace) {
+        m_lastTextActions = {rereadingAction(*inPlace, range, replacement)};
+    } else if (core) {
         // Only the lines that came or went are inserted or removed; every line of the change
         // is read again from the text it gives back.
         m_textView->setSelectedRangeOfEdit(core->first);
@@ -141,6 +181,23 @@ NKEditChanges NKEditingSession::edit(NSRange range, const std::u16string& replac
             }
         }
     }
+    return changesOfActions(isUndo);
+}
+
+NKEditChanges NKEditingSession::rereadLines(const NSIndexSet& lines) {
+    if (!m_generator.metrics() || !m_textView) return fullSynchronization();
+    if (lines.empty()) {
+        NKEditChanges none;
+        none.isNone = true;
+        return none;
+    }
+    const NSRange first = m_generator.metrics()->rangeOfLineAtIndex(lines.firstIndex(), false);
+    m_lastTextActions = {rereadingAction(lines, first, u"")};
+    return changesOfActions(false);
+}
+
+NKEditChanges NKEditingSession::changesOfActions(bool isUndo) {
+    NKEditChanges changes;
     // Each action takes the text of the lines it re-reads now that the edit is made: the lines
     // can ask no one else for it.
     for (NKTextAction& action : m_lastTextActions)

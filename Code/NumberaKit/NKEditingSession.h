@@ -97,6 +97,10 @@ class NKEditingSession {
     // text holds it (its selection as the view had it). `isUndo` tells an edit made by undo or
     // redo.
     NKEditChanges edit(NSRange range, const std::u16string& replacement, bool isUndo = false);
+    // Lines whose texts changed without lines coming or going (several changes of the text made
+    // as one edit, each already in the copy of the text): each is read again from the text,
+    // all of them in one change pass, as one edit typed into them would be.
+    NKEditChanges rereadLines(const NSIndexSet& lines);
     // A change the edit road cannot describe (a token changed in place, an undo the lines no
     // longer follow): every line is to be read again.
     NKEditChanges fullSynchronization();
@@ -115,6 +119,9 @@ class NKEditingSession {
     bool isApplicable(const NKTextAction& action);
 
   private:
+    // The edit's actions, classified and made in the copy of the text, applied to the lines and
+    // summed up.
+    NKEditChanges changesOfActions(bool isUndo);
     bool requiresFullSynchronization(const NKTextAction& action);
     // An undo's or redo's actions rewrite no reference: its text holds them as they stood.
     void apply(std::vector<NKTextAction>& actions, bool asTheTextHoldsThem);

@@ -1,6 +1,7 @@
 #include "NKPasteboardHelper.h"
 
 #include "NCExpressionParser.h"
+#include "NCParsedExpressionHelpers.h"
 #include "NCUtilityFunctions.h"
 #include "NKLineCollectionSyntaxFormatter.h"
 #include "NKLineReferenceTokens.h"
@@ -39,6 +40,25 @@ PlistPtr NKPasteboardHelper::pasteboardDataForCopyAtPresentPosition() {
     return pasteboardDataForCopyOfRanges(m_metrics->selectedRanges());
 }
 
+namespace {
+
+// The line's references, from the tokens its evaluation made of its text when it has them: a
+// copy of thousands of lines parses none of them again. A line not read yet is parsed.
+NCExpressionTokenArray referenceTokensOfLine(const NCLine& line) {
+    const std::optional<std::u16string> text = line.expressionString();
+    if (!text || !NKMayHoldLineReferencesOfType(NCLineReferenceTypeAll, *text)) return {};
+    // A stored form the tokens do not cover (past a bracket closed that was never opened) is
+    // found by reading the text itself.
+    if (const std::shared_ptr<NCTokenizedExpression> tokenized = line.tokenizedExpression();
+        tokenized && text->find(u"___") == std::u16string::npos)
+        return NCParsedExpressionHelpers::lineReferenceTokensOfType(NCLineReferenceTypeAll,
+                                                                    tokenized->tokens())
+            .value_or(NCExpressionTokenArray{});
+    return NKLineReferenceTokensOfType(NCLineReferenceTypeAll, line);
+}
+
+}  // namespace
+
 PlistPtr NKPasteboardHelper::pasteboardDataForCopyOfRanges(const std::vector<NSRange>& ranges) {
     PlistPtr lines = plf::array();
     if (!m_metrics || !m_lineCollection) return lines;
@@ -55,7 +75,12 @@ PlistPtr NKPasteboardHelper::pasteboardDataForCopyOfRanges(const std::vector<NSR
             const uint64_t start = std::max(selected.location, lineRange.location);
             const uint64_t end = std::min(selected.location + selected.length,
                                           lineRange.location + lineRange.length);
-            const NSRange local = {start - lineRange.location, end > start ? end - start : 0};
+            // A whole line is its stored text as it is: the shown text (a token one character)
+            // is not measured against it, which would parse the line again.
+            const bool whole = start == lineRange.location && end == NSMaxRange(lineRange);
+            const NSRange local =
+                whole ? NSRange{0, NSUIntegerMax}
+                      : NSRange{start - lineRange.location, end > start ? end - start : 0};
             plf::append(lines.get(), dictionaryRepForLine(*line, local));
         }
     }
@@ -92,7 +117,7 @@ PlistPtr NKPasteboardHelper::dictionaryRepForLine(NCLine& line, NSRange selectio
     plf::set(dictionary.get(), "NBTrigMode", plf::integer(line.trigonometryMode()));
 
     PlistPtr references = plf::dictionary();
-    for (const auto& token : NKLineReferenceTokensOfType(NCLineReferenceTypeAll, line)) {
+    for (const auto& token : referenceTokensOfLine(line)) {
         const int64_t target =
             NCLineReferenceIndex(token->lineReferenceType(), token->lineReferenceNumber(),
                                  static_cast<int64_t>(line.index()));

@@ -2,10 +2,13 @@
 // place, and pasted data treated as untrusted.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "KitTestSupport.h"
 #include "NCExpression.h"
+#include "NCUtilityFunctions.h"
+#include "NKLineReferenceTokens.h"
 #include "NKPasteboardHelper.h"
 #include "TestRandom.h"
 
@@ -192,6 +195,69 @@ TEST(PasteboardHelper, CopiedLinesAreExactlyTheSelectedText) {
         rig.setText(text, {at, 0});
         EXPECT_EQ(NKUTF8(joinedTexts(helper.pastedlinesForPasteboardData(*data))),
                   NKUTF8(selected));
+    }
+}
+
+// Whole lines copied are their stored texts, and the references a copy names by their lines'
+// identifiers are those a parse of each line's text finds, whether the copy reads them from the
+// tokens the line's evaluation made or parses the line: typed line numbers, stored references,
+// brackets left open or closed too often.
+TEST(PasteboardHelper, CopiedReferencesAreThoseOfAFreshParse) {
+    const uint32_t seed = test_random::seed(1985);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](uint64_t bound) {
+        return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
+    };
+    const std::vector<std::u16string> pieces = {
+        u"1",      u" + ",   u"line1",
+        u"line 2", u"Line3", u"lines",
+        u"(",      u")",     u"x = ",
+        u"x",      u"7 km",  u"// note",
+        u"$",      u"line",  u"2",
+        ref(-1),   ref(-3),  NCExpression::absoluteLineReferenceTokenWithIndex(0)};
+    for (int round = 0, rounds = test_random::rounds(60); round < rounds; ++round) {
+        std::vector<std::u16string> texts;
+        for (uint64_t i = 0; i < 8; ++i) {
+            std::u16string text;
+            for (uint64_t n = pick(6); n > 0; --n) text += pieces[pick(pieces.size())];
+            texts.push_back(text);
+        }
+        auto collection = collectionOf(texts);
+        collection->evaluateLines();
+        EditingRig rig;
+        const std::u16string text = joinLines(texts);
+        rig.setText(text, {0, text.size()});
+        NKPasteboardHelper helper = helperOver(collection, rig);
+        std::shared_ptr<const NCPropertyListValue> data =
+            throughPasteboard(helper.pasteboardDataForCopyAtPresentPosition());
+        ASSERT_TRUE(data && data->isArray());
+        ASSERT_EQ(data->array().size(), texts.size());
+        for (uint64_t i = 0; i < texts.size(); ++i) {
+            SCOPED_TRACE("line \"" + NKUTF8(texts[i]) + "\"");
+            std::map<std::string, std::u16string> expected;
+            const std::shared_ptr<NCLine> line = collection->lineAtIndex(i);
+            for (const auto& token : NKLineReferenceTokensOfType(NCLineReferenceTypeAll, *line)) {
+                const int64_t target =
+                    NCLineReferenceIndex(token->lineReferenceType(), token->lineReferenceNumber(),
+                                         static_cast<int64_t>(i));
+                if (target < 0 || static_cast<uint64_t>(target) >= texts.size()) continue;
+                expected[NKUTF8(NCLineReferenceIdentifier(token->lineReferenceType(),
+                                                          token->lineReferenceNumber()))] =
+                    collection->lineAtIndex(static_cast<uint64_t>(target))->uniqueIdentifier();
+            }
+            // A whole line copied is its stored text, references in their stored form.
+            EXPECT_EQ(NKUTF8(data->array()[i]->valueForKey(u"NBLineExpression")->string()),
+                      NKUTF8(texts[i]));
+            std::map<std::string, std::u16string> copied;
+            const auto ids = data->array()[i]
+                                 ->valueForKey(u"NBLineOtherInfo")
+                                 ->valueForKey(u"NBTokenReferenceIDs");
+            ASSERT_TRUE(ids && ids->isDictionary());
+            for (const auto& [key, value] : ids->dictionary())
+                copied[NKUTF8(key)] = value->string();
+            EXPECT_EQ(copied, expected);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "NBExpandingStringView.h"
 #include "NBFormattingBarView.h"
 #include "NBLineFormattingRules.h"
+#include "NBLineFormattingUndoItem.h"
 #include "NBPrecisionNumberFormatter.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
@@ -161,6 +163,19 @@ void NBLineFormattingController::setValueForKey(const std::string& key, int64_t 
     const bool known = std::find(direct.begin(), direct.end(), key) != direct.end() ||
                        std::find(custom.begin(), custom.end(), key) != custom.end();
     if (!known) return;
+    // The change is a step to undo of the document, as an edit of its text is.
+    const bool recorded =
+        !m_representedLines.empty() && isSignalConnected(QMetaMethod::fromSignal(
+                                           &NBLineFormattingController::formattingChangeEnds));
+    NSIndexSet indexes;
+    std::vector<NBLineFormattingRules::LineFormatting> before;
+    if (recorded) {
+        for (const std::shared_ptr<NCLine>& line : m_representedLines) {
+            indexes.addIndex(line->index());
+            before.push_back(NBLineFormattingRules::formattingOfLine(*line));
+        }
+        emit formattingChangeBegins();
+    }
     for (size_t i = 0; i < m_representedLines.size(); ++i) {
         setValueOnLine(key, value, *m_representedLines[i]);
         m_changeGoesOn = i + 1 < m_representedLines.size();
@@ -170,6 +185,13 @@ void NBLineFormattingController::setValueForKey(const std::string& key, int64_t 
     m_changeGoesOn = false;
     if (key == "textAlignment" && !m_representedLines.empty())
         emit textAlignmentDidChange(static_cast<int32_t>(value));
+    if (recorded) {
+        std::vector<NBLineFormattingRules::LineFormatting> after;
+        for (const std::shared_ptr<NCLine>& line : m_representedLines)
+            after.push_back(NBLineFormattingRules::formattingOfLine(*line));
+        emit formattingChangeEnds(
+            makeFormattingUndoItem(this, indexes, std::move(before), std::move(after)));
+    }
     refreshControls();
 }
 

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "NBLineFormattingRules.h"
 #include "NSIndexSet.h"
 
 class NBExpandingStringView;
+class QAbstractUndoItem;
 class NBFormattingBarView;
 class NCLine;
 class NCLineCollection;
@@ -114,7 +116,19 @@ class NBLineFormattingController : public QObject {
     // Hides every section that does not fit, from the right; the ellipsis shows then.
     void hideViewsIfNecessary();
 
+    // Puts the lines' formatting back, as an undo or redo of a change of the bar does; the lines
+    // are known by their indexes, where the text stands as it stood after the change.
+    void restoreFormatting(const NSIndexSet& lines,
+                           const std::vector<NBLineFormattingRules::LineFormatting>& formatting);
+
   signals:
+    // Around each change the bar writes into the lines: the document opens a step to undo, and
+    // closes it with the item that puts the lines' formatting back, or writes it again (the
+    // receiver hands it to the text's undo stack, which owns it). Not sent when unconnected.
+    void formattingChangeBegins();
+    void formattingChangeEnds(QAbstractUndoItem* item);
+    // An undo or redo put the formatting of these lines back.
+    void formattingWasRestored(const NSIndexSet& lines);
     // A user default changed every line's formatting: all answers and lines need redrawing.
     void globalFormattingDidChange();
     // Written into one line (also posted as "NBLineFormattingOptionsDidChange").

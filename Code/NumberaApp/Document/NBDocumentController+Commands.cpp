@@ -546,23 +546,18 @@ void NBDocumentController::commentLine() {
         selected.emplace_back(index, lineTextWithLineEnd(index));
     const std::vector<NBCommentEdit> edits = commentEditsForLines(selected);
     if (edits.empty()) return;
-    std::vector<NSRange> starts;
-    for (const NBCommentEdit& edit : edits)
-        starts.push_back(lines->rangeOfLineAtIndex(edit.line, false));
-    // From the last line to the first, so that earlier starts stay where they were; one edit.
-    QTextCursor cursor = m_textViewController->beginEditStep(
-        starts.back().location == NSNotFound ? 0 : static_cast<int>(starts.back().location));
-    for (size_t i = edits.size(); i-- > 0;) {
-        if (starts[i].location == NSNotFound) continue;
-        cursor.setPosition(static_cast<int>(starts[i].location));
-        if (edits[i].uncomment) {
-            cursor.setPosition(static_cast<int>(starts[i].location + 2), QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-        } else {
-            cursor.insertText(QStringLiteral("//"));
-        }
+    // One edit: one step to undo, and the lines read again in one pass.
+    std::vector<NBTextReplacement> changes;
+    for (const NBCommentEdit& edit : edits) {
+        const NSRange start = lines->rangeOfLineAtIndex(edit.line, false);
+        if (start.location == NSNotFound) continue;
+        const int at = static_cast<int>(start.location);
+        if (edit.uncomment)
+            changes.push_back({at, at + 2, QString()});
+        else
+            changes.push_back({at, at, QStringLiteral("//")});
     }
-    cursor.endEditBlock();
+    if (!changes.empty()) m_textViewController->replaceRanges(std::move(changes), QString());
 }
 
 void NBDocumentController::insertPreviousAnswer(int tag) {

@@ -1,5 +1,6 @@
 #include "NBViewController.h"
 
+#include <QAbstractUndoItem>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -252,6 +253,30 @@ void NBViewController::registerForNotifications() {
                     m_documentController->textViewController().setAlignment(
                         alignment, m_formattingBarController->selectedLineNumbers());
                 }));
+    // A change of the bar is a step of the text's undo stack: the alignment it gives the text's
+    // blocks and the lines' formatting are undone together.
+    m_connections.push_back(
+        connect(m_formattingBarController, &NBLineFormattingController::formattingChangeBegins,
+                this, [this] {
+                    NBTextViewController& text = m_documentController->textViewController();
+                    if (!text.textView() || text.answersAreJumped()) return;
+                    m_formattingStep = text.beginEditStep(text.textView()->textCursor().position());
+                }));
+    m_connections.push_back(
+        connect(m_formattingBarController, &NBLineFormattingController::formattingChangeEnds, this,
+                [this](QAbstractUndoItem* item) {
+                    NBTextViewController& text = m_documentController->textViewController();
+                    if (m_formattingStep.isNull() || !text.textView()) {
+                        delete item;
+                        return;
+                    }
+                    text.textView()->document()->appendUndoItem(item);
+                    m_formattingStep.endEditBlock();
+                    m_formattingStep = QTextCursor();
+                }));
+    m_connections.push_back(
+        connect(m_formattingBarController, &NBLineFormattingController::formattingWasRestored, this,
+                [this](const NSIndexSet& lines) { linesFormattingChanged(lines); }));
     m_connections.push_back(connect(m_formattingBarController,
                                     &NBLineFormattingController::globalFormattingDidChange, this,
                                     &NBViewController::globalFormattingChanged));
@@ -373,12 +398,15 @@ void NBViewController::lineFormattingOptionsChanged() {
         m_documentController->makeDocumentDirty();
         return;
     }
+    linesFormattingChanged(m_formattingBarController->selectedLineNumbers());
+}
+
+void NBViewController::linesFormattingChanged(const NSIndexSet& lines) {
     NBAnswerColumnController& answers = m_documentController->answerColumnController();
-    answers.redrawCellsAtIndexes(m_formattingBarController->selectedLineNumbers());
+    answers.redrawCellsAtIndexes(lines);
     NSIndexSet dependents;
     if (m_lineCollection)
-        m_formattingBarController->selectedLineNumbers().enumerateIndexes([&](uint64_t index,
-                                                                              bool&) {
+        lines.enumerateIndexes([&](uint64_t index, bool&) {
             dependents.addIndexes(m_lineCollection->indexesOfLinesDependingOnLineAtIndex(index));
         });
     if (!dependents.empty())

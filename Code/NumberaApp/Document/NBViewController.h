@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <functional>
 #include <map>
@@ -135,6 +136,9 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     void setupTotalsButton();
     void layoutContent();
     void lineFormattingOptionsChanged();
+    // The lines' formatting changed (by the bar, or its undo or redo): their answers and the
+    // lines reading them are drawn again.
+    void linesFormattingChanged(const NSIndexSet& lines);
     void globalFormattingChanged();
     void textDidChange();
     void answerColumnChangedSize();
@@ -186,6 +190,8 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
 
     std::vector<NotificationObserver> m_observers;
     std::vector<QMetaObject::Connection> m_connections;
+    // The step to undo a change of the formatting bar is being written in.
+    QTextCursor m_formattingStep;
     bool m_statsUpdateQueued = false;
     // A statistic over a long document can take longer than a keystroke may. While the last one
     // took longer than kSlowStatisticMilliseconds, typing re-evaluates it once it pauses.

@@ -190,8 +190,22 @@ std::u16string NBDetokenizedText(const QTextDocument* document, int from, int to
                                  const NBTextAttachmentController* controller) {
     std::u16string text;
     if (!document || to <= from) return text;
+    // Block by block, from each block's text: asking the document for each character finds its
+    // place anew every time, seconds for a copy of thousands of lines.
+    QTextBlock block = document->findBlock(from);
+    QString blockText = block.text();
+    // A block's position is looked up too: it is asked once per block.
+    int blockStart = block.position(), blockEnd = blockStart + block.length();
     for (int at = from; at < to; ++at) {
-        const QChar c = document->characterAt(at);
+        while (block.isValid() && at >= blockEnd) {
+            block = block.next();
+            blockText = block.text();
+            blockStart = block.position();
+            blockEnd = blockStart + block.length();
+        }
+        const int inBlock = at - blockStart;
+        const QChar c = block.isValid() && inBlock < blockText.size() ? blockText.at(inBlock)
+                                                                      : document->characterAt(at);
         if (c == QChar(0x2029)) {
             text += u'\n';
             continue;
@@ -206,7 +220,7 @@ std::u16string NBDetokenizedText(const QTextDocument* document, int from, int to
             text += NBCoreTokenTextForAttachment(*attachment);
         } else if ((conversion == NBTokenAsAnswer || conversion == NBTokenAsPlainValue) &&
                    controller) {
-            const int64_t line = document->findBlock(at).blockNumber();
+            const int64_t line = block.blockNumber();
             // A token without an answer to give (its line removed, empty or in error, or its
             // own) is written as it shows: left out, the rest of the line would read as another
             // expression ("Line 9 * 2" as " * 2").

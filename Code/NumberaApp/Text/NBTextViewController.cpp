@@ -205,6 +205,9 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     const bool needsNormalizing =
         std::any_of(replacement.begin(), replacement.end(),
                     [](char16_t c) { return c == kLineSeparator || c == kThinSpace; });
+    if (m_gatheredLines && !m_undoing && !needsNormalizing &&
+        gatherChange(range, replacement, firstLine))
+        return;
     if (m_undoing) {
         m_undoChangedText = true;
         // Once the lines disagree with the text, the undo ends in a full synchronisation.

@@ -85,6 +85,12 @@ struct NBTextViewControllerDelegate {
     virtual bool tvcCloseFloatingWindow(NBTextViewController*) { return false; }
 };
 
+// One change of several made as one edit: the text between the positions replaced.
+struct NBTextReplacement {
+    int from = 0, to = 0;
+    QString text;
+};
+
 // A follow-up of a typing aid: the next typed trigger is swallowed, or a brace flashes.
 struct NBPostMacroAction {
     std::u16string trigger;
@@ -179,6 +185,13 @@ class NBTextViewController : public QObject,
     // anywhere else, such as at the text's start, would take the caret away from the change.
     // The caller ends the step (endEditBlock).
     QTextCursor beginEditStep(int position, bool joinPrevious = false);
+    // Several changes of the text as one edit, one step to undo named `stepName`: each range
+    // (in the text as it stands, within one line, apart from the others) replaced by its text,
+    // which holds no line break. Qt takes them one by one from the last up, laying out and
+    // colouring only its line each time; the lines they change are read again afterwards in
+    // one change pass, told to the document once, as an edit typed into them is. False, with
+    // nothing changed, for a range outside the text, across a line break or overlapping another.
+    bool replaceRanges(std::vector<NBTextReplacement> replacements, const QString& stepName);
     // In place of the selection, as one edit.
     void insertText(const QString& text);
     void setTextViewTextTo(const QString& text, uint64_t line);
@@ -357,6 +370,11 @@ class NBTextViewController : public QObject,
 
   private:
     void contentsChange(int position, int removed, int added);
+    // A change made within replaceRanges that keeps its lines: taken into the copy of the text,
+    // its lines gathered; false for one that makes or joins lines, which is taken on its own.
+    bool gatherChange(NSRange range, const std::u16string& replacement, uint64_t firstLine);
+    // The lines the changes of replaceRanges changed, read again in one pass.
+    void readGatheredLines();
     void textDidChange(const NKEditChanges& changes);
     void finishUndo();
     bool isCompletionKey(const QKeyEvent& event) const;
@@ -469,6 +487,8 @@ class NBTextViewController : public QObject,
                                      }};
     int m_firstLineInViewHint = 0;
     bool m_undoing = false;
+    // While replaceRanges makes its changes: the lines they changed so far.
+    std::optional<NSIndexSet> m_gatheredLines;
     // Each step of the text's undo stack by the stack's count of steps where it ends: undo
     // and redo move between these ends, and a new step drops those past it.
     std::map<int, QString> m_undoActionNames;

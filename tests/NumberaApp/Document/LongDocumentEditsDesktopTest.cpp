@@ -1,6 +1,7 @@
 // Keys in the middle of a long working document (WorkingDocument.h: variables, references
 // relative and absolute, money and units): Return at the end of a line that lines below refer
-// to, Backspace joining the next line to it, and Ctrl+Z of each. After every key the window
+// to, Backspace joining the next line to it, Replace All of a word on a line in twenty, and
+// Ctrl+Z of each. After every key the window
 // answers the window manager, every answer it shows is the one the same document's lines,
 // edited in a file of their own and read afresh by the previewer, answer, and the saved file
 // holds exactly those lines, each reference naming the line it named before the key.
@@ -244,6 +245,80 @@ TEST_F(LongDocumentEdits, BackspaceJoiningInTheMiddleAndItsUndoKeepEveryAnswer) 
 
     press(*app, "ctrl+z", "long-document-join-undone");
     expectDocument(*app, original, "join-undone");
+
+    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
+}
+
+// Replace All of "= 9" by "= 8": every week's rent is declared anew (a line in twenty) and the
+// lines that read it answer anew with it. Then Ctrl+Z gives every line back in one step, and
+// Ctrl+Shift+Z takes the replacement again; each time every answer the window shows is a fresh
+// reading's of the lines, and the saved file holds them.
+TEST_F(LongDocumentEdits, ReplaceAllAndItsUndoAndRedoKeepEveryAnswer) {
+    auto app = opened();
+    ASSERT_NE(m_window.id, 0u);
+    const std::vector<std::string> original = workingDocument();
+    std::vector<std::string> replaced = original;
+    for (std::string& line : replaced)
+        for (size_t at = line.find("= 9"); at != std::string::npos; at = line.find("= 9", at))
+            line.replace(at, 3, "= 8");
+    ASSERT_NE(replaced, original);
+
+    input().key("ctrl+Home");
+    input().key("ctrl+h");
+    const auto panel = app->waitForTitle("Find", 30);
+    ASSERT_TRUE(panel) << app->describe();
+    ASSERT_TRUE(app->waitUntilActive(panel->id)) << app->describe();
+    waitFor(0.3);
+    input().type("= 9");
+    input().key("Tab");
+    input().type("= 8");
+    // On to Replace All, and pressed.
+    input().key("Tab");
+    input().key("space");
+    EXPECT_TRUE(app->waitForTitle(std::string(kTitle) + "*", 60)) << app->describe();
+    input().key("Escape");
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = x().window(panel->id);
+        return !now || !now->viewable;
+    })) << app->describe();
+    ASSERT_TRUE(activate(*app, m_window.id)) << app->describe();
+    secondsUntilResponsive(*app);
+    screenshot("long-document-replace-all", &m_window);
+    expectDocument(*app, replaced, "replaced");
+    if (HasFatalFailure()) return;
+
+    press(*app, "ctrl+z", "long-document-replace-all-undone");
+    expectDocument(*app, original, "replace-all-undone");
+    if (HasFatalFailure()) return;
+
+    press(*app, "ctrl+shift+z", "long-document-replace-all-redone");
+    expectDocument(*app, replaced, "replace-all-redone");
+
+    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
+}
+
+// Ten weeks copied with Ctrl+C and pasted at the end with Ctrl+V: the copy's own form carries
+// every line's stored text and the lines its references name, so the pasted weeks are the
+// copied ones line for line, each answering as a fresh reading of the document answers it.
+TEST_F(LongDocumentEdits, CopiedWeeksPasteBackAsTheyWere) {
+    auto app = opened();
+    ASSERT_NE(m_window.id, 0u);
+    const std::vector<std::string> original = workingDocument();
+    constexpr int kCopied = 10 * WorkingDocument::kWeekLines;
+    std::vector<std::string> pasted = original;
+    pasted.insert(pasted.end(), original.begin() + WorkingDocument::kTopLines,
+                  original.begin() + WorkingDocument::kTopLines + kCopied);
+    pasted.emplace_back();
+
+    input().key("ctrl+Home");
+    input().key("Down", WorkingDocument::kTopLines);
+    input().key("shift+Down", kCopied);
+    input().key("ctrl+c");
+    secondsUntilResponsive(*app);
+    input().key("ctrl+End");
+    input().key("Return");
+    press(*app, "ctrl+v", "long-document-weeks-pasted");
+    expectDocument(*app, pasted, "weeks-pasted");
 
     EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
 }

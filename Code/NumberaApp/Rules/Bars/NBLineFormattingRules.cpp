@@ -112,6 +112,23 @@ void setValueOnLine(const std::string& key, int64_t value, NCLine& line) {
     }
 }
 
+LineFormatting formattingOfLine(const NCLine& line) {
+    LineFormatting formatting;
+    if (const auto& options = line.customFormattingOptions()) formatting.options = options->copy();
+    formatting.trigonometryMode = line.isTrigonometryModeSet() ? line.trigonometryMode() : 0;
+    if (const auto& expression = line.expressionFormattingOptions())
+        formatting.textAlignment = expression->textAlignment();
+    return formatting;
+}
+
+void setFormattingOfLine(const LineFormatting& formatting, NCLine& line) {
+    // Every line has options of its own from its making: they are only ever replaced.
+    if (formatting.options) line.setCustomFormattingOptions(formatting.options->copy());
+    line.setTrigonometryMode(formatting.trigonometryMode);
+    if (formatting.textAlignment && line.expressionFormattingOptions())
+        line.setTextAlignment(*formatting.textAlignment);
+}
+
 bool isUniform(const std::string& key, const std::vector<std::shared_ptr<NCLine>>& lines) {
     for (size_t i = 1; i < lines.size(); ++i) {
         if (!lines[i] || !lines[i - 1]) return false;

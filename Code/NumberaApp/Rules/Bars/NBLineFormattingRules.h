@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "NCTrigonometryMode.h"
 #include "Settings.h"
 
 class NCLine;
 class NCLineCollection;
+class NCResultFormattingOptions;
 
 inline constexpr const char* NBLineFormattingOptionsDidChange = "NBLineFormattingOptionsDidChange";
 
@@ -37,6 +39,15 @@ int64_t mixedSelectionValue(const std::string& key);
 int64_t valueOfLine(const std::string& key, const NCLine& line, int64_t currentBase = 0);
 // Writes a directly transferable or custom key's bar value into the line.
 void setValueOnLine(const std::string& key, int64_t value, NCLine& line);
+// A line's own formatting as the bar writes it: taken before a change of the bar, and put back
+// exactly by the change's undo.
+struct LineFormatting {
+    std::shared_ptr<NCResultFormattingOptions> options;  // a copy; null for none
+    NCTrigonometryMode trigonometryMode = 0;             // 0: the collection's
+    std::optional<int32_t> textAlignment;                // none without expression options
+};
+LineFormatting formattingOfLine(const NCLine& line);
+void setFormattingOfLine(const LineFormatting& formatting, NCLine& line);
 // Whether every line agrees on the key (the display base, trigonometry mode, alignment, or the
 // option's value). An empty list is uniform.
 bool isUniform(const std::string& key, const std::vector<std::shared_ptr<NCLine>>& lines);

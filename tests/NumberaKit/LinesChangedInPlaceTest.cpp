@@ -1,0 +1,163 @@
+// Several lines changed at once without lines coming or going (Replace All, commenting lines):
+// the text view gathers them and has them read again together, and Qt reports their undo or
+// redo as one change from the first to the last. Either way only the lines whose texts changed
+// are read again, in one pass, and every answer is a fresh reading's of the text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "EditingSessionRig.h"
+#include "KitTestSupport.h"
+#include "NCExpression.h"
+#include "NCLineCollection.h"
+#include "TestRandom.h"
+
+namespace {
+
+std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// Lines of a working sheet: variables declared and read, references to lines above, notes.
+std::u16string randomLine(std::mt19937& random, int index) {
+    auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+    const std::u16string number = u16(std::to_string(1 + pick(90)));
+    switch (pick(7)) {
+        case 0:
+            return u"v" + u16(std::to_string(pick(4))) + u" = " + number;
+        case 1:
+            return u"v" + u16(std::to_string(pick(4))) + u" * " + number;
+        case 2:
+            if (index > 0)
+                return NCExpression::relativeLineReferenceTokenWithOffset(
+                           -1 - pick(std::min(index, 12))) +
+                       u" + " + number;
+            return number;
+        case 3:
+            if (index > 0)
+                return NCExpression::absoluteLineReferenceTokenWithIndex(
+                           static_cast<uint64_t>(pick(index))) +
+                       u" * 2";
+            return number;
+        case 4:
+            return u"// note " + number;
+        default:
+            return number + u" + 4 * 3";
+    }
+}
+
+// The answers of a fresh document of the lines, one per line.
+using Answers = std::vector<std::optional<std::u16string>>;
+
+Answers freshAnswers(const std::vector<std::u16string>& lines) {
+    NCLineCollection fresh;
+    for (const std::u16string& text : lines) fresh.addLine(NCLine::lineWithExpressionString(text));
+    fresh.evaluateLines();
+    Answers answers;
+    for (uint64_t i = 0; i < fresh.countOfLines(); ++i)
+        answers.push_back(fresh.lineAtIndex(i)->formattedResult());
+    return answers;
+}
+
+Answers answersOf(const NCLineCollection& lines) {
+    Answers answers;
+    for (uint64_t i = 0; i < lines.countOfLines(); ++i)
+        answers.push_back(lines.lineAtIndex(i)->formattedResult());
+    return answers;
+}
+
+// How the changes reach the session.
+enum class Road { Gathered, Undo };
+
+class LinesChangedInPlace : public testing::TestWithParam<Road> {
+  protected:
+    void SetUp() override { startFoundation(); }
+};
+
+TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFreshReadings) {
+    const Road road = GetParam();
+    const uint32_t seed = test_random::seed(4985 + static_cast<uint32_t>(road));
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](size_t bound) {
+        return std::uniform_int_distribution<size_t>(0, bound - 1)(random);
+    };
+    std::vector<std::u16string> lines;
+    for (int i = 0; i < 160; ++i) lines.push_back(randomLine(random, i));
+    Session session(joinLines(lines));
+    session.collection->evaluateLines();
+
+    const int rounds = test_random::rounds(40);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // A few lines far apart, each given a new text, or "//" in front as commenting does.
+        std::map<size_t, std::u16string> changed;
+        for (size_t n = 2 + pick(8); n > 0; --n) {
+            const size_t at = pick(lines.size());
+            changed[at] =
+                pick(3) == 0 ? u"//" + lines[at] : randomLine(random, static_cast<int>(at));
+        }
+        std::vector<std::u16string> after = lines;
+        NSIndexSet expected;
+        for (const auto& [at, text] : changed) {
+            if (after[at] != text) expected.addIndex(at);
+            after[at] = text;
+        }
+        if (expected.empty()) continue;
+        const std::u16string before = session.rig.text.string();
+        const std::u16string target = joinLines(after);
+
+        std::optional<NSIndexSet> reread;
+        if (road == Road::Gathered) {
+            // Each line's change made in the text, from the last up; the lines read once.
+            for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+                const NSRange range = session.rig.metrics->rangeOfLineAtIndex(it->first, false);
+                session.rig.text.replaceCharactersInRange(range, it->second);
+                session.rig.metrics->resetAllCachesOnAndAfterLineIndex(it->first);
+            }
+            ASSERT_EQ(session.rig.text.string(), target);
+            const NKEditChanges changes = session.editing.rereadLines(expected);
+            ASSERT_EQ(changes.textActions.size(), 1u);
+            reread = changes.textActions.front().indexesToReevaluate();
+        } else {
+            // One report from the first change to the last, as Qt makes of the undo or redo
+            // of the changes' step.
+            size_t head = 0, tail = 0;
+            while (before[head] == target[head]) ++head;
+            while (before[before.size() - 1 - tail] == target[target.size() - 1 - tail]) ++tail;
+            const NSRange range{head, before.size() - head - tail};
+            session.rig.text.setSelectedRange(range);
+            const NKEditChanges changes =
+                session.editing.edit(range, target.substr(head, target.size() - head - tail), true);
+            ASSERT_FALSE(changes.needsFullSynchronization);
+            ASSERT_EQ(changes.textActions.size(), 1u);
+            reread = changes.textActions.front().indexesToReevaluate();
+        }
+        ASSERT_EQ(session.rig.text.string(), target);
+        // Lines holding a reference are read again all the same: its token's character says
+        // nothing of the line it names.
+        ASSERT_TRUE(reread);
+        EXPECT_TRUE(reread->containsIndexes(expected));
+        for (uint64_t index : reread->indexes())
+            EXPECT_TRUE(expected.containsIndex(index) ||
+                        after[index].find(u"___") != std::u16string::npos)
+                << "line " << index + 1 << " did not change and was read again";
+        EXPECT_EQ(session.collectionLines(), after);
+        EXPECT_EQ(answersOf(*session.collection), freshAnswers(after));
+        lines = after;
+    }
+}
+
+std::string roadName(const testing::TestParamInfo<Road>& info) {
+    static const char* const names[] = {"Gathered", "Undo"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, LinesChangedInPlace, testing::Values(Road::Gathered, Road::Undo),
+                         roadName);
+
+}  // namespace
