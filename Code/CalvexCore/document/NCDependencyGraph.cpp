@@ -138,8 +138,9 @@ class EdgeMap {
     }
 
     std::vector<Slot> m_slots;
-    size_t m_count = 0;  // live edges
-    size_t m_used = 0;   // live edges and tombstones
+    // Two words less for every node of a long document than counts of a word each.
+    uint32_t m_count = 0;  // live edges
+    uint32_t m_used = 0;   // live edges and tombstones
 };
 
 // Dense below this index; above it (never a real document) a sorted map keeps memory small.
