@@ -567,8 +567,7 @@ void NKLineCollectionController::formatLine(NCLine& line, const NCLine& fromLine
     if (fromLine.customFormattingOptions())
         line.ownCustomFormattingOptions()->acquireValuesFromFormattingOptions(
             fromLine.customFormattingOptions().get());
-    if (fromLine.expressionFormattingOptions())
-        line.setTextAlignment(fromLine.expressionFormattingOptions()->textAlignment());
+    if (fromLine.hasExpressionFormattingOptions()) line.setTextAlignment(fromLine.textAlignment());
 }
 
 void NKLineCollectionController::lineCollectionDidUpdateLinesAtIndexes(NCLineCollection*,

@@ -498,9 +498,7 @@ void NKLineCollectionExporter::appendReadExpressionHTML(std::u16string& html, NC
         shown = length;
     }
     const std::u16string& text = m_lineText;
-    const int32_t alignment = line.expressionFormattingOptions()
-                                  ? line.expressionFormattingOptions()->textAlignment()
-                                  : 0;
+    const int32_t alignment = line.textAlignment();
     const size_t lineStart = html.size();
     html += u"<div style=\"text-align: "sv;
     html += alignment == 2 ? u"center"sv : alignment == 1 ? u"right"sv : u"left"sv;

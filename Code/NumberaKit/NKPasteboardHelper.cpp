@@ -102,10 +102,7 @@ PlistPtr NKPasteboardHelper::dictionaryRepForLine(NCLine& line, NSRange selectio
     std::shared_ptr<NCResultFormattingOptions> options = line.customFormattingOptions();
     PlistPtr dictionary = plf::dictionary();
     plf::set(dictionary.get(), "NBLineExpression", plf::string(text));
-    plf::set(dictionary.get(), "NBTextAlignment",
-             plf::integer(line.expressionFormattingOptions()
-                              ? line.expressionFormattingOptions()->textAlignment()
-                              : 0));
+    plf::set(dictionary.get(), "NBTextAlignment", plf::integer(line.textAlignment()));
     if (options) {
         plf::set(dictionary.get(), "NBThousandsSeperatorEnabled",
                  plf::boolean(options->thousandsSeparator));
@@ -149,7 +146,7 @@ std::shared_ptr<NCLine> NKPasteboardHelper::lineForDictionary(
             options->acquireValuesFromFormattingOptions(defaults.get());
 
     const std::optional<int64_t> alignment = integerForKey(dictionary, u"NBTextAlignment");
-    if (inRange(alignment, 0, 4) && line->expressionFormattingOptions())
+    if (inRange(alignment, 0, 4) && line->hasExpressionFormattingOptions())
         line->setTextAlignment(static_cast<int32_t>(*alignment));
     const std::optional<int64_t> trigonometry = integerForKey(dictionary, u"NBTrigMode");
     if (inRange(trigonometry, 0, 2)) line->setTrigonometryMode(static_cast<int32_t>(*trigonometry));

@@ -156,7 +156,7 @@ NCAnswerSumsTracker::~NCAnswerSumsTracker() = default;
 void NCAnswerSumsTracker::lineCame(const NCLine& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_rebuild) return;
-    if (m_where.count(&line))
+    if (m_where.contains(&line))
         markUnreadLocked(&line);
     else
         m_came.insert(&line);
@@ -170,10 +170,10 @@ void NCAnswerSumsTracker::lineChanged(const NCLine& line) {
 void NCAnswerSumsTracker::lineLeft(const NCLine& line) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_came.erase(&line);
-    auto where = m_where.find(&line);
-    if (where == m_where.end()) return;
-    Chunk& chunk = *where->second;
-    m_where.erase(where);
+    Chunk* where = m_where.find(&line);
+    if (!where) return;
+    Chunk& chunk = *where;
+    m_where.erase(&line);
     for (auto slot = chunk.slots.begin(); slot != chunk.slots.end(); ++slot) {
         if (slot->line != &line) continue;
         if (!slot->read) --chunk.unreadCount;
@@ -198,9 +198,9 @@ void NCAnswerSumsTracker::allLinesLeft() {
 }
 
 void NCAnswerSumsTracker::markUnreadLocked(const NCLine* line) {
-    auto where = m_where.find(line);
-    if (where == m_where.end()) return;
-    Chunk& chunk = *where->second;
+    Chunk* where = m_where.find(line);
+    if (!where) return;
+    Chunk& chunk = *where;
     for (Slot& slot : chunk.slots) {
         if (slot.line != line) continue;
         if (slot.read) {
@@ -224,7 +224,7 @@ void NCAnswerSumsTracker::rebuildLocked() {
         chunk->slots.resize(end - start);
         for (size_t i = start; i < end; ++i) {
             chunk->slots[i - start].line = lines[i];
-            m_where.emplace(lines[i], chunk.get());
+            m_where.assign(lines[i], chunk.get());
         }
         chunk->unreadCount = end - start;
         m_chunks.push_back(std::move(chunk));
@@ -247,7 +247,7 @@ bool NCAnswerSumsTracker::placeCameLinesLocked() {
     std::sort(came.begin(), came.end());
     for (const auto& [index, line] : came) {
         const std::shared_ptr<NCLine> previous = index ? m_lines.lineAtIndex(index - 1) : nullptr;
-        if (index && (!previous || !m_where.count(previous.get()))) return false;
+        if (index && (!previous || !m_where.contains(previous.get()))) return false;
         insertAfterLocked(line, previous.get());
     }
     return true;
@@ -263,7 +263,7 @@ void NCAnswerSumsTracker::insertAfterLocked(const NCLine* line, const NCLine* pr
         }
         chunk = m_chunks.front().get();
     } else {
-        chunk = m_where.at(previous);
+        chunk = m_where.find(previous);
         while (chunk->slots[at].line != previous) ++at;
         ++at;
     }
@@ -272,7 +272,7 @@ void NCAnswerSumsTracker::insertAfterLocked(const NCLine* line, const NCLine* pr
     chunk->slots.insert(chunk->slots.begin() + static_cast<std::ptrdiff_t>(at), std::move(slot));
     ++chunk->unreadCount;
     chunk->sumsValid = false;
-    m_where[line] = chunk;
+    m_where.assign(line, chunk);
     ++m_placed;
     m_startsValid = false;
     if (chunk->slots.size() > 2 * kChunkLines) splitLocked(*chunk);
@@ -290,7 +290,7 @@ void NCAnswerSumsTracker::splitLocked(Chunk& chunk) {
         if (!slot.read) ++chunk.unreadCount;
     for (const Slot& slot : later->slots) {
         if (!slot.read) ++later->unreadCount;
-        m_where[slot.line] = later.get();
+        m_where.assign(slot.line, later.get());
     }
     chunk.sumsValid = false;
     m_chunks.insert(m_chunks.begin() + static_cast<std::ptrdiff_t>(chunk.position + 1),
@@ -332,9 +332,9 @@ bool NCAnswerSumsTracker::bringUpToDate(Clock::time_point deadline) {
             // whose answers change come back unread, to be read in turn.
             std::optional<NCAnswerTerm> term = termOfResult(const_cast<NCLine*>(line)->result());
             std::lock_guard<std::mutex> lock(m_mutex);
-            auto where = m_where.find(line);
-            if (where == m_where.end()) continue;  // gone meanwhile
-            Chunk& chunk = *where->second;
+            Chunk* where = m_where.find(line);
+            if (!where) continue;  // gone meanwhile
+            Chunk& chunk = *where;
             for (Slot& slot : chunk.slots) {
                 if (slot.line != line) continue;
                 slot.term = std::move(term);

@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "NCPointerMap.h"
 #include "NSIndexSet.h"
 
 class NCLine;
@@ -146,7 +147,7 @@ class NCAnswerSumsTracker {
     NCLineCollection& m_lines;
     mutable std::mutex m_mutex;
     std::vector<std::unique_ptr<Chunk>> m_chunks;
-    std::unordered_map<const NCLine*, Chunk*> m_where;
+    NCPointerMap<NCLine, Chunk> m_where;
     std::unordered_set<const NCLine*> m_came;  // not placed yet
     uint64_t m_placed = 0;                     // lines in the chunks
     // Every line of the collection waits to be placed anew.

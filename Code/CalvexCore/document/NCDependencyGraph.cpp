@@ -138,8 +138,9 @@ class EdgeMap {
     }
 
     std::vector<Slot> m_slots;
-    size_t m_count = 0;  // live edges
-    size_t m_used = 0;   // live edges and tombstones
+    // Two words less for every node of a long document than counts of a word each.
+    uint32_t m_count = 0;  // live edges
+    uint32_t m_used = 0;   // live edges and tombstones
 };
 
 // Dense below this index; above it (never a real document) a sorted map keeps memory small.
@@ -751,8 +752,17 @@ std::vector<uint32_t> NBFDependencyGraphGetEvaluationOrderForNodeIndexes(
         roots.push_back(node);
         pending.push_back(node);
     };
+    // A requested line without a node has no edges: it is placed alone, in its turn among
+    // the roots, and no node is made for it (one for every line of a long document, each
+    // edit's walk over it making more).
+    std::vector<uint32_t> alone;
     for (uint32_t index : indexes) {
-        reach(nodeAt(graph, index, true));
+        NBFDependencyGraphNodeRef node = nodeAt(graph, index, false);
+        if (!node) {
+            alone.push_back(index);
+            continue;
+        }
+        reach(node);
         while (!pending.empty()) {
             NBFDependencyGraphNodeRef visited = pending.back();
             pending.pop_back();
@@ -771,11 +781,11 @@ std::vector<uint32_t> NBFDependencyGraphGetEvaluationOrderForNodeIndexes(
     // was entered depend on no member (they would be members), so the loop may follow them.
     // A node's index is read as seldom as may be: it may have to catch up with the moves since.
     std::vector<std::pair<uint32_t, NBFDependencyGraphNodeRef>> indexed;
-    indexed.reserve(roots.size());
+    indexed.reserve(roots.size() + alone.size());
     for (NBFDependencyGraphNodeRef root : roots) indexed.emplace_back(nodeIndex(root), root);
+    for (uint32_t index : alone) indexed.emplace_back(index, nullptr);
     auto byIndex = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::sort(indexed.begin(), indexed.end(), byIndex);
-    for (size_t i = 0; i < indexed.size(); ++i) roots[i] = indexed[i].second;
     struct Frame {
         NBFDependencyGraphNodeRef node;
         size_t first, next, end;  // the dependencies to visit, in `children`
@@ -850,8 +860,12 @@ std::vector<uint32_t> NBFDependencyGraphGetEvaluationOrderForNodeIndexes(
             if (member == first) break;
         }
     };
-    order.reserve(roots.size());
-    for (NBFDependencyGraphNodeRef root : roots) {
+    order.reserve(indexed.size());
+    for (const auto& [rootIndex, root] : indexed) {
+        if (!root) {
+            order.push_back(rootIndex);
+            continue;
+        }
         if (root->placedMark == walk) continue;
         enter(root);
         while (!stack.empty()) {

@@ -119,7 +119,6 @@ void NCReplaceLineBreaksWithSpaces(std::u16string& text) {
 NCLine::NCLine(std::shared_ptr<NCExpression> expression,
                std::shared_ptr<NCLineExpression> lineExpression)
     : m_customFormattingOptions(std::make_shared<NCResultFormattingOptions>()),
-      m_expressionFormattingOptions(std::make_shared<NCExpressionFormattingOptions>()),
       m_expression(std::move(expression)),
       m_lineExpression(std::move(lineExpression)) {
     if (m_expression) m_expression->setLine(this);
@@ -374,9 +373,23 @@ void NCLine::formattingDidChange() {
         collection->lineFormattingDidChange(*this);
 }
 
-void NCLine::setTextAlignment(int32_t alignment) {
-    if (!m_expressionFormattingOptions)
+const std::shared_ptr<NCExpressionFormattingOptions>& NCLine::expressionFormattingOptions() const {
+    if (!m_expressionFormattingOptionsMade) {
         m_expressionFormattingOptions = std::make_shared<NCExpressionFormattingOptions>();
+        m_expressionFormattingOptionsMade = true;
+    }
+    return m_expressionFormattingOptions;
+}
+
+int32_t NCLine::textAlignment() const {
+    if (!m_expressionFormattingOptionsMade) return NCExpressionFormattingOptions().textAlignment();
+    return m_expressionFormattingOptions ? m_expressionFormattingOptions->textAlignment() : 0;
+}
+
+void NCLine::setTextAlignment(int32_t alignment) {
+    if (!m_expressionFormattingOptionsMade || !m_expressionFormattingOptions)
+        m_expressionFormattingOptions = std::make_shared<NCExpressionFormattingOptions>();
+    m_expressionFormattingOptionsMade = true;
     m_expressionFormattingOptions->setTextAlignment(alignment);
     formattingDidChange();
 }

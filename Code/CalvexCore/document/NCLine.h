@@ -162,13 +162,22 @@ class NCLine {
     void setAutomaticallyAdjustsOutputPrecision(bool on) {
         m_automaticallyAdjustsOutputPrecision = on;
     }
-    const std::shared_ptr<NCExpressionFormattingOptions>& expressionFormattingOptions() const {
-        return m_expressionFormattingOptions;
-    }
+    // A line's expression formatting options are made when first asked for (or set): until
+    // then the line has the default ones, which take no room (a long document's lines mostly
+    // keep them). Asked for on the thread that changes the line.
+    const std::shared_ptr<NCExpressionFormattingOptions>& expressionFormattingOptions() const;
     void setExpressionFormattingOptions(std::shared_ptr<NCExpressionFormattingOptions> options) {
         m_expressionFormattingOptions = std::move(options);
+        m_expressionFormattingOptionsMade = true;
         formattingDidChange();
     }
+    // Without making the options: whether the line has any, whether they were made (unmade,
+    // they are the default, watched by no one), and their text alignment (0 without any).
+    bool hasExpressionFormattingOptions() const {
+        return !m_expressionFormattingOptionsMade || m_expressionFormattingOptions;
+    }
+    bool expressionFormattingOptionsMade() const { return m_expressionFormattingOptionsMade; }
+    int32_t textAlignment() const;
     // The alignment of the line's text, in its expression formatting options (made when it has
     // none). Set here, not on the options, so that the collection hears of the change.
     void setTextAlignment(int32_t alignment);
@@ -267,7 +276,7 @@ class NCLine {
     bool m_automaticallyAdjustsOutputPrecision = true;
     bool m_evaluated = false;
     NCTrigonometryMode m_trigonometryMode = 0;
-    std::shared_ptr<NCExpressionFormattingOptions> m_expressionFormattingOptions;
+    mutable std::shared_ptr<NCExpressionFormattingOptions> m_expressionFormattingOptions;
     std::shared_ptr<NCExpression> m_expression;
     std::shared_ptr<NCLineExpression> m_lineExpression;
     std::shared_ptr<NCResult> m_result;
@@ -283,6 +292,9 @@ class NCLine {
     // Whether one of them is the function of references by line number.
     std::optional<bool> m_mayHoldTypedLineReferences;
     bool m_evaluationPending = false;
+    // Whether the expression formatting options were made or set (beside the flags above, in
+    // room the line has anyway).
+    mutable bool m_expressionFormattingOptionsMade = false;
     // Made when the graph first asks.
     std::unique_ptr<ReadFromTokens> m_readFromTokens;
     // Kept only in a collection that asks for it.

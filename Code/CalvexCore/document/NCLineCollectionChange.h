@@ -73,12 +73,20 @@ class NCLineCollectionChangeTracker {
     // mixes treat every line as changed and rebuild all.
     void getChangedLineIndexesInLineCollection(const NCLineCollection& lines,
                                                NCLineCollectionChangedIndexes& indexes) const;
-    void reset() { m_changes.clear(); }
+    // The room of a long batch (a change for each line read) goes back: it would stay as long
+    // as the collection otherwise.
+    void reset() {
+        if (m_changes.capacity() > kKeptCapacity)
+            std::vector<NCLineCollectionChange>().swap(m_changes);
+        else
+            m_changes.clear();
+    }
 
   private:
     bool foldEditsOfTexts(const NCLineCollection& lines,
                           NCLineCollectionChangedIndexes& indexes) const;
 
+    static constexpr size_t kKeptCapacity = 256;
     std::vector<NCLineCollectionChange> m_changes;
 };
 

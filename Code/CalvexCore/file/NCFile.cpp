@@ -294,7 +294,6 @@ void NCFile::writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNod
     static const int64_t defaultAlignment = NCExpressionFormattingOptions().textAlignment();
     const std::shared_ptr<NCResultFormattingOptions>& custom = line.customFormattingOptions();
     const NCResultFormattingOptions& options = custom ? *custom : defaults;
-    const auto& expressionOptions = line.expressionFormattingOptions();
     NCTrigonometryMode collectionMode = m_lineCollection ? m_lineCollection->trigonometryMode() : 0;
     // Most lines keep no formatting of their own: their dictionary stays without storage.
     NBFFileDictionary attributes;
@@ -307,8 +306,7 @@ void NCFile::writeLineFormattingAttributesFromLine(NCLine& line, NBFFileLinesNod
         putAttribute(attributes, "decimal_places", static_cast<int64_t>(options.decimalPlaces()));
     putIfNotDefault("display_base", options.displayBase, defaults.displayBase);
     putIfNotDefault("display_format", options.displayFormat(), defaults.displayFormat());
-    putIfNotDefault("expr_text_align", expressionOptions ? expressionOptions->textAlignment() : 0,
-                    defaultAlignment);
+    putIfNotDefault("expr_text_align", line.textAlignment(), defaultAlignment);
     putIfNotDefault("sn_exp_granularity",
                     static_cast<int64_t>(options.scientificNotationExponentGranularity),
                     static_cast<int64_t>(defaults.scientificNotationExponentGranularity));
@@ -378,6 +376,9 @@ void NCFile::readLineFormattingAttributesIntoLine(NCLine& line, NBFFileLinesNode
     if (auto alignment = in(kTextAlignment, INT32_MIN, INT32_MAX)) {
         // The line's own options at the same alignment, watched by no one, are what new
         // options would be.
+        if (!line.expressionFormattingOptionsMade() &&
+            line.textAlignment() == static_cast<int32_t>(*alignment))
+            return;
         const std::shared_ptr<NCExpressionFormattingOptions>& own =
             line.expressionFormattingOptions();
         if (own && own.use_count() == 1 && !own->isObserved() &&

@@ -307,8 +307,7 @@ const std::vector<NBDocumentController::Command>& NBDocumentController::commandT
                      collection && self.m_keyLineNumber >= 0
                          ? collection->lineAtIndex(static_cast<uint64_t>(self.m_keyLineNumber))
                          : nullptr)
-                 if (line->expressionFormattingOptions())
-                     value = line->expressionFormattingOptions()->textAlignment();
+                 if (line->hasExpressionFormattingOptions()) value = line->textAlignment();
              const NBMenuItemState itemState =
                  stateForFormattingProperty(state.tag, value, lines, "textAlignment");
              setItemState(item, itemState == NBMenuItemState::On      ? 1

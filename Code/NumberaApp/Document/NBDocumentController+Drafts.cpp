@@ -230,10 +230,9 @@ NBDocumentController::LineStateRuns NBDocumentController::restorableLineStateRun
     int32_t alignment = 0;
     int64_t mode = -1;
     for (const std::shared_ptr<NCLine>& line : lineCollection()->lines()) {
-        const auto& expressionOptions = line->expressionFormattingOptions();
         const NCResultFormattingOptions* own = line->customFormattingOptions().get();
         if (!own) own = &kNoOptions;
-        const int32_t ownAlignment = expressionOptions ? expressionOptions->textAlignment() : 0;
+        const int32_t ownAlignment = line->textAlignment();
         const int64_t ownMode = static_cast<int64_t>(line->trigonometryMode());
         if (!runs.empty() && ownAlignment == alignment && ownMode == mode &&
             (own == options || *own == *options)) {
@@ -288,16 +287,15 @@ void NBDocumentController::restoreLineStates(
                 changed.addIndex(index);
             // The block shows the line's alignment; an unchanged one is left alone, so that
             // the text is not edited by restoring it.
-            const auto& alignment = line->expressionFormattingOptions();
+            const int32_t alignment = line->textAlignment();
             const QTextBlock block =
                 m_textView ? m_textView->document()->findBlockByNumber(static_cast<int>(index))
                            : QTextBlock();
-            if (alignment && block.isValid() &&
+            if (line->hasExpressionFormattingOptions() && block.isValid() &&
                 (block.blockFormat().alignment() & Qt::AlignHorizontal_Mask) !=
-                    (NBTextAttributes::qtAlignment(alignment->textAlignment()) &
-                     Qt::AlignHorizontal_Mask)) {
+                    (NBTextAttributes::qtAlignment(alignment) & Qt::AlignHorizontal_Mask)) {
                 const bool modified = m_textView->document()->isModified();
-                m_textViewController->setAlignment(alignment->textAlignment(), NSIndexSet(index));
+                m_textViewController->setAlignment(alignment, NSIndexSet(index));
                 m_textView->document()->setModified(modified);
             }
         }

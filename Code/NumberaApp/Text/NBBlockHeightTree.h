@@ -24,11 +24,12 @@ class NBBlockHeightTree {
         int64_t gap = 0;    // the space below them, up to the next block
         int64_t width = 0;  // how far its widest line reaches, margins included
         State state = State::estimated;
+        // Its layout may hold lines (unset: it holds none). Beside the state, so that a
+        // block (one for every line of the text) takes five words, not six.
+        bool laidOut = false;
         // For a block of one line, how much narrower the text may get with its line still
         // holding all of it; -1 for a block of more lines, or none.
         int64_t room = -1;
-        // Its layout may hold lines (unset: it holds none).
-        bool laidOut = false;
     };
 
     size_t size() const { return m_count; }

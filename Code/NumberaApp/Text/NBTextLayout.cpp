@@ -308,11 +308,20 @@ Block NBTextLayout::layOutLines(const QTextBlock& block, QTextLayout* layout) co
 
 bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool keepLines) const {
     const Block kept = m_heights.block(index);
-    // Measured only, a block of many colour runs is measured from its text alone; its own
-    // layout gets its lines when drawn or asked about.
+    // Measured only, a block is laid out in a layout made for it and let go at once: every
+    // block's own layout, once made, stays as long as the block (a quarter of a kilobyte each,
+    // for every line of a long document). A block whose own layout holds formats or composed
+    // text of its own (marked so) is measured in its own, or from its text alone when it is of
+    // many colour runs; so is a block holding lines to give back, and a long line whose own
+    // layout keeps its shaped text. Either way its own layout gets its lines when drawn or
+    // asked about.
     std::optional<QTextLayout> made;
     QTextLayout* layout = nullptr;
-    if (!keepLines && m_textAlone.measuresFromTextAlone(block, paintDevice())) {
+    if (!keepLines && !kept.laidOut && !block.userData() && block.length() < kLongBlockLength) {
+        made.emplace(block);
+        made->setCacheEnabled(false);
+        layout = &*made;
+    } else if (!keepLines && m_textAlone.measuresFromTextAlone(block, paintDevice())) {
         const QTextCharFormat format = block.begin().fragment().charFormat();
         made.emplace(block.text(), format.font(), paintDevice());
         made->setCacheEnabled(false);

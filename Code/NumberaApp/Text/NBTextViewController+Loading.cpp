@@ -268,11 +268,11 @@ void NBTextViewController::applyAlignmentOfLinesToBlocks() {
     QTextBlock block = m_textView->document()->begin();
     for (const std::shared_ptr<NCLine>& line : m_lineCollection->lines()) {
         if (!block.isValid()) break;
-        const auto& options = line->expressionFormattingOptions();
-        if (options && options->textAlignment() != standard) {
+        const int32_t own = line->textAlignment();
+        if (line->hasExpressionFormattingOptions() && own != standard) {
             QTextBlockFormat format = block.blockFormat();
             // Justified and natural alignments are drawn left.
-            const int alignment = options->textAlignment() > 2 ? 0 : options->textAlignment();
+            const int alignment = own > 2 ? 0 : own;
             format.setAlignment(NBTextAttributes::qtAlignment(alignment));
             QTextCursor(block).setBlockFormat(format);
         }
@@ -292,7 +292,7 @@ void NBTextViewController::setAlignment(int32_t alignment, const NSIndexSet& lin
         format.setAlignment(NBTextAttributes::qtAlignment(alignment));
         QTextCursor(block).setBlockFormat(format);
         if (std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index))
-            if (line->expressionFormattingOptions()) line->setTextAlignment(alignment);
+            if (line->hasExpressionFormattingOptions()) line->setTextAlignment(alignment);
     }
     cursor.endEditBlock();
     if (m_delegate) m_delegate->tvcFormattingDidChange(this);

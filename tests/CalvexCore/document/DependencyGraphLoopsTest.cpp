@@ -1,6 +1,7 @@
 // The evaluation order around loops of lines that depend on each other: every loop found, and
 // placed in an order of its own that neither the line it is entered by nor the history of its
-// edges changes, over random graphs checked against a plain model.
+// edges changes, over random graphs checked against a plain model; and lines without edges
+// placed without a node made for them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,6 +144,45 @@ TEST(DependencyGraphLoops, EachLoopIsFoundAndPlacedInItsOwnOrderHoweverItIsReach
                 EXPECT_EQ(placed, own) << "the loop of " << member;
             }
         }
+    }
+}
+
+// Requested lines that have no node (no edges) are placed without one being made, where a line
+// whose node holds no edge into the walk is placed: over random graphs, the order is the one the
+// same graph gives once every requested line has a node (an edge to a line past all the others,
+// which no walk reaches, makes it), and the walk made no node.
+TEST(DependencyGraphLoops, LinesWithoutNodesArePlacedAsLinesWithNodesAndMakeNone) {
+    const uint32_t seed = test_random::seed(1215);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](uint32_t bound) {
+        return std::uniform_int_distribution<uint32_t>(0, bound - 1)(random);
+    };
+    for (int round = 0, rounds = test_random::rounds(300); round < rounds; ++round) {
+        const uint32_t count = 2 + pick(30);
+        NBFDependencyGraphRef graph = NBFDependencyGraphCreate();
+        for (uint32_t i = 0, many = pick(count + 1); i < many; ++i) {
+            const uint32_t source = pick(count), destination = pick(count);
+            if (source != destination)
+                NBFDependencyGraphAddDependency(graph, source, destination, 1 << pick(4));
+        }
+        std::set<uint32_t> requested;
+        for (uint32_t i = 0, many = 1 + pick(8); i < many; ++i) requested.insert(pick(count + 5));
+        SCOPED_TRACE("round " + std::to_string(round));
+        const uint32_t nodes = NBFDependencyGraphGetNodeCount(graph);
+        std::vector<uint32_t> loopMembers;
+        const std::vector<uint32_t> order =
+            NBFDependencyGraphGetEvaluationOrderForNodeIndexes(graph, requested, &loopMembers);
+        EXPECT_EQ(NBFDependencyGraphGetNodeCount(graph), nodes);
+        const uint32_t beyond = count + 10;
+        for (uint32_t line : requested)
+            if (NBFDependencyGraphGetDirectDependencies(graph, line).empty())
+                NBFDependencyGraphAddDependency(graph, line, beyond, 1);
+        std::vector<uint32_t> withNodesLoopMembers;
+        EXPECT_EQ(order, NBFDependencyGraphGetEvaluationOrderForNodeIndexes(graph, requested,
+                                                                            &withNodesLoopMembers));
+        EXPECT_EQ(loopMembers, withNodesLoopMembers);
+        NBFDependencyGraphRelease(graph);
     }
 }
 

@@ -1,7 +1,8 @@
-// One line: its classification, answer, locale, references, identity and its link to the
-// collection that holds it.
+// One line: its classification, answer, locale, references, identity, expression formatting
+// options and its link to the collection that holds it.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "NCLineExpressionParser.h"
 #include "NCResultFormattingOptionsContextualizer.h"
 #include "NCVariable.h"
+#include "TestRandom.h"
 #include "UnitsFileTestSupport.h"
 
 namespace {
@@ -330,6 +332,62 @@ TEST_F(LineTest, HasResultValueOnlyForAValue) {
     }
     auto freeLine = NCLine::lineWithExpressionString(std::nullopt);
     EXPECT_FALSE(freeLine->hasResultValue());
+}
+
+// A line's expression formatting options are made only when asked for: through random
+// alignments set, options set or taken away, and asks, the line answers as a line whose options
+// were made with it (the model), and reading its alignment makes none.
+TEST_F(LineTest, ExpressionFormattingOptionsMadeWhenAskedForAnswerAsMadeAtOnce) {
+    const uint32_t seed = test_random::seed(1216);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
+    for (int round = 0, rounds = test_random::rounds(200); round < rounds; ++round) {
+        auto line = add(u"1 + " + std::u16string(1, static_cast<char16_t>(u'0' + round % 10)));
+        std::shared_ptr<NCExpressionFormattingOptions> model =
+            std::make_shared<NCExpressionFormattingOptions>();
+        for (int step = 0, steps = 1 + pick(6); step < steps; ++step) {
+            const int alignment = pick(5);
+            switch (pick(4)) {
+                case 0:
+                    line->setTextAlignment(alignment);
+                    if (!model) model = std::make_shared<NCExpressionFormattingOptions>();
+                    model->setTextAlignment(alignment);
+                    break;
+                case 1: {
+                    auto options = std::make_shared<NCExpressionFormattingOptions>();
+                    options->setTextAlignment(alignment);
+                    line->setExpressionFormattingOptions(options);
+                    model = std::make_shared<NCExpressionFormattingOptions>(*options);
+                    break;
+                }
+                case 2:
+                    if (pick(4) == 0) {
+                        line->setExpressionFormattingOptions(nullptr);
+                        model = nullptr;
+                    }
+                    break;
+                default:
+                    ASSERT_EQ(!line->expressionFormattingOptions(), !model);
+                    if (model) {
+                        ASSERT_EQ(line->expressionFormattingOptions()->textAlignment(),
+                                  model->textAlignment());
+                        // Set on the options themselves, as the line's callers may.
+                        line->expressionFormattingOptions()->setTextAlignment(alignment);
+                        model->setTextAlignment(alignment);
+                    }
+                    break;
+            }
+            const bool made = line->expressionFormattingOptionsMade();
+            ASSERT_EQ(line->hasExpressionFormattingOptions(), model != nullptr) << round;
+            ASSERT_EQ(line->textAlignment(), model ? model->textAlignment() : 0) << round;
+            ASSERT_EQ(line->expressionFormattingOptionsMade(), made) << round;
+        }
+        const auto fresh = add(u"2");
+        EXPECT_TRUE(fresh->hasExpressionFormattingOptions());
+        EXPECT_EQ(fresh->textAlignment(), NCExpressionFormattingOptions().textAlignment());
+        EXPECT_FALSE(fresh->expressionFormattingOptionsMade());
+    }
 }
 
 TEST(ResultFormattingOptionsContextualizer, PercentagesAndMoney) {

@@ -43,6 +43,7 @@ void colourCharacters(QTextBlock block) {
         if (block.blockNumber() % 9 == 4 && i < 6) run.format.setFontWeight(QFont::Bold);
         runs.append(run);
     }
+    if (!runs.isEmpty()) NBTextLayout::noteFormatsOfItsOwn(block);
     block.layout()->setFormats(runs);
 }
 

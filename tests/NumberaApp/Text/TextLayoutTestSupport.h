@@ -42,8 +42,9 @@ QTextBlockFormat paragraph(Qt::Alignment alignment = Qt::AlignLeft);
 // So many words and numbers of a line of calculations, chosen by the seed.
 QString words(int count, int seed);
 // Colours every character apart, digits one way and the rest another, as the syntax colouring
-// colours a line of numbers and signs: the layouts' own formats, over every block. Every ninth
-// block has its first characters bold as well, which changes their widths.
+// colours a line of numbers and signs: the layouts' own formats, over every block, each block
+// noted as holding formats of its own as the syntax colouring notes it. Every ninth block has its
+// first characters bold as well, which changes their widths.
 void colourCharacters(QTextDocument& document);
 // The same for one block, whose change the caller reports.
 void colourCharacters(QTextBlock block);

@@ -47,10 +47,7 @@ int64_t mixedSelectionValue(const std::string& key) {
 int64_t valueOfLine(const std::string& key, const NCLine& line, int64_t currentBase) {
     const std::shared_ptr<NCResultFormattingOptions>& options = line.customFormattingOptions();
     if (key == "trigonometryMode") return line.trigonometryMode();
-    if (key == "textAlignment") {
-        const auto& expression = line.expressionFormattingOptions();
-        return expression ? expression->textAlignment() : 0;
-    }
+    if (key == "textAlignment") return line.textAlignment();
     if (!options) return key == "base" ? currentBase : mixedSelectionValue(key);
     if (key == "thousandsSeparator") return options->thousandsSeparator ? 1 : 0;
     if (key == "decimalPlaces") return static_cast<int64_t>(options->decimalPlaces());
@@ -93,7 +90,8 @@ void setValueOnLine(const std::string& key, int64_t value, NCLine& line) {
         return;
     }
     if (key == "textAlignment") {
-        if (line.expressionFormattingOptions()) line.setTextAlignment(static_cast<int32_t>(value));
+        if (line.hasExpressionFormattingOptions())
+            line.setTextAlignment(static_cast<int32_t>(value));
         return;
     }
     const std::shared_ptr<NCResultFormattingOptions> options = line.ownCustomFormattingOptions();

@@ -60,10 +60,7 @@ int64_t displayBase(const NCLine& line) {
     return options ? options->displayBase : 0;
 }
 
-int64_t textAlignment(const NCLine& line) {
-    const auto& options = line.expressionFormattingOptions();
-    return options ? options->textAlignment() : 0;
-}
+int64_t textAlignment(const NCLine& line) { return line.textAlignment(); }
 
 std::optional<NSArchiveValue> optionValue(const NCLine& line, const std::string& key) {
     const auto& options = line.customFormattingOptions();

@@ -20,15 +20,15 @@ NBLineState NBLineState::initFromLine(const NCLine* line) {
         state.m_resultFormattingOptions->acquireValuesFromFormattingOptions(
             line->customFormattingOptions().get());
     // A copy of its own: a state may be encoded on another thread while the line changes.
-    if (const auto& alignment = line->expressionFormattingOptions()) {
+    if (line->hasExpressionFormattingOptions()) {
         state.m_expressionFormattingOptions = std::make_shared<NCExpressionFormattingOptions>();
-        state.m_expressionFormattingOptions->setTextAlignment(alignment->textAlignment());
+        state.m_expressionFormattingOptions->setTextAlignment(line->textAlignment());
     }
     return state;
 }
 
 void NBLineState::applyToLine(NCLine& line) const {
-    if (m_expressionFormattingOptions && line.expressionFormattingOptions())
+    if (m_expressionFormattingOptions && line.hasExpressionFormattingOptions())
         line.setTextAlignment(m_expressionFormattingOptions->textAlignment());
     line.setTrigonometryMode(m_trigonometryMode);
     if (m_resultFormattingOptions && line.customFormattingOptions())
