@@ -19,17 +19,14 @@
 #include "NCExpression.h"
 #include "NCLineCollection.h"
 #include "NKLineReferenceTokens.h"
+#include "RandomSheetLines.h"
 #include "TestRandom.h"
 
 namespace {
 
-std::u16string u16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string u16(const std::string& text) { return asciiU16(text); }
 
-std::string utf8(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
-    return out;
-}
+std::string utf8(const std::u16string& text) { return asciiUtf8(text); }
 
 // A line's text with each reference one character, as the text view shows a token: what the
 // user reads of it, whichever line number the reference names.
@@ -43,45 +40,8 @@ std::u16string masked(std::u16string text) {
     return text;
 }
 
-// Where a reference token stands in the whole text: no edit begins or ends inside one.
-std::vector<bool> insideReferences(const std::u16string& text) {
-    std::vector<bool> inside(text.size() + 1, false);
-    for (const auto& token : NKLineReferenceTokensOfTypeInString(NCLineReferenceTypeAll, text))
-        for (uint64_t p = token->range().location + 1; p < NSMaxRange(token->range()); ++p)
-            inside[p] = true;
-    return inside;
-}
-
-// Lines of a working sheet: numbers, variables declared and read, references relative and
-// absolute to lines above, comments and empty lines.
 std::u16string randomLine(std::mt19937& random, int index) {
-    auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
-    const std::u16string number = u16(std::to_string(1 + pick(90)));
-    switch (pick(9)) {
-        case 0:
-            return u"v" + u16(std::to_string(pick(4))) + u" = " + number;
-        case 1:
-            return u"v" + u16(std::to_string(pick(4))) + u" * " + number;
-        case 2:
-        case 3:
-            if (index > 0)
-                return NCExpression::relativeLineReferenceTokenWithOffset(
-                           -1 - pick(std::min(index, 12))) +
-                       u" + " + number;
-            return number;
-        case 4:
-            if (index > 0)
-                return NCExpression::absoluteLineReferenceTokenWithIndex(
-                           static_cast<uint64_t>(pick(index))) +
-                       u" * 2";
-            return number;
-        case 5:
-            return u"// note " + number;
-        case 6:
-            return u"";
-        default:
-            return number + u" + " + u16(std::to_string(pick(9))) + u" * 3";
-    }
+    return randomSheetLine(random, index, false);
 }
 
 enum class EditKind { Return, Join, Paste, Cut, Typing, Undo, Redo, ReplaceAll, Count };

@@ -294,24 +294,9 @@ NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingWords(
     NBFUnitCollectionRef collection, const std::vector<NBFStringRef>& words, bool* hasLongerMatches,
     bool* exactCase) {
     bool longer = false;
-    NBFUnitCollectionSearchResults exact;
-    NBFUnitCollectionSearchResults candidates;
-    if (collection) {
-        NBFUnitSearchIndexResults entries =
-            NBFUnitSearchIndexFindUnits(collection->searchIndex, words, &longer);
-        for (const NBFUnitSearchIndexResult& entry : entries) {
-            bool exactMatch = entry.words.size() == words.size();
-            for (size_t i = 0; exactMatch && i < words.size(); ++i)
-                exactMatch = NBFStringCompare(entry.words[i].get(), words[i]) == 0;
-            if (exactMatch) exact.push_back({entry.unit, entry.formatType});
-            if (exactMatch || !NBFUnitContainerIsNameCaseSensitive(
-                                  entry.unit.get(), NBFStringGetCppString(entry.name.get())))
-                candidates.push_back({entry.unit, entry.formatType});
-        }
-    }
-    if (hasLongerMatches) *hasLongerMatches = longer;
-    if (exactCase) *exactCase = !exact.empty();
-    return exact.empty() ? candidates : exact;
+    NBFUnitSearchIndexResults entries;
+    if (collection) entries = NBFUnitSearchIndexFindUnits(collection->searchIndex, words, &longer);
+    return unitsOfEntries(entries, words, longer, hasLongerMatches, exactCase);
 }
 
 NBF::Ref<NBF::UnitContainer> NBFUnitCollectionFindTopUnitMatchingWords(

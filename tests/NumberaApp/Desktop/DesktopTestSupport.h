@@ -328,7 +328,8 @@ class NumberaDesktopTest : public ::testing::Test {
     // depends on the session); no menu stays open after, so that the next keys reach the
     // window. False when it never showed.
     bool clickEditMenuItem(const Desktop::WindowInfo& window, size_t item) {
-        const auto edit = openMenuFromBar(1, item + 1, window.pid);
+        const auto edit = openMenuFromBar([](size_t at, const std::string&) { return at == 1; },
+                                          item + 1, window.pid, true);
         if (edit) {
             m_input->click(edit->items[item].area.center());
             Desktop::waitUntil([&] { return m_x->popupWindowsOf(window.pid).empty(); }, 5);
@@ -701,11 +702,12 @@ class NumberaDesktopTest : public ::testing::Test {
 
   private:
     std::optional<Desktop::OpenMenu> openMenuFromBar(
-        const std::function<bool(size_t, const std::string&)>& which, size_t items, pid_t program) {
-        // The bar's titles as the tree names them. The menu is opened with a click on its title
-        // first: keys the bar misses go to the text and move its caret, which a command of the
-        // current line (Copy Result) would then take to another line. The keyboard is left for
-        // a title the tree places nowhere or a click that opened nothing.
+        const std::function<bool(size_t, const std::string&)>& which, size_t items, pid_t program,
+        bool byClick = false) {
+        // The bar's titles as the tree names them; the menu opened from the keyboard, the way
+        // that reaches a bar whatever its state. A command of the current line (Copy Result)
+        // has its menu opened with a click on the title first (`byClick`): keys the bar misses
+        // go to the text and move its caret, and the command would act on another line.
         std::optional<size_t> index;
         Desktop::Rect title;
         Desktop::waitUntil(
@@ -721,7 +723,7 @@ class NumberaDesktopTest : public ::testing::Test {
             },
             10);
         if (!index) return std::nullopt;
-        if (!title.isEmpty()) {
+        if (byClick && !title.isEmpty()) {
             m_input->click(title.center());
             if (auto menu = Desktop::waitForDrawnMenu(*m_x, program, items, 10)) return menu;
             std::cout << "a click on the menu's title opened nothing; opening it from the keyboard"
