@@ -85,24 +85,6 @@ NCSimpleTokenizedExpression::~NCSimpleTokenizedExpression() {
     NBFExpressionRelease(m_scannedText);
 }
 
-NCSimpleToken NCSimpleTokenizedExpression::tokenOfRecord(const Record& record) {
-    NCSimpleToken token;
-    token.type = record.type;
-    token.subType = record.subType;
-    token.range = {record.location, record.length};
-    token.lowLevelRange = {record.lowLocation, record.lowLength};
-    return token;
-}
-
-NCSimpleToken NCSimpleTokenizedExpression::tokenOfRecord(const CompactRecord& record) {
-    NCSimpleToken token;
-    token.type = record.type;
-    token.subType = record.subType;
-    token.range = {record.location, record.length};
-    token.lowLevelRange = {record.lowLocation, record.lowLength};
-    return token;
-}
-
 size_t NCSimpleTokenizedExpression::countOfTokens() const {
     return m_wideRecords ? m_wideRecords->size() : m_records.size();
 }

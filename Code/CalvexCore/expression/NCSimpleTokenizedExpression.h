@@ -87,8 +87,16 @@ class NCSimpleTokenizedExpression {
         uint8_t type, subType;
         uint16_t location, length, lowLocation, lowLength;
     };
-    static NCSimpleToken tokenOfRecord(const Record& record);
-    static NCSimpleToken tokenOfRecord(const CompactRecord& record);
+    // Either width of record, read back as a token.
+    template <typename AnyRecord>
+    static NCSimpleToken tokenOfRecord(const AnyRecord& record) {
+        NCSimpleToken token;
+        token.type = static_cast<NCExpressionTokenType>(record.type);
+        token.subType = static_cast<NCExpressionTokenSubType>(record.subType);
+        token.range = {record.location, record.length};
+        token.lowLevelRange = {record.lowLocation, record.lowLength};
+        return token;
+    }
     // Whether the record fits a compact one.
     static bool fitsCompactly(const Record& record);
 
