@@ -187,6 +187,7 @@ void NKLineCollectionController::updateLineCollectionFromTextAction(const NKText
     }
     m_linesToRedraw.reset();
     if (!action.hasIndexes()) return;
+    m_linesOfTheAction = action.indexesToReevaluate().value_or(NSIndexSet{});
     // The lines the action's own pass evaluates are told with the edit's changes (linesToRedraw),
     // not as a pass of their own.
     m_applyingTextAction = true;
@@ -572,7 +573,17 @@ void NKLineCollectionController::formatLine(NCLine& line, const NCLine& fromLine
 
 void NKLineCollectionController::lineCollectionDidUpdateLinesAtIndexes(NCLineCollection*,
                                                                        const NSIndexSet& indexes) {
-    if (m_notifyMode == NKNotifyModeAllUpdates) cacheLinesNeedingRedrawAndNotifyDelegate(indexes);
+    if (m_notifyMode == NKNotifyModeAllUpdates) {
+        cacheLinesNeedingRedrawAndNotifyDelegate(indexes);
+        return;
+    }
+    if (!m_applyingTextAction) return;
+    // A pass that reads every line again (a name declared, renamed or gone) counts them all as
+    // edited, and tells none as evaluated on its own: those whose texts the action left alone
+    // were evaluated for the names they read, and are coloured and drawn again all the same.
+    NSIndexSet others = indexes;
+    others.removeIndexes(m_linesOfTheAction);
+    if (!others.empty()) cacheLinesNeedingRedrawAndNotifyDelegate(others);
 }
 
 void NKLineCollectionController::lineCollectionDidAutomaticallyUpdateLinesAtIndexes(

@@ -198,6 +198,8 @@ class NKLineCollectionController {
     std::shared_ptr<NCLineCollection> m_lineCollection;
     std::unique_ptr<CollectionDelegate> m_collectionDelegate;
     std::optional<NSIndexSet> m_linesToRedraw;
+    // The lines whose texts the action being applied gives: the pass reports them as edited.
+    NSIndexSet m_linesOfTheAction;
     // Kept as lines rather than places, and kept until the text view takes them: an edit that
     // comes before it does (keys delivered together, a step of several actions) moves them,
     // and a rewrite forgotten leaves the view showing references the lines no longer hold.

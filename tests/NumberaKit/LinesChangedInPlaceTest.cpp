@@ -111,7 +111,9 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
         const std::u16string before = session.rig.text.string();
         const std::u16string target = joinLines(after);
 
+        const Answers answersBefore = answersOf(*session.collection);
         std::optional<NSIndexSet> reread;
+        std::optional<NSIndexSet> told;
         if (road == Road::Gathered) {
             // Each line's change made in the text, from the last up; the lines read once.
             for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
@@ -123,6 +125,7 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
             const NKEditChanges changes = session.editing.rereadLines(expected);
             ASSERT_EQ(changes.textActions.size(), 1u);
             reread = changes.textActions.front().indexesToReevaluate();
+            told = changes.reevaluatedLines;
         } else if (road == Road::GatheredAtOnce) {
             // As the text view gathers them: each change found from the last up with the
             // records as they stand, then all made in the text at once and their resets told
@@ -143,6 +146,7 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
             const NKEditChanges changes = session.editing.rereadLines(expected);
             ASSERT_EQ(changes.textActions.size(), 1u);
             reread = changes.textActions.front().indexesToReevaluate();
+            told = changes.reevaluatedLines;
         } else {
             // One report from the first change to the last, as Qt makes of the undo or redo
             // of the changes' step.
@@ -156,6 +160,7 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
             ASSERT_FALSE(changes.needsFullSynchronization);
             ASSERT_EQ(changes.textActions.size(), 1u);
             reread = changes.textActions.front().indexesToReevaluate();
+            told = changes.reevaluatedLines;
         }
         ASSERT_EQ(session.rig.text.string(), target);
         // Lines holding a reference are read again all the same: its token's character says
@@ -167,7 +172,15 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
                         after[index].find(u"___") != std::u16string::npos)
                 << "line " << index + 1 << " did not change and was read again";
         EXPECT_EQ(session.collectionLines(), after);
-        EXPECT_EQ(answersOf(*session.collection), freshAnswers(after));
+        const Answers answersAfter = answersOf(*session.collection);
+        EXPECT_EQ(answersAfter, freshAnswers(after));
+        // A line whose answer changed with a name it reads is told as evaluated, to be
+        // coloured and drawn again.
+        NSIndexSet drawn = told.value_or(NSIndexSet{});
+        drawn.addIndexes(expected);
+        for (uint64_t i = 0; i < answersAfter.size(); ++i)
+            if (answersAfter[i] != answersBefore[i])
+                EXPECT_TRUE(drawn.containsIndex(i)) << "line " << i + 1 << " was not told";
         lines = after;
     }
 }
