@@ -38,18 +38,35 @@ bool NCLineCollection::mayUseAnyOf(NCLine& line,
     if (!evaluable) return true;
     const std::optional<std::u16string>& text = evaluable->stringForEvaluation();
     if (!text) return true;
+    return textMayNameAnyOf(*text, *names);
+}
+
+bool NCLineCollection::textMayNameAnyOf(std::u16string_view text,
+                                        const std::vector<std::u16string>& names) {
     // Compared in place, each letter lowered as it is read: asked of every line of a document
     // whenever its variables change, a lowered copy of each text cost a copy per line.
-    const std::u16string_view view(*text);
-    if (std::any_of(view.begin(), view.end(), [](char16_t c) { return c >= 0x80; })) return true;
     const auto lowered = [](char16_t c) {
         return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
     };
-    for (const std::u16string& name : *names) {
-        if (name.size() > view.size()) continue;
-        for (size_t at = 0; at + name.size() <= view.size(); ++at) {
+    // The lowered characters the text holds, read in the same walk that looks past ASCII: a
+    // name with a character the text lacks is not in it, which rules out most names of most
+    // lines without a search.
+    uint64_t present[2] = {0, 0};
+    for (char16_t c : text) {
+        if (c >= 0x80) return true;
+        c = lowered(c);
+        present[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+    const auto holdsEveryCharacterOf = [&present](const std::u16string& name) {
+        return std::all_of(name.begin(), name.end(), [&present](char16_t c) {
+            return c < 0x80 && ((present[c >> 6] >> (c & 63)) & 1);
+        });
+    };
+    for (const std::u16string& name : names) {
+        if (name.size() > text.size() || !holdsEveryCharacterOf(name)) continue;
+        for (size_t at = 0; at + name.size() <= text.size(); ++at) {
             size_t matched = 0;
-            while (matched < name.size() && lowered(view[at + matched]) == name[matched]) ++matched;
+            while (matched < name.size() && lowered(text[at + matched]) == name[matched]) ++matched;
             if (matched == name.size()) return true;
         }
     }
