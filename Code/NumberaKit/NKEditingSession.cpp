@@ -55,22 +55,6 @@ std::vector<std::u16string_view> linesOf(std::u16string_view text) {
     }
 }
 
-// The lines of a change that keeps its count of lines (`before` the text it replaces, from the
-// start of line `firstLine`'s part in it) whose texts it changed: a line holding a token is
-// taken as changed, as its character is the same whatever line it names. None when lines come
-// or go, or the change lies within one line.
-std::optional<NSIndexSet> linesChangedInPlace(std::u16string_view before, std::u16string_view after,
-                                              uint64_t firstLine) {
-    if (before.find(u'\n') == before.npos) return std::nullopt;
-    const std::vector<std::u16string_view> old = linesOf(before), now = linesOf(after);
-    if (old.size() != now.size()) return std::nullopt;
-    NSIndexSet changed;
-    for (size_t i = 0; i < old.size(); ++i)
-        if (old[i] != now[i] || now[i].find(u'\uFFFC') != now[i].npos)
-            changed.addIndex(firstLine + i);
-    return changed;
-}
-
 // The action that reads the lines again from the text, as one edit typed into them.
 NKTextAction rereadingAction(const NSIndexSet& lines, NSRange range,
                              const std::u16string& replacement) {
@@ -121,6 +105,18 @@ std::optional<std::pair<NSRange, std::u16string>> whereLinesCameOrWent(std::u16s
 
 }  // namespace
 
+std::optional<NSIndexSet> NKLinesChangedInPlace(std::u16string_view before,
+                                                std::u16string_view after, uint64_t firstLine) {
+    if (before.find(u'\n') == before.npos) return std::nullopt;
+    const std::vector<std::u16string_view> old = linesOf(before), now = linesOf(after);
+    if (old.size() != now.size()) return std::nullopt;
+    NSIndexSet changed;
+    for (size_t i = 0; i < old.size(); ++i)
+        if (old[i] != now[i] || now[i].find(u'\uFFFC') != now[i].npos)
+            changed.addIndex(firstLine + i);
+    return changed;
+}
+
 void NKEditingSession::setMetrics(std::shared_ptr<NKTextViewMetrics> metrics) {
     m_generator.setMetrics(std::move(metrics));
 }
@@ -148,7 +144,7 @@ NKEditChanges NKEditingSession::edit(NSRange range, const std::u16string& replac
     const std::optional<NSIndexSet> inPlace =
         isUndo && !core && text && firstLine != NSUIntegerMax &&
                 NSMaxRange(range) <= text->string().size()
-            ? linesChangedInPlace(
+            ? NKLinesChangedInPlace(
                   std::u16string_view(text->string()).substr(range.location, range.length),
                   replacement, firstLine)
             : std::nullopt;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "NCLineCollection.h"
@@ -20,6 +21,13 @@
 #include "NKTextActionGenerator.h"
 #include "NKTextViewMetrics.h"
 #include "NSIndexSet.h"
+
+// The lines of a change that keeps its count of lines (`before` the text it replaces, from the
+// start of line `firstLine`'s part in it) whose texts it changed: a line holding a token is
+// taken as changed, as its character is the same whatever line it names. None when lines come
+// or go, or the change lies within one line.
+std::optional<NSIndexSet> NKLinesChangedInPlace(std::u16string_view before,
+                                                std::u16string_view after, uint64_t firstLine);
 
 // What the session needs of the text view besides the metrics.
 class NKEditingSessionTextView {

@@ -281,6 +281,24 @@ void NKTextViewLineMetrics::enumerateCachedLinesWithBlock(const CachedLineBlock&
     }
 }
 
+void NKTextViewLineMetrics::resetAllCachesOnAndAfterLineIndexes(
+    const std::vector<uint64_t>& indexes) {
+    if (indexes.empty()) return;
+    uint64_t lowest = indexes.front();
+    std::optional<uint64_t> second;
+    for (size_t i = 1; i < indexes.size(); ++i) {
+        const uint64_t index = indexes[i];
+        if (index < lowest) {
+            second = lowest;
+            lowest = index;
+        } else if (!second || index < *second) {
+            second = index;
+        }
+    }
+    if (second) resetAllCachesOnAndAfterLineIndex(*second);
+    resetAllCachesOnAndAfterLineIndex(lowest);
+}
+
 const std::vector<std::shared_ptr<NKCachedLine>>& NKTextViewLineMetrics::linesCache() {
     for (uint64_t i = 0; i < m_linesCache.size(); ++i) upToDate(i);
     m_everyRecordExposed = true;

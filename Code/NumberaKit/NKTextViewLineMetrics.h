@@ -65,6 +65,10 @@ class NKTextViewLineMetrics : public NKTextViewLineCache {
     // The records of the line and every later line are rebuilt at the next query.
     void resetAllCachesOnAndAfterLineIndex(uint64_t index);
     void resetAllCaches() { resetAllCachesOnAndAfterLineIndex(0); }
+    // As resetAllCachesOnAndAfterLineIndex for each index in turn, with no query between, in
+    // two walks of the records: a record misses no more than two invalidations, so the lowest
+    // two indexes tell all.
+    void resetAllCachesOnAndAfterLineIndexes(const std::vector<uint64_t>& indexes);
 
     // Every record brought up to date; from then on every edit updates every record at once.
     const std::vector<std::shared_ptr<NKCachedLine>>& linesCache();

@@ -75,6 +75,10 @@ void NKTextViewMetrics::resetAllCachesOnAndAfterLineIndex(uint64_t index) {
     if (m_lineMetrics) m_lineMetrics->resetAllCachesOnAndAfterLineIndex(index);
 }
 
+void NKTextViewMetrics::resetAllCachesOnAndAfterLineIndexes(const std::vector<uint64_t>& indexes) {
+    if (m_lineMetrics) m_lineMetrics->resetAllCachesOnAndAfterLineIndexes(indexes);
+}
+
 void NKTextViewMetrics::resetAllCaches() {
     if (m_lineMetrics) m_lineMetrics->resetAllCaches();
 }

@@ -41,6 +41,8 @@ class NKTextViewMetrics {
     std::optional<NSIndexSet> indexesOfLinesTouchedByRange(NSRange range);
     void resetStringCache();
     void resetAllCachesOnAndAfterLineIndex(uint64_t index);
+    // As one reset per index in turn, with no query between.
+    void resetAllCachesOnAndAfterLineIndexes(const std::vector<uint64_t>& indexes);
     void resetAllCaches();
 
     NSRange selectedRange() const;

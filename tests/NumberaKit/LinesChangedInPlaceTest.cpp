@@ -71,7 +71,7 @@ Answers answersOf(const NCLineCollection& lines) {
 }
 
 // How the changes reach the session.
-enum class Road { Gathered, Undo };
+enum class Road { Gathered, Undo, GatheredAtOnce };
 
 class LinesChangedInPlace : public testing::TestWithParam<Road> {
   protected:
@@ -123,6 +123,26 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
             const NKEditChanges changes = session.editing.rereadLines(expected);
             ASSERT_EQ(changes.textActions.size(), 1u);
             reread = changes.textActions.front().indexesToReevaluate();
+        } else if (road == Road::GatheredAtOnce) {
+            // As the text view gathers them: each change found from the last up with the
+            // records as they stand, then all made in the text at once and their resets told
+            // together.
+            std::vector<std::pair<NSRange, std::u16string>> edits;
+            std::vector<uint64_t> resets;
+            for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+                edits.emplace_back(session.rig.metrics->rangeOfLineAtIndex(it->first, false),
+                                   it->second);
+                resets.push_back(it->first);
+            }
+            std::u16string text = before;
+            for (const auto& [range, replacement] : edits)
+                text.replace(range.location, range.length, replacement);
+            session.rig.text.setString(text);
+            session.rig.metrics->resetAllCachesOnAndAfterLineIndexes(resets);
+            ASSERT_EQ(session.rig.text.string(), target);
+            const NKEditChanges changes = session.editing.rereadLines(expected);
+            ASSERT_EQ(changes.textActions.size(), 1u);
+            reread = changes.textActions.front().indexesToReevaluate();
         } else {
             // One report from the first change to the last, as Qt makes of the undo or redo
             // of the changes' step.
@@ -153,11 +173,12 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
 }
 
 std::string roadName(const testing::TestParamInfo<Road>& info) {
-    static const char* const names[] = {"Gathered", "Undo"};
+    static const char* const names[] = {"Gathered", "Undo", "GatheredAtOnce"};
     return names[static_cast<int>(info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, LinesChangedInPlace, testing::Values(Road::Gathered, Road::Undo),
+INSTANTIATE_TEST_SUITE_P(Roads, LinesChangedInPlace,
+                         testing::Values(Road::Gathered, Road::Undo, Road::GatheredAtOnce),
                          roadName);
 
 }  // namespace

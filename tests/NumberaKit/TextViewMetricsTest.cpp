@@ -336,10 +336,10 @@ uint64_t lineOfCharacter(const std::vector<NSRange>& lines, uint64_t c) {
 }  // namespace
 
 // Edits made through the text's own replacement, one or several between two readings, now and
-// then a text set whole or an invalidation from higher up: the metrics follow the edits they
-// can, and every line, record text, range and rectangle agrees with splitting the text and
-// invalidating every record at once, records held elsewhere or not, before and after every
-// record was handed out at once.
+// then a text set whole, an invalidation from higher up or several told at once: the metrics
+// follow the edits they can, and every line, record text, range and rectangle agrees with
+// splitting the text and invalidating every record at once, records held elsewhere or not,
+// before and after every record was handed out at once.
 TEST(TextViewLineMetrics, FollowedEditsAgreeWithEagerRecords) {
     const uint32_t seed = test_random::seed(4711);
     SCOPED_TRACE(test_random::reproduction(seed));
@@ -375,8 +375,18 @@ TEST(TextViewLineMetrics, FollowedEditsAgreeWithEagerRecords) {
             }
         }
         if (pick(10) == 0) firstChanged = pick(firstChanged + 1);
-        metrics.resetAllCachesOnAndAfterLineIndex(firstChanged);
-        model.invalidate(firstChanged);
+        if (pick(4) == 0) {
+            // Several resets told at once, as gathered changes tell them: each taken in turn.
+            std::vector<uint64_t> resets{firstChanged};
+            for (uint64_t n = pick(4); n > 0; --n)
+                resets.insert(resets.begin() + static_cast<std::ptrdiff_t>(pick(resets.size() + 1)),
+                              firstChanged + pick(model.rects.size() + 2));
+            metrics.resetAllCachesOnAndAfterLineIndexes(resets);
+            for (uint64_t from : resets) model.invalidate(from);
+        } else {
+            metrics.resetAllCachesOnAndAfterLineIndex(firstChanged);
+            model.invalidate(firstChanged);
+        }
         if (pick(15) == 0) {  // an invalidation with no edit
             const uint64_t from = pick(model.rects.size() + 1);
             metrics.resetAllCachesOnAndAfterLineIndex(from);

@@ -46,7 +46,40 @@ std::u16string NBStoredTextOfBlock(const QTextBlock& block) {
 }
 
 NBSyntaxHighlighter::NBSyntaxHighlighter(QTextDocument* document, LineCollection lineCollection)
-    : QSyntaxHighlighter(document), m_lineCollection(std::move(lineCollection)) {}
+    : QSyntaxHighlighter(document), m_lineCollection(std::move(lineCollection)) {
+    // Qt's own handler of an edit (connected by name) is reached through ours, which can give
+    // it the changed blocks of a long report alone.
+    if (document && disconnect(document, SIGNAL(contentsChange(int, int, int)), this,
+                               SLOT(_q_reformatBlocks(int, int, int))))
+        connect(document, &QTextDocument::contentsChange, this,
+                &NBSyntaxHighlighter::reformatReportedBlocks);
+}
+
+void NBSyntaxHighlighter::setBlocksChangedByNextReport(std::optional<NSIndexSet> blocks) {
+    m_blocksChangedByNextReport = std::move(blocks);
+}
+
+void NBSyntaxHighlighter::reformatReportedBlocks(int from, int removed, int added) {
+    const std::optional<NSIndexSet> changed = std::exchange(m_blocksChangedByNextReport, {});
+    QTextDocument* text = document();
+    if (!changed || !text) {
+        reformatBlocks(from, removed, added);
+        return;
+    }
+    // Each run of changed blocks as a report of its own: the blocks between keep their text,
+    // and their formats with it.
+    for (const NSRange run : changed->ranges()) {
+        const QTextBlock first = text->findBlockByNumber(static_cast<int>(run.location));
+        const QTextBlock last = text->findBlockByNumber(static_cast<int>(NSMaxRange(run) - 1));
+        if (!first.isValid() || !last.isValid()) continue;
+        reformatBlocks(first.position(), 0, last.position() + last.length() - 1 - first.position());
+    }
+}
+
+void NBSyntaxHighlighter::reformatBlocks(int from, int removed, int added) {
+    QMetaObject::invokeMethod(this, "_q_reformatBlocks", Qt::DirectConnection, Q_ARG(int, from),
+                              Q_ARG(int, removed), Q_ARG(int, added));
+}
 
 void NBSyntaxHighlighter::setBackgroundSource(QWidget* widget) {
     if (m_backgroundSource) m_backgroundSource->removeEventFilter(this);
@@ -69,14 +102,13 @@ void NBSyntaxHighlighter::setSuspended(bool suspended) {
     // Qt's own handler of an edit walks every block it added, reading its text and comparing
     // its formats, even when there is nothing to format: a hundred thousand lines put in at
     // once would cost a noticeable part of opening them. It is not called while suspended.
-    // The connection is Qt's own, made by name; it is made again the same way, and only when it
-    // was there to take away.
+    // The connection is made again only when it was there to take away.
     if (suspended)
-        m_editHandlerTakenAway = disconnect(text, SIGNAL(contentsChange(int, int, int)), this,
-                                            SLOT(_q_reformatBlocks(int, int, int)));
+        m_editHandlerTakenAway = disconnect(text, &QTextDocument::contentsChange, this,
+                                            &NBSyntaxHighlighter::reformatReportedBlocks);
     else if (std::exchange(m_editHandlerTakenAway, false))
-        connect(text, SIGNAL(contentsChange(int, int, int)), this,
-                SLOT(_q_reformatBlocks(int, int, int)));
+        connect(text, &QTextDocument::contentsChange, this,
+                &NBSyntaxHighlighter::reformatReportedBlocks);
 }
 
 QColor NBSyntaxHighlighter::backgroundColor() const {

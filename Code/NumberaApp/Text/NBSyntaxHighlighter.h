@@ -13,9 +13,11 @@
 #include <QTextLayout>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "NKLineCollectionSyntaxFormatter.h"
+#include "NSIndexSet.h"
 
 class QWidget;
 
@@ -52,12 +54,20 @@ class NBSyntaxHighlighter : public QSyntaxHighlighter,
     void setBackgroundSource(QWidget* widget);
     // The lines' owner is going: no line is read or formatted any more.
     void forgetLines();
+    // The blocks whose text the next reported edit changed, when it reports a longer stretch
+    // (an undo of changes spread over many lines is reported from the first to the last): only
+    // those are formatted again, the others keeping their formats. None formats the whole
+    // report, as Qt would. Told by the document's first listener, for that report alone.
+    void setBlocksChangedByNextReport(std::optional<NSIndexSet> blocks);
 
   protected:
     void highlightBlock(const QString& text) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Qt's handler of an edit, given the changed blocks alone when they are known.
+    void reformatReportedBlocks(int from, int removed, int added);
+    void reformatBlocks(int from, int removed, int added);
     NBSyntaxFormattingContext currentContext() const;
     QColor backgroundColor() const;
     // The runs of the block's formats, or none while its line is not in step.
@@ -84,8 +94,9 @@ class NBSyntaxHighlighter : public QSyntaxHighlighter,
     std::vector<QTextCharFormat> m_distinctFormats;
     const NBSyntaxFormattingContext* m_context = nullptr;
     bool m_suspended = false;
-    // Whether Qt's handler of edits was disconnected for the suspension.
+    // Whether the handler of edits was disconnected for the suspension.
     bool m_editHandlerTakenAway = false;
+    std::optional<NSIndexSet> m_blocksChangedByNextReport;
     QPointer<QWidget> m_backgroundSource;
     bool m_darkBackground = false;
 };

@@ -3,6 +3,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
+#include <utility>
 
 #include "NBTextViewController.h"
 #include "NBTextViewMetrics.h"
@@ -48,26 +49,66 @@ bool NBTextViewController::replaceRanges(std::vector<NBTextReplacement> replacem
 
 bool NBTextViewController::gatherChange(NSRange range, const std::u16string& replacement,
                                         uint64_t firstLine) {
-    NBTextViewMetrics& metrics = *m_textView->metricsInfo();
-    NBTextViewMirror& mirror = metrics.mirror();
-    const std::u16string& before = mirror.string();
+    const std::u16string& before = m_textView->metricsInfo()->mirror().string();
+    // The changes gathered so far all lie after this one: the copy of the text and the records
+    // still read right up to the first of them.
     if (firstLine == NSUIntegerMax || NSMaxRange(range) > before.size() ||
+        (!m_gatheredEdits.empty() && NSMaxRange(range) > m_gatheredEdits.back().range.location) ||
         std::count(before.begin() + static_cast<ptrdiff_t>(range.location),
                    before.begin() + static_cast<ptrdiff_t>(NSMaxRange(range)), u'\n') != 0 ||
         replacement.find(u'\n') != replacement.npos)
         return false;
-    mirror.setSelectedRange(range);
-    mirror.replaceCharactersInRange(range, replacement);
-    metrics.resetAllCachesOnAndAfterLineIndex(firstLine);
+    // The copy of the text takes the changes, and the records their resets, once all are in:
+    // each change made at once would move the text after it, and each reset walk every later
+    // line.
+    m_gatheredEdits.push_back({range, replacement});
+    m_gatheredEditsDelta +=
+        static_cast<int64_t>(replacement.size()) - static_cast<int64_t>(range.length);
+    m_gatheredResets.push_back(firstLine);
     m_gatheredLines->addIndex(firstLine);
     return true;
+}
+
+void NBTextViewController::applyGatheredChanges() {
+    if (!m_textView) return;
+    NBTextViewMetrics& metrics = *m_textView->metricsInfo();
+    if (!m_gatheredEdits.empty()) {
+        // In one pass, from the first change to the last; the caret after the first, as the
+        // changes made in turn from the last would leave it.
+        NBTextViewMirror& mirror = metrics.mirror();
+        const std::u16string& before = mirror.string();
+        std::u16string after;
+        after.reserve(
+            static_cast<size_t>(static_cast<int64_t>(before.size()) + m_gatheredEditsDelta));
+        uint64_t copied = 0;
+        for (auto edit = m_gatheredEdits.rbegin(); edit != m_gatheredEdits.rend(); ++edit) {
+            after.append(before, copied, edit->range.location - copied);
+            after += edit->replacement;
+            copied = NSMaxRange(edit->range);
+        }
+        after.append(before, copied);
+        const GatheredEdit& first = m_gatheredEdits.back();
+        const NSRange caret{first.range.location + first.replacement.size(), 0};
+        mirror.setString(std::move(after));
+        mirror.setSelectedRange(caret);
+        m_gatheredEdits.clear();
+        m_gatheredEditsDelta = 0;
+    }
+    if (!m_gatheredResets.empty()) {
+        metrics.resetAllCachesOnAndAfterLineIndexes(m_gatheredResets);
+        m_gatheredResets.clear();
+    }
 }
 
 void NBTextViewController::readGatheredLines() {
     if (!m_gatheredLines) return;
     const NSIndexSet lines = std::move(*m_gatheredLines);
     m_gatheredLines.reset();
-    if (lines.empty() || !m_textView) return;
+    applyGatheredChanges();
+    if (!m_textView) return;
+    // A caret the changes moved is followed now that the copy of the text has them.
+    if (std::exchange(m_selectionMovedWhileGathering, false)) selectionDidChange();
+    if (lines.empty()) return;
     m_textView->setTextIsBeingEdited(true);
     textDidChange(m_editingSession.rereadLines(lines));
     m_textView->setTextIsBeingEdited(false);

@@ -136,6 +136,8 @@ void NBTextViewController::setLineCollection(std::shared_ptr<NCLineCollection> c
 }
 
 void NBTextViewController::contentsChange(int position, int removed, int added) {
+    // The highlighter formats the whole report unless told otherwise below.
+    if (m_highlighter) m_highlighter->setBlocksChangedByNextReport(std::nullopt);
     if (m_loading || !m_textView) return;
     // Qt lays the edit out only after this report: until then nothing may relayout the text.
     m_inContentsChange = true;
@@ -145,8 +147,14 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     } leave{m_inContentsChange};
     NBTextViewMetrics& metrics = *m_textView->metricsInfo();
     NBTextViewMirror& mirror = metrics.mirror();
+    // The changes gathered so far lie after a change that ends before the first of them; any
+    // other change meets the copy of the text and the records with them all in.
+    if (!m_gatheredEdits.empty() &&
+        static_cast<uint64_t>(std::max(0, position)) + static_cast<uint64_t>(std::max(0, removed)) >
+            m_gatheredEdits.back().range.location)
+        applyGatheredChanges();
     const std::u16string& before = mirror.string();
-    const int64_t beforeLength = static_cast<int64_t>(before.size());
+    const int64_t beforeLength = static_cast<int64_t>(before.size()) + m_gatheredEditsDelta;
     const int64_t afterLength = m_textView->document()->characterCount() - 1;
 
     // Qt may count the document's closing separator into both spans; both lose it.
@@ -160,8 +168,9 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
         beforeLength - (oldEnd - start) + (newEnd - start) != afterLength) {
         // An inconsistent report: the whole texts compared from both ends.
         Diagnostics::error("Warning: an inconsistent edit report; comparing the whole text");
+        applyGatheredChanges();
         start = 0;
-        oldEnd = beforeLength;
+        oldEnd = static_cast<int64_t>(before.size());
         newEnd = afterLength;
         replacement = documentText(0, static_cast<int>(afterLength));
     } else {
@@ -196,6 +205,13 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     // The text before the edit is the text's still: its line is the edited one.
     const int editedBlock =
         m_textView->document()->findBlock(static_cast<int>(start)).blockNumber();
+    // An undo is reported from its step's first change to its last: of a step that changed
+    // lines in place (Replace All), only the lines it changed are coloured again.
+    if (m_undoing && m_highlighter && editedBlock >= 0)
+        m_highlighter->setBlocksChangedByNextReport(NKLinesChangedInPlace(
+            std::u16string_view(before).substr(static_cast<size_t>(start),
+                                               static_cast<size_t>(oldEnd - start)),
+            replacement, static_cast<uint64_t>(editedBlock)));
     if (editedBlock >= 0)
         followLinesOfTokens(
             static_cast<uint64_t>(editedBlock),
@@ -208,6 +224,8 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     if (m_gatheredLines && !m_undoing && !needsNormalizing &&
         gatherChange(range, replacement, firstLine))
         return;
+    // A change taken on its own reads the copy of the text and the records.
+    applyGatheredChanges();
     if (m_undoing) {
         m_undoChangedText = true;
         // Once the lines disagree with the text, the undo ends in a full synchronisation.
@@ -278,6 +296,10 @@ void NBTextViewController::normalizeTextAround(int position, int length) {
 void NBTextViewController::selectionDidChange() {
     // While the answers are jumped the view shows another document than the lines'.
     if (m_loading || !m_textView || m_answersAreJumped) return;
+    if (!m_gatheredEdits.empty() || !m_gatheredResets.empty()) {
+        m_selectionMovedWhileGathering = true;
+        return;
+    }
     NBTextViewMetrics& metrics = *m_textView->metricsInfo();
     // Between Qt's edit and its report the mirror is one edit behind: the report brings it.
     if (static_cast<int64_t>(metrics.mirror().string().size()) !=

@@ -373,6 +373,9 @@ class NBTextViewController : public QObject,
     // A change made within replaceRanges that keeps its lines: taken into the copy of the text,
     // its lines gathered; false for one that makes or joins lines, which is taken on its own.
     bool gatherChange(NSRange range, const std::u16string& replacement, uint64_t firstLine);
+    // The gathered changes made in the copy of the text, and the records of their lines reset
+    // as one reset per change.
+    void applyGatheredChanges();
     // The lines the changes of replaceRanges changed, read again in one pass.
     void readGatheredLines();
     void textDidChange(const NKEditChanges& changes);
@@ -489,6 +492,18 @@ class NBTextViewController : public QObject,
     bool m_undoing = false;
     // While replaceRanges makes its changes: the lines they changed so far.
     std::optional<NSIndexSet> m_gatheredLines;
+    // The gathered changes not yet made in the copy of the text, from the last to the first,
+    // and what they add to its length.
+    struct GatheredEdit {
+        NSRange range;
+        std::u16string replacement;
+    };
+    std::vector<GatheredEdit> m_gatheredEdits;
+    int64_t m_gatheredEditsDelta = 0;
+    // The line of each gathered change whose records are still to be reset, in turn.
+    std::vector<uint64_t> m_gatheredResets;
+    // The caret moved with the gathered changes: followed once they are all in.
+    bool m_selectionMovedWhileGathering = false;
     // Each step of the text's undo stack by the stack's count of steps where it ends: undo
     // and redo move between these ends, and a new step drops those past it.
     std::map<int, QString> m_undoActionNames;
