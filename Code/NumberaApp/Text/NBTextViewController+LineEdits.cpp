@@ -112,4 +112,7 @@ void NBTextViewController::readGatheredLines() {
     m_textView->setTextIsBeingEdited(true);
     textDidChange(m_editingSession.rereadLines(lines));
     m_textView->setTextIsBeingEdited(false);
+    // Qt coloured each changed block at its report, while its line still held the old text, so
+    // with no formats: those blocks alone are coloured again now that their lines are read.
+    formatLines(lines);
 }

@@ -1,31 +1,45 @@
 // Replace All, its undo and its redo over random sheets: the undo is reported from the first
 // change to the last and only the changed lines are coloured again, so every line must show
-// the colours, lines and answers it showed before the Replace All, the redo its lines and
-// answers, and the window's copy of the text must read as the text at every step.
+// the colours, lines and answers it showed before the Replace All, the Replace All and the redo
+// the colours a fresh document of their text shows, and the window's copy of the text must read
+// as the text at every step. Edits of several lines as one (Replace All, Comment Line) report
+// each change on its own and read the lines once all are in: the changed lines must show the
+// colours of a fresh document of their text too.
 #include <QCoreApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "DocumentWindowSupport.h"
 #include "FrameTestSupport.h"
+#include "NBAppController.h"
 #include "NBDocumentController.h"
+#include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
 #include "NBTextViewMetrics.h"
+#include "NCLineCollection.h"
 #include "TestRandom.h"
 
 namespace {
 
-using ReplaceAllColours = FrameTest;
+class ReplaceAllColours : public FrameTest {
+  protected:
+    // Every block whose text differs from the blocks' texts before an edit shows, once drawn,
+    // the colours that block shows in a fresh window of the same text.
+    void expectColoursOfAFreshWindow(NBDocumentWindow* window, const QStringList& before);
 
-// Each block's drawn formats (start, length, colour, weight), its text, the lines' texts and
-// answers.
-std::vector<std::string> shown(NBDocumentWindow* window) {
+  private:
+    int m_freshWindows = 0;
+};
+
+// Each block's text and drawn formats (start, length, colour, weight).
+std::vector<std::string> colours(NBDocumentWindow* window) {
     std::vector<std::string> rows;
     QTextDocument* text = window->textView()->document();
     for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
@@ -36,6 +50,12 @@ std::vector<std::string> shown(NBDocumentWindow* window) {
                    std::to_string(range.format.fontWeight());
         rows.push_back(row);
     }
+    return rows;
+}
+
+// Each block's colours, the lines' texts and answers.
+std::vector<std::string> shown(NBDocumentWindow* window) {
+    std::vector<std::string> rows = colours(window);
     for (const QString& line : lineTexts(window->document()))
         rows.push_back("line " + line.toStdString());
     for (const QString& answer : answerTexts(window->document()))
@@ -49,6 +69,37 @@ std::vector<std::pair<int, int>> placesOf(QTextDocument* document, const QString
          found = document->find(word, found))
         ranges.emplace_back(found.selectionStart(), found.selectionEnd());
     return ranges;
+}
+
+void ReplaceAllColours::expectColoursOfAFreshWindow(NBDocumentWindow* window,
+                                                    const QStringList& before) {
+    window->repaint();
+    pumpEventsFor(50);
+    const std::vector<std::string> changed = colours(window);
+    // Another file in the same application, opened as the first was.
+    const QString path = root() + "/fresh" + QString::number(++m_freshWindows) + ".numbera";
+    writeDocumentFile(path, lineTexts(window->document()));
+    NBDocumentWindow* fresh = app()->documents().openDocument(path);
+    ASSERT_NE(fresh, nullptr);
+    fresh->resize(window->size());
+    fresh->show();
+    pumpEventsFor(30);
+    pumpEventsUntil([&] { return !fresh->document().lineCollection()->hasPendingEvaluation(); });
+    fresh->repaint();
+    pumpEventsFor(50);
+    const std::vector<std::string> expected = colours(fresh);
+    fresh->close();
+    QCoreApplication::processEvents();
+    const QStringList after = blockTexts(*window->textView());
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_EQ(changed.size(), expected.size());
+    int compared = 0;
+    for (qsizetype i = 0; i < after.size(); ++i)
+        if (after[i] != before[i]) {
+            EXPECT_EQ(changed[i], expected[i]) << "line " << i + 1;
+            ++compared;
+        }
+    EXPECT_GT(compared, 0);
 }
 
 // The copy of the text the lines are read from agrees with the text, line by line.
@@ -95,10 +146,10 @@ TEST_F(ReplaceAllColours, UndoShowsTheColoursLinesAndAnswersShownBefore) {
         const std::vector<std::pair<int, int>> places = placesOf(document, word);
         if (places.size() < 2) continue;
         const std::vector<std::string> before = shown(window);
+        const QStringList blocksBefore = blockTexts(*window->textView());
         ASSERT_TRUE(window->document().replaceText(places, by, "Replace All"));
         // The changed lines take their colours once drawn.
-        window->repaint();
-        pumpEventsFor(50);
+        expectColoursOfAFreshWindow(window, blocksBefore);
         expectCopyReadsAsText(window);
         const QStringList replacedLines = lineTexts(window->document());
         const QStringList replacedAnswers = answerTexts(window->document());
@@ -107,11 +158,57 @@ TEST_F(ReplaceAllColours, UndoShowsTheColoursLinesAndAnswersShownBefore) {
         expectCopyReadsAsText(window);
         ASSERT_EQ(shown(window), before) << word.toStdString() << " undone";
         text.redo();
-        window->repaint();
-        pumpEventsFor(50);
+        expectColoursOfAFreshWindow(window, blocksBefore);
         expectCopyReadsAsText(window);
         ASSERT_EQ(lineTexts(window->document()), replacedLines) << word.toStdString() << " redone";
         ASSERT_EQ(answerTexts(window->document()), replacedAnswers) << word.toStdString();
+    }
+}
+
+// Edits of several lines as one, each over a short random sheet that the window shows whole:
+// right after the edit every block shows the colours a fresh window of its text shows.
+TEST_F(ReplaceAllColours, LinesEditedAsOneShowTheColoursOfAFreshWindow) {
+    const uint32_t seed = test_random::seed(7341);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](size_t bound) {
+        return std::uniform_int_distribution<size_t>(0, bound - 1)(random);
+    };
+    const std::vector<QString> kinds = {"rate = %1",    "rate * %1 km", "Parking: %1 * 2",
+                                        "@ Week %1",    "// note %1",   "pay = rate * %1",
+                                        "pay + %1 EUR", "%1 m in cm",   "total + %1"};
+    QStringList lines;
+    for (int i = 0; i < 12; ++i)
+        lines.push_back(kinds[pick(kinds.size())].arg(1 + static_cast<int>(pick(40))));
+    NBDocumentWindow* window = openWindow(lines);
+    ASSERT_NE(window, nullptr);
+    NBDocumentController& document = window->document();
+    QTextDocument* text = window->textView()->document();
+    struct Edit {
+        const char* name;
+        std::function<void()> make;
+    };
+    const std::vector<Edit> edits = {
+        {"Replace All pay",
+         [&] { document.replaceText(placesOf(text, "pay"), "rate", "Replace All"); }},
+        {"Replace All EUR",
+         [&] { document.replaceText(placesOf(text, "EUR"), "USD", "Replace All"); }},
+        {"Replace All rate",
+         [&] { document.replaceText(placesOf(text, "rate"), "pay", "Replace All"); }},
+        {"Comment Line", [&] {
+             const int first = static_cast<int>(pick(6));
+             selectLines(window, first, first + static_cast<int>(pick(6)));
+             document.commentLine();
+         }}};
+    const int rounds = test_random::rounds(8);
+    for (int round = 0; round < rounds; ++round) {
+        const Edit& edit = edits[pick(edits.size())];
+        SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + edit.name);
+        const QStringList before = blockTexts(*window->textView());
+        edit.make();
+        if (blockTexts(*window->textView()) == before) continue;
+        expectColoursOfAFreshWindow(window, before);
+        if (HasFatalFailure()) return;
     }
 }
 
