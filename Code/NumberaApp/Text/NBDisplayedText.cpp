@@ -4,25 +4,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "NKShownLineText.h"
-
 void NBDisplayedText::appendStoredText(const std::u16string& stored) {
-    size_t start = 0;
-    while (true) {
-        const size_t end = std::min(stored.find(u'\n', start), stored.size());
-        const std::u16string line = stored.substr(start, end - start);
-        for (const NKShownPiece& piece : NKShownPiecesOfStoredText(line)) {
-            if (piece.token) {
-                tokens.push_back({text.size(), *piece.token});
-                text += NBAttachmentCharacter;
-            } else {
-                text.append(line, piece.stored.location, piece.stored.length);
-            }
-        }
-        if (end == stored.size()) break;
-        text += u'\n';
-        start = end + 1;
-    }
+    NBEnumerateShownPieces(
+        stored, [this](std::u16string_view run) { text += run; },
+        [this](const NBTextAttachment& attachment) {
+            tokens.push_back({text.size(), attachment});
+            text += NBAttachmentCharacter;
+        });
 }
 
 void NBDisplayedText::insertAtCursor(QTextCursor& cursor) const {

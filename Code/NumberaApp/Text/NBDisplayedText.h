@@ -16,8 +16,7 @@ struct NBDisplayedText {
     };
     std::u16string text;
     std::vector<Token> tokens;  // in text order
-    // The stored text's runs and tokens as
-    // NBTextAttachmentController::tokenizedStringFromExpressionString splits them.
+    // The stored text's runs and tokens as NBEnumerateShownPieces gives them.
     void appendStoredText(const std::u16string& stored);
     // Inserted at the cursor, each run between two tokens in the plain format, as
     // NBTokenizedString::insertAtCursor inserts the same runs and tokens.

@@ -235,7 +235,6 @@ void NBTextViewController::queueWrapCheck() {
             m_wrapCheckQueued = false;
             if (!m_textView) return;
             bool overlong = false;
-            bool layoutsToKeep = false;
             for (QTextBlock block = m_textView->document()->begin(); block.isValid() && !overlong;
                  block = block.next())
                 overlong = static_cast<size_t>(block.length()) >
