@@ -149,14 +149,18 @@ BENCHMARK(BM_UndoInTokenLines)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The key sent and the window repainted with the edit's follow-ups done: what a profiler is
-// pointed at (callgrind's --toggle-collect='*pressAndRepaint*').
-[[gnu::noinline]] void pressAndRepaint(NBDocumentWindow& window, int key,
-                                       Qt::KeyboardModifiers modifiers, const QString& text) {
+// The key sent and the window painted with the edit's follow-ups done: what a profiler is
+// pointed at (callgrind's --toggle-collect='*pressAndRepaint*'). The paint is the one the edit
+// asked for, as its user sees it; painting again after it would time a second paint no user
+// waits for. A key that asked for no paint is painted here, so that none goes untimed.
+[[gnu::noinline]] void pressAndRepaint(NBDocumentWindow& window, AppBench::PaintCounter& counter,
+                                       int key, Qt::KeyboardModifiers modifiers,
+                                       const QString& text) {
+    const int before = counter.paints;
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(window.textView(), &press);
     settle();
-    repaint(window);
+    if (counter.paints == before) repaint(window);
 }
 
 enum class MiddleKey { digit, returnKey, undo, returnAfterDeclaration, undoReturn, backspaceJoin };
@@ -213,11 +217,12 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
     };
     answered();
     repaint(*window);
+    AppBench::PaintCounter counter(*window);
     std::vector<double> times, cpuTimes;
     const auto timed = [&](int pressed, Qt::KeyboardModifiers modifiers, const QString& typed) {
         const auto start = std::chrono::steady_clock::now();
         const double startCpu = threadMilliseconds();
-        pressAndRepaint(*window, pressed, modifiers, typed);
+        pressAndRepaint(*window, counter, pressed, modifiers, typed);
         cpuTimes.push_back(threadMilliseconds() - startCpu);
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

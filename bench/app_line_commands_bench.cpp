@@ -23,6 +23,7 @@
 #include "NBTextLayout.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
+#include "WordPlaces.h"
 
 namespace {
 
@@ -66,15 +67,6 @@ NBDocumentWindow* openedWorkingDocument(benchmark::State& state) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     repaint(*window);
     return window;
-}
-
-// The ranges of every place the word stands, as the find panel gathers them.
-std::vector<std::pair<int, int>> placesOf(QTextDocument* document, const QString& word) {
-    std::vector<std::pair<int, int>> ranges;
-    for (QTextCursor found = document->find(word); !found.isNull();
-         found = document->find(word, found))
-        ranges.emplace_back(found.selectionStart(), found.selectionEnd());
-    return ranges;
 }
 
 // The command, then the window repainted with every follow-up done; times noted.

@@ -10,6 +10,55 @@
 #include "Diagnostics.h"
 #include "NBFObject.h"
 
+namespace {
+
+// A value's segment starts, ascending and distinct. Nearly every value holds one segment (an
+// owner's scope, a declaration's value): that start lies in the map's node itself, so moving
+// every boundary touches no memory of its own for it; only a value of several segments has a
+// list on the heap.
+class Starts {
+  public:
+    int32_t* begin() { return m_many.empty() ? &m_one : m_many.data(); }
+    int32_t* end() { return begin() + size(); }
+    const int32_t* begin() const { return m_many.empty() ? &m_one : m_many.data(); }
+    const int32_t* end() const { return begin() + size(); }
+    size_t size() const { return m_many.empty() ? (m_hasOne ? 1 : 0) : m_many.size(); }
+    bool empty() const { return size() == 0; }
+
+    void insert(int32_t start) {
+        int32_t* at = std::lower_bound(begin(), end(), start);
+        if (at != end() && *at == start) return;
+        if (empty()) {
+            m_one = start;
+            m_hasOne = true;
+            return;
+        }
+        if (m_many.empty()) m_many.assign(1, m_one);
+        m_many.insert(std::lower_bound(m_many.begin(), m_many.end(), start), start);
+    }
+
+    void erase(int32_t start) {
+        int32_t* at = std::lower_bound(begin(), end(), start);
+        if (at == end() || *at != start) return;
+        if (m_many.empty()) {
+            m_hasOne = false;
+            return;
+        }
+        m_many.erase(m_many.begin() + (at - m_many.data()));
+        if (m_many.size() == 1) {
+            m_one = m_many.front();
+            m_many = {};
+        }
+    }
+
+  private:
+    std::vector<int32_t> m_many;  // empty unless two starts or more
+    int32_t m_one = 0;
+    bool m_hasOne = false;
+};
+
+}  // namespace
+
 struct NBFIndexRangeMap : NBF::Object<NBFIndexRangeMap> {
     // Strictly ascending, first is 0; as they stood when last brought up to date (see moves).
     std::vector<int32_t> boundaries{0};
@@ -19,7 +68,7 @@ struct NBFIndexRangeMap : NBF::Object<NBFIndexRangeMap> {
     // Where each value's segments start (as boundaries holds them), ascending: finding a
     // value's ranges must not walk every boundary, since a variable redefined on every line
     // asks it once per line. Kept in place as the boundaries move, without a node per start.
-    std::map<void*, std::vector<int32_t>> startsByValue;
+    std::map<void*, Starts> startsByValue;
     NBFIndexRangeMapDeallocator deallocator = nullptr;
     // Indexes inserted and removed: the boundaries after each are moved here, by position (a
     // Fenwick tree of the moves), rather than one by one; a line inserted near the top of a
@@ -79,19 +128,15 @@ struct NBFIndexRangeMap : NBF::Object<NBFIndexRangeMap> {
 
     void addStart(void* value, int32_t start) {
         if (!value) return;
-        std::vector<int32_t>& starts = startsByValue[value];
-        auto at = std::lower_bound(starts.begin(), starts.end(), start);
-        if (at == starts.end() || *at != start) starts.insert(at, start);
+        startsByValue[value].insert(start);
     }
 
     void removeStart(void* value, int32_t start) {
         if (!value) return;
         auto found = startsByValue.find(value);
         if (found == startsByValue.end()) return;
-        std::vector<int32_t>& starts = found->second;
-        auto at = std::lower_bound(starts.begin(), starts.end(), start);
-        if (at != starts.end() && *at == start) starts.erase(at);
-        if (starts.empty()) startsByValue.erase(found);
+        found->second.erase(start);
+        if (found->second.empty()) startsByValue.erase(found);
     }
 
     void setValueAt(size_t i, void* value) {
@@ -274,8 +319,8 @@ void NBFIndexRangeMapShiftIndexes(NBFIndexRangeMapRef map, int32_t index, int32_
         if (void* value = m.values[i]) {
             // The value's later (earlier) starts have moved already: this one keeps its place
             // among them.
-            std::vector<int32_t>& starts = m.startsByValue[value];
-            auto start = std::lower_bound(starts.begin(), starts.end(), m.boundaries[i]);
+            Starts& starts = m.startsByValue[value];
+            int32_t* start = std::lower_bound(starts.begin(), starts.end(), m.boundaries[i]);
             if (start != starts.end() && *start == m.boundaries[i])
                 *start += delta;
             else

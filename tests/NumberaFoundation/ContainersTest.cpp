@@ -259,9 +259,11 @@ TEST(NBFIndexRangeMap, WholeSpaceLeavesOneBoundary) {
 }
 
 // Indexes inserted and removed are applied lazily (the boundaries after them move in a tree of
-// moves): every answer matches a plain list of the values by index, edited alike.
-TEST(NBFIndexRangeMap, ShiftsAnswerAsAListEditedAlike) {
-    const uint32_t seed = test_random::seed(20261211);
+// moves): every answer matches a plain list of the values by index, edited alike. Drawn from
+// `kinds` values: few make values of many segments, many make values of one segment each, whose
+// start the map keeps apart from a list, and values going from one segment to several and back.
+void shiftsAnswerAsAListEditedAlike(uint32_t defaultSeed, int kinds) {
+    const uint32_t seed = test_random::seed(defaultSeed);
     SCOPED_TRACE(test_random::reproduction(seed));
     std::mt19937 random(seed);
     auto pick = [&](int bound) { return std::uniform_int_distribution<int>(0, bound - 1)(random); };
@@ -274,7 +276,7 @@ TEST(NBFIndexRangeMap, ShiftsAnswerAsAListEditedAlike) {
         std::string what;
         if (kind < 3) {
             const int location = pick(50), length = pick(4) == 0 ? NBFRangeLengthMax : 1 + pick(6);
-            void* value = item(1 + pick(5));
+            void* value = item(1 + pick(kinds));
             what = "set " + std::to_string(location) + "+" + std::to_string(length);
             NBFIndexRangeMapSetValueForRange(map, value, {location, length});
             const size_t end = length == NBFRangeLengthMax ? values.size()
@@ -323,6 +325,14 @@ TEST(NBFIndexRangeMap, ShiftsAnswerAsAListEditedAlike) {
         }
     }
     NBFIndexRangeMapRelease(map);
+}
+
+TEST(NBFIndexRangeMap, ShiftsAnswerAsAListEditedAlike) {
+    shiftsAnswerAsAListEditedAlike(20261211, 5);
+}
+
+TEST(NBFIndexRangeMap, ValuesOfOneSegmentEachShiftAsAListEditedAlike) {
+    shiftsAnswerAsAListEditedAlike(20261214, 40);
 }
 
 }  // namespace

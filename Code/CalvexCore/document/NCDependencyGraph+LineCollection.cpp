@@ -2,6 +2,7 @@
 // they use, and asked which lines to evaluate, and in what order, after a change.
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "NCExpressionParser.h"
@@ -12,6 +13,9 @@ namespace {
 
 // References up to this many lines past the end get edges, to lines that may come.
 constexpr int64_t kReferenceReachPastEnd = 1000;
+// Lines of one rebuild whose declarations are looked up one by one in the scope maps; a rebuild
+// of more reads each variable's owners once instead.
+constexpr size_t kScopeMapLookups = 256;
 
 std::set<int64_t> valuesOf(const std::optional<NCIndexSet>& set, int64_t offset = 0) {
     std::set<int64_t> values;
@@ -38,18 +42,35 @@ bool NCLineCollection::mayUseAnyOf(NCLine& line,
     if (!evaluable) return true;
     const std::optional<std::u16string>& text = evaluable->stringForEvaluation();
     if (!text) return true;
+    return textMayNameAnyOf(*text, *names);
+}
+
+bool NCLineCollection::textMayNameAnyOf(std::u16string_view text,
+                                        const std::vector<std::u16string>& names) {
     // Compared in place, each letter lowered as it is read: asked of every line of a document
     // whenever its variables change, a lowered copy of each text cost a copy per line.
-    const std::u16string_view view(*text);
-    if (std::any_of(view.begin(), view.end(), [](char16_t c) { return c >= 0x80; })) return true;
     const auto lowered = [](char16_t c) {
         return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
     };
-    for (const std::u16string& name : *names) {
-        if (name.size() > view.size()) continue;
-        for (size_t at = 0; at + name.size() <= view.size(); ++at) {
+    // The lowered characters the text holds, read in the same walk that looks past ASCII: a
+    // name with a character the text lacks is not in it, which rules out most names of most
+    // lines without a search.
+    uint64_t present[2] = {0, 0};
+    for (char16_t c : text) {
+        if (c >= 0x80) return true;
+        c = lowered(c);
+        present[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+    const auto holdsEveryCharacterOf = [&present](const std::u16string& name) {
+        return std::all_of(name.begin(), name.end(), [&present](char16_t c) {
+            return c < 0x80 && ((present[c >> 6] >> (c & 63)) & 1);
+        });
+    };
+    for (const std::u16string& name : names) {
+        if (name.size() > text.size() || !holdsEveryCharacterOf(name)) continue;
+        for (size_t at = 0; at + name.size() <= text.size(); ++at) {
             size_t matched = 0;
-            while (matched < name.size() && lowered(view[at + matched]) == name[matched]) ++matched;
+            while (matched < name.size() && lowered(text[at + matched]) == name[matched]) ++matched;
             if (matched == name.size()) return true;
         }
     }
@@ -112,6 +133,27 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
         }
         return entry->second;
     };
+    // The declaration governing a line's scope. The first lines rebuilt look it up in the
+    // variable's scope map, which inserted and removed lines move by themselves (a Return need
+    // not read every declaration's index); past that, or with owners kept across rebuilds, each
+    // variable's owners are read once, in order, and searched. The map's owner is the one the
+    // search finds: the first declaration governs from the top, each later one from its line on.
+    size_t lookups = 0;
+    auto governingOwner = [&](const std::shared_ptr<NCLineCollectionVariable>& variable,
+                              uint64_t scope) -> std::optional<uint64_t> {
+        if (!keptOwners && lookups < kScopeMapLookups && !ownerIndexes.count(variable.get())) {
+            ++lookups;
+            if (const NCLine* owner = variable->ownerLineForLineAtIndex(scope)) {
+                const uint64_t at = owner->index();
+                if (at <= std::numeric_limits<uint32_t>::max()) return at;
+            }
+        }
+        const std::vector<uint64_t>& owners = ownerIndexesOf(variable);
+        if (owners.empty()) return std::nullopt;
+        auto governing = std::upper_bound(owners.begin(), owners.end(), scope);
+        if (governing != owners.begin()) --governing;
+        return *governing;
+    };
     // Whether every line the current line reads was answered as read in this pass.
     bool readsOnlyAnswered = true;
     auto addEdge = [&](uint32_t source, int64_t target, uint32_t mask) {
@@ -166,13 +208,9 @@ void NCLineCollection::rebuildDependencyGraphForLinesAtIndexes(const NSIndexSet&
             if (mayUseAnyOf(*line, variableNames)) {
                 const uint64_t scope = line->variableScopeIndex();
                 for (const auto& variable : directLineCollectionVariableReferencesForLine(*line)) {
-                    const std::vector<uint64_t>& owners = ownerIndexesOf(variable);
-                    if (!owners.empty()) {
-                        auto governing = std::upper_bound(owners.begin(), owners.end(), scope);
-                        if (governing != owners.begin()) --governing;
+                    if (const std::optional<uint64_t> governing = governingOwner(variable, scope))
                         addEdge(source, static_cast<int64_t>(*governing),
                                 NBFDependencyTypeVariable);
-                    }
                     auto undeclared = m_variablesPendingRemoval.find(variable);
                     if (undeclared != m_variablesPendingRemoval.end() &&
                         undeclared->second < std::numeric_limits<uint32_t>::max())

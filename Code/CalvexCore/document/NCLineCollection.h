@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -91,6 +92,10 @@ class NCLineCollection {
     }
     // Called with each line about to be evaluated, on every collection of the process.
     static void setPreEvaluationBlock(std::function<void(NCLine&)> block);
+    // Whether the text may name one of the lower-cased ASCII names, matched without letter case
+    // (any text past ASCII may); the test mayUseAnyOf makes of a line's evaluated text.
+    static bool textMayNameAnyOf(std::u16string_view text,
+                                 const std::vector<std::u16string>& names);
     char16_t decimalPlaceCharacter() const;
     char16_t thousandsSeparatorCharacter() const;
 

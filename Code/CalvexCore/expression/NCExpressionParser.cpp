@@ -200,10 +200,14 @@ NCExpressionType NCExpressionParser::expressionTypeOfTokenizedExpression(
 
 bool NCExpressionParser::findVariableDeclarationInTokenizedExpression(
     const NCSimpleTokenizedExpression& tokenizedExpression, NCVarDecl* varDecl, bool* badVarDecl) {
+    // Asked of every line as it is read: the tokens are copied in one allocation.
+    const size_t count = tokenizedExpression.countOfTokens();
     std::vector<TokenKind> tokens;
-    tokenizedExpression.enumerateTokensWithBlock([&](const NCSimpleToken& token, bool*) {
+    tokens.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const NCSimpleToken token = tokenizedExpression.tokenAtIndex(i);
         tokens.push_back({token.type, token.range});
-    });
+    }
     const int64_t length = tokenizedExpression.length();
     return findVariableDeclarationInTokens(tokens, length > 0 ? static_cast<uint64_t>(length) : 0,
                                            varDecl, badVarDecl);

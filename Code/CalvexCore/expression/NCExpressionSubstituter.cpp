@@ -201,13 +201,17 @@ char16_t asciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'
 // What "\s" may match: ASCII whitespace and, not to miss any, everything outside ASCII.
 bool mayBeSpace(char16_t c) { return c <= u' ' || c >= 0x80; }
 
-// Whether the required text at `at` stands after one of the characters and is followed by the
-// followers as a match needs.
+// Whether the required text at `at` stands after one of the characters `afterOneOf`, before
+// one of `beforeOneOf`, and is followed by the followers as a match needs.
 bool fitsAround(const std::u16string& text, size_t at, size_t length,
-                const std::vector<std::u16string>& followers, const std::u16string& afterOneOf) {
+                const std::vector<std::u16string>& followers, const std::u16string& afterOneOf,
+                const std::u16string& beforeOneOf) {
     if (!afterOneOf.empty() && (at == 0 || afterOneOf.find(text[at - 1]) == std::u16string::npos))
         return false;
     size_t position = at + length;
+    if (!beforeOneOf.empty() &&
+        (position >= text.size() || beforeOneOf.find(text[position]) == std::u16string::npos))
+        return false;
     for (const std::u16string& follower : followers) {
         while (position < text.size() && mayBeSpace(text[position])) {
             // A space-like character may as well begin the follower.
@@ -260,8 +264,8 @@ namespace {
 // a text with other characters is always searched.
 bool mayHoldMatch(const std::u16string& text, const std::vector<std::u16string>& required,
                   bool inAnyCase, const std::vector<std::u16string>& followers,
-                  const std::u16string& afterOneOf, bool digitAfter,
-                  const NCExpressionSubstituter::CharactersPresent& present) {
+                  const std::u16string& afterOneOf, const std::u16string& beforeOneOf,
+                  bool digitAfter, const NCExpressionSubstituter::CharactersPresent& present) {
     if (required.empty()) return true;
     if (std::none_of(required.begin(), required.end(),
                      [&](const std::u16string& part) { return present.mayHold(part, inAnyCase); }))
@@ -270,7 +274,8 @@ bool mayHoldMatch(const std::u16string& text, const std::vector<std::u16string>&
         for (const std::u16string& part : required) {
             for (size_t at = text.find(part); at != std::u16string::npos;
                  at = text.find(part, at + 1)) {
-                if (fitsAround(text, at, part.size(), followers, afterOneOf)) return true;
+                if (fitsAround(text, at, part.size(), followers, afterOneOf, beforeOneOf))
+                    return true;
             }
         }
         return false;
@@ -412,7 +417,12 @@ void NCExpressionSubstituter::setUnitConversionOperators(const std::vector<std::
         const std::u16string powered =
             u"(?<![\\p{L}\\p{N}_])" + kInchWord +
             u"(?=\\^|[\u2070\u00B9\u00B2\u00B3\u2074-\u2079\u207A\u207B])";
-        addRule({powered, u"inch", 100, 0, 0, -1, 18, {kInchWord}, false, {}, {}, nullptr});
+        RegexRule raised{powered, u"inch", 100, 0, 0, -1, 18, {kInchWord}, false, {}, {}, nullptr};
+        // The word is in every reference word ("line") and in many others: the pattern is
+        // searched for only where a power follows it.
+        raised.requiredBeforeOneOf =
+            u"^\u2070\u00B9\u00B2\u00B3\u2074\u2075\u2076\u2077\u2078\u2079\u207A\u207B";
+        addRule(std::move(raised));
         for (const auto& [abbreviation, name] :
              {std::pair<std::u16string, std::u16string>{u"sq", u"square"}, {u"cu", u"cubic"}}) {
             const std::u16string written = abbreviation + u" " + kInchWord;
@@ -481,9 +491,9 @@ bool NCExpressionSubstituter::applyRegexRule(const RegexRule& rule, std::u16stri
                                              const CharactersPresent* present) const {
     const std::shared_ptr<Regex>& regex = rule.compiled;
     if (!regex) return false;
-    if (present &&
-        !mayHoldMatch(text, rule.requiredTexts, rule.requiredInAnyCase, rule.requiredFollowers,
-                      rule.requiredAfterOneOf, rule.requiredDigitAfter, *present))
+    if (present && !mayHoldMatch(text, rule.requiredTexts, rule.requiredInAnyCase,
+                                 rule.requiredFollowers, rule.requiredAfterOneOf,
+                                 rule.requiredBeforeOneOf, rule.requiredDigitAfter, *present))
         return false;
     bool rewrote = false;
     uint64_t from = 0;

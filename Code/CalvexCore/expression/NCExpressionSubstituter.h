@@ -73,6 +73,9 @@ class NCExpressionSubstituter {
         std::shared_ptr<class Regex> compiled;
         // With a required text in any letter case: an ASCII digit follows it in every match.
         bool requiredDigitAfter = false;
+        // When not empty, with a required text in exact case: one of these characters stands
+        // just after the required text in every match.
+        std::u16string requiredBeforeOneOf;
     };
     using RuleList = std::vector<RegexRule>;
 

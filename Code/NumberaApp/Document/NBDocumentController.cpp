@@ -141,9 +141,14 @@ bool NBDocumentController::readFromURL(const QString& path, QString* error) {
                                    ": too much to evaluate; lines from " +
                                    std::to_string(*m_firstLineLeftAsText + 1) + " on are text");
             const auto defaults = NBUserDefaultsController::defaultResultFormattingOptions();
-            for (const std::shared_ptr<NCLine>& line : collection->lines()) {
+            // Lines mostly share their options (the reader pools them): each is set once for a
+            // run of lines holding it, and the lines are not retained one by one meanwhile.
+            const NCResultFormattingOptions* lastSet = nullptr;
+            for (NCLine* line : defaults ? collection->unretainedLines() : std::vector<NCLine*>()) {
+                if (!line) continue;
                 const auto& options = line->customFormattingOptions();
-                if (!options || !defaults) continue;
+                if (!options || options.get() == lastSet) continue;
+                lastSet = options.get();
                 options->scientificNotationBaseString = defaults->scientificNotationBaseString;
                 options->scientificNotationBaseStringFontSizeScale =
                     defaults->scientificNotationBaseStringFontSizeScale;

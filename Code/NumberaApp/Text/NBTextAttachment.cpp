@@ -118,24 +118,36 @@ NBTextAttachmentController::NBTextAttachmentController(
     std::shared_ptr<NCLineCollection> lineCollection, std::shared_ptr<NBTextViewMetrics> metrics)
     : m_lineCollection(std::move(lineCollection)), m_metrics(std::move(metrics)) {}
 
-NBTokenizedString NBTextAttachmentController::tokenizedStringFromExpressionString(
-    const std::u16string& stored) {
-    NBTokenizedString tokenized;
+void NBEnumerateShownPieces(const std::u16string& stored,
+                            const std::function<void(std::u16string_view)>& text,
+                            const std::function<void(const NBTextAttachment&)>& token) {
     size_t start = 0;
     while (true) {
         const size_t end = std::min(stored.find(u'\n', start), stored.size());
         const std::u16string line = stored.substr(start, end - start);
         for (const NKShownPiece& piece : NKShownPiecesOfStoredText(line)) {
             if (piece.token)
-                tokenized.append({{}, piece.token});
+                token(*piece.token);
             else
-                tokenized.append(
-                    {line.substr(piece.stored.location, piece.stored.length), std::nullopt});
+                text(std::u16string_view(line).substr(piece.stored.location, piece.stored.length));
         }
         if (end == stored.size()) break;
-        tokenized.append({u"\n", std::nullopt});
+        text(u"\n");
         start = end + 1;
     }
+}
+
+NBTokenizedString NBTextAttachmentController::tokenizedStringFromExpressionString(
+    const std::u16string& stored) {
+    NBTokenizedString tokenized;
+    NBEnumerateShownPieces(
+        stored,
+        [&](std::u16string_view run) {
+            tokenized.append({std::u16string(run), {}});
+        },
+        [&](const NBTextAttachment& attachment) {
+            tokenized.append({{}, attachment});
+        });
     return tokenized;
 }
 

@@ -8,9 +8,11 @@
 #include <QString>
 #include <QTextCharFormat>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "NKLineReferenceDescriber.h"
@@ -42,6 +44,13 @@ QTextCharFormat NBPlainTextFormat();
 std::u16string NBCoreTokenTextForAttachment(const NBTextAttachment& attachment);
 // The token style a type draws with: 1→3, 2→0, 3→2, 4→5, 0→4, above 4→0.
 int32_t NBTokenStyleForAttachmentType(int32_t type);
+
+// The stored text's plain runs and tokens in text order, each line of a text of several ("\n"
+// between them) read alone, as a document's lines are; a break between lines is a run of its
+// own.
+void NBEnumerateShownPieces(const std::u16string& stored,
+                            const std::function<void(std::u16string_view)>& text,
+                            const std::function<void(const NBTextAttachment&)>& token);
 
 // A stored text split into plain runs and tokens, in text order.
 struct NBTokenizedString {

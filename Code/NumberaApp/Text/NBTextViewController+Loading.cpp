@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Diagnostics.h"
+#include "NBDisplayedText.h"
 #include "NBInterfaceHelpers.h"
 #include "NBTextAttributes.h"
 #include "NBTextViewController.h"
@@ -61,12 +62,12 @@ void NBTextViewController::loadTextFromLineCollection() {
         return;
     }
     if (!m_textView) return;
-    std::u16string text;
-    NBTokenizedString tokenized;
+    NBDisplayedText displayed;
     NSIndexSet loadedOtherwise;
     const uint64_t count = m_lineCollection->countOfLines();
     bool batch = false;
     bool overlong = false;
+    bool layoutsToKeep = false;
     // Loading adds and removes no line: the lines need not be retained one by one.
     const std::vector<NCLine*> lines = m_lineCollection->unretainedLines();
     for (uint64_t index = 0; index < count; ++index) {
@@ -106,13 +107,15 @@ void NBTextViewController::loadTextFromLineCollection() {
             holdsCharactersTheTextStoresOtherwise(shown))
             loadedOtherwise.addIndex(index);
         if (NCLineEvaluator::isOverlongText(shown)) overlong = true;
-        if (index) tokenized.append({NBLineSeparatorString(), std::nullopt});
-        for (auto& piece :
-             NBTextAttachmentController::tokenizedStringFromExpressionString(shown).pieces)
-            tokenized.append(std::move(piece));
+        if (index) displayed.text += NBLineSeparatorString();
+        const size_t lineStart = displayed.text.size();
+        displayed.appendStoredText(shown);
+        // A block's length counts its break too.
+        if (displayed.text.size() - lineStart + 1 > NCLineEvaluator::maximumEvaluatedLineLength())
+            layoutsToKeep = true;
     }
     if (batch) m_lineCollection->endBatchUpdate();
-    text = tokenized.displayString();
+    std::u16string& text = displayed.text;
 
     QTextDocument* document = m_textView->document();
     m_loading = true;
@@ -134,11 +137,13 @@ void NBTextViewController::loadTextFromLineCollection() {
     wrapLinesAnywhere(overlong);
     cursor.beginEditBlock();
     // New blocks take the format of the block they are split from.
-    tokenized.insertAtCursor(cursor);
+    displayed.insertAtCursor(cursor);
     applyAlignmentOfLinesToBlocks();
     cursor.endEditBlock();
     if (m_highlighter) m_highlighter->setSuspended(false);
-    keepLayoutsOfOverlongLines();
+    // Only a text holding a block that long has layouts to keep: the walk over every block is
+    // not made for the others.
+    if (layoutsToKeep) keepLayoutsOfOverlongLines();
     // The lines a window shows at first are coloured now; those of a long document further
     // down as they come into view (where the answers coming in would have them coloured again
     // anyway): colouring a hundred thousand lines would keep the window from showing for
@@ -266,8 +271,13 @@ void NBTextViewController::wrapForReplacement(int from, int to, std::u16string_v
 void NBTextViewController::applyAlignmentOfLinesToBlocks() {
     const int standard = NBTextAttributes::defaultTextViewAlignment();
     QTextBlock block = m_textView->document()->begin();
-    for (const std::shared_ptr<NCLine>& line : m_lineCollection->lines()) {
+    // Setting a block's format adds and removes no line: they need not be retained one by one.
+    for (const NCLine* line : m_lineCollection->unretainedLines()) {
         if (!block.isValid()) break;
+        if (!line) {
+            block = block.next();
+            continue;
+        }
         const int32_t own = line->textAlignment();
         if (line->hasExpressionFormattingOptions() && own != standard) {
             QTextBlockFormat format = block.blockFormat();

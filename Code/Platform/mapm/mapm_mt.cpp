@@ -1,5 +1,5 @@
 // The process-wide lock and the thread-safe entry points: each holds the lock around the plain
-// function of the same name.
+// function of the same name, but for freeing, which touches nothing shared.
 #include <mutex>
 
 #include "mapm_internal.h"
@@ -43,10 +43,9 @@ M_APM m_apm_init_mt(void) {
     return m_apm_init();
 }
 
-void m_apm_free_mt(M_APM a) {
-    Held held;
-    m_apm_free(a);
-}
+// Freeing touches only the value, which the caller alone still holds, and the calling
+// thread's own cache of values: it needs no lock, and an evaluation frees values by the dozen.
+void m_apm_free_mt(M_APM a) { m_apm_free(a); }
 
 void m_apm_copy_mt(M_APM dest, M_APM src) {
     Held held;

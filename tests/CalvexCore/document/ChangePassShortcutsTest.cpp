@@ -1,13 +1,18 @@
 // The shortcuts that keep a document's change pass fast stay exact: lines skipped as using no
 // line variable, lines skipped as holding no line reference, a declaration's line tokens made
 // only when asked for, substitution rules skipped for texts without their required text,
+// lines whose texts lack a character of every changed name skipped without a search of them,
 // dependency edges kept in an open-addressed table, and a redefinition appended as the last
 // line giving only its own variable a new owner.
 // Each test edits what a shortcut remembers and checks the answers follow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "NCDependencyGraph.h"
 #include "NCEvaluator.h"
@@ -370,3 +375,51 @@ TEST(ChangePassGraph, ManyEdgesAddedAndRemovedMatchAPlainModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The search the character test stands before: each name looked for at every place of the
+// text, A-Z lowered, any text past ASCII taken as naming one.
+bool namesAnyByPlainSearch(const std::u16string& text, const std::vector<std::u16string>& names) {
+    for (char16_t c : text)
+        if (c >= 0x80) return true;
+    std::u16string lowered = text;
+    for (char16_t& c : lowered)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + (u'a' - u'A'));
+    return std::any_of(names.begin(), names.end(), [&](const std::u16string& name) {
+        return lowered.find(name) != std::u16string::npos;
+    });
+}
+
+}  // namespace
+
+TEST(ChangePassVariableNames, TextsNamingAVariableAreFoundAsAPlainSearchFindsThem) {
+    // Short texts and names over a few letters, so that names are often in a text, often have
+    // all their letters in it without being in it, and sometimes are longer than it.
+    std::mt19937 random(73);
+    const std::u16string letters = u"abcABC_1 (e\u00e9";
+    const auto pick = [&](size_t most, size_t alphabet) {
+        std::u16string text(random() % (most + 1), u' ');
+        for (char16_t& c : text) c = letters[random() % alphabet];
+        return text;
+    };
+    int named = 0;
+    for (int round = 0; round < 20000; ++round) {
+        // Texts past ASCII now and then; names are lower-cased ASCII, as a document keeps them.
+        const std::u16string text = pick(12, round % 10 == 0 ? letters.size() : letters.size() - 1);
+        std::vector<std::u16string> names(random() % 4);
+        for (std::u16string& name : names) {
+            name = pick(4, 3);
+            if (name.empty()) name = u"b";
+        }
+        const bool expected = namesAnyByPlainSearch(text, names);
+        named += expected;
+        std::string shown;
+        for (char16_t c : text) shown += c < 0x80 ? static_cast<char>(c) : '?';
+        ASSERT_EQ(NCLineCollection::textMayNameAnyOf(text, names), expected)
+            << shown << " / " << names.size() << " names";
+    }
+    // Both answers were seen many times.
+    EXPECT_GT(named, 2000);
+    EXPECT_LT(named, 18000);
+}

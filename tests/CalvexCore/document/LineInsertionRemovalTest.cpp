@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "FreshAnswers.h"
+#include "NCDependencyGraph.h"
 #include "NCEvaluator.h"
 #include "NCLineCollection.h"
 #include "TestRandom.h"
@@ -160,6 +161,22 @@ void editAtRandom(uint32_t defaultSeed, bool declarations) {
         std::string document;
         for (const auto& text : texts) document += utf8(text) + "\n";
         ASSERT_EQ(answersOf(lines), freshAnswers(texts)) << document;
+        // Each line reading a name depends on the declaration governing it, as found afresh
+        // (the edited graph may keep edges a fresh one lacks until their lines are rebuilt).
+        NCLineCollection fresh(sharedRealEnvironment());
+        fresh.beginBatchUpdate();
+        for (const auto& text : texts) fresh.addLine(NCLine::lineWithExpressionString(text));
+        fresh.endBatchUpdate();
+        for (uint64_t i = 0; i < texts.size(); ++i) {
+            const NSIndexSet readers = fresh.lineIndexesDirectlyDependingOnIndexesInRange(
+                {i, 1}, NBFDependencyTypeVariable);
+            const NSIndexSet edited = lines.lineIndexesDirectlyDependingOnIndexesInRange(
+                {i, 1}, NBFDependencyTypeVariable);
+            for (uint64_t reader : readers.indexes())
+                ASSERT_TRUE(edited.containsIndex(reader))
+                    << "line " << reader << " reads line " << i << "\n"
+                    << document;
+        }
     }
 }
 

@@ -242,7 +242,12 @@ std::u16string randomRuleText(std::mt19937& random) {
                                                        u"(___rel_line(-1))",
                                                        u"(___abs_line(2))",
                                                        u"line_",
-                                                       u"5 GBP in EUR"};
+                                                       u"5 GBP in EUR",
+                                                       u"in",
+                                                       u"pin",
+                                                       u"in^",
+                                                       u"in\u00B2",
+                                                       u"in\u207B"};
     std::u16string text;
     for (int i = 0, n = std::uniform_int_distribution<int>(0, 12)(random); i < n; ++i)
         text += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
@@ -250,9 +255,9 @@ std::u16string randomRuleText(std::mt19937& random) {
 }
 
 TEST(ExpressionSubstituter, ShortcutsRewriteAsEveryRuleSearchedEverywhere) {
-    // The shortcuts skip rules whose required words, or the digit after a line word, are not
-    // in a text, and characters no operator mapping or superscript can be: a text rewrites and
-    // maps exactly as with every rule searched and every character looked up.
+    // The shortcuts skip rules whose required words, the digit after a line word or the power
+    // after an inch, are not in a text, and characters no operator mapping or superscript can be: a
+    // text rewrites and maps exactly as with every rule searched and every character looked up.
     NCExpressionSubstituter other;
     other.setLineReferenceWordString(u"Zeile");
     other.addMappingFromSpecialOperatorCharacter(u'\u00B7', u'+');

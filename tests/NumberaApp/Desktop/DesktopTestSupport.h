@@ -706,31 +706,43 @@ class NumberaDesktopTest : public ::testing::Test {
         bool byClick = false) {
         // The bar's titles as the tree names them; the menu opened from the keyboard, the way
         // that reaches a bar whatever its state. A command of the current line (Copy Result)
-        // has its menu opened with a click on the title first (`byClick`): keys the bar misses
-        // go to the text and move its caret, and the command would act on another line.
+        // has its menu opened with a click on the title instead (`byClick`), and never from the
+        // keyboard: keys the bar misses go to the text and move its caret, and the command would
+        // act on another line. A busy program may take its time over the click, so it is tried
+        // again, each time where the bar shows the title then.
+        const auto findTitle = [&](std::optional<size_t>& index, Desktop::Rect& title) {
+            Desktop::waitUntil(
+                [&] {
+                    const std::vector<Desktop::Accessible> menus =
+                        Desktop::activeMenuBar(*m_x, program).children();
+                    for (size_t i = 0; i < menus.size() && !index; ++i)
+                        if (which(i, menus[i].name())) {
+                            index = i;
+                            title = menus[i].extents();
+                        }
+                    return index.has_value();
+                },
+                10);
+        };
         std::optional<size_t> index;
         Desktop::Rect title;
-        Desktop::waitUntil(
-            [&] {
-                const std::vector<Desktop::Accessible> menus =
-                    Desktop::activeMenuBar(*m_x, program).children();
-                for (size_t i = 0; i < menus.size() && !index; ++i)
-                    if (which(i, menus[i].name())) {
-                        index = i;
-                        title = menus[i].extents();
-                    }
-                return index.has_value();
-            },
-            10);
+        findTitle(index, title);
         if (!index) return std::nullopt;
-        if (byClick && !title.isEmpty()) {
+        if (!byClick || title.isEmpty())
+            return openMenuFromKeyboard(static_cast<int>(*index), items, program);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) {
+                std::cout << "a click on the menu's title opened nothing; clicking it again"
+                          << std::endl;
+                Desktop::closeMenus(*m_x, *m_input, program);
+                index.reset();
+                findTitle(index, title);
+                if (!index || title.isEmpty()) return std::nullopt;
+            }
             m_input->click(title.center());
-            if (auto menu = Desktop::waitForDrawnMenu(*m_x, program, items, 10)) return menu;
-            std::cout << "a click on the menu's title opened nothing; opening it from the keyboard"
-                      << std::endl;
-            Desktop::closeMenus(*m_x, *m_input, program);
+            if (auto menu = Desktop::waitForDrawnMenu(*m_x, program, items, 20)) return menu;
         }
-        return openMenuFromKeyboard(static_cast<int>(*index), items, program);
+        return std::nullopt;
     }
 
     std::unique_ptr<Desktop::XSession> m_x;

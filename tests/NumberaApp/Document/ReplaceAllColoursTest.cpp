@@ -25,6 +25,7 @@
 #include "NBTextViewMetrics.h"
 #include "NCLineCollection.h"
 #include "TestRandom.h"
+#include "WordPlaces.h"
 
 namespace {
 
@@ -61,14 +62,6 @@ std::vector<std::string> shown(NBDocumentWindow* window) {
     for (const QString& answer : answerTexts(window->document()))
         rows.push_back("answer " + answer.toStdString());
     return rows;
-}
-
-std::vector<std::pair<int, int>> placesOf(QTextDocument* document, const QString& word) {
-    std::vector<std::pair<int, int>> ranges;
-    for (QTextCursor found = document->find(word); !found.isNull();
-         found = document->find(word, found))
-        ranges.emplace_back(found.selectionStart(), found.selectionEnd());
-    return ranges;
 }
 
 void ReplaceAllColours::expectColoursOfAFreshWindow(NBDocumentWindow* window,

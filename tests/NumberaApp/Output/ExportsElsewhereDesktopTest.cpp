@@ -466,6 +466,10 @@ TEST_F(ExportsElsewhere, WithNoMailProgramSetUpTheAlertSaysSoAndWhereThePageIs) 
             if (w.id == alert->id) return false;
         return true;
     }));
+    // Ctrl+Q once the document shows active again: the desktop hands the focus back a moment
+    // after the alert goes, and keys sent before reach no window of the program.
+    EXPECT_TRUE(app->waitUntilActive(window.id)) << app->describe();
+    waitFor(0.3);
     quit(*app);
 }
 

@@ -303,6 +303,10 @@ TEST_F(SmallThings, TheAddStockSheetNeitherMinimizesNorMaximizes) {
     EXPECT_EQ(now->motifFunctions & (MotifAll | MotifMinimize | MotifMaximize), 0u)
         << now->motifFunctions;
     input().key("Escape");
+    // Ctrl+Q once the Numbers window shows active again: the desktop hands the focus back a
+    // moment after the sheet goes, and keys sent before reach no window of the program.
+    EXPECT_TRUE(app->waitUntilActive(numbers.id)) << app->describe();
+    waitFor(0.3);
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
