@@ -31,8 +31,8 @@ namespace {
 
 class ReplaceAllColours : public FrameTest {
   protected:
-    // Every block whose text differs from the blocks' texts before an edit shows, once drawn,
-    // the colours that block shows in a fresh window of the same text.
+    // Every block shows, once drawn after an edit, the colours that block shows in a fresh
+    // window of the same text.
     void expectColoursOfAFreshWindow(NBDocumentWindow* window, const QStringList& before);
 
   private:
@@ -86,13 +86,11 @@ void ReplaceAllColours::expectColoursOfAFreshWindow(NBDocumentWindow* window,
     const QStringList after = blockTexts(*window->textView());
     ASSERT_EQ(after.size(), before.size());
     ASSERT_EQ(changed.size(), expected.size());
-    int compared = 0;
+    // Every block: a line left alone takes other colours when a name it reads is declared or
+    // gone with the change.
+    EXPECT_NE(after, before);
     for (qsizetype i = 0; i < after.size(); ++i)
-        if (after[i] != before[i]) {
-            EXPECT_EQ(changed[i], expected[i]) << "line " << i + 1;
-            ++compared;
-        }
-    EXPECT_GT(compared, 0);
+        EXPECT_EQ(changed[i], expected[i]) << "line " << i + 1;
 }
 
 // The copy of the text the lines are read from agrees with the text, line by line.
@@ -193,7 +191,7 @@ TEST_F(ReplaceAllColours, LinesEditedAsOneShowTheColoursOfAFreshWindow) {
              selectLines(window, first, first + static_cast<int>(pick(6)));
              document.commentLine();
          }}};
-    const int rounds = test_random::rounds(8);
+    const int rounds = test_random::rounds(24);
     for (int round = 0; round < rounds; ++round) {
         const Edit& edit = edits[pick(edits.size())];
         SCOPED_TRACE(std::string("round ") + std::to_string(round) + ": " + edit.name);
@@ -202,6 +200,50 @@ TEST_F(ReplaceAllColours, LinesEditedAsOneShowTheColoursOfAFreshWindow) {
         if (blockTexts(*window->textView()) == before) continue;
         expectColoursOfAFreshWindow(window, before);
         if (HasFatalFailure()) return;
+    }
+}
+
+// A line the edit leaves alone takes the colours of a name the edit declares or takes away.
+TEST_F(ReplaceAllColours, LinesLeftAloneShowANameDeclaredOrGoneWithTheEdit) {
+    struct Case {
+        const char* name;
+        QStringList lines;
+        std::function<void(NBDocumentWindow*)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"Replace All declares the name",
+         {"rate = 4", "pay + 34 EUR", "rate * 2 km", "total"},
+         [](NBDocumentWindow* window) {
+             window->document().replaceText(placesOf(window->textView()->document(), "rate"), "pay",
+                                            "Replace All");
+         }},
+        {"Replace All takes the declaration away",
+         {"pay = 4", "x = pay * 2 km", "pay = 3", "pay + 3"},
+         [](NBDocumentWindow* window) {
+             window->document().replaceText(placesOf(window->textView()->document(), "pay ="),
+                                            "rate =", "Replace All");
+         }},
+        {"Comment Line takes the declaration away",
+         {"pay = 4", "pay + 3 EUR", "pay = 5", "pay km"},
+         [](NBDocumentWindow* window) {
+             selectLines(window, 0, 2);
+             window->document().commentLine();
+         }},
+    };
+    openWindow({""});
+    int file = 0;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const QString path = root() + "/case" + QString::number(++file) + ".numbera";
+        writeDocumentFile(path, each.lines);
+        NBDocumentWindow* window = app()->documents().openDocument(path);
+        ASSERT_NE(window, nullptr);
+        window->show();
+        pumpEventsUntil(
+            [&] { return !window->document().lineCollection()->hasPendingEvaluation(); });
+        const QStringList before = blockTexts(*window->textView());
+        each.edit(window);
+        expectColoursOfAFreshWindow(window, before);
     }
 }
 
