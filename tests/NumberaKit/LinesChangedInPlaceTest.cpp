@@ -152,7 +152,12 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
             // of the changes' step.
             size_t head = 0, tail = 0;
             while (before[head] == target[head]) ++head;
-            while (before[before.size() - 1 - tail] == target[target.size() - 1 - tail]) ++tail;
+            // The common tail stops where the common head ends, in the shorter text: "//x"
+            // made "////x" shares its head and its tail over the same characters.
+            const size_t shorter = std::min(before.size(), target.size());
+            while (head + tail < shorter &&
+                   before[before.size() - 1 - tail] == target[target.size() - 1 - tail])
+                ++tail;
             const NSRange range{head, before.size() - head - tail};
             session.rig.text.setSelectedRange(range);
             const NKEditChanges changes =
