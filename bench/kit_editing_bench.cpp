@@ -6,12 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "Clock.h"
+#include "MainQueue.h"
 #include "NBFoundation.h"
 #include "NCExpression.h"
 #include "NCLineCollection.h"
 #include "NKLineCollectionController.h"
 #include "NKTextActionGenerator.h"
 #include "NKTextViewMetrics.h"
+#include "WorkingDocument.h"
 
 namespace {
 
@@ -39,6 +42,8 @@ std::u16string documentText(int lines, bool declarations = false) {
 }
 
 struct Document : NKLineCollectionControllerDelegate {
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000);
+    std::shared_ptr<ManualMainQueue> queue = std::make_shared<ManualMainQueue>(clock);
     NKPlainTextSource source;
     std::shared_ptr<NKTextViewLineMetrics> lineMetrics;
     std::shared_ptr<NKTextViewMetrics> metrics;
@@ -48,7 +53,12 @@ struct Document : NKLineCollectionControllerDelegate {
     NKTextActionGenerator generator;
 
     explicit Document(int lines, bool declarations = false)
-        : source(documentText(lines, declarations)), declarations(declarations) {
+        : Document(documentText(lines, declarations), 0) {
+        this->declarations = declarations;
+    }
+    // `perSlice` lines a slice: the lines are read in stages, as a long document's window
+    // opens, and linked slice by slice through `continueLoading`.
+    Document(const std::u16string& text, size_t perSlice) : source(text) {
         lineMetrics = std::make_shared<NKTextViewLineMetrics>(&source);
         metrics = std::make_shared<NKTextViewMetrics>(&source, lineMetrics, nullptr);
         // The controller gives the collection the editor's trigonometry mode, and a change of
@@ -59,7 +69,10 @@ struct Document : NKLineCollectionControllerDelegate {
         collection->beginBatchUpdate();
         for (const std::u16string& line : metrics->lineStrings())
             collection->addLine(NCLine::lineWithExpressionString(line));
-        collection->endBatchUpdate();
+        if (perSlice)
+            collection->endBatchUpdateInStages(NCEvaluationBudget{queue, 0.004, 0.008}, perSlice);
+        else
+            collection->endBatchUpdate();
         controller.setDelegate(this);
         controller.setLineCollection(collection);
         generator.setMetrics(metrics);
@@ -200,5 +213,50 @@ BENCHMARK(BM_NewLineInTheMiddleAndDeleteIt)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond);
+
+// A Return in a working document (WorkingDocument.h) whose lines are being linked (half of
+// them are), as the user types it just after opening, and the rest of the linking after it, a
+// slice at a time; the evaluation planned then is not timed. The lines linked before the Return
+// need not be linked again. "slices" counts the slices the rest took; each iteration opens the
+// document anew, untimed.
+void BM_ReturnWhileLinkingAndTheRestOfTheLinking(benchmark::State& state) {
+    startFoundation();
+    const int lines = static_cast<int>(state.range(0));
+    constexpr size_t kPerSlice = 500;
+    const uint64_t parseSlices = (static_cast<uint64_t>(lines) + kPerSlice - 1) / kPerSlice;
+    std::u16string text;
+    for (int i = 0; i < lines; ++i) {
+        const std::string line = WorkingDocument::line(i);
+        text += (i ? u"\n" : u"") + std::u16string(line.begin(), line.end());
+    }
+    double slices = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto document = std::make_unique<Document>(text, kPerSlice);
+        // Every line parsed, then half of them linked.
+        for (uint64_t slice = 0; slice < parseSlices + parseSlices / 2; ++slice)
+            document->collection->continueLoading(1);
+        const uint64_t at = NSMaxRange(
+            document->metrics->rangeOfLineAtIndex(static_cast<uint64_t>(lines) / 4, false));
+        state.ResumeTiming();
+        document->edit({at, 0}, u"\n");
+        NCLineCollection& collection = *document->collection;
+        while (collection.isLoading() &&
+               collection.linesLinkedWhileLoading() < collection.countOfLines()) {
+            collection.continueLoading(1);
+            ++slices;
+        }
+        // The evaluation planned after the linking is the same whatever came before.
+        state.PauseTiming();
+        document.reset();
+        state.ResumeTiming();
+    }
+    state.counters["slices"] =
+        state.iterations() ? slices / static_cast<double>(state.iterations()) : 0;
+}
+BENCHMARK(BM_ReturnWhileLinkingAndTheRestOfTheLinking)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,7 +6,8 @@
 // the whole pass does for a batch that added every line, in the same order, so the lines end
 // as that pass leaves them. Until it is done every line shows as pending. An edit meanwhile
 // joins it (joinLoading): its lines are read in as the change pass would read them, and the
-// stages go back to the first line they must read again; a question for an answer first
+// stages go back to the first line they must read again, or, for a line that declares nothing
+// coming or going, move what they linked with the lines; a question for an answer first
 // finishes it.
 #include <algorithm>
 #include <limits>
@@ -186,6 +187,30 @@ void NCLineCollection::restartLoadingFrom(uint64_t index) {
     }
 }
 
+void NCLineCollection::shiftPartlyLinkedGraph(const NCLineCollectionChangedIndexes& indexes) {
+    // One line that declares nothing came or went (a Return, a join): the lines linked so far
+    // keep their edges, moved with their lines as the change pass moves them, and the stages
+    // go on from the line they were at, wherever it now stands. Only the lines linked already
+    // whose edges the move may have changed are linked again; the others come in their turn.
+    const uint64_t at = indexes.shiftIndex;
+    NSIndexSet relink = shiftDependencyGraph(at, indexes.lineShift);
+    if (m_loading.next > at)
+        m_loading.next =
+            static_cast<uint64_t>(static_cast<int64_t>(m_loading.next) + indexes.lineShift);
+    relink.addIndexes(indexes.changed);
+    parseLinesAtIndexes(indexes.changed);
+    const uint64_t count = countOfLines();
+    const uint64_t linked = std::min(m_loading.next, count);
+    relink.removeIndexesInRange(NSRange{linked, static_cast<uint64_t>(NSNotFound) - linked});
+    if (!relink.empty())
+        rebuildDependencyGraphForLinesAtIndexes(relink, NSIndexSet(NSRange{0, count}));
+}
+
+uint64_t NCLineCollection::linesLinkedWhileLoading() const {
+    if (!m_loading.active || m_loading.stage == Loading::Stage::Parse) return 0;
+    return std::min(m_loading.next, countOfLines());
+}
+
 void NCLineCollection::joinLoading() {
     // The steps of the loading wait while the edit is read in.
     const bool wasProcessing = std::exchange(m_processing, true);
@@ -214,6 +239,8 @@ void NCLineCollection::joinLoading() {
             indexes.lineShift || !indexes.inserted.empty() || !indexes.removed.empty();
         if (m_loading.stage == Loading::Stage::Parse) {
             m_loading.next = std::min(m_loading.next, first);
+        } else if (indexes.lineShift && m_declarationLinesKnown) {
+            shiftPartlyLinkedGraph(indexes);
         } else if (reparse || linesMoved || !changeTouchesNoDeclaration(indexes)) {
             // The graph holds the indexes of before the edit, and perhaps edges of lines whose
             // scopes moved: it is built again.

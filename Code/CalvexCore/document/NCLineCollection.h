@@ -252,6 +252,8 @@ class NCLineCollection {
     // such bound) caps a slice besides its time.
     void endBatchUpdateInStages(const NCEvaluationBudget& budget, size_t linesPerSlice = 0);
     bool isLoading() const { return m_loading.active; }
+    // The lines the loading has linked so far (its first stage links none); 0 once loaded.
+    uint64_t linesLinkedWhileLoading() const;
     // One slice of the loading; answers whether any of it is left.
     bool continueLoading(NSTimeInterval seconds);
     // The rest of the loading now; the evaluation it plans stays pending.
@@ -445,6 +447,8 @@ class NCLineCollection {
     void joinLoading();
     // The graph built so far is dropped: the stages read the lines again from the index.
     void restartLoadingFrom(uint64_t index);
+    // A line that declares nothing came or went while the lines are being linked.
+    void shiftPartlyLinkedGraph(const NCLineCollectionChangedIndexes& indexes);
     void planEvaluationAfterLoading();
 
     // The document list's line variables, read again only when the list changed (its state

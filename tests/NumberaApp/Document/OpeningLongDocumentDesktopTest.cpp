@@ -95,6 +95,39 @@ TEST_F(OpeningLongDocument, TheTextTakesKeysAtOnceAndEveryAnswerComesRight) {
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
+// Returns typed at once after opening, while the lines are still being read and linked: each
+// makes a line of its own that takes what is typed in it, the lines below move and keep reading
+// the lines they read, and once all is in every answer is the previewer's from the saved file.
+TEST_F(OpeningLongDocument, ReturnsAtOnceMakeLinesAndEveryAnswerComesRight) {
+    const std::string path = home().writeDocument("returns.numbera", longDocument());
+    auto app = launch({{path}});
+    const WindowInfo window = activeWindowTitled(*app, "returns.numbera");
+    ASSERT_NE(window.id, 0u);
+
+    // After the variable at the top, a line reading it; then, after the line that reads the
+    // line above it, a line of its own.
+    input().key("ctrl+Home");
+    input().key("End");
+    input().key("Return");
+    input().type("a * 5");
+    ASSERT_TRUE(app->waitForTitle("returns.numbera*", 30)) << app->describe();
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "5") << app->describe();
+    input().key("Down");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "3") << app->describe();
+    input().key("Down");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "4") << app->describe();
+    input().key("End");
+    input().key("Return");
+    input().type("2 + 2 * 4");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "10") << app->describe();
+    screenshot("opening-long-document-returns-at-once", &window);
+    secondsUntilResponsive(*app);
+
+    EXPECT_EQ(disagreementWithSavedFile(*app, window, path, "returns.numbera", 120), "");
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
 // The longest document there is, opened from the command line: a key typed as soon as its
 // window maps is taken (the title tells of the edit) while the program still links and answers
 // the document's lines, and the window keeps answering; its first lines are drawn, and the
