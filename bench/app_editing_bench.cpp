@@ -294,6 +294,14 @@ void inTheMiddle(benchmark::internal::Benchmark* keys) {
 }
 BENCHMARK(BM_DigitInTheMiddle)->Apply(inTheMiddle);
 BENCHMARK(BM_ReturnInTheMiddle)->Apply(inTheMiddle);
+// At 100,000 the document holds 99,999 lines, so that each Return gives the line numbers their
+// sixth digit: the column widens, the text narrows and is laid out again, and the whole window
+// is painted, as a user meets it once at that line. One line fewer times the Return alone.
+BENCHMARK(BM_ReturnInTheMiddle)
+    ->Arg(99998)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_UndoInTheMiddle)->Apply(inTheMiddle);
 BENCHMARK(BM_ReturnAfterADeclarationInTheMiddle)->Apply(inTheMiddle);
 // Ctrl+Z of a Return, and Backspace joining a line to the one above it.

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextDocument>
+#include <algorithm>
 #include <cmath>
 
 #include "NBAnswerColumnCell.h"
@@ -63,15 +64,24 @@ void NBAnswerColumnController::redrawCellsAtIndexes(const NSIndexSet& indexes) {
     const uint64_t count = m_lineCollection ? m_lineCollection->countOfLines() : 0;
     // A row off the screen is drawn as it comes into view: finding where a row far down lies
     // would lay the text out down to it.
-    const std::vector<uint64_t> visible =
-        m_answersColumn ? m_answersColumn->visibleRows() : std::vector<uint64_t>();
-    indexes.enumerateIndexes([&](uint64_t index, bool&) {
-        if (!answerColumnCanRedrawRowOfSet(index, count)) return;
-        if (m_answersColumn &&
-            (visible.empty() || index < visible.front() || index > visible.back()))
-            return;
-        redrawCellAtIndex(index);
-    });
+    if (!m_answersColumn) {
+        indexes.enumerateIndexes([&](uint64_t index, bool&) {
+            if (answerColumnCanRedrawRowOfSet(index, count)) redrawCellAtIndex(index);
+        });
+        return;
+    }
+    // Only the rows on the screen are visited: an edit high in a long document names every
+    // row below it.
+    const std::vector<uint64_t> visible = m_answersColumn->visibleRows();
+    for (const NSRange& range : indexes.ranges()) {
+        const uint64_t end = NSMaxRange(range);
+        for (uint64_t index = std::max(range.location, count); index < end; ++index)
+            answerColumnCanRedrawRowOfSet(index, count);
+        if (visible.empty()) continue;
+        const uint64_t last = std::min({end, count, visible.back() + 1});
+        for (uint64_t index = std::max(range.location, visible.front()); index < last; ++index)
+            redrawCellAtIndex(index);
+    }
 }
 
 void NBAnswerColumnController::setAnswersVisible(bool visible) {

@@ -458,17 +458,22 @@ void NBTextLayout::reportSizeNow() const {
     emit self()->documentSizeChanged(size);
 }
 
+void NBTextLayout::reportPendingChanges() {
+    if (!m_reporting.isActive() || m_drawing) return;
+    m_reporting.stop();
+    if (!m_frame.valid) return;
+    const qreal top = real(blockTop(std::min(m_pendingFrom, m_heights.size())));
+    emit update(QRectF(0, top, kFar, kFar));
+    const QSizeF size = documentSize();
+    if (size != m_reportedSize) {
+        m_reportedSize = size;
+        emit documentSizeChanged(size);
+    }
+}
+
 void NBTextLayout::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_reporting.timerId()) {
-        m_reporting.stop();
-        if (!m_frame.valid) return;
-        const qreal top = real(blockTop(std::min(m_pendingFrom, m_heights.size())));
-        emit update(QRectF(0, top, kFar, kFar));
-        const QSizeF size = documentSize();
-        if (size != m_reportedSize) {
-            m_reportedSize = size;
-            emit documentSizeChanged(size);
-        }
+        reportPendingChanges();
         return;
     }
     QAbstractTextDocumentLayout::timerEvent(event);

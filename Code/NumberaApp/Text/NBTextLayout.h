@@ -55,6 +55,12 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     // How many blocks still wait to be measured (again).
     size_t blocksToMeasure() const { return m_heights.estimatedCount() + m_heights.staleCount(); }
 
+    // Tells the views now of the blocks moved since they last heard, when that report still
+    // waits (it waits for the work that moved them to be over): a window about to paint gets
+    // them into the same paint, rather than painting again once the report comes. Not while
+    // drawing.
+    void reportPendingChanges();
+
     // The block's own layout holds formats or composed text that the block's text and character
     // formats do not tell: it is measured in that layout, never in one made for it. Said by
     // whoever gives a block's layout such formats (the highlighter, text being composed).

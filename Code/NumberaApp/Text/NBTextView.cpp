@@ -123,6 +123,7 @@ void NBTextView::showEvent(QShowEvent* event) {
     const int vertical = verticalScrollBar()->value();
     const int horizontal = horizontalScrollBar()->value();
     QTextEdit::showEvent(event);
+    watchWindowPaints();
     if (!m_keepsViewOnFirstShow) return;
     m_keepsViewOnFirstShow = false;
     verticalScrollBar()->setValue(vertical);
@@ -198,10 +199,24 @@ void NBTextView::resizeEvent(QResizeEvent* event) {
     placeNotice();
 }
 
+void NBTextView::watchWindowPaints() {
+    QWidget* top = window();
+    if (top == m_paintingWindow) return;
+    if (m_paintingWindow) m_paintingWindow->removeEventFilter(this);
+    m_paintingWindow = top;
+    if (top) top->installEventFilter(this);
+}
+
 bool NBTextView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_notice && event->type() == QEvent::MouseButtonPress) {
         m_notice->hide();
         return true;
+    }
+    // A window paints what was marked since its last paint in one go, as it gets this event:
+    // the blocks an edit moved are marked now, or they would be painted once more after it.
+    if (watched == m_paintingWindow && event->type() == QEvent::UpdateRequest) {
+        if (auto* layout = qobject_cast<NBTextLayout*>(document()->documentLayout()))
+            layout->reportPendingChanges();
     }
     return QTextEdit::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #define NUMBERA_APP_NB_TEXT_VIEW_H
 
 #include <QMimeData>
+#include <QPointer>
 #include <QStringList>
 #include <QTextEdit>
 #include <functional>
@@ -183,6 +184,8 @@ class NBTextView : public QTextEdit {
     void placeCaretForMenuAt(const QPoint& point);
     void setLeftToRightForText(bool leftToRight);
     void placeNotice();
+    // The window the view is in tells the text's layout of each paint it is about to make.
+    void watchWindowPaints();
 
     std::shared_ptr<NBTextViewMetrics> m_metrics;
     NBTextViewDelegate* m_delegate = nullptr;
@@ -200,6 +203,8 @@ class NBTextView : public QTextEdit {
     bool m_leftToRightForText = false;
     // An edit was refused since the flag was last cleared.
     bool m_editRefused = false;
+    // The window whose paints the view watches.
+    QPointer<QWidget> m_paintingWindow;
     QLabel* m_notice = nullptr;
     QTimer* m_noticeTimer = nullptr;
 };

@@ -556,8 +556,13 @@ void NBTextViewController::redrawReevaluatedLines(const NSIndexSet& lines) {
     if (!m_textView || !m_lineCollection || lines.empty()) return;
     forgetPlacesOfLinesToFormat(lines);
     // Held by line, not by index: lines may come and go before they are in view. Room made
-    // once: a long document just opened holds all its lines past the first screens here.
-    m_linesToFormatInView.reserve(m_linesToFormatInView.size() + lines.count());
+    // once: a long document just opened holds all its lines past the first screens here. Only
+    // ever more room: asked for less than it has, the table would shrink, rehashing every line
+    // it holds (100,000 of them, 10 ms) for the two lines of a keystroke.
+    const size_t held = m_linesToFormatInView.size() + lines.count();
+    if (static_cast<double>(held) > static_cast<double>(m_linesToFormatInView.bucket_count()) *
+                                        m_linesToFormatInView.max_load_factor())
+        m_linesToFormatInView.reserve(held);
     lines.enumerateIndexes([&](uint64_t index, bool&) {
         if (const std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index))
             m_linesToFormatInView.insert_or_assign(line.get(), line);

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <cmath>
+#include <random>
 
 #include "AnswerColumnTestSupport.h"
 #include "Diagnostics.h"
@@ -13,6 +14,7 @@
 #include "NBAnswerColumnRules.h"
 #include "NBAppResources.h"
 #include "NBTextAttributes.h"
+#include "TestRandom.h"
 
 namespace {
 
@@ -278,6 +280,42 @@ TEST_F(AnswerColumnTest, SelectionCurrentLineAndHiddenAnswers) {
     EXPECT_EQ(rig.column->rectOfRow(1).height(), 40);
     EXPECT_NEAR(rig.column->rectOfRow(1).top(), rig.blockTopInColumn(1), 1.0);
     rig.controller.setDelegate(nullptr);
+}
+
+// A set of rows redraws exactly its rows on the screen, however many it names below them (an
+// edit high in a long document names every row after it), at any scroll position.
+TEST_F(AnswerColumnTest, RedrawsTheRowsOfASetOnTheScreen) {
+    const uint32_t seed = test_random::seed(20261214);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](uint64_t bound) {
+        return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
+    };
+    QStringList texts;
+    for (int i = 0; i < 200; ++i) texts << QString::number(i);
+    AnswerColumnRig rig(texts, {640, 360});
+    PaintCounter paints(rig.column);
+    pumpEventsFor(30);
+    const uint64_t count = rig.column->numberOfRows();
+    for (int round = 0, rounds = test_random::rounds(12); round < rounds; ++round) {
+        rig.scrollTo(static_cast<int>(
+            pick(static_cast<uint64_t>(rig.text->verticalScrollBar()->maximum() + 1))));
+        pumpEventsFor(30);
+        NSIndexSet rows;
+        for (int range = 0, ranges = 1 + static_cast<int>(pick(4)); range < ranges; ++range) {
+            const uint64_t from = pick(count);
+            rows.addIndexesInRange({from, 1 + pick(pick(2) ? 3 : count - from)});
+        }
+        QRegion expected;
+        for (uint64_t row : rig.column->visibleRows())
+            if (rows.containsIndex(row))
+                expected += rig.column->rectOfRow(row).toAlignedRect() & rig.column->rect();
+        paints.reset();
+        rig.controller.redrawCellsAtIndexes(rows);
+        pumpEventsFor(30);
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(paints.region.boundingRect(), expected.boundingRect());
+    }
 }
 
 TEST_F(AnswerColumnTest, RedrawsSingleRowsAndFollowsTheRowCount) {
