@@ -32,9 +32,15 @@ void addStoredReferencesOutside(NCLineReferenceType mask, const std::u16string& 
                 return true;
         return false;
     };
+    // Each "(___" in turn: the underscores found, then the bracket before them.
+    auto nextForm = [&text](size_t from) {
+        for (size_t mark = NKFindReservedNameMark(text, from + 1); mark != std::u16string::npos;
+             mark = NKFindReservedNameMark(text, mark + 1))
+            if (text[mark - 1] == u'(') return mark - 1;
+        return std::u16string::npos;
+    };
     NCExpressionTokenArray found;
-    for (size_t at = text.find(u"(___"); at != std::u16string::npos;
-         at = text.find(u"(___", at + 1)) {
+    for (size_t at = nextForm(0); at != std::u16string::npos; at = nextForm(at + 1)) {
         for (const auto& [name, kind] : kinds) {
             if (!(mask & kind) || text.compare(at + 1, name->size(), *name) != 0) continue;
             size_t end = at + 1 + name->size();
@@ -70,10 +76,24 @@ void addStoredReferencesOutside(NCLineReferenceType mask, const std::u16string& 
 
 }  // namespace
 
+size_t NKFindReservedNameMark(std::u16string_view text, size_t from) {
+    // Any three characters in a row hold one place of every third from `from` + 2: only those
+    // are read until an underscore turns up, then the three starts that place may be part of.
+    if (from >= text.size()) return std::u16string_view::npos;
+    for (size_t probe = from + 2; probe < text.size(); probe += 3) {
+        if (text[probe] != u'_') continue;
+        for (size_t start = probe - 2; start <= probe; ++start)
+            if (start + 3 <= text.size() && text[start] == u'_' && text[start + 1] == u'_' &&
+                text[start + 2] == u'_')
+                return start;
+    }
+    return std::u16string_view::npos;
+}
+
 bool NKMayHoldLineReferencesOfType(NCLineReferenceType mask, std::u16string_view text) {
     // Every kind but a typed line number is read only from its reserved function name, which
     // begins with three underscores and which no substitution writes.
-    if (text.find(u"___") != std::u16string_view::npos) return true;
+    if (NKFindReservedNameMark(text) != std::u16string_view::npos) return true;
     if (!(mask & NCLineReferenceTypeByLineNumber)) return false;
     // A typed line number is the reference word and its digits, ASCII ones, which the
     // substitution reads as such; a character outside ASCII is left to the parse.
@@ -104,13 +124,16 @@ NCExpressionTokenArray NKStoredLineReferenceTokensInString(NCLineReferenceType m
                                                            const std::u16string& text) {
     NCExpressionTokenArray tokens;
     if (text.empty() || NCLineEvaluator::isOverlongText(text)) return tokens;
+    // Most lines name no line: without a reserved name there is no form to look for.
+    const size_t firstMark = NKFindReservedNameMark(text);
+    if (firstMark == std::u16string::npos) return tokens;
     // Every reserved name standing in a whole stored form, as the application writes them: the
     // forms are all the parse would find. A name anywhere else (a form cut short, written
     // otherwise, another reserved name) is left to the parse.
     addStoredReferencesOutside(kStoredKinds, text, tokens);
     size_t covering = 0;
-    for (size_t at = text.find(u"___"); at != std::u16string::npos;
-         at = text.find(u"___", at + 1)) {
+    for (size_t at = firstMark; at != std::u16string::npos;
+         at = NKFindReservedNameMark(text, at + 1)) {
         while (covering < tokens.size() && NSMaxRange(tokens[covering]->range()) <= at) ++covering;
         if (covering == tokens.size() || tokens[covering]->range().location > at)
             return NKLineReferenceTokensOfTypeInString(mask, text);

@@ -17,6 +17,11 @@
 // plain words is shown without being parsed).
 bool NKMayHoldLineReferencesOfType(NCLineReferenceType mask, std::u16string_view text);
 
+// The first place at or after `from` where three underscores begin, the start of every
+// reserved name of a reference; npos when there is none. As std::u16string_view::find, in a
+// third of the reads: every line shown, and each line's whole markup on a page, is searched.
+size_t NKFindReservedNameMark(std::u16string_view text, size_t from = 0);
+
 // The tokens of the kinds in the mask, in text order; empty for a line without text.
 NCExpressionTokenArray NKLineReferenceTokensOfType(NCLineReferenceType mask, const NCLine& line);
 NCExpressionTokenArray NKLineReferenceTokensOfTypeInString(NCLineReferenceType mask,

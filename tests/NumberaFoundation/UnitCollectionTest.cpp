@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -237,6 +239,37 @@ TEST_F(UnitCollectionTest, MatchesWordsPreferringExactCase) {
         EXPECT_EQ(top.get(), results.empty() ? nullptr : results[0].unit.get());
         EXPECT_EQ(formatType, results.empty() ? NBFUnitFormatTypeNone : results[0].formatType);
         for (NBFStringRef word : words) NBFStringRelease(word);
+    }
+}
+
+// The lookup by lower-case words reads the names in the index where they are; the lookup by
+// words copies them out first. Over random word sequences, both give the same answers.
+TEST_F(UnitCollectionTest, LookupByLowercaseWordsAgreesWithLookupByWords) {
+    const char* const pool[] = {"metre", "METRE",  "m",       "M",      "mm",       "Mm",
+                                "MM",    "K",      "k",       "sec",    "nautical", "miles",
+                                "Miles", "degree", "Celsius", "parsec", "x",        "minute"};
+    std::mt19937 random(20261214);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1);
+    std::uniform_int_distribution<int> length(0, 3);
+    for (int trial = 0; trial < 500; ++trial) {
+        std::vector<NBFStringRef> words, lowercase;
+        for (int i = length(random); i > 0; --i) {
+            words.push_back(NBFStringCreateWithUTF8(pool[pick(random)]));
+            lowercase.push_back(NBFStringLowercaseString(words.back()));
+        }
+        bool longer = trial % 2 == 0, exactCase = trial % 3 == 0;
+        bool longerInPlace = longer, exactCaseInPlace = exactCase;
+        const NBFUnitCollectionSearchResults copied =
+            NBFUnitCollectionFindUnitsMatchingWords(collection, words, &longer, &exactCase);
+        const NBFUnitCollectionSearchResults read =
+            NBFUnitCollectionFindUnitsMatchingLowercaseWords(collection, words, lowercase,
+                                                             &longerInPlace, &exactCaseInPlace);
+        SCOPED_TRACE(::testing::Message() << "trial " << trial);
+        EXPECT_EQ(describe(read), describe(copied));
+        EXPECT_EQ(longerInPlace, longer);
+        EXPECT_EQ(exactCaseInPlace, exactCase);
+        for (NBFStringRef word : words) NBFStringRelease(word);
+        for (NBFStringRef word : lowercase) NBFStringRelease(word);
     }
 }
 

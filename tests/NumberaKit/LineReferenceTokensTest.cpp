@@ -69,6 +69,26 @@ TEST(LineReferenceTokens, StoredReferencesAfterWhereTheParseEndsAreFound) {
 // Stored references read from the characters alone are those the parse finds, with the same
 // kinds, numbers and places: random texts of references whole, cut short, misspelt, nested,
 // quoted, in comments, headings and a page's markup, with numbers past the bound.
+// The reserved names' underscores are found where a plain search finds them, from any place,
+// in random texts of underscores, brackets and other characters.
+TEST(LineReferenceTokens, ReservedNameMarksAreFoundWhereASearchFindsThem) {
+    const uint32_t seed = test_random::seed(1215);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    const char16_t characters[] = {u'_', u'_', u'_', u'(', u'a', u' ', u'\u5f5f', u'\u015f'};
+    std::uniform_int_distribution<size_t> character(0, std::size(characters) - 1);
+    std::uniform_int_distribution<int> length(0, 24);
+    for (int round = 0, rounds = test_random::rounds(3000); round < rounds; ++round) {
+        std::u16string text;
+        for (int n = length(random); n > 0; --n) text += characters[character(random)];
+        SCOPED_TRACE(NKUTF8(text));
+        for (size_t from = 0; from <= text.size() + 3; ++from)
+            EXPECT_EQ(NKFindReservedNameMark(text, from),
+                      std::u16string_view(text).find(u"___", from))
+                << "from " << from;
+    }
+}
+
 TEST(LineReferenceTokens, StoredReferencesReadFromTheCharactersAreThoseTheParseFinds) {
     startFoundation();
     const uint32_t seed = test_random::seed(1214);

@@ -2,15 +2,34 @@
 
 namespace {
 
-// Base-128 digits, least significant first, the high bit telling that more follow: the
-// numbers of a line (its places and lengths) mostly take one byte.
-void appendNumber(std::vector<uint8_t>& bytes, uint64_t value) {
-    while (value >= 0x80) {
-        bytes.push_back(static_cast<uint8_t>(value | 0x80));
-        value >>= 7;
+// One token's record, written on the stack and added to the records at once: a page keeps
+// the records of every token of every line, and a check of the vector's room per byte cost as
+// much as the rest of the writing.
+class RecordWriter {
+  public:
+    // Base-128 digits, least significant first, the high bit telling that more follow: the
+    // numbers of a line (its places and lengths) mostly take one byte.
+    void number(uint64_t value) {
+        while (value >= 0x80) {
+            m_bytes[m_count++] = static_cast<uint8_t>(value | 0x80);
+            value >>= 7;
+        }
+        m_bytes[m_count++] = static_cast<uint8_t>(value);
     }
-    bytes.push_back(static_cast<uint8_t>(value));
-}
+    void range(NSRange range) {
+        number(range.location);
+        number(range.length);
+    }
+    void addTo(std::vector<uint8_t>& bytes) const {
+        bytes.insert(bytes.end(), m_bytes, m_bytes + m_count);
+    }
+
+  private:
+    // The fields of a token: ten numbers of at most ten bytes each.
+    static constexpr size_t kFields = 10;
+    uint8_t m_bytes[kFields * 10];
+    size_t m_count = 0;
+};
 
 uint64_t readNumber(const uint8_t*& at) {
     uint64_t value = 0;
@@ -30,11 +49,6 @@ int64_t unfolded(uint64_t value) {
     return static_cast<int64_t>(value >> 1) ^ -static_cast<int64_t>(value & 1);
 }
 
-void appendRange(std::vector<uint8_t>& bytes, NSRange range) {
-    appendNumber(bytes, range.location);
-    appendNumber(bytes, range.length);
-}
-
 NSRange readRange(const uint8_t*& at) {
     const uint64_t location = readNumber(at);
     return {location, readNumber(at)};
@@ -43,13 +57,15 @@ NSRange readRange(const uint8_t*& at) {
 }  // namespace
 
 void NCTokenRecords::append(const NCExpressionToken& token) {
-    appendNumber(m_bytes, folded(token.type()));
-    appendNumber(m_bytes, folded(token.subType()));
-    appendRange(m_bytes, token.lowLevelRange());
-    appendRange(m_bytes, token.range());
-    appendRange(m_bytes, token.highLevelRange());
-    appendNumber(m_bytes, folded(token.lineReferenceType()));
-    appendNumber(m_bytes, folded(token.lineReferenceNumber()));
+    RecordWriter record;
+    record.number(folded(token.type()));
+    record.number(folded(token.subType()));
+    record.range(token.lowLevelRange());
+    record.range(token.range());
+    record.range(token.highLevelRange());
+    record.number(folded(token.lineReferenceType()));
+    record.number(folded(token.lineReferenceNumber()));
+    record.addTo(m_bytes);
 }
 
 void NCTokenRecords::forEach(const std::weak_ptr<NCExpression>& expression,

@@ -192,8 +192,9 @@ NBFExpressionTokenVector expression_tokens_crawler(NBFEPExpressionTreeNodeRef no
     NBFExpressionTokenVector tokens;
     if (!node) return tokens;
     // Depth first with an explicit stack; children are pushed last first.
-    std::vector<NBFEPExpressionTreeNodeRef> pending{node};
+    std::vector<NBFEPExpressionTreeNodeRef> pending;
     pending.reserve(16);
+    pending.push_back(node);
     tokens.reserve(16);
     while (!pending.empty()) {
         NBFEPExpressionTreeNodeRef current = pending.back();

@@ -127,8 +127,15 @@ void retype(NBFEPExpressionTreeNodeRef node, NBFNamespaceType type,
 
 class WordResolver {
   public:
-    WordResolver(NBFNamespaceRef ns, uint32_t lineIndex, bool acceptsWordOperators)
-        : m_ns(ns), m_lineIndex(lineIndex), m_acceptsWordOperators(acceptsWordOperators) {}
+    WordResolver() = default;
+    WordResolver(NBFNamespaceRef ns, uint32_t lineIndex, bool acceptsWordOperators) {
+        set(ns, lineIndex, acceptsWordOperators);
+    }
+    void set(NBFNamespaceRef ns, uint32_t lineIndex, bool acceptsWordOperators) {
+        m_ns = ns;
+        m_lineIndex = lineIndex;
+        m_acceptsWordOperators = acceptsWordOperators;
+    }
 
     void resolve(NBFEPExpressionTreeNodeRef group) {
         const NBFEPExpressionTreeNodeVector& children = NBFExpressionTreeNodeGetChildren(group);
@@ -239,9 +246,9 @@ class WordResolver {
         m_kept.push_back(node);
     }
 
-    NBFNamespaceRef m_ns;
-    uint32_t m_lineIndex;
-    bool m_acceptsWordOperators;
+    NBFNamespaceRef m_ns = nullptr;
+    uint32_t m_lineIndex = 0;
+    bool m_acceptsWordOperators = false;
     NBFEPExpressionTreeNodeVector m_kept, m_created;
     WordRun m_run;
 };
@@ -268,6 +275,17 @@ void assignment_target_locker(NBFEPExpressionTreeNodeRef node) {
 
 void word_resolver(NBFNamespaceRef ns, NBFEPExpressionTreeNodeRef node, uint32_t lineIndex,
                    bool acceptsWordOperators) {
-    WordResolver resolver(ns, lineIndex, acceptsWordOperators);
-    forEachGroup(node, [&resolver](NBFEPExpressionTreeNodeRef group) { resolver.resolve(group); });
+    // The thread's resolver keeps its lists' room from line to line: each line resolves its
+    // words twice. A resolution inside another (not expected) makes its own.
+    thread_local WordResolver shared;
+    thread_local bool sharedInUse = false;
+    if (sharedInUse) {
+        WordResolver own(ns, lineIndex, acceptsWordOperators);
+        forEachGroup(node, [&own](NBFEPExpressionTreeNodeRef group) { own.resolve(group); });
+        return;
+    }
+    sharedInUse = true;
+    shared.set(ns, lineIndex, acceptsWordOperators);
+    forEachGroup(node, [](NBFEPExpressionTreeNodeRef group) { shared.resolve(group); });
+    sharedInUse = false;
 }

@@ -1,5 +1,6 @@
 #include "NBFNamespace.h"
 
+#include <span>
 #include <vector>
 
 #include "NBFObject.h"
@@ -118,15 +119,25 @@ bool NBFNamespaceGetTypeForWords(NBFNamespaceRef ns, NBFStringRef const* words, 
     NBFNamespaceMatches matches{};
     NBFNamespaceResolvedType found{};
     bool singleWord = count == 1;
-    // Each word in lower case once, for the variables, the units and the functions alike.
-    std::vector<NBF::Ref<NBF::String>> lowercase;
-    std::vector<NBFStringRef> wordList(words, words + count), lowercaseList;
-    lowercase.reserve(static_cast<size_t>(count));
-    lowercaseList.reserve(static_cast<size_t>(count));
-    for (NBFStringRef word : wordList) {
-        lowercase.push_back(NBF::Ref<NBF::String>::adopt(NBFStringLowercaseString(word)));
-        lowercaseList.push_back(lowercase.back().get());
+    // Each word in lower case once, for the variables, the units and the functions alike. On
+    // the stack for the few words a name has: every word of every line is looked up.
+    const size_t size = static_cast<size_t>(count);
+    constexpr size_t kHeldWords = 12;
+    NBF::Ref<NBF::String> heldLowercase[kHeldWords];
+    NBFStringRef heldLowercaseList[kHeldWords];
+    std::vector<NBF::Ref<NBF::String>> moreLowercase;
+    std::vector<NBFStringRef> moreLowercaseList;
+    if (size > kHeldWords) {
+        moreLowercase.resize(size);
+        moreLowercaseList.resize(size);
     }
+    NBF::Ref<NBF::String>* lowercase = size > kHeldWords ? moreLowercase.data() : heldLowercase;
+    NBFStringRef* lowercaseList = size > kHeldWords ? moreLowercaseList.data() : heldLowercaseList;
+    for (size_t i = 0; i < size; ++i) {
+        lowercase[i] = NBF::Ref<NBF::String>::adopt(NBFStringLowercaseString(words[i]));
+        lowercaseList[i] = lowercase[i].get();
+    }
+    const std::span<const NBFStringRef> wordList(words, size);
 
     if (singleWord && ns->variableList) {
         NBFVariableRef variable = NBFVariableListFindVariableByNameAndLowercaseName(
@@ -146,7 +157,8 @@ bool NBFNamespaceGetTypeForWords(NBFNamespaceRef ns, NBFStringRef const* words, 
     if (ns->unitCollection) {
         bool exactCase = false;
         NBFUnitCollectionSearchResults units = NBFUnitCollectionFindUnitsMatchingLowercaseWords(
-            ns->unitCollection, wordList, lowercaseList, hasLongerMatches, &exactCase);
+            ns->unitCollection, wordList, std::span<const NBFStringRef>(lowercaseList, size),
+            hasLongerMatches, &exactCase);
         // A variable of the name wins over units that match only without letter case.
         if (!units.empty() && !(matches.variable && !exactCase)) {
             matches.unit = true;

@@ -255,6 +255,25 @@ NBFUnitContainerRef NBFUnitCollectionFindFirstLinkedUnitWithScalarLessThanOrEqua
 namespace {
 
 // The units of the index entries found for the words.
+// Exact matches and candidates among the entries found for the words.
+struct EntriesRead {
+    std::span<const NBFStringRef> words;
+    NBFUnitCollectionSearchResults exact;
+    NBFUnitCollectionSearchResults candidates;
+
+    void read(const NBFUnitSearchIndexResults& entries) {
+        for (const NBFUnitSearchIndexResult& entry : entries) {
+            bool exactMatch = entry.words.size() == words.size();
+            for (size_t i = 0; exactMatch && i < words.size(); ++i)
+                exactMatch = NBFStringCompare(entry.words[i].get(), words[i]) == 0;
+            if (exactMatch) exact.push_back({entry.unit, entry.formatType});
+            if (exactMatch || !NBFUnitContainerIsNameCaseSensitive(
+                                  entry.unit.get(), NBFStringGetCppString(entry.name.get())))
+                candidates.push_back({entry.unit, entry.formatType});
+        }
+    }
+};
+
 NBFUnitCollectionSearchResults unitsOfEntries(const NBFUnitSearchIndexResults& entries,
                                               const std::vector<NBFStringRef>& words, bool longer,
                                               bool* hasLongerMatches, bool* exactCase) {
@@ -277,17 +296,25 @@ NBFUnitCollectionSearchResults unitsOfEntries(const NBFUnitSearchIndexResults& e
 }  // namespace
 
 NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingLowercaseWords(
-    NBFUnitCollectionRef collection, const std::vector<NBFStringRef>& words,
-    const std::vector<NBFStringRef>& lowercaseWords, bool* hasLongerMatches, bool* exactCase) {
+    NBFUnitCollectionRef collection, std::span<const NBFStringRef> words,
+    std::span<const NBFStringRef> lowercaseWords, bool* hasLongerMatches, bool* exactCase) {
     bool longer = false;
-    NBFUnitSearchIndexResults entries;
+    // Read in the index, where they are: most words name no unit, and a copy of the names
+    // found would be made for every word looked up.
+    EntriesRead found{words, {}, {}};
     // As NBFUnitSearchIndexFindUnits: a missing word finds nothing.
     const bool complete =
         std::find(words.begin(), words.end(), nullptr) == words.end() && !words.empty();
     if (collection && complete)
-        entries = NBFUnitSearchIndexFindUnitsWithLowercaseQuery(collection->searchIndex,
-                                                                lowercaseWords, &longer);
-    return unitsOfEntries(entries, words, longer, hasLongerMatches, exactCase);
+        NBFUnitSearchIndexReadUnitsWithLowercaseQuery(
+            collection->searchIndex, lowercaseWords, &longer,
+            [](const NBFUnitSearchIndexResults& entries, void* read) {
+                static_cast<EntriesRead*>(read)->read(entries);
+            },
+            &found);
+    if (hasLongerMatches) *hasLongerMatches = longer;
+    if (exactCase) *exactCase = !found.exact.empty();
+    return found.exact.empty() ? std::move(found.candidates) : std::move(found.exact);
 }
 
 NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingWords(

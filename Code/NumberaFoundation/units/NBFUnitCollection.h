@@ -10,6 +10,7 @@
 #define NUMBERA_FOUNDATION_NBF_UNIT_COLLECTION_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "NBFObject.h"
@@ -84,8 +85,8 @@ NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingWords(
     bool* exactCase);
 // The same for words whose lower-case forms the caller already has (one for each word).
 NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingLowercaseWords(
-    NBFUnitCollectionRef collection, const std::vector<NBFStringRef>& words,
-    const std::vector<NBFStringRef>& lowercaseWords, bool* hasLongerMatches, bool* exactCase);
+    NBFUnitCollectionRef collection, std::span<const NBFStringRef> words,
+    std::span<const NBFStringRef> lowercaseWords, bool* hasLongerMatches, bool* exactCase);
 // The first of those units, or null; formatType (when given) receives its name's format type,
 // or 0 when there is none.
 NBF::Ref<NBF::UnitContainer> NBFUnitCollectionFindTopUnitMatchingWords(

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -103,7 +104,7 @@ struct NBFUnitSearchIndex : NBF::Object<NBFUnitSearchIndex> {
     }
 
     // The node the words lead to, or null; the root for no words.
-    Node* find(const std::vector<NBFStringRef>& lowercase) const {
+    Node* find(std::span<const NBFStringRef> lowercase) const {
         Node* node = root;
         for (NBFStringRef word : lowercase) {
             node = child(node, word);
@@ -191,12 +192,25 @@ NBFUnitSearchIndexResults NBFUnitSearchIndexFindUnits(NBFUnitSearchIndexRef inde
 NBFUnitSearchIndexResults NBFUnitSearchIndexFindUnitsWithLowercaseQuery(
     NBFUnitSearchIndexRef index, const std::vector<NBFStringRef>& lowercaseWords,
     bool* hasLongerMatches) {
-    if (!index || lowercaseWords.empty()) return {};
+    NBFUnitSearchIndexResults results;
+    NBFUnitSearchIndexReadUnitsWithLowercaseQuery(
+        index, lowercaseWords, hasLongerMatches,
+        [](const NBFUnitSearchIndexResults& found, void* copy) {
+            *static_cast<NBFUnitSearchIndexResults*>(copy) = found;
+        },
+        &results);
+    return results;
+}
+
+void NBFUnitSearchIndexReadUnitsWithLowercaseQuery(
+    NBFUnitSearchIndexRef index, std::span<const NBFStringRef> lowercaseWords,
+    bool* hasLongerMatches, void (*read)(const NBFUnitSearchIndexResults&, void*), void* context) {
+    if (!index || lowercaseWords.empty()) return;
     for (NBFStringRef word : lowercaseWords)
-        if (!word) return {};
+        if (!word) return;
     std::shared_lock guard(index->lock);
     Node* node = index->find(lowercaseWords);
-    if (!node) return {};
+    if (!node) return;
     if (hasLongerMatches) *hasLongerMatches = node->count != 0;
-    return node->results;
+    read(node->results, context);
 }

@@ -9,6 +9,7 @@
 #define NUMBERA_FOUNDATION_NBF_UNIT_SEARCH_INDEX_H
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "NBFObject.h"
@@ -56,5 +57,11 @@ NBFUnitSearchIndexResults NBFUnitSearchIndexFindUnits(NBFUnitSearchIndexRef inde
 NBFUnitSearchIndexResults NBFUnitSearchIndexFindUnitsWithLowercaseQuery(
     NBFUnitSearchIndexRef index, const std::vector<NBFStringRef>& lowercaseWords,
     bool* hasLongerMatches);
+// The same names read in place, without copies: `read` is called with them and `context`,
+// under the index's lock, only when some name starts with the words. It must not use the
+// index; what it keeps of the names must hold its own references.
+void NBFUnitSearchIndexReadUnitsWithLowercaseQuery(
+    NBFUnitSearchIndexRef index, std::span<const NBFStringRef> lowercaseWords,
+    bool* hasLongerMatches, void (*read)(const NBFUnitSearchIndexResults&, void*), void* context);
 
 #endif
