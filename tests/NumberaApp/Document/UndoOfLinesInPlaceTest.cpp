@@ -132,8 +132,9 @@ TEST_F(UndoOfLinesInPlace, UndoAndRedoShowWhatAFreshWindowShowsAndReadOnlyChange
     const std::vector<QString> kinds = {
         "rate = %1",   "rate * %1 km", "Parking: %1 * 2", "@ Week %1", "// note %1", "pay = %2",
         "%2 + %1 EUR", "%2 * rate",    "Parking: %2 + 1", "",          "total + %1", "%2 / %1"};
+    // A sheet the window shows whole: lines evaluated again are coloured once in view.
     QStringList lines;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 16; ++i)
         lines.push_back(QString(kinds[pick(kinds.size())])
                             .replace("%2", reference(i))
                             .replace("%1", QString::number(1 + pick(40))));
@@ -150,7 +151,7 @@ TEST_F(UndoOfLinesInPlace, UndoAndRedoShowWhatAFreshWindowShowsAndReadOnlyChange
         {"1", "77"},      {"* ", "/ "},          {"pay", "rate"}};
     settle(window);
 
-    const int rounds = test_random::rounds(8);
+    const int rounds = test_random::rounds(10);
     for (int round = 0; round < rounds; ++round) {
         const size_t kind = pick(3);
         std::string name;
@@ -163,8 +164,8 @@ TEST_F(UndoOfLinesInPlace, UndoAndRedoShowWhatAFreshWindowShowsAndReadOnlyChange
             if (places.size() < 2) continue;
             ASSERT_TRUE(document.replaceText(places, by, "Replace All"));
         } else {
-            const int first = static_cast<int>(pick(30));
-            selectLines(window, first, first + static_cast<int>(pick(10)));
+            const int first = static_cast<int>(pick(12));
+            selectLines(window, first, first + static_cast<int>(pick(4)));
             if (kind == 1) {
                 name = "Comment Line";
                 document.commentLine();
