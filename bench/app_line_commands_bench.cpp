@@ -1,6 +1,7 @@
 // Timing of commands that act on many lines of a long working document at once, each from the
 // command to the repainted window with its follow-ups done: Replace All of a word found on one
-// line in twenty, its Ctrl+Z, and Ctrl+C of half the document. Each is timed at 10,000 and
+// line in twenty, its Ctrl+Z, a new alignment of half the lines and its Ctrl+Z, and Ctrl+C of
+// half the document. Each is timed at 10,000 and
 // 100,000 lines; a command's cost should follow the lines it changes, as typing them would.
 #include <benchmark/benchmark.h>
 
@@ -20,9 +21,11 @@
 #include "AppBenchSupport.h"
 #include "NBDocumentController.h"
 #include "NBDocumentWindow.h"
+#include "NBLineFormattingController.h"
 #include "NBTextLayout.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
+#include "NBViewController.h"
 #include "WordPlaces.h"
 
 namespace {
@@ -126,6 +129,52 @@ void replaceAll(benchmark::State& state, bool undo) {
 void BM_ReplaceAll(benchmark::State& state) { replaceAll(state, false); }
 void BM_UndoOfReplaceAll(benchmark::State& state) { replaceAll(state, true); }
 
+// The lines from a quarter of the document to three quarters aligned right from the formatting
+// bar, then its Ctrl+Z; the one timed is the change (undo false) or the Ctrl+Z (undo true).
+void alignHalf(benchmark::State& state, bool undo) {
+    NBDocumentWindow* window = openedWorkingDocument(state);
+    QTextDocument* text = window->textView()->document();
+    const int count = text->blockCount();
+    NBViewController& frame = *window->viewController();
+    frame.setFormattingBarVisible(true, false);
+    NBLineFormattingController* bar = frame.formattingBarController();
+    const auto align = [&] {
+        QTextCursor selection(text->findBlockByNumber(count / 4));
+        selection.setPosition(text->findBlockByNumber(count * 3 / 4).position(),
+                              QTextCursor::KeepAnchor);
+        window->textView()->setTextCursor(selection);
+        bar->setTextAlignment(2);
+    };
+    const auto ctrlZ = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+        QApplication::sendEvent(window->textView(), &press);
+    };
+    settle();
+    std::vector<double> times, cpuTimes;
+    for (auto _ : state) {
+        if (undo) {
+            state.PauseTiming();
+            align();
+            settle();
+            state.ResumeTiming();
+            timed(*window, times, cpuTimes, ctrlZ);
+        } else {
+            timed(*window, times, cpuTimes, align);
+            state.PauseTiming();
+            ctrlZ();
+            settle();
+            state.ResumeTiming();
+        }
+    }
+    countSpread(state, std::move(times), "");
+    countSpread(state, std::move(cpuTimes), "cpu_");
+    window->closeWithoutAsking();
+    settle();
+}
+
+void BM_AlignmentChange(benchmark::State& state) { alignHalf(state, false); }
+void BM_UndoOfAlignmentChange(benchmark::State& state) { alignHalf(state, true); }
+
 // Ctrl+C of the lines from a quarter of the document to three quarters, and what a program
 // pasting it reads first: its plain text.
 void BM_CopyOfHalfTheLines(benchmark::State& state) {
@@ -158,6 +207,8 @@ void sizes(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(BM_ReplaceAll)->Apply(sizes);
 BENCHMARK(BM_UndoOfReplaceAll)->Apply(sizes);
+BENCHMARK(BM_AlignmentChange)->Apply(sizes);
+BENCHMARK(BM_UndoOfAlignmentChange)->Apply(sizes);
 BENCHMARK(BM_CopyOfHalfTheLines)->Apply(sizes);
 
 }  // namespace

@@ -105,16 +105,29 @@ std::optional<std::pair<NSRange, std::u16string>> whereLinesCameOrWent(std::u16s
 
 }  // namespace
 
-std::optional<NSIndexSet> NKLinesChangedInPlace(std::u16string_view before,
-                                                std::u16string_view after, uint64_t firstLine) {
-    if (before.find(u'\n') == before.npos) return std::nullopt;
+std::optional<NKLinesOfChangeInPlace> NKLinesOfChangeInPlaceOf(std::u16string_view before,
+                                                               std::u16string_view after,
+                                                               uint64_t firstLine) {
+    if (before.find(u'\n') == before.npos && before != after) return std::nullopt;
     const std::vector<std::u16string_view> old = linesOf(before), now = linesOf(after);
     if (old.size() != now.size()) return std::nullopt;
-    NSIndexSet changed;
-    for (size_t i = 0; i < old.size(); ++i)
-        if (old[i] != now[i] || now[i].find(u'\uFFFC') != now[i].npos)
-            changed.addIndex(firstLine + i);
-    return changed;
+    NKLinesOfChangeInPlace lines;
+    for (size_t i = 0; i < old.size(); ++i) {
+        if (old[i] != now[i])
+            lines.changed.addIndex(firstLine + i);
+        else if (now[i].find(u'\uFFFC') != now[i].npos)
+            lines.holdingTokens.addIndex(firstLine + i);
+    }
+    return lines;
+}
+
+std::optional<NSIndexSet> NKLinesChangedInPlace(std::u16string_view before,
+                                                std::u16string_view after, uint64_t firstLine) {
+    std::optional<NKLinesOfChangeInPlace> lines =
+        NKLinesOfChangeInPlaceOf(before, after, firstLine);
+    if (!lines) return std::nullopt;
+    lines->changed.addIndexes(lines->holdingTokens);
+    return std::move(lines->changed);
 }
 
 void NKEditingSession::setMetrics(std::shared_ptr<NKTextViewMetrics> metrics) {
@@ -139,18 +152,20 @@ NKEditChanges NKEditingSession::edit(NSRange range, const std::u16string& replac
             : std::nullopt;
     // An undo or redo that keeps the count of lines reads again only the lines whose texts it
     // changed: the undo of Replace All is told as one change from its first line to its last,
-    // and changes a line in twenty between. (Other edits keep the generator's reading, which
-    // moves the references of text that changes lines.)
-    const std::optional<NSIndexSet> inPlace =
-        isUndo && !core && text && firstLine != NSUIntegerMax &&
-                NSMaxRange(range) <= text->string().size()
-            ? NKLinesChangedInPlace(
-                  std::u16string_view(text->string()).substr(range.location, range.length),
-                  replacement, firstLine)
+    // and changes a line in twenty between. So does a change of no character (the formats of
+    // lines, a token's), whose report spans every token of the lines it formats. (Other edits
+    // keep the generator's reading, which moves the references of text that changes lines.)
+    const bool inText =
+        text && firstLine != NSUIntegerMax && NSMaxRange(range) <= text->string().size();
+    const std::u16string_view replaced =
+        inText ? std::u16string_view(text->string()).substr(range.location, range.length)
+               : std::u16string_view();
+    const std::optional<NKLinesOfChangeInPlace> inPlace =
+        inText && ((isUndo && !core) || replaced == replacement)
+            ? NKLinesOfChangeInPlaceOf(replaced, replacement, firstLine)
             : std::nullopt;
-    if (inPlace) {
-        m_lastTextActions = {rereadingAction(*inPlace, range, replacement)};
-    } else if (core) {
+    if (inPlace) return editInPlace(*inPlace, range, replacement, firstLine, isUndo);
+    if (core) {
         // Only the lines that came or went are inserted or removed; every line of the change
         // is read again from the text it gives back.
         m_textView->setSelectedRangeOfEdit(core->first);
@@ -178,6 +193,35 @@ NKEditChanges NKEditingSession::edit(NSRange range, const std::u16string& replac
         }
     }
     return changesOfActions(isUndo);
+}
+
+NKEditChanges NKEditingSession::editInPlace(const NKLinesOfChangeInPlace& lines, NSRange range,
+                                            const std::u16string& replacement, uint64_t firstLine,
+                                            bool isUndo) {
+    m_textView->replaceCharactersInRange(range, replacement);
+    m_generator.metrics()->resetAllCachesOnAndAfterLineIndex(firstLine);
+    // A line whose shown text is the same changed only if what its tokens name did: its text
+    // as the lines keep it says. Read again all the same, the lines between the changes of a
+    // long document (a reference on one line in four) would cost most of the undo.
+    NSIndexSet changed = lines.changed;
+    const std::shared_ptr<NCLineCollection>& collection = m_generator.lineCollection();
+    if (!lines.holdingTokens.empty()) {
+        const std::vector<std::u16string> texts =
+            m_textView->storedStringsOfLinesAtIndexes(lines.holdingTokens);
+        size_t ordinal = 0;
+        for (uint64_t index : lines.holdingTokens.indexes()) {
+            const std::shared_ptr<NCLine> line =
+                collection ? collection->lineAtIndex(index) : nullptr;
+            if (ordinal >= texts.size() || !line ||
+                line->expressionString().value_or(u"") != texts[ordinal])
+                changed.addIndex(index);
+            ++ordinal;
+        }
+    }
+    m_lastTextActions = {rereadingAction(changed, range, replacement)};
+    NKEditChanges changes = changesOfActions(isUndo);
+    changes.linesChangedInPlace = std::move(changed);
+    return changes;
 }
 
 NKEditChanges NKEditingSession::rereadLines(const NSIndexSet& lines) {

@@ -23,9 +23,17 @@
 #include "NSIndexSet.h"
 
 // The lines of a change that keeps its count of lines (`before` the text it replaces, from the
-// start of line `firstLine`'s part in it) whose texts it changed: a line holding a token is
-// taken as changed, as its character is the same whatever line it names. None when lines come
-// or go, or the change lies within one line.
+// start of line `firstLine`'s part in it): those whose shown texts it changed, and those whose
+// shown texts it left that hold a token, whose character is the same whatever line it names.
+struct NKLinesOfChangeInPlace {
+    NSIndexSet changed;
+    NSIndexSet holdingTokens;
+};
+// None when lines come or go, or the change lies within one line and changes its characters.
+std::optional<NKLinesOfChangeInPlace> NKLinesOfChangeInPlaceOf(std::u16string_view before,
+                                                               std::u16string_view after,
+                                                               uint64_t firstLine);
+// The lines of such a change taken as changed, unknown what their tokens name: both sets.
 std::optional<NSIndexSet> NKLinesChangedInPlace(std::u16string_view before,
                                                 std::u16string_view after, uint64_t firstLine);
 
@@ -69,6 +77,10 @@ struct NKEditChanges {
     // An undo made the edit: the text undone to holds its references as they were, so the
     // references the lines rewrote were dropped and the lines are to be read again at its end.
     bool droppedRewrittenLines = false;
+    // An undo or redo that kept the count of lines, or a change of no character: the lines
+    // whose texts it changed, as the lines hold them (a line whose tokens name what they named
+    // is not among them).
+    std::optional<NSIndexSet> linesChangedInPlace;
 };
 
 class NKEditingSession {
@@ -130,6 +142,10 @@ class NKEditingSession {
     // The edit's actions, classified and made in the copy of the text, applied to the lines and
     // summed up.
     NKEditChanges changesOfActions(bool isUndo);
+    // A change of lines in place (an undo's or redo's, or one of no character): only the lines
+    // whose texts changed, as the lines keep them, are read again.
+    NKEditChanges editInPlace(const NKLinesOfChangeInPlace& lines, NSRange range,
+                              const std::u16string& replacement, uint64_t firstLine, bool isUndo);
     bool requiresFullSynchronization(const NKTextAction& action);
     // An undo's or redo's actions rewrite no reference: its text holds them as they stood.
     void apply(std::vector<NKTextAction>& actions, bool asTheTextHoldsThem);

@@ -16,6 +16,7 @@
 #include "KitTestSupport.h"
 #include "NCExpression.h"
 #include "NCLineCollection.h"
+#include "NKEditingSession.h"
 #include "TestRandom.h"
 
 namespace {
@@ -168,14 +169,9 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
             told = changes.reevaluatedLines;
         }
         ASSERT_EQ(session.rig.text.string(), target);
-        // Lines holding a reference are read again all the same: its token's character says
-        // nothing of the line it names.
+        // Exactly the lines whose texts changed, references as the lines keep them.
         ASSERT_TRUE(reread);
-        EXPECT_TRUE(reread->containsIndexes(expected));
-        for (uint64_t index : reread->indexes())
-            EXPECT_TRUE(expected.containsIndex(index) ||
-                        after[index].find(u"___") != std::u16string::npos)
-                << "line " << index + 1 << " did not change and was read again";
+        EXPECT_EQ(*reread, expected);
         EXPECT_EQ(session.collectionLines(), after);
         const Answers answersAfter = answersOf(*session.collection);
         EXPECT_EQ(answersAfter, freshAnswers(after));
@@ -187,6 +183,43 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
             if (answersAfter[i] != answersBefore[i])
                 EXPECT_TRUE(drawn.containsIndex(i)) << "line " << i + 1 << " was not told";
         lines = after;
+    }
+}
+
+// Of a change that keeps its count of lines, the lines whose shown texts changed, and apart
+// those left alone that hold a token (U+FFFC): whether those changed only their stored texts
+// tell.
+TEST(LinesOfChangeInPlace, SplitsChangedLinesFromLinesHoldingTokens) {
+    struct Row {
+        std::u16string before, after;
+        uint64_t firstLine;
+        std::optional<std::vector<uint64_t>> changed, holdingTokens;
+    };
+    const Row rows[] = {
+        {u"a\nb\nc", u"a\nB\nc", 5, {{6}}, {{}}},
+        {u"x\uFFFC\nb\n\uFFFC", u"x\uFFFC\nB\n\uFFFC", 0, {{1}}, {{0, 2}}},
+        {u"\uFFFC1\n2", u"\uFFFC2\n2", 3, {{3}}, {{}}},
+        {u"a\nb", u"a\nb\nc", 0, std::nullopt, std::nullopt},
+        {u"ab", u"ac", 0, std::nullopt, std::nullopt},
+    };
+    const auto set = [](const std::vector<uint64_t>& indexes) {
+        NSIndexSet lines;
+        for (uint64_t index : indexes) lines.addIndex(index);
+        return lines;
+    };
+    for (const Row& row : rows) {
+        const std::optional<NKLinesOfChangeInPlace> lines =
+            NKLinesOfChangeInPlaceOf(row.before, row.after, row.firstLine);
+        const std::optional<NSIndexSet> both =
+            NKLinesChangedInPlace(row.before, row.after, row.firstLine);
+        ASSERT_EQ(lines.has_value(), row.changed.has_value());
+        ASSERT_EQ(both.has_value(), row.changed.has_value());
+        if (!lines) continue;
+        EXPECT_EQ(lines->changed, set(*row.changed));
+        EXPECT_EQ(lines->holdingTokens, set(*row.holdingTokens));
+        NSIndexSet all = lines->changed;
+        all.addIndexes(lines->holdingTokens);
+        EXPECT_EQ(*both, all);
     }
 }
 

@@ -194,9 +194,10 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     replacement.erase(0, head);
     start += static_cast<int64_t>(head);
     if (start == oldEnd && replacement.empty()) {
-        // Undoing a token's change of type or reference changes no character: only reading
-        // every line again finds what it changed.
-        if (m_undoing) m_undoChangedText = m_undoNeedsSynchronizing = true;
+        // Nothing the lines read changed: a token in the report is never taken as the same
+        // (its character is the same whatever it names), so this report changed formats alone
+        // (an alignment, made, undone or redone). Its lines keep their texts and colours.
+        if (m_highlighter) m_highlighter->setBlocksChangedByNextReport(NSIndexSet());
         return;
     }
 
@@ -240,6 +241,9 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     // Qt has moved the selection already: the edit is classified as made over its range.
     mirror.setSelectedRange(range);
     const NKEditChanges changes = m_editingSession.edit(range, replacement, m_undoing);
+    // Of the lines told above, those whose tokens name what they named keep their colours.
+    if (m_highlighter && changes.linesChangedInPlace)
+        m_highlighter->setBlocksChangedByNextReport(changes.linesChangedInPlace);
     if (changes.droppedRewrittenLines) undoNeedsSynchronizing();
     textDidChange(changes);
     m_textView->setTextIsBeingEdited(false);
@@ -470,9 +474,9 @@ void NBTextViewController::cut() {
 
 void NBTextViewController::finishUndo() {
     // Each change of the undo went to the lines as its own text action, as typing does. When
-    // one could not (a change of a token without a change of character, or lines whose
-    // references the lines' own bookkeeping rewrote apart from the text), an invalid action
-    // makes the document rebuild the lines from the text, still as part of the undo.
+    // one could not (lines whose references the lines' own bookkeeping rewrote apart from the
+    // text), an invalid action makes the document rebuild the lines from the text, still as
+    // part of the undo.
     if (m_undoChangedText && m_undoNeedsSynchronizing)
         textDidChange(m_editingSession.fullSynchronization());
     m_undoing = false;

@@ -39,19 +39,8 @@ class ReplaceAllColours : public FrameTest {
     int m_freshWindows = 0;
 };
 
-// Each block's text and drawn formats (start, length, colour, weight).
 std::vector<std::string> colours(NBDocumentWindow* window) {
-    std::vector<std::string> rows;
-    QTextDocument* text = window->textView()->document();
-    for (QTextBlock block = text->begin(); block.isValid(); block = block.next()) {
-        std::string row = block.text().toStdString() + " |";
-        for (const QTextLayout::FormatRange& range : block.layout()->formats())
-            row += " " + std::to_string(range.start) + "+" + std::to_string(range.length) + ":" +
-                   range.format.foreground().color().name().toStdString() + ":" +
-                   std::to_string(range.format.fontWeight());
-        rows.push_back(row);
-    }
-    return rows;
+    return blockColours(*window->textView());
 }
 
 // Each block's colours, the lines' texts and answers.

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 
 #include "NBAnswerColumnController.h"
 #include "NBAppResources.h"
@@ -20,6 +21,19 @@ QStringList blockTexts(const QTextEdit& textView) {
     for (QTextBlock block = textView.document()->begin(); block.isValid(); block = block.next())
         texts << QString::fromStdU16String(NBStoredTextOfBlock(block));
     return texts;
+}
+
+std::vector<std::string> blockColours(const QTextEdit& textView) {
+    std::vector<std::string> rows;
+    for (QTextBlock block = textView.document()->begin(); block.isValid(); block = block.next()) {
+        std::string row = block.text().toStdString() + " |";
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            row += " " + std::to_string(range.start) + "+" + std::to_string(range.length) + ":" +
+                   range.format.foreground().color().name().toStdString() + ":" +
+                   std::to_string(range.format.fontWeight());
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 QStringList lineTexts(NBDocumentController& document) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 
 class NBDocumentWindow;
 class NBKettraView;
@@ -14,6 +16,8 @@ class QTextEdit;
 
 // The editor's blocks, one per document line, tokens written as their stored references.
 QStringList blockTexts(const QTextEdit& textView);
+// Each block's text and the formats drawn over it (start, length, colour, weight).
+std::vector<std::string> blockColours(const QTextEdit& textView);
 // The stored text of every line of the document's collection.
 QStringList lineTexts(NBDocumentController& document);
 // The answer column's text for every row, as the rows show it.
