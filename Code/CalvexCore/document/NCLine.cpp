@@ -753,12 +753,36 @@ void NCLine::setTrigonometryMode(NCTrigonometryMode mode) {
 
 // Identity
 
+NCLineIdentifierKey NCLineIdentifierKey::ofNumber(uint64_t number) {
+    char digits[20];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>(number % 10);
+        number /= 10;
+    } while (number > 0);
+    NCLineIdentifierKey key;
+    for (size_t place = 0; place < 20; ++place) {
+        const uint64_t value =
+            place < count ? static_cast<uint64_t>(digits[count - 1 - place]) + 1 : 0;
+        uint64_t& word = place < 10 ? key.high : key.low;
+        word = word * 11 + value;
+    }
+    return key;
+}
+
+NCLineIdentifierKey NCLine::identifierKey() {
+    if (m_identifierKey == NCLineIdentifierKey()) {
+        m_identifierNumber = s_identifierCounter.fetch_add(1, std::memory_order_relaxed);
+        m_identifierKey = NCLineIdentifierKey::ofNumber(m_identifierNumber);
+    }
+    return m_identifierKey;
+}
+
 const std::u16string& NCLine::uniqueIdentifier() {
     if (!uniqueID) {
-        const uint64_t start = processStartTime();
-        const uint64_t number = s_identifierCounter.fetch_add(1, std::memory_order_relaxed);
-        uniqueID =
-            std::make_unique<std::u16string>(decimalText(start) + u"." + decimalText(number));
+        identifierKey();
+        uniqueID = std::make_unique<std::u16string>(decimalText(processStartTime()) + u"." +
+                                                    decimalText(m_identifierNumber));
     }
     return *uniqueID;
 }

@@ -6,6 +6,7 @@
 #ifndef NUMBERA_CORE_NC_LINE_H
 #define NUMBERA_CORE_NC_LINE_H
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,17 @@
 #include "NCResultFormattingOptions.h"
 #include "NCSimpleLocale.h"
 #include "NCTrigonometryMode.h"
+
+// Orders lines as their unique identifiers compare, without reading them: every identifier of a
+// process shares its start-time prefix, then the counter's decimal digits compare from the left,
+// a number before a longer one it begins. Each of the 20 digit places holds its digit plus one,
+// or 0 past the end, in base 11 over two words.
+struct NCLineIdentifierKey {
+    uint64_t high = 0;
+    uint64_t low = 0;
+    auto operator<=>(const NCLineIdentifierKey&) const = default;
+    static NCLineIdentifierKey ofNumber(uint64_t number);
+};
 
 class NCLineCollection;
 class NCTokenizedExpression;
@@ -224,6 +236,9 @@ class NCLine {
 
     // Identity: made on first request, unique within the process and kept for the line's life.
     const std::u16string& uniqueIdentifier();
+    // Compares as uniqueIdentifier() does, and is as unique.
+    // Numbers the line as uniqueIdentifier() would, without making the text.
+    NCLineIdentifierKey identifierKey();
     size_t hash() const;
     // Equal expressions.
     bool isEqual(const NCLine* other) const;
@@ -300,6 +315,10 @@ class NCLine {
     // Kept only in a collection that asks for it.
     std::unique_ptr<ShownTokens> m_shownTokens;
     std::unique_ptr<std::u16string> uniqueID;
+    // The identifier's counter and its key, taken on first request of either; a key is never
+    // all zero.
+    uint64_t m_identifierNumber = 0;
+    NCLineIdentifierKey m_identifierKey;
     int64_t m_evaluationError = 0;
     // The index as of the stamp of the collection's move log; caught up when read.
     mutable uint64_t m_index = 0;

@@ -27,7 +27,7 @@ NCLineCollectionVariable::~NCLineCollectionVariable() {
 
 void NCLineCollectionVariable::addOwnerLine(const std::shared_ptr<NCLine>& line, NBFRange range) {
     if (!line) return;
-    ownerLinesByID[line->uniqueIdentifier()] = line;
+    ownerLinesByID[line->identifierKey()] = line;
     m_ownersInOrderKnown = false;
     NBFIndexRangeMapSetValueForRange(ownerLinesByLineIndexRange, ownerToken(line), range);
     if (!m_batchingOwners) forgetWhichOwnersHoldTheirValues();
@@ -108,7 +108,7 @@ bool NCLineCollectionVariable::appendOwnerLine(const std::shared_ptr<NCLine>& li
         ownerLinesByID.empty() || !m_ownersOffTheirValue.empty() ||
         valueResultsByOwnerLineID.size() != ownerLinesByID.size())
         return false;
-    const std::u16string& identifier = line->uniqueIdentifier();
+    const NCLineIdentifierKey identifier = line->identifierKey();
     if (ownerLinesByID.count(identifier)) return false;
     // The owner governing the location must govern everything from before it to the end.
     const NCLine* last = ownerLineForLineAtIndex(static_cast<uint64_t>(location));
@@ -156,7 +156,7 @@ void NCLineCollectionVariable::shiftLineIndexes(uint64_t index, int32_t delta) {
 }
 
 void* NCLineCollectionVariable::ownerToken(const std::shared_ptr<NCLine>& line) {
-    OwnerToken& owner = m_ownerTokensByID[line->uniqueIdentifier()];
+    OwnerToken& owner = m_ownerTokensByID[line->identifierKey()];
     if (owner.token && owner.line.lock() == line) return reinterpret_cast<void*>(owner.token);
     // Another line under the identifier, or a new owner: its own token, so the ranges of the
     // line it replaces stay theirs.
@@ -171,7 +171,7 @@ void* NCLineCollectionVariable::existingOwnerToken(const NCLine* line) const {
     if (!line) return nullptr;
     // A line at the address of a freed owner is not that owner: the token is found by the
     // owner's live line, never by the address alone.
-    auto found = m_ownerTokensByID.find(const_cast<NCLine*>(line)->uniqueIdentifier());
+    auto found = m_ownerTokensByID.find(const_cast<NCLine*>(line)->identifierKey());
     if (found == m_ownerTokensByID.end() || found->second.line.lock().get() != line) return nullptr;
     return reinterpret_cast<void*>(found->second.token);
 }
@@ -248,7 +248,7 @@ void NCLineCollectionVariable::setValueResult(const NCResult& result, int32_t pr
                                               const std::shared_ptr<NCLine>& line) {
     if (!line) return;
     auto value = NCVariableValue::ofResult(result, precision);
-    const std::u16string& identifier = line->uniqueIdentifier();
+    const NCLineIdentifierKey identifier = line->identifierKey();
     valueResultsByOwnerLineID[identifier] = value;
     const NBFRange range = indexRangeForOwnerLine(line.get());
     if (range.location < 0 || range.length <= 0) return;
@@ -279,11 +279,11 @@ void NCLineCollectionVariable::clearValueReadByOwnerLine(NCLine& line) {
 void NCLineCollectionVariable::clearValueOfOwnerLine(NCLine& line) {
     // The stored value goes too: owners changing meanwhile (lines left pending while another
     // edit declares or undeclares) apply every stored value again.
-    valueResultsByOwnerLineID.erase(line.uniqueIdentifier());
+    valueResultsByOwnerLineID.erase(line.identifierKey());
     const NBFRange range = indexRangeForOwnerLine(&line);
     if (range.location < 0 || range.length <= 0) return;
     const bool ownWrites = valuesAreOwnWrites();
     setDelocalizedValue(std::nullopt, resultFlags(), unit(), range);
     if (ownWrites) m_valueWritesSeen = valueWrites();
-    m_ownersOffTheirValue.insert(line.uniqueIdentifier());
+    m_ownersOffTheirValue.insert(line.identifierKey());
 }

@@ -76,7 +76,8 @@ class NCLineCollectionVariable : public NCVariable {
     bool valuesAreOwnWrites() const { return valueWrites() == m_valueWritesSeen; }
     void forgetWhichOwnersHoldTheirValues();
 
-    std::map<std::u16string, std::weak_ptr<NCLine>> ownerLinesByID;
+    // Keyed by the owners' identifiers, in their order: values are applied in it.
+    std::map<NCLineIdentifierKey, std::weak_ptr<NCLine>> ownerLinesByID;
     // The owners in the order of their indexes at the last ownerIndexes(), and those indexes;
     // the order is found again from ownerLinesByID once it changed.
     mutable std::vector<std::weak_ptr<NCLine>> m_ownersInOrder;
@@ -89,17 +90,17 @@ class NCLineCollectionVariable : public NCVariable {
         uintptr_t token = 0;
         std::weak_ptr<NCLine> line;
     };
-    std::map<std::u16string, OwnerToken> m_ownerTokensByID;
+    std::map<NCLineIdentifierKey, OwnerToken> m_ownerTokensByID;
     std::map<uintptr_t, std::weak_ptr<NCLine>> m_ownersByToken;
     uintptr_t m_lastOwnerToken = 0;
     void* ownerToken(const std::shared_ptr<NCLine>& line);
     void* existingOwnerToken(const NCLine* line) const;
-    std::map<std::u16string, std::shared_ptr<NCVariableValue>> valueResultsByOwnerLineID;
-    std::map<std::u16string, NBFRange> previousOwnerLines;
+    std::map<NCLineIdentifierKey, std::shared_ptr<NCVariableValue>> valueResultsByOwnerLineID;
+    std::map<NCLineIdentifierKey, NBFRange> previousOwnerLines;
     std::weak_ptr<NCLine> m_line;
     // While known and valuesAreOwnWrites(), every owner's whole range holds the value it
     // stored but for these owners'.
-    std::set<std::u16string> m_ownersOffTheirValue;
+    std::set<NCLineIdentifierKey> m_ownersOffTheirValue;
     bool m_ownerValuesKnown = true;
     uint64_t m_valueWritesSeen = 0;
     bool m_batchingOwners = false;
