@@ -179,9 +179,11 @@ TEST_P(LinesChangedInPlace, OnlyTheChangedLinesAreReadAgainAndEveryAnswerIsAFres
         // coloured and drawn again.
         NSIndexSet drawn = told.value_or(NSIndexSet{});
         drawn.addIndexes(expected);
-        for (uint64_t i = 0; i < answersAfter.size(); ++i)
-            if (answersAfter[i] != answersBefore[i])
+        for (uint64_t i = 0; i < answersAfter.size(); ++i) {
+            if (answersAfter[i] != answersBefore[i]) {
                 EXPECT_TRUE(drawn.containsIndex(i)) << "line " << i + 1 << " was not told";
+            }
+        }
         lines = after;
     }
 }
