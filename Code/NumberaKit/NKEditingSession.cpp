@@ -63,7 +63,9 @@ NKTextAction rereadingAction(const NSIndexSet& lines, NSRange range,
     action.setStringOfTextAction(replacement);
     action.setAffectedRange(range);
     action.setIndexesToReevaluate(lines);
-    action.setIndexesToRedraw(lines);
+    // A change of no character may leave every line as it was: an empty set to redraw would
+    // read as a line past the end.
+    if (!lines.empty()) action.setIndexesToRedraw(lines);
     return action;
 }
 

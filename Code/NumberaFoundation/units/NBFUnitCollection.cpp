@@ -254,12 +254,18 @@ NBFUnitContainerRef NBFUnitCollectionFindFirstLinkedUnitWithScalarLessThanOrEqua
 
 namespace {
 
-// The units of the index entries found for the words.
-// Exact matches and candidates among the entries found for the words.
+// Exact matches and candidates among the index entries found for the words.
 struct EntriesRead {
     std::span<const NBFStringRef> words;
     NBFUnitCollectionSearchResults exact;
     NBFUnitCollectionSearchResults candidates;
+
+    // Exact matches when there are any, else the candidates.
+    NBFUnitCollectionSearchResults results(bool longer, bool* hasLongerMatches, bool* exactCase) {
+        if (hasLongerMatches) *hasLongerMatches = longer;
+        if (exactCase) *exactCase = !exact.empty();
+        return exact.empty() ? std::move(candidates) : std::move(exact);
+    }
 
     void read(const NBFUnitSearchIndexResults& entries) {
         for (const NBFUnitSearchIndexResult& entry : entries) {
@@ -273,25 +279,6 @@ struct EntriesRead {
         }
     }
 };
-
-NBFUnitCollectionSearchResults unitsOfEntries(const NBFUnitSearchIndexResults& entries,
-                                              const std::vector<NBFStringRef>& words, bool longer,
-                                              bool* hasLongerMatches, bool* exactCase) {
-    NBFUnitCollectionSearchResults exact;
-    NBFUnitCollectionSearchResults candidates;
-    for (const NBFUnitSearchIndexResult& entry : entries) {
-        bool exactMatch = entry.words.size() == words.size();
-        for (size_t i = 0; exactMatch && i < words.size(); ++i)
-            exactMatch = NBFStringCompare(entry.words[i].get(), words[i]) == 0;
-        if (exactMatch) exact.push_back({entry.unit, entry.formatType});
-        if (exactMatch || !NBFUnitContainerIsNameCaseSensitive(
-                              entry.unit.get(), NBFStringGetCppString(entry.name.get())))
-            candidates.push_back({entry.unit, entry.formatType});
-    }
-    if (hasLongerMatches) *hasLongerMatches = longer;
-    if (exactCase) *exactCase = !exact.empty();
-    return exact.empty() ? candidates : exact;
-}
 
 }  // namespace
 
@@ -312,9 +299,7 @@ NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingLowercaseWords(
                 static_cast<EntriesRead*>(read)->read(entries);
             },
             &found);
-    if (hasLongerMatches) *hasLongerMatches = longer;
-    if (exactCase) *exactCase = !found.exact.empty();
-    return found.exact.empty() ? std::move(found.candidates) : std::move(found.exact);
+    return found.results(longer, hasLongerMatches, exactCase);
 }
 
 NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingWords(
@@ -323,7 +308,9 @@ NBFUnitCollectionSearchResults NBFUnitCollectionFindUnitsMatchingWords(
     bool longer = false;
     NBFUnitSearchIndexResults entries;
     if (collection) entries = NBFUnitSearchIndexFindUnits(collection->searchIndex, words, &longer);
-    return unitsOfEntries(entries, words, longer, hasLongerMatches, exactCase);
+    EntriesRead found{words, {}, {}};
+    found.read(entries);
+    return found.results(longer, hasLongerMatches, exactCase);
 }
 
 NBF::Ref<NBF::UnitContainer> NBFUnitCollectionFindTopUnitMatchingWords(
