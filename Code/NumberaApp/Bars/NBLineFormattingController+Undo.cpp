@@ -46,10 +46,20 @@ void NBLineFormattingController::restoreFormatting(
     // Undo is last in, first out: the text stands as it stood after the change, and the lines
     // at these indexes are the ones it changed (or the same lines made again by an undo).
     NSIndexSet restored;
+    m_changeReshapesAnswers = false;
     size_t i = 0;
     for (uint64_t index : lines.indexes()) {
         if (i >= formatting.size()) break;
         if (std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index)) {
+            if (!m_changeReshapesAnswers) {
+                const NBLineFormattingRules::LineFormatting now =
+                    NBLineFormattingRules::formattingOfLine(*line);
+                const bool sameOptions = now.options && formatting[i].options
+                                             ? *now.options == *formatting[i].options
+                                             : now.options == formatting[i].options;
+                m_changeReshapesAnswers =
+                    !sameOptions || now.trigonometryMode != formatting[i].trigonometryMode;
+            }
             NBLineFormattingRules::setFormattingOfLine(formatting[i], *line);
             restored.addIndex(index);
         }

@@ -163,6 +163,7 @@ void NBLineFormattingController::setValueForKey(const std::string& key, int64_t 
     const bool known = std::find(direct.begin(), direct.end(), key) != direct.end() ||
                        std::find(custom.begin(), custom.end(), key) != custom.end();
     if (!known) return;
+    m_changeReshapesAnswers = key != "textAlignment";
     // The change is a step to undo of the document, as an edit of its text is.
     const bool recorded =
         !m_representedLines.empty() && isSignalConnected(QMetaMethod::fromSignal(

@@ -81,6 +81,9 @@ class NBLineFormattingController : public QObject {
     // While a change is written into the selected lines one by one, posting after each: true
     // for every post but the last (what follows from the change can wait for the last).
     bool changeGoesOnToOtherLines() const { return m_changeGoesOn; }
+    // Whether the last change written or put back may show the lines' answers otherwise: an
+    // alignment alone leaves every answer and every reference to it as it was drawn.
+    bool lastChangeReshapesAnswers() const { return m_changeReshapesAnswers; }
 
     // Menu actions: the item's tag.
     void setLinePrecision(int64_t tag) { setDecimalPlaces(tag); }
@@ -150,6 +153,7 @@ class NBLineFormattingController : public QObject {
     std::vector<double> m_dividerPositions;
     bool m_batchUpdateMode = false;
     bool m_changeGoesOn = false;
+    bool m_changeReshapesAnswers = true;
     QString m_selectedLinesString;
     NSIndexSet m_selectedLineNumbers;
     std::vector<std::shared_ptr<NCLine>> m_representedLines;

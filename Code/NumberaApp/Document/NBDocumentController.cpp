@@ -292,6 +292,7 @@ void NBDocumentController::writeAnswersLeftOut() {
 
 bool NBDocumentController::isExampleDocument() const {
     if (m_fileURL.isEmpty()) return false;
+    if (m_fileURL == m_exampleCheckedURL) return m_fileIsExample;
     const std::shared_ptr<ResourceBundle> bundle = ResourceBundle::main();
     if (!bundle) return false;
     // By canonical folder, not by text: a user's file whose path merely contains the
@@ -299,8 +300,11 @@ bool NBDocumentController::isExampleDocument() const {
     const QString resources =
         QFileInfo(QString::fromStdString(bundle->bundlePath())).canonicalFilePath();
     const QString file = QFileInfo(m_fileURL).canonicalFilePath();
+    // A file not found yet (a name chosen before it is written) is asked about again later.
     if (resources.isEmpty() || file.isEmpty()) return false;
-    return file.startsWith(resources + QLatin1Char('/'));
+    m_exampleCheckedURL = m_fileURL;
+    m_fileIsExample = file.startsWith(resources + QLatin1Char('/'));
+    return m_fileIsExample;
 }
 
 bool NBDocumentController::cameFromOlderFormat() const {

@@ -412,6 +412,10 @@ class NBDocumentController : public QObject,
     NSIndexSet m_cellsToRedraw;
     bool m_cellRedrawQueued = false;
     QString m_fileURL;
+    // Whether m_fileURL lies among the resources, as found for the path in m_exampleCheckedURL:
+    // asked on every change, it would otherwise resolve both paths on disk each time.
+    mutable QString m_exampleCheckedURL;
+    mutable bool m_fileIsExample = false;
     DiskState m_diskState;
     // The change last told, so that each is told once.
     DiskState m_toldDiskState;

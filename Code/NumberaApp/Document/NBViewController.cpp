@@ -274,9 +274,11 @@ void NBViewController::registerForNotifications() {
                     m_formattingStep.endEditBlock();
                     m_formattingStep = QTextCursor();
                 }));
-    m_connections.push_back(
-        connect(m_formattingBarController, &NBLineFormattingController::formattingWasRestored, this,
-                [this](const NSIndexSet& lines) { linesFormattingChanged(lines); }));
+    m_connections.push_back(connect(
+        m_formattingBarController, &NBLineFormattingController::formattingWasRestored, this,
+        [this](const NSIndexSet& lines) {
+            linesFormattingChanged(lines, m_formattingBarController->lastChangeReshapesAnswers());
+        }));
     m_connections.push_back(connect(m_formattingBarController,
                                     &NBLineFormattingController::globalFormattingDidChange, this,
                                     &NBViewController::globalFormattingChanged));
@@ -398,14 +400,16 @@ void NBViewController::lineFormattingOptionsChanged() {
         m_documentController->makeDocumentDirty();
         return;
     }
-    linesFormattingChanged(m_formattingBarController->selectedLineNumbers());
+    linesFormattingChanged(m_formattingBarController->selectedLineNumbers(),
+                           m_formattingBarController->lastChangeReshapesAnswers());
 }
 
-void NBViewController::linesFormattingChanged(const NSIndexSet& lines) {
+void NBViewController::linesFormattingChanged(const NSIndexSet& lines, bool answersReshaped) {
     NBAnswerColumnController& answers = m_documentController->answerColumnController();
     answers.redrawCellsAtIndexes(lines);
+    // The lines reading these show their answers as the lines' formatting shows them.
     NSIndexSet dependents;
-    if (m_lineCollection)
+    if (m_lineCollection && answersReshaped)
         lines.enumerateIndexes([&](uint64_t index, bool&) {
             dependents.addIndexes(m_lineCollection->indexesOfLinesDependingOnLineAtIndex(index));
         });

@@ -138,7 +138,7 @@ class NBViewController : public QObject, private NBNumberLineControllerDelegate 
     void lineFormattingOptionsChanged();
     // The lines' formatting changed (by the bar, or its undo or redo): their answers and the
     // lines reading them are drawn again.
-    void linesFormattingChanged(const NSIndexSet& lines);
+    void linesFormattingChanged(const NSIndexSet& lines, bool answersReshaped);
     void globalFormattingChanged();
     void textDidChange();
     void answerColumnChangedSize();

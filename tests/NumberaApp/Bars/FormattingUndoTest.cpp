@@ -3,8 +3,10 @@
 // alignment and the answers the lines had at that step, and a document read from what is saved
 // answers the same.
 #include <QCoreApplication>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "NBViewController.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
+#include "NSIndexSet.h"
 #include "TestRandom.h"
 
 namespace {
@@ -96,6 +99,64 @@ TEST_F(FormattingUndo, RandomChangesAreUndoneAndRedoneStepByStep) {
         text.redo();
         QCoreApplication::processEvents();
         ASSERT_EQ(state(window), states[step]) << "redone to step " << step;
+    }
+}
+
+// What the text shows: its drawing, once the events of the step are done.
+QImage drawnText(NBDocumentWindow* window) {
+    QCoreApplication::processEvents();
+    return window->textView()->viewport()->grab().toImage();
+}
+
+// The drawing after every line was drawn again from what the lines hold now.
+QImage drawnAfresh(NBDocumentWindow* window) {
+    const uint64_t count = window->document().lineCollection()->countOfLines();
+    window->document().textViewController().redrawLinesAtIndexes(NSIndexSet(NSRange{0, count}),
+                                                                 true);
+    return drawnText(window);
+}
+
+// A change of the bar, or its undo or redo, draws the lines that show the changed lines'
+// answers through references as they are now: only a change that leaves every answer drawn
+// as it was (an alignment) may leave them alone.
+TEST_F(FormattingUndo, ReferencesShowTheirLinesAnswersAsTheyAreAfterEveryStep) {
+    const uint32_t seed = test_random::seed(1492);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](size_t bound) {
+        return std::uniform_int_distribution<size_t>(0, bound - 1)(random);
+    };
+    NBDocumentWindow* window =
+        openWindow({"1234567.891", "(___rel_line(-1)) * 2", "sin(30)", "(___abs_line(2)) + 1",
+                    "(___rel_line(-4)) / 7", "(___rel_line(-3)) - 1"});
+    ASSERT_NE(window, nullptr);
+    NBViewController& frame = FrameTest::frame(window);
+    frame.setFormattingBarVisible(true, false);
+    NBLineFormattingController* bar = frame.formattingBarController();
+    NBTextViewController& text = window->document().textViewController();
+    const auto check = [&](const std::string& step) {
+        const QImage drawn = drawnText(window);
+        ASSERT_EQ(drawn, drawnAfresh(window)) << step;
+    };
+    check("as opened");
+    // Every key, in a random order, each on one of the lines others read.
+    std::vector<const KeyValues*> keys;
+    for (const KeyValues& key : kKeys) keys.push_back(&key);
+    std::shuffle(keys.begin(), keys.end(), random);
+    const int changes = static_cast<int>(keys.size());
+    for (const KeyValues* key : keys) {
+        const int line = static_cast<int>(pick(2)) * 2;
+        selectLines(window, line, line);
+        bar->setValueForKey(key->key, key->values[pick(key->values.size())]);
+        check(std::string("change of ") + key->key + " on line " + std::to_string(line + 1));
+    }
+    for (int step = 0; step < changes; ++step) {
+        text.undo();
+        check("undo " + std::to_string(step));
+    }
+    for (int step = 0; step < changes; ++step) {
+        text.redo();
+        check("redo " + std::to_string(step));
     }
 }
 

@@ -189,7 +189,6 @@ void StatisticsBar::totalFollowsAKeyAtOnce(const QStringList& lines, const QStri
                                            const QString& after) {
     NBDocumentWindow* window = openWindow(lines);
     ASSERT_NE(window, nullptr);
-    NBViewController& bar = frame(window);
     EXPECT_EQ(settledStatistic(window), before);
     window->textView()->moveCursor(QTextCursor::End);
     QTest::keyClicks(window->textView(), "1");
