@@ -1,5 +1,6 @@
 #include "NBFExpressionScanner.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -33,6 +34,15 @@ class Reader {
 
 namespace NBF {
 
+ExpressionScannerImpl::ExpressionScannerImpl(const std::set<NBFChar>& wordBreakers,
+                                             NBFLocale locale)
+    : m_wordBreakers(wordBreakers), m_locale(locale) {
+    for (NBFChar c : wordBreakers) {
+        if (c >= 128) break;  // the set is ordered
+        m_asciiWordBreakers[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+}
+
 ExpressionScanner* ExpressionScanner::create() { return create(kNBFLocaleDefault); }
 
 ExpressionScanner* ExpressionScanner::create(NBFLocale locale) {
@@ -58,6 +68,11 @@ bool ExpressionScannerImpl::isBasicWordChar(NBFChar c) const {
 
 NBFBasicTokenVector ExpressionScannerImpl::scan(Expression* expression) {
     NBFBasicTokenVector tokens;
+    // A line has fewer tokens than characters; most have fewer than this many, and get them
+    // in one block instead of one per doubling.
+    constexpr size_t kTokensAtOnce = 32;
+    if (NBFStringRef string = NBFExpressionGetStringReference(expression))
+        tokens.reserve(std::min(string->units().size(), kTokensAtOnce));
     BasicToken* token = nullptr;
     int32_t position = 0;
     while (getNextBasicToken(expression, &token, &position)) tokens.push_back(token);
