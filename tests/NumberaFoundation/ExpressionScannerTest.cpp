@@ -155,6 +155,37 @@ TEST(NBFExpressionScanner, WordsBreakWhereTheSetSays) {
     }
 }
 
+// Scanners with the default set read the table made once with it; one given a copy of the
+// set makes its own: both cut random texts alike.
+TEST(NBFExpressionScanner, TheDefaultTableIsTheSets) {
+    NBFExpressionScannerInit();
+    const std::set<NBFChar> copy = NBFExpressionScannerGetDefaultWordBreakers();
+    const std::u16string alphabet = u"0159.,xbe aZ+-*/=()!%:;@\"^?#&\x7f\x16\x17€ü"s;
+    const uint32_t seed = test_random::seed(13);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto specs = [](NBF::ExpressionScanner& scanner, NBF::Expression* expression) {
+        std::vector<TokenSpec> found;
+        for (NBFBasicTokenRef token : scanner.scan(expression)) {
+            found.push_back(
+                {token->range().location, token->range().length, token->type(), token->subType()});
+            token->release();
+        }
+        return found;
+    };
+    for (int round = 0, count = test_random::rounds(1000); round < count; ++round) {
+        std::u16string text;
+        for (size_t i = 0, length = random() % 14; i < length; ++i)
+            text += alphabet[random() % alphabet.size()];
+        auto string = NBF::Ref<NBF::String>::adopt(NBFStringCreateWithUTF16(text));
+        auto expression = NBF::Ref<NBF::Expression>::adopt(NBF::Expression::create(string.get()));
+        auto shared = NBF::Ref<NBF::ExpressionScanner>::adopt(NBF::ExpressionScanner::create());
+        auto own = NBF::Ref<NBF::ExpressionScannerImpl>::adopt(
+            new NBF::ExpressionScannerImpl(copy, kNBFLocaleDefault));
+        EXPECT_EQ(specs(*shared, expression.get()), specs(*own, expression.get()));
+    }
+}
+
 TEST(NBFExpressionScanner, StepsOneTokenAtATime) {
     NBFExpressionScannerInit();
     auto expression = makeExpression("ab 1");

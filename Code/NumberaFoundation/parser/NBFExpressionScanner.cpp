@@ -1,12 +1,23 @@
 #include "NBFExpressionScanner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
 
 std::set<NBFChar> s_defaultWordBreakers;
 std::once_flag s_defaultWordBreakersOnce;
+// The default set's table, made once with it: every line makes scanners with that set.
+uint64_t s_defaultAsciiWordBreakers[2] = {0, 0};
+std::atomic<bool> s_defaultTableMade{false};
+
+void markAsciiWordBreakers(const std::set<NBFChar>& wordBreakers, uint64_t* table) {
+    for (NBFChar c : wordBreakers) {
+        if (c >= 128) break;  // the set is ordered
+        table[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+}
 
 bool isDigit(NBFChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -37,9 +48,12 @@ namespace NBF {
 ExpressionScannerImpl::ExpressionScannerImpl(const std::set<NBFChar>& wordBreakers,
                                              NBFLocale locale)
     : m_wordBreakers(wordBreakers), m_locale(locale) {
-    for (NBFChar c : wordBreakers) {
-        if (c >= 128) break;  // the set is ordered
-        m_asciiWordBreakers[c >> 6] |= uint64_t{1} << (c & 63);
+    if (&wordBreakers == &s_defaultWordBreakers &&
+        s_defaultTableMade.load(std::memory_order_acquire)) {
+        m_asciiWordBreakers[0] = s_defaultAsciiWordBreakers[0];
+        m_asciiWordBreakers[1] = s_defaultAsciiWordBreakers[1];
+    } else {
+        markAsciiWordBreakers(wordBreakers, m_asciiWordBreakers);
     }
 }
 
@@ -175,6 +189,8 @@ bool ExpressionScannerImpl::getNextBasicToken(Expression* expression, BasicToken
 void NBFExpressionScannerInit() {
     std::call_once(s_defaultWordBreakersOnce, [] {
         s_defaultWordBreakers = {u':', u'@', u'^', u';', u'=', u'!', u'%', u'(', u')', u'"'};
+        markAsciiWordBreakers(s_defaultWordBreakers, s_defaultAsciiWordBreakers);
+        s_defaultTableMade.store(true, std::memory_order_release);
     });
 }
 
