@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "NBFExpressionScanner.h"
 #include "TestCaseNames.h"
@@ -117,6 +118,71 @@ TEST(NBFExpressionScanner, TokensAlwaysCoverTheWholeText) {
             token->release();
         }
         EXPECT_EQ(expected, static_cast<int32_t>(text.size()));
+    }
+}
+
+// The scanner reads ASCII word breakers from a table made from its set: for random sets and
+// texts, a breaker is a word of its own, and no other word holds one, as the set says.
+TEST(NBFExpressionScanner, WordsBreakWhereTheSetSays) {
+    const std::u16string alphabet = u"0159.,xbe aZ+-*/=()!%:;@\"^?#&\x7f\x16\x17€ü"s;
+    const uint32_t seed = test_random::seed(11);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    for (int round = 0, count = test_random::rounds(1000); round < count; ++round) {
+        // Numbers, "e" and the separators make words of their own rules; the rest may break.
+        std::set<NBFChar> breakers;
+        for (char16_t c : u"aZ=()!%:;@\"^?#&\x7f€ü"s)
+            if (random() % 3 == 0) breakers.insert(c);
+        std::u16string text;
+        for (size_t i = 0, length = random() % 14; i < length; ++i)
+            text += alphabet[random() % alphabet.size()];
+        auto string = NBF::Ref<NBF::String>::adopt(NBFStringCreateWithUTF16(text));
+        auto expression = NBF::Ref<NBF::Expression>::adopt(NBF::Expression::create(string.get()));
+        auto scanner = NBF::Ref<NBF::ExpressionScannerImpl>::adopt(
+            new NBF::ExpressionScannerImpl(breakers, kNBFLocaleDefault));
+        for (NBFBasicTokenRef token : scanner->scan(expression.get())) {
+            const NBFRange range = token->range();
+            const std::u16string part = text.substr(range.location, range.length);
+            if (token->subType() == kNBFBasicTokenSubTypeWordBreaker) {
+                EXPECT_EQ(part.size(), 1u);
+                EXPECT_TRUE(breakers.count(part[0])) << "a breaker outside the set";
+            } else if (token->type() == kNBFBasicTokenTypeWord) {
+                for (char16_t c : part)
+                    EXPECT_FALSE(breakers.count(c)) << "a breaker inside a word";
+            }
+            token->release();
+        }
+    }
+}
+
+// Scanners with the default set read the table made once with it; one given a copy of the
+// set makes its own: both cut random texts alike.
+TEST(NBFExpressionScanner, TheDefaultTableIsTheSets) {
+    NBFExpressionScannerInit();
+    const std::set<NBFChar> copy = NBFExpressionScannerGetDefaultWordBreakers();
+    const std::u16string alphabet = u"0159.,xbe aZ+-*/=()!%:;@\"^?#&\x7f\x16\x17€ü"s;
+    const uint32_t seed = test_random::seed(13);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto specs = [](NBF::ExpressionScanner& scanner, NBF::Expression* expression) {
+        std::vector<TokenSpec> found;
+        for (NBFBasicTokenRef token : scanner.scan(expression)) {
+            found.push_back(
+                {token->range().location, token->range().length, token->type(), token->subType()});
+            token->release();
+        }
+        return found;
+    };
+    for (int round = 0, count = test_random::rounds(1000); round < count; ++round) {
+        std::u16string text;
+        for (size_t i = 0, length = random() % 14; i < length; ++i)
+            text += alphabet[random() % alphabet.size()];
+        auto string = NBF::Ref<NBF::String>::adopt(NBFStringCreateWithUTF16(text));
+        auto expression = NBF::Ref<NBF::Expression>::adopt(NBF::Expression::create(string.get()));
+        auto shared = NBF::Ref<NBF::ExpressionScanner>::adopt(NBF::ExpressionScanner::create());
+        auto own = NBF::Ref<NBF::ExpressionScannerImpl>::adopt(
+            new NBF::ExpressionScannerImpl(copy, kNBFLocaleDefault));
+        EXPECT_EQ(specs(*shared, expression.get()), specs(*own, expression.get()));
     }
 }
 

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <span>
+#include <vector>
+
+#include "NBFEPExpressionTree.h"
 #include "NBFExpressionScanner.h"
 #include "NBFExpressionToken.h"
+#include "TestRandom.h"
 #include "TokenTestSupport.h"
 
 namespace {
@@ -153,3 +159,67 @@ TEST(NBFExpressionToken, SettersRetainAndReleaseWhatTheTokenNames) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<NBFBasicTokenRef> held(const NBF::BasicTokenList& list) {
+    return {list.begin(), list.end()};
+}
+
+}  // namespace
+
+// A token's basic tokens are kept in place while there is one: the list answers as a vector
+// of the same tokens would, through random additions, replacements and clearings, and the
+// tokens and analysis nodes made from random runs hold exactly the run.
+TEST(NBFBasicTokenList, HoldsWhatAVectorHolds) {
+    NBFExpressionScannerInit();
+    auto expression = makeExpression("a + 12 * (b - 3) / c");
+    auto scanner = NBF::Ref<NBF::ExpressionScanner>::adopt(NBF::ExpressionScanner::create());
+    const NBFBasicTokenVector pool = scanner->scan(expression.get());
+    const uint32_t seed = test_random::seed(5);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    NBF::BasicTokenList list;
+    std::vector<NBFBasicTokenRef> expected;
+    for (int round = 0, count = test_random::rounds(3000); round < count; ++round) {
+        const uint32_t action = random() % 8;
+        if (action < 5) {
+            NBFBasicTokenRef token = random() % 9 == 0 ? nullptr : pool[random() % pool.size()];
+            list.push_back(token);
+            expected.push_back(token);
+        } else if (action < 7) {
+            const size_t first = random() % pool.size();
+            const size_t length = random() % (pool.size() - first + 1);
+            const std::span<NBFBasicTokenRef const> run(pool.data() + first, length);
+            list.assign(run);
+            expected.assign(run.begin(), run.end());
+
+            TokenRef token = TokenRef::adopt(NBFExpressionTokenCreateWithBasicTokenVector(run));
+            ASSERT_EQ(token.get() == nullptr, length == 0);
+            if (!token) continue;
+            EXPECT_EQ(held(token->basicTokens()), expected);
+            EXPECT_EQ(NBFExpressionTokenGetBasicTokenCount(token.get()),
+                      static_cast<int32_t>(length));
+            EXPECT_EQ(token->range().location, run.front()->range().location);
+            EXPECT_EQ(NBFRangeEnd(token->range()), NBFRangeEnd(run.back()->range()));
+            NBFEPExpressionTreeNodeRef node = NBFEPExpressionTreeNodeCreate();
+            NBFExpressionTreeNodeSetExpressionToken(node, token.get());
+            const NBF::BasicTokenList* leaf = NBFExpressionTreeNodeGetLeafBasicTokens(node);
+            ASSERT_NE(leaf, nullptr);
+            EXPECT_EQ(held(*leaf), expected);
+            NBFEPExpressionTreeNodeRelease(node);
+        } else {
+            list.clear();
+            expected.clear();
+        }
+        ASSERT_EQ(list.size(), expected.size());
+        ASSERT_EQ(list.empty(), expected.empty());
+        ASSERT_EQ(held(list), expected);
+        if (!expected.empty()) {
+            EXPECT_EQ(list.front(), expected.front());
+            EXPECT_EQ(list.back(), expected.back());
+            EXPECT_EQ(list[expected.size() / 2], expected[expected.size() / 2]);
+        }
+    }
+    for (NBFBasicTokenRef token : pool) token->release();
+}

@@ -425,7 +425,7 @@ void NCTokenizedExpression::convertNBFExpressionTokens(const NBFExpressionTokenV
         }
 
         NSRange mappedStored, mappedEvaluation;
-        const NBFBasicTokenVector& basicTokens = NBFExpressionTokenGetBasicTokens(token);
+        const NBF::BasicTokenList& basicTokens = NBFExpressionTokenGetBasicTokens(token);
         if (NBFExpressionTokenGetType(token) == kNBFTokenTypeComment && !basicTokens.empty()) {
             // A comment covers its stored text, substituted stretches inside it included.
             Group comment;

@@ -205,9 +205,11 @@ NBFExpressionTokenVector expression_tokens_crawler(NBFEPExpressionTreeNodeRef no
             pending.insert(pending.end(), children.rbegin(), children.rend());
             continue;
         }
-        const NBFBasicTokenVector* leafTokens = NBFExpressionTreeNodeGetLeafBasicTokens(current);
-        NBFExpressionTokenRef token = NBFExpressionTokenCreateWithBasicTokenVector(
-            leafTokens ? *leafTokens : NBFExpressionTreeNodeGetBasicTokens(current));
+        const NBF::BasicTokenList* leafTokens = NBFExpressionTreeNodeGetLeafBasicTokens(current);
+        NBFExpressionTokenRef token =
+            leafTokens ? NBFExpressionTokenCreateWithBasicTokenVector(leafTokens->span())
+                       : NBFExpressionTokenCreateWithBasicTokenVector(
+                             NBFExpressionTreeNodeGetBasicTokens(current));
         if (!token) continue;
         token->setType(typeOf(current));
         token->setSubType(NBFExpressionTreeNodeGetRepresentedTokenSubType(current));

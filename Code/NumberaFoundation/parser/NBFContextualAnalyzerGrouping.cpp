@@ -63,7 +63,7 @@ const std::u16string& textOf(NBFEPExpressionTreeNodeRef node) {
 }
 
 NBFChar decimalSeparatorOf(NBFEPExpressionTreeNodeRef node) {
-    const NBFBasicTokenVector* tokens = NBFExpressionTreeNodeGetLeafBasicTokens(node);
+    const NBF::BasicTokenList* tokens = NBFExpressionTreeNodeGetLeafBasicTokens(node);
     return tokens && !tokens->empty() ? NBFLocaleGetDecimalSeparator(tokens->front()->locale())
                                       : NBFLocaleGetDecimalSeparator(kNBFLocaleDefault);
 }

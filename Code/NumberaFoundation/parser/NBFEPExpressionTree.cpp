@@ -6,7 +6,7 @@
 
 struct NBFEPExpressionTreeNode : NBF::Object<NBFEPExpressionTreeNode> {
     ~NBFEPExpressionTreeNode() override;
-    NBFBasicTokenVector basicTokens;  // retained; a leaf holds some
+    NBF::BasicTokenList basicTokens;  // retained; a leaf holds some
     token_type tokenType = kNBFTokenTypeNone;
     NBFTokenSubType tokenSubType = kNBFTokenSubTypeNone;
     NBFTokenSubType representedTokenSubType = kNBFTokenSubTypeNone;
@@ -60,10 +60,10 @@ void collectBasicTokens(NBFEPExpressionTreeNodeRef node, NBFBasicTokenVector& to
     for (NBFEPExpressionTreeNodeRef child : node->children) collectBasicTokens(child, tokens);
 }
 
-void setBasicTokens(NBFEPExpressionTreeNodeRef node, const NBFBasicTokenVector& tokens) {
+void setBasicTokens(NBFEPExpressionTreeNodeRef node, std::span<NBFBasicTokenRef const> tokens) {
     for (NBFBasicTokenRef token : tokens) NBFBasicTokenRetain(token);
     for (NBFBasicTokenRef token : node->basicTokens) NBFBasicTokenRelease(token);
-    node->basicTokens = tokens;
+    node->basicTokens.assign(tokens);
     textChanged(node);
 }
 
@@ -255,7 +255,7 @@ bool NBFExpressionTreeNodeHasOperatorOptions(NBFEPExpressionTreeNodeRef node) {
 
 void NBFExpressionTreeNodeSetBasicToken(NBFEPExpressionTreeNodeRef node, NBFBasicTokenRef token) {
     if (!node || !token) return;
-    setBasicTokens(node, {token});
+    setBasicTokens(node, std::span<NBFBasicTokenRef const>(&token, 1));
     NBFBasicTokenTypesToTokenTypes(token->type(), token->subType(), &node->tokenType,
                                    &node->tokenSubType);
 }
@@ -276,7 +276,7 @@ NBFBasicTokenVector NBFExpressionTreeNodeGetBasicTokens(NBFEPExpressionTreeNodeR
     return tokens;
 }
 
-const NBFBasicTokenVector* NBFExpressionTreeNodeGetLeafBasicTokens(
+const NBF::BasicTokenList* NBFExpressionTreeNodeGetLeafBasicTokens(
     NBFEPExpressionTreeNodeRef node) {
     return node && !node->basicTokens.empty() ? &node->basicTokens : nullptr;
 }

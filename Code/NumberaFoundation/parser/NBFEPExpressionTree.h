@@ -85,7 +85,7 @@ void NBFExpressionTreeNodeSetExpressionToken(NBFEPExpressionTreeNodeRef node,
 // borrowed.
 NBFBasicTokenVector NBFExpressionTreeNodeGetBasicTokens(NBFEPExpressionTreeNodeRef node);
 // A leaf's own basic tokens, borrowed; null for a node that is not a leaf.
-const NBFBasicTokenVector* NBFExpressionTreeNodeGetLeafBasicTokens(NBFEPExpressionTreeNodeRef node);
+const NBF::BasicTokenList* NBFExpressionTreeNodeGetLeafBasicTokens(NBFEPExpressionTreeNodeRef node);
 // From the first basic token's start to the last one's end; the zero range without any.
 NBFRange NBFExpressionTreeNodeGetRange(NBFEPExpressionTreeNodeRef node);
 // The expression text over the range; borrowed, valid until the node's tokens change.

@@ -1,11 +1,23 @@
 #include "NBFExpressionScanner.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace {
 
 std::set<NBFChar> s_defaultWordBreakers;
 std::once_flag s_defaultWordBreakersOnce;
+// The default set's table, made once with it: every line makes scanners with that set.
+uint64_t s_defaultAsciiWordBreakers[2] = {0, 0};
+std::atomic<bool> s_defaultTableMade{false};
+
+void markAsciiWordBreakers(const std::set<NBFChar>& wordBreakers, uint64_t* table) {
+    for (NBFChar c : wordBreakers) {
+        if (c >= 128) break;  // the set is ordered
+        table[c >> 6] |= uint64_t{1} << (c & 63);
+    }
+}
 
 bool isDigit(NBFChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -33,6 +45,18 @@ class Reader {
 
 namespace NBF {
 
+ExpressionScannerImpl::ExpressionScannerImpl(const std::set<NBFChar>& wordBreakers,
+                                             NBFLocale locale)
+    : m_wordBreakers(wordBreakers), m_locale(locale) {
+    if (&wordBreakers == &s_defaultWordBreakers &&
+        s_defaultTableMade.load(std::memory_order_acquire)) {
+        m_asciiWordBreakers[0] = s_defaultAsciiWordBreakers[0];
+        m_asciiWordBreakers[1] = s_defaultAsciiWordBreakers[1];
+    } else {
+        markAsciiWordBreakers(wordBreakers, m_asciiWordBreakers);
+    }
+}
+
 ExpressionScanner* ExpressionScanner::create() { return create(kNBFLocaleDefault); }
 
 ExpressionScanner* ExpressionScanner::create(NBFLocale locale) {
@@ -58,6 +82,11 @@ bool ExpressionScannerImpl::isBasicWordChar(NBFChar c) const {
 
 NBFBasicTokenVector ExpressionScannerImpl::scan(Expression* expression) {
     NBFBasicTokenVector tokens;
+    // A line has fewer tokens than characters; most have fewer than this many, and get them
+    // in one block instead of one per doubling.
+    constexpr size_t kTokensAtOnce = 32;
+    if (NBFStringRef string = NBFExpressionGetStringReference(expression))
+        tokens.reserve(std::min(string->units().size(), kTokensAtOnce));
     BasicToken* token = nullptr;
     int32_t position = 0;
     while (getNextBasicToken(expression, &token, &position)) tokens.push_back(token);
@@ -160,6 +189,8 @@ bool ExpressionScannerImpl::getNextBasicToken(Expression* expression, BasicToken
 void NBFExpressionScannerInit() {
     std::call_once(s_defaultWordBreakersOnce, [] {
         s_defaultWordBreakers = {u':', u'@', u'^', u';', u'=', u'!', u'%', u'(', u')', u'"'};
+        markAsciiWordBreakers(s_defaultWordBreakers, s_defaultAsciiWordBreakers);
+        s_defaultTableMade.store(true, std::memory_order_release);
     });
 }
 

@@ -29,8 +29,7 @@ class ExpressionScannerImpl : public ExpressionScanner {
   public:
     // The word breakers are borrowed and must outlive the scanner; every line is scanned
     // with the process-wide set, so scanners share it rather than copy it.
-    ExpressionScannerImpl(const std::set<NBFChar>& wordBreakers, NBFLocale locale)
-        : m_wordBreakers(wordBreakers), m_locale(locale) {}
+    ExpressionScannerImpl(const std::set<NBFChar>& wordBreakers, NBFLocale locale);
 
     NBFBasicTokenVector scan(Expression* expression) override;
     // Scans the token at position: on success stores it (one reference, the caller's),
@@ -47,10 +46,16 @@ class ExpressionScannerImpl : public ExpressionScanner {
     const std::set<NBFChar>& wordBreakers() const { return m_wordBreakers; }
 
   private:
-    bool isWordBreaker(NBFChar c) const { return m_wordBreakers.count(c) != 0; }
+    // Every character of a word is asked about: ASCII ones read a bit of the table made from
+    // the set, the others the set itself.
+    bool isWordBreaker(NBFChar c) const {
+        return c < 128 ? (m_asciiWordBreakers[c >> 6] >> (c & 63)) & 1
+                       : m_wordBreakers.count(c) != 0;
+    }
 
     const std::set<NBFChar>& m_wordBreakers;
     const NBFLocale m_locale;
+    uint64_t m_asciiWordBreakers[2] = {0, 0};
 };
 
 }  // namespace NBF

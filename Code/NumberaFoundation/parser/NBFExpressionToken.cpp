@@ -37,12 +37,11 @@ ExpressionToken* ExpressionToken::createAdopting(BasicToken* basicToken) {
     return token;
 }
 
-ExpressionToken* ExpressionToken::create(const NBFBasicTokenVector& basicTokens) {
+ExpressionToken* ExpressionToken::create(std::span<BasicToken* const> basicTokens) {
     if (basicTokens.empty()) return nullptr;
     auto* token = new ExpressionToken();
-    token->m_basicTokens.reserve(basicTokens.size());
-    for (BasicToken* basicToken : basicTokens)
-        token->m_basicTokens.push_back(NBF::retain(basicToken));
+    token->m_basicTokens.assign(basicTokens);
+    for (BasicToken* basicToken : basicTokens) NBF::retain(basicToken);
     BasicToken* first = basicTokens.front();
     int64_t end = NBFRangeEnd(basicTokens.back()->range());
     token->m_range = {first->range().location, static_cast<int32_t>(end - first->range().location)};
@@ -201,7 +200,7 @@ NBFExpressionTokenRef NBFExpressionTokenCreateWithBasicToken(NBFBasicTokenRef ba
 }
 
 NBFExpressionTokenRef NBFExpressionTokenCreateWithBasicTokenVector(
-    const NBFBasicTokenVector& basicTokens) {
+    std::span<NBFBasicTokenRef const> basicTokens) {
     return NBF::ExpressionToken::create(basicTokens);
 }
 
@@ -220,8 +219,8 @@ int32_t NBFExpressionTokenGetBasicTokenCount(NBFExpressionTokenRef token) {
     return token ? static_cast<int32_t>(token->basicTokens().size()) : 0;
 }
 
-const NBFBasicTokenVector& NBFExpressionTokenGetBasicTokens(NBFExpressionTokenRef token) {
-    static const NBFBasicTokenVector s_empty;
+const NBF::BasicTokenList& NBFExpressionTokenGetBasicTokens(NBFExpressionTokenRef token) {
+    static const NBF::BasicTokenList s_empty;
     return token ? token->basicTokens() : s_empty;
 }
 

@@ -10,6 +10,7 @@
 
 #include "NBFAmbiguousUnit.h"
 #include "NBFBasicToken.h"
+#include "NBFBasicTokenList.h"
 #include "NBFFunction.h"
 #include "NBFUnitContainer.h"
 #include "NBFUnitFraction.h"
@@ -27,12 +28,12 @@ class ExpressionToken : public Object<ExpressionToken> {
     static ExpressionToken* createAdopting(BasicToken* basicToken);
     // Each basic token retained; the range runs from the first one's start to the last one's
     // end, locale and kind come from the first. Null for an empty vector.
-    static ExpressionToken* create(const NBFBasicTokenVector& basicTokens);
+    static ExpressionToken* create(std::span<BasicToken* const> basicTokens);
     // A token of the given text alone: no basic tokens, the zero range, the default locale.
     static ExpressionToken* create(const std::string& text, token_type type,
                                    NBFTokenSubType subType);
 
-    const NBFBasicTokenVector& basicTokens() const { return m_basicTokens; }
+    const BasicTokenList& basicTokens() const { return m_basicTokens; }
     NBFRange range() const { return m_range; }
     NBFLocale locale() const { return m_locale; }
     Expression* expression() const { return m_expression; }
@@ -84,7 +85,7 @@ class ExpressionToken : public Object<ExpressionToken> {
     // The index of the basic token "/" inside a number token (a mixed number), or -1.
     int32_t fractionBar() const;
 
-    NBFBasicTokenVector m_basicTokens;
+    BasicTokenList m_basicTokens;
     NBFRange m_range = NBFRangeZero;
     token_type m_type = kNBFTokenTypeNone;
     NBFTokenSubType m_subType = kNBFTokenSubTypeNone;
@@ -110,14 +111,14 @@ typedef std::vector<NBFExpressionTokenRef, NBF::PoolAllocator<NBFExpressionToken
 
 NBFExpressionTokenRef NBFExpressionTokenCreateWithBasicToken(NBFBasicTokenRef basicToken);
 NBFExpressionTokenRef NBFExpressionTokenCreateWithBasicTokenVector(
-    const NBFBasicTokenVector& basicTokens);
+    std::span<NBFBasicTokenRef const> basicTokens);
 NBFExpressionTokenRef NBFExpressionTokenCreateWithString(const std::string& text, token_type type,
                                                          NBFTokenSubType subType);
 NBFExpressionTokenRef NBFExpressionTokenRetain(NBFExpressionTokenRef token);
 void NBFExpressionTokenRelease(NBFExpressionTokenRef token);
 int32_t NBFExpressionTokenGetBasicTokenCount(NBFExpressionTokenRef token);
 // Borrowed; a shared empty vector for null.
-const NBFBasicTokenVector& NBFExpressionTokenGetBasicTokens(NBFExpressionTokenRef token);
+const NBF::BasicTokenList& NBFExpressionTokenGetBasicTokens(NBFExpressionTokenRef token);
 
 // Every setter ignores a null token; every getter answers 0 or null for one.
 void NBFExpressionTokenSetType(NBFExpressionTokenRef token, token_type type);

@@ -18,7 +18,7 @@ ExpressionToken* createCommentToken(const NBFExpressionTokenVector& tokens, size
                                     size_t last, NBFTokenSubType kind) {
     NBFBasicTokenVector basicTokens;
     for (size_t i = first; i < last; ++i) {
-        const NBFBasicTokenVector& parts = tokens[i]->basicTokens();
+        const NBF::BasicTokenList& parts = tokens[i]->basicTokens();
         basicTokens.insert(basicTokens.end(), parts.begin(), parts.end());
     }
     ExpressionToken* comment = ExpressionToken::create(basicTokens);
