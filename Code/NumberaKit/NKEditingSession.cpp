@@ -62,10 +62,12 @@ NKTextAction rereadingAction(const NSIndexSet& lines, NSRange range,
     action.setTextActionType(NKTextActionAddedMultipleCharacters);
     action.setStringOfTextAction(replacement);
     action.setAffectedRange(range);
+    // A change of no character may leave every line as it was: then the action names no line
+    // at all. An empty set to redraw would read as a line past the end, and an empty one to
+    // read again would still make the lines' pass rebuild every variable's scope.
+    if (lines.empty()) return action;
     action.setIndexesToReevaluate(lines);
-    // A change of no character may leave every line as it was: an empty set to redraw would
-    // read as a line past the end.
-    if (!lines.empty()) action.setIndexesToRedraw(lines);
+    action.setIndexesToRedraw(lines);
     return action;
 }
 

@@ -203,6 +203,47 @@ TEST_F(EditingSession, OneEditIsToldOnceWithWhatItChanged) {
     }
 }
 
+// A change of no character (Qt reports new formats of lines, or a token's, so) over one line or
+// several, typed or undone, names no line to read again or redraw: a pass over no line would
+// still rebuild every variable's scope, a long document's whole. Every line keeps its text and
+// its answer.
+TEST_F(EditingSession, AChangeOfNoCharacterNamesNoLine) {
+    const std::u16string text = u"rate = 4\n5 * rate\n" + rel(-1) + u" + 1\nrate = 6\nrate * 2";
+    struct Row {
+        const char* what;
+        NSRange range;
+        bool undo;
+    };
+    const Row rows[] = {
+        {"within a line", {9, 3}, false},
+        {"a declaration whole", {0, 8}, false},
+        {"across lines and a token", {4, 30}, false},
+        {"undone across lines", {2, 20}, true},
+        {"an empty range", {5, 0}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Session session(text);
+        session.collection->evaluateLines();
+        const std::vector<std::u16string> lines = session.collectionLines();
+        std::vector<std::optional<std::u16string>> answers;
+        for (uint64_t i = 0; i < session.collection->countOfLines(); ++i)
+            answers.push_back(session.collection->lineAtIndex(i)->formattedResult());
+        session.rig.text.setSelectedRange(row.range);
+        const NKEditChanges changes = session.editing.edit(
+            row.range, session.rig.text.string().substr(row.range.location, row.range.length),
+            row.undo);
+        EXPECT_FALSE(changes.needsFullSynchronization);
+        for (const NKTextAction& action : changes.textActions) EXPECT_FALSE(action.hasIndexes());
+        EXPECT_TRUE(!changes.reevaluatedLines || changes.reevaluatedLines->empty());
+        EXPECT_TRUE(changes.linesToRedraw.empty());
+        EXPECT_EQ(session.rig.text.string(), text);
+        EXPECT_EQ(session.collectionLines(), lines);
+        for (uint64_t i = 0; i < session.collection->countOfLines(); ++i)
+            EXPECT_EQ(session.collection->lineAtIndex(i)->formattedResult(), answers[i]) << i;
+    }
+}
+
 // An undo brings back text that holds its references as they were: the lines rewrite none of
 // them and read the text as it stands. References an earlier edit rewrote that the view has
 // not taken yet no longer match that text: they are dropped, and the edit says so, for the

@@ -27,7 +27,22 @@ void NBBlockHeightTree::reset(size_t count, const Block& estimate) {
     rebuildIndex();
 }
 
+void NBBlockHeightTree::settleRooms(Chunk& chunk) {
+    if (chunk.roomShift == 0) return;
+    for (Block& block : chunk.blocks)
+        if (block.state != State::estimated) block.room += chunk.roomShift;
+    chunk.leastRoom += chunk.roomShift;
+    chunk.roomShift = 0;
+}
+
+void NBBlockHeightTree::noteRoom(Chunk& chunk, const Block& block) {
+    if (block.state != State::estimated) chunk.leastRoom = std::min(chunk.leastRoom, block.room);
+}
+
 void NBBlockHeightTree::refresh(Chunk& chunk) {
+    settleRooms(chunk);
+    chunk.leastRoom = INT64_MAX;
+    for (const Block& block : chunk.blocks) noteRoom(chunk, block);
     chunk.sum = 0;
     chunk.widest = 0;
     chunk.estimated = 0;
@@ -108,13 +123,17 @@ size_t NBBlockHeightTree::chunkOf(size_t index, size_t* offset) const {
 NBBlockHeightTree::Block NBBlockHeightTree::block(size_t index) const {
     size_t offset = 0;
     const size_t chunk = chunkOf(index, &offset);
-    return m_chunks[chunk].blocks[offset];
+    Block block = m_chunks[chunk].blocks[offset];
+    if (block.state != State::estimated) block.room += m_chunks[chunk].roomShift;
+    return block;
 }
 
 void NBBlockHeightTree::setBlock(size_t index, const Block& block) {
     size_t offset = 0;
     const size_t at = chunkOf(index, &offset);
     Chunk& chunk = m_chunks[at];
+    settleRooms(chunk);
+    noteRoom(chunk, block);
     Block& kept = chunk.blocks[offset];
     const int64_t delta = extent(block) - extent(kept);
     const bool narrower = kept.width == chunk.widest && block.width < kept.width;
@@ -214,6 +233,8 @@ void NBBlockHeightTree::mark(size_t first, size_t count, State to) {
     for (size_t chunk = chunkOf(first, &offset); chunk < m_chunks.size() && count > 0;
          ++chunk, offset = 0) {
         Chunk& current = m_chunks[chunk];
+        // A block made estimated keeps its room whole.
+        settleRooms(current);
         for (; offset < current.blocks.size() && count > 0; ++offset, --count) {
             Block& block = current.blocks[offset];
             // Only a measured block goes stale; any block can become estimated.
@@ -230,6 +251,15 @@ void NBBlockHeightTree::mark(size_t first, size_t count, State to) {
 void NBBlockHeightTree::followWidth(int64_t change) {
     size_t index = 0;
     for (Chunk& chunk : m_chunks) {
+        // Every block estimated, or every measured one still holding its line: nothing to walk.
+        if (chunk.estimated == chunk.blocks.size() ||
+            (chunk.leastRoom >= 0 && chunk.leastRoom + chunk.roomShift + change >= 0)) {
+            if (chunk.estimated != chunk.blocks.size()) chunk.roomShift += change;
+            index += chunk.blocks.size();
+            continue;
+        }
+        settleRooms(chunk);
+        chunk.leastRoom = INT64_MAX;
         for (Block& block : chunk.blocks) {
             if (block.state != State::estimated) {
                 if (block.room >= 0 && block.room + change >= 0) {
@@ -241,6 +271,7 @@ void NBBlockHeightTree::followWidth(int64_t change) {
                     mayLieFrom(State::estimated, index);
                 }
             }
+            noteRoom(chunk, block);
             ++index;
         }
     }
@@ -290,8 +321,10 @@ void NBBlockHeightTree::splitAndMerge(size_t from, size_t to) {
     const size_t low = from > 0 ? from - 1 : 0;
     const size_t high = std::min(m_chunks.size(), to + 1);
     std::vector<Block> blocks;
-    for (size_t i = low; i < high; ++i)
+    for (size_t i = low; i < high; ++i) {
+        settleRooms(m_chunks[i]);
         blocks.insert(blocks.end(), m_chunks[i].blocks.begin(), m_chunks[i].blocks.end());
+    }
     std::vector<Chunk> cut;
     const size_t pieces = std::max<size_t>(1, (blocks.size() + kChunkSize - 1) / kChunkSize);
     for (size_t piece = 0, done = 0; piece < pieces; ++piece) {

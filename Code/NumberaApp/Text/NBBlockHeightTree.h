@@ -42,7 +42,9 @@ class NBBlockHeightTree {
     void markEstimated(size_t first, size_t count);
     void markStale(size_t first, size_t count);
     // The text got wider (narrower) by `change`: a block of one line that still holds its text
-    // keeps its height, and its room follows; every other block becomes estimated.
+    // keeps its height, and its room follows; every other block becomes estimated. A chunk
+    // whose every measured block keeps its height only notes the change: a new width touches
+    // none of a long text's blocks one by one.
     void followWidth(int64_t change);
     // Calls `clear` with the number of every block whose layout may hold lines, in order; none
     // holds any afterwards.
@@ -88,8 +90,15 @@ class NBBlockHeightTree {
         size_t estimated = 0;
         size_t stale = 0;
         size_t laidOut = 0;
+        // Added to the room of every block not estimated (all of one line while it is not 0),
+        // and at most the least such room, or below 0 when one of them has none.
+        int64_t roomShift = 0;
+        int64_t leastRoom = -1;
     };
     static int64_t extent(const Block& block) { return block.lines + block.gap; }
+    // The chunk's rooms made whole, its shift 0.
+    static void settleRooms(Chunk& chunk);
+    static void noteRoom(Chunk& chunk, const Block& block);
     // The chunk holding the block, and the block's place in it.
     size_t chunkOf(size_t index, size_t* offset) const;
     void refresh(Chunk& chunk);

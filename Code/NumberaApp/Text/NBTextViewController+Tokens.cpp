@@ -573,6 +573,11 @@ void NBTextViewController::redrawReevaluatedLines(const NSIndexSet& lines) {
         // Scrolling or a new size brings other lines into view: they are formatted then.
         m_textView->viewport()->installEventFilter(this);
     }
+    // The window about to paint: the lines in view are formatted into that paint, not in a
+    // slice after it that would paint the window once more. Put in front again each time (Qt
+    // keeps a filter once), it hears of the paint before the view's own filter, which tells
+    // the views of the blocks moved until then.
+    m_textView->window()->installEventFilter(this);
     m_formatInView.start();
 }
 
@@ -608,6 +613,9 @@ void NBTextViewController::forgetPlacesOfLinesToFormat(const NSIndexSet& lines) 
 }
 
 bool NBTextViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::UpdateRequest && m_textView && watched == m_textView->window() &&
+        !m_linesToFormatInView.empty() && layoutIsSettled())
+        formatReevaluatedLinesInView();
     if (m_textView && watched == m_textView->viewport() && !m_linesToFormatInView.empty() &&
         (event->type() == QEvent::Paint || event->type() == QEvent::Resize))
         m_formatInView.start();

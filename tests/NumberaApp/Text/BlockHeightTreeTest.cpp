@@ -181,6 +181,77 @@ TEST(BlockHeightTree, AgreesWithSummingFromTheTopThroughRandomChanges) {
     }
 }
 
+// The widths a window goes through as the line numbers gain and lose digits: small changes, most
+// of which every measured block of a chunk survives, between blocks measured, marked and
+// replaced. Each block's room and state afterwards are those of following each change block by
+// block.
+TEST(BlockHeightTree, SmallChangesOfWidthKeepEveryRoomAsBlockByBlock) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        NBBlockHeightTree tree;
+        PlainBlocks plain;
+        const Block estimate = makeBlock(random, State::estimated);
+        tree.reset(2000, estimate);
+        plain.blocks.assign(2000, estimate);
+        for (size_t i = 0; i < 2000; ++i) {
+            if (std::uniform_int_distribution<int>(0, 9)(random) == 0) continue;
+            Block block = makeBlock(random, State::measured);
+            // Most lines short, with room to spare; a few of more lines, or filling theirs.
+            if (std::uniform_int_distribution<int>(0, 40)(random) > 0)
+                block.room = std::uniform_int_distribution<int64_t>(300, 3000)(random);
+            tree.setBlock(i, block);
+            plain.blocks[i] = block;
+        }
+        for (int step = 0; step < 200; ++step) {
+            const size_t size = plain.blocks.size();
+            const int what = std::uniform_int_distribution<int>(0, 9)(random);
+            if (what < 6) {
+                const int64_t change = std::uniform_int_distribution<int64_t>(-120, 120)(random);
+                tree.followWidth(change);
+                for (Block& block : plain.blocks) {
+                    if (block.state == State::estimated) continue;
+                    if (block.room >= 0 && block.room + change >= 0)
+                        block.room += change;
+                    else
+                        block.state = State::estimated;
+                }
+            } else if (what < 8 && size > 0) {
+                const size_t index = std::uniform_int_distribution<size_t>(0, size - 1)(random);
+                Block block = makeBlock(random, State::measured);
+                block.room = std::uniform_int_distribution<int64_t>(-1, 800)(random);
+                tree.setBlock(index, block);
+                plain.blocks[index] = block;
+            } else if (what == 8 && size > 0) {
+                const size_t first = std::uniform_int_distribution<size_t>(0, size - 1)(random);
+                const size_t count = std::uniform_int_distribution<size_t>(0, 300)(random);
+                tree.markEstimated(first, count);
+                for (size_t i = first; i < std::min(size, first + count); ++i)
+                    plain.blocks[i].state = State::estimated;
+            } else {
+                const size_t first = std::uniform_int_distribution<size_t>(0, size)(random);
+                const size_t removed = std::min<size_t>(
+                    size - first, std::uniform_int_distribution<size_t>(0, 400)(random));
+                const size_t inserted = std::uniform_int_distribution<size_t>(0, 400)(random);
+                tree.replace(first, removed, inserted, estimate);
+                plain.blocks.erase(plain.blocks.begin() + static_cast<ptrdiff_t>(first),
+                                   plain.blocks.begin() + static_cast<ptrdiff_t>(first + removed));
+                plain.blocks.insert(plain.blocks.begin() + static_cast<ptrdiff_t>(first), inserted,
+                                    estimate);
+            }
+            ASSERT_EQ(tree.size(), plain.blocks.size());
+            EXPECT_EQ(tree.estimatedCount(), plain.count(State::estimated));
+            for (size_t i = 0; i < plain.blocks.size(); ++i) {
+                const Block block = tree.block(i);
+                ASSERT_EQ(block.state, plain.blocks[i].state) << "step " << step << " block " << i;
+                if (block.state != State::estimated)
+                    ASSERT_EQ(block.room, plain.blocks[i].room)
+                        << "step " << step << " block " << i;
+            }
+            expectSame(tree, plain, random);
+        }
+    }
+}
+
 TEST(BlockHeightTree, EmptyAndOneBlock) {
     NBBlockHeightTree tree;
     EXPECT_EQ(tree.size(), 0u);
