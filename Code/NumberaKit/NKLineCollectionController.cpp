@@ -1,7 +1,5 @@
 #include "NKLineCollectionController.h"
 
-#include <algorithm>
-
 #include "NCExpression.h"
 #include "NCUtilityFunctions.h"
 #include "NCWrittenLineReferences.h"
@@ -187,12 +185,6 @@ void NKLineCollectionController::updateLineCollectionFromTextAction(const NKText
     }
     m_linesToRedraw.reset();
     if (!action.hasIndexes()) return;
-    // A change of no character that left every line as it was (an alignment) names only empty
-    // sets: a pass for it would still read the declarations of every line again.
-    const std::vector<NSIndexSet> sets = action.indexesSets();
-    if (!action.lineReferencesToAdjust() &&
-        std::all_of(sets.begin(), sets.end(), [](const NSIndexSet& set) { return set.empty(); }))
-        return;
     m_linesOfTheAction = action.indexesToReevaluate().value_or(NSIndexSet{});
     // The lines the action's own pass evaluates are told with the edit's changes (linesToRedraw),
     // not as a pass of their own.

@@ -217,11 +217,19 @@ TEST_F(LineCollectionTest, DirectEditsAnnounceTheShiftOfEveryKindOfReference) {
 }
 
 TEST_F(LineCollectionTest, BatchesAndNoOps) {
-    load({u"1", u"2"});
-    // An empty batch runs an empty pass and tells nobody.
+    load({u"1", u"x = 2", u"x + 1"});
+    // An empty batch tells nobody and reads no line: a line left unparsed stays so.
+    lines->lineAtIndex(2)->unparse();
     lines->beginBatchUpdate();
     lines->endBatchUpdate();
     EXPECT_TRUE(delegate.updated.empty());
+    EXPECT_TRUE(evaluatedLines.empty());
+    EXPECT_FALSE(lines->lineAtIndex(2)->isParsed());
+    EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2", "3"}));
+    lines->removeLineAtIndex(2);
+    lines->removeLineAtIndex(1);
+    lines->insertLine(NCLine::lineWithExpressionString(u"2"), 1);
+    forget();
     // A batch of two additions treats every line as changed.
     lines->beginBatchUpdate();
     lines->addLine(NCLine::lineWithExpressionString(u"3"));
