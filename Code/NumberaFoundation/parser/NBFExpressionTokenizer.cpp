@@ -106,9 +106,81 @@ void foldCommentsAndLabels(NBFExpressionTokenVector& tokens) {
     tokens = std::move(folded);
 }
 
+// A token's part in folding, as countTokens reads it: its character for a word breaker, the
+// comment marker's own code, 0 for anything else (a folded comment included).
+constexpr NBFChar kCommentMarkerCode = 1;
+
+// What mergeQuotedText leaves, in the same codes: each closed quote one token.
+void mergeQuotedCodes(std::vector<NBFChar>& codes) {
+    if (std::find(codes.begin(), codes.end(), u'"') == codes.end()) return;
+    std::vector<NBFChar> merged;
+    bool insideQuotes = false;
+    bool didMerge = false;
+    size_t opening = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] != u'"') {
+            if (!insideQuotes) merged.push_back(codes[i]);
+            continue;
+        }
+        if (!insideQuotes) {
+            insideQuotes = true;
+            opening = i;
+            continue;
+        }
+        insideQuotes = false;
+        didMerge = true;
+        merged.push_back(0);
+    }
+    if (insideQuotes) merged.insert(merged.end(), codes.begin() + opening, codes.end());
+    if (didMerge) codes = std::move(merged);
+}
+
+// How many tokens foldCommentsAndLabels leaves of tokens in these codes.
+size_t countAfterFolding(const std::vector<NBFChar>& codes) {
+    const size_t count = codes.size();
+    size_t commentStart = count;
+    size_t markEnd = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (codes[i] == kCommentMarkerCode || (i == 0 && codes[i] == u'@')) {
+            commentStart = i;
+            break;
+        }
+        if ((i == count - 1 && codes[i] == u';') || codes[i] == u':') markEnd = i + 1;
+    }
+    if (markEnd == 0 && commentStart == count) return count;
+    return (markEnd > 0 ? 1 : 0) + (commentStart - markEnd) + (commentStart < count ? 1 : 0);
+}
+
 }  // namespace
 
 namespace NBF {
+
+size_t ExpressionTokenizer::countTokens(const std::u16string& text) const {
+    const ExpressionScannerImpl scanner(NBFExpressionScannerGetDefaultWordBreakers(), m_locale);
+    std::vector<NBFChar> codes;
+    size_t count = 0;
+    int64_t at = 0;
+    for (;;) {
+        NBFBasicTokenType type;
+        NBFBasicTokenSubType subType;
+        const int64_t end = scanner.scanTokenAt(text, at, &type, &subType);
+        if (end <= at) break;
+        if (m_commentsEnabled) {
+            NBFChar code = 0;
+            if (type == kNBFBasicTokenTypeWord && subType == kNBFBasicTokenSubTypeWordBreaker)
+                code = text[static_cast<size_t>(at)];
+            else if (type == kNBFBasicTokenTypeEqualsOrComment &&
+                     subType == kNBFBasicTokenSubTypeCommentMarker)
+                code = kCommentMarkerCode;
+            codes.push_back(code);
+        }
+        ++count;
+        at = end;
+    }
+    if (!m_commentsEnabled) return count;
+    mergeQuotedCodes(codes);
+    return countAfterFolding(codes);
+}
 
 ExpressionTokenizer* ExpressionTokenizer::create(NBFLocale locale) {
     return new ExpressionTokenizer(locale);
@@ -146,6 +218,11 @@ void NBFExpressionTokenizerRelease(NBFExpressionTokenizerRef tokenizer) { NBF::r
 
 void NBFExpressionTokenizerSetEnableComments(NBFExpressionTokenizerRef tokenizer, bool enabled) {
     if (tokenizer) tokenizer->setEnableComments(enabled);
+}
+
+size_t NBFExpressionTokenizerCountTokens(NBFExpressionTokenizerRef tokenizer,
+                                         const std::u16string& text) {
+    return tokenizer ? tokenizer->countTokens(text) : 0;
 }
 
 NBFTokenizedExpressionRef NBFExpressionTokenizerTokenize(NBFExpressionTokenizerRef tokenizer,

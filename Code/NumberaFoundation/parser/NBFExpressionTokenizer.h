@@ -5,6 +5,9 @@
 #ifndef NUMBERA_FOUNDATION_NBF_EXPRESSION_TOKENIZER_H
 #define NUMBERA_FOUNDATION_NBF_EXPRESSION_TOKENIZER_H
 
+#include <cstddef>
+#include <string>
+
 #include "NBFExpression.h"
 #include "NBFTokenizedExpression.h"
 
@@ -17,6 +20,9 @@ class ExpressionTokenizer : public Object<ExpressionTokenizer> {
     void setEnableComments(bool enabled) { m_commentsEnabled = enabled; }
     // A new tokenized expression the caller releases; empty for a null expression.
     TokenizedExpression* tokenize(Expression* expression) const;
+    // How many tokens tokenize makes of an expression of this text, without making any: a
+    // reader that only counts them (a document's token limit) is spared their cost.
+    size_t countTokens(const std::u16string& text) const;
 
   private:
     explicit ExpressionTokenizer(NBFLocale locale) : m_locale(locale) {}
@@ -32,6 +38,9 @@ NBFExpressionTokenizerRef NBFExpressionTokenizerCreate(NBFLocale locale);
 NBFExpressionTokenizerRef NBFExpressionTokenizerRetain(NBFExpressionTokenizerRef tokenizer);
 void NBFExpressionTokenizerRelease(NBFExpressionTokenizerRef tokenizer);
 void NBFExpressionTokenizerSetEnableComments(NBFExpressionTokenizerRef tokenizer, bool enabled);
+// 0 for a null tokenizer.
+size_t NBFExpressionTokenizerCountTokens(NBFExpressionTokenizerRef tokenizer,
+                                         const std::u16string& text);
 // Null for a null tokenizer.
 NBFTokenizedExpressionRef NBFExpressionTokenizerTokenize(NBFExpressionTokenizerRef tokenizer,
                                                          NBFExpressionRef expression);
