@@ -2,8 +2,9 @@
 // to the moment its window may show: the file read, every line made and classified, the token
 // limit counted, and the variables read, the rest of the loading left to the queue.
 //
-//   OpenUpToWindow        the read as the application asks for it (stages, token limit).
-//   FirstLoadingSlices    then the parse stage run to its end, as the queue would run it.
+//   OpenUpToWindow/P      the read as the application asks for it (stages, token limit).
+//   FirstLoadingSlices/P  then the parse stage run to its end, as the queue would run it.
+// P is 1 as the lines are read, 0 with every line's tokens made as it is classified.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -65,6 +66,7 @@ std::shared_ptr<NCLineCollection> open(const std::shared_ptr<ManualMainQueue>& q
 
 void OpenUpToWindow(benchmark::State& state) {
     documentPath();
+    NCLine::setPutsOffPlainTokens(state.range(0) != 0);
     auto clock = std::make_shared<ManualClock>(1000);
     auto queue = std::make_shared<ManualMainQueue>(clock);
     for (auto _ : state) {
@@ -78,6 +80,7 @@ void OpenUpToWindow(benchmark::State& state) {
 
 void FirstLoadingSlices(benchmark::State& state) {
     documentPath();
+    NCLine::setPutsOffPlainTokens(state.range(0) != 0);
     auto clock = std::make_shared<ManualClock>(1000);
     auto queue = std::make_shared<ManualMainQueue>(clock);
     for (auto _ : state) {
@@ -94,5 +97,5 @@ void FirstLoadingSlices(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(OpenUpToWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(FirstLoadingSlices)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OpenUpToWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FirstLoadingSlices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,8 +1,10 @@
 // Classifying a line's text. A declaration needs an "=" token, and the scanner makes one of
 // each "=" of the text it scans (the text after substitution), and of nothing else: a text
-// without one is a normal expression, told without its tokens. Those are made when first asked
-// for, which for most lines of a document being opened is when the loading parses them, after
-// its window shows; the token limit counts them from the same text without making them.
+// without one is a normal expression, told without its tokens. Another is told from its
+// tokens' kinds and places, scanned without making them, where substitution moved no token.
+// The tokens are made when first asked for, which for most lines of a document being opened
+// is when the loading parses them, after its window shows; the token limit counts them from
+// the same text without making them.
 #include <algorithm>
 #include <atomic>
 #include <string_view>
@@ -43,6 +45,64 @@ bool holds(std::u16string_view text, std::u16string_view name) {
     return text.find(name) != std::u16string_view::npos;
 }
 
+// One tokenizer a thread, for the locale last asked for: a document's lines share one.
+NBFExpressionTokenizerRef tokenizerFor(NCSimpleLocale simpleLocale) {
+    struct Held {
+        NBFLocale locale = 0;
+        NBFExpressionTokenizerRef tokenizer = nullptr;
+        ~Held() { NBFExpressionTokenizerRelease(tokenizer); }
+    };
+    thread_local Held held;
+    const NBFLocale locale = NCNBFLocaleFromNCSimpleLocale(simpleLocale);
+    if (!held.tokenizer || held.locale != locale) {
+        NBFExpressionTokenizerRelease(held.tokenizer);
+        held.tokenizer = NBFExpressionTokenizerCreate(locale);
+        held.locale = locale;
+    }
+    return held.tokenizer;
+}
+
+std::shared_ptr<NCVarDeclLineExpression> declarationLine(
+    const std::shared_ptr<NCExpression>& expression,
+    std::shared_ptr<NCSimpleTokenizedExpression> tokens, const NCVarDecl& declaration) {
+    const std::u16string& text = *expression->originalString();
+    std::optional<std::u16string> name;
+    if (declaration.nameRange.length) name = trimmed(substring(text, declaration.nameRange));
+    std::shared_ptr<NCExpression> value;
+    if (declaration.valueRange.length)
+        value = NCExpression::create(substring(text, declaration.valueRange), expression->locale());
+    return std::make_shared<NCVarDeclLineExpression>(
+        expression, std::move(tokens),
+        std::make_shared<NCLineVariableDeclaration>(declaration.equalsTokenIndex,
+                                                    declaration.nameRange, name, value));
+}
+
+// Classified from the kinds and places of its tokens, scanned without making them, when they
+// stand where its tokens would place them on the line's text: a text without an "=" is a normal
+// expression, and one that substitution did not lengthen or shorten is scanned in place. None
+// when only its tokens can tell.
+std::shared_ptr<NCAbstractLineExpression> classifiedWithoutTokens(
+    const std::shared_ptr<NCExpression>& expression, const std::u16string& scanned) {
+    if (scanned.find(u'=') == std::u16string::npos)
+        return std::make_shared<NCNormalLineExpression>(expression, nullptr);
+    if (expression->expressionMappings()->count() != 0) return nullptr;
+    thread_local std::vector<NBFTokenKind> kinds;
+    NBFExpressionTokenizerCountTokens(tokenizerFor(expression->locale()), scanned, &kinds);
+    thread_local std::vector<NCExpressionParser::TokenKind> tokens;
+    tokens.clear();
+    for (const NBFTokenKind& kind : kinds)
+        tokens.push_back(
+            {NCExpressionTokenTypeFromNBFTokenType(kind.type),
+             {static_cast<uint64_t>(kind.location), static_cast<uint64_t>(kind.length)}});
+    NCVarDecl declaration;
+    bool bad = false;
+    if (NCExpressionParser::findVariableDeclarationInTokens(
+            tokens, expression->originalString()->size(), &declaration, &bad))
+        return declarationLine(expression, nullptr, declaration);
+    if (bad) return std::make_shared<NCPlainTextLineExpression>(expression, nullptr);
+    return std::make_shared<NCNormalLineExpression>(expression, nullptr);
+}
+
 }  // namespace
 
 void NCLine::setPutsOffPlainTokens(bool putOff) { s_putsOffPlainTokens = putOff; }
@@ -60,10 +120,10 @@ std::shared_ptr<NCLineExpression> NCLine::classify(const std::shared_ptr<NCExpre
     if (!expression || !expression->originalString() ||
         NCLineEvaluator::isOverlongText(expression->originalString()))
         return std::make_shared<NCPlainTextLineExpression>(expression, nullptr);
-    if (const std::u16string* text = s_putsOffPlainTokens ? scannedText(*expression) : nullptr;
-        text && text->find(u'=') == std::u16string::npos) {
-        auto normal = std::make_shared<NCNormalLineExpression>(expression, nullptr);
-        normal->putOffTokens();
+    const std::u16string* text = s_putsOffPlainTokens ? scannedText(*expression) : nullptr;
+    if (std::shared_ptr<NCAbstractLineExpression> line =
+            text ? classifiedWithoutTokens(expression, *text) : nullptr) {
+        line->putOffTokens();
         // A token names a reference function only where the scanned text holds its name.
         if (references) {
             const std::u16string_view scanned = *text;
@@ -77,25 +137,14 @@ std::shared_ptr<NCLineExpression> NCLine::classify(const std::shared_ptr<NCExpre
                 !holds(scanned, NCExpression::nullLineReferenceFunctionName()))
                 references->any = false;
         }
-        return normal;
+        return line;
     }
     std::shared_ptr<NCSimpleTokenizedExpression> tokens = NCLinePlainTokens(expression);
     NCVarDecl declaration;
     const NCExpressionType type =
         NCExpressionParser::expressionTypeOfTokenizedExpression(*tokens, &declaration);
-    if (type == NCExpressionTypeVariableDeclaration) {
-        const std::u16string& text = *expression->originalString();
-        std::optional<std::u16string> name;
-        if (declaration.nameRange.length) name = trimmed(substring(text, declaration.nameRange));
-        std::shared_ptr<NCExpression> value;
-        if (declaration.valueRange.length)
-            value =
-                NCExpression::create(substring(text, declaration.valueRange), expression->locale());
-        return std::make_shared<NCVarDeclLineExpression>(
-            expression, tokens,
-            std::make_shared<NCLineVariableDeclaration>(declaration.equalsTokenIndex,
-                                                        declaration.nameRange, name, value));
-    }
+    if (type == NCExpressionTypeVariableDeclaration)
+        return declarationLine(expression, tokens, declaration);
     if (type == NCExpressionTypeBadVariableDeclaration)
         return std::make_shared<NCPlainTextLineExpression>(expression, tokens);
     return std::make_shared<NCNormalLineExpression>(expression, tokens);
@@ -123,18 +172,5 @@ uint64_t NCLine::countOfPlainTokens() const {
     if (!m_lineExpression->plainTokensPutOff() || !m_expression) return 0;
     const std::u16string* text = scannedText(*m_expression);
     if (!text) return simpleTokenizedExpression()->countOfTokens();
-    // One tokenizer a thread for the locale last asked for: a document's lines share one.
-    struct Counter {
-        NBFLocale locale = 0;
-        NBFExpressionTokenizerRef tokenizer = nullptr;
-        ~Counter() { NBFExpressionTokenizerRelease(tokenizer); }
-    };
-    thread_local Counter counter;
-    const NBFLocale locale = NCNBFLocaleFromNCSimpleLocale(m_expression->locale());
-    if (!counter.tokenizer || counter.locale != locale) {
-        NBFExpressionTokenizerRelease(counter.tokenizer);
-        counter.tokenizer = NBFExpressionTokenizerCreate(locale);
-        counter.locale = locale;
-    }
-    return NBFExpressionTokenizerCountTokens(counter.tokenizer, *text);
+    return NBFExpressionTokenizerCountTokens(tokenizerFor(m_expression->locale()), *text);
 }

@@ -106,20 +106,33 @@ void foldCommentsAndLabels(NBFExpressionTokenVector& tokens) {
     tokens = std::move(folded);
 }
 
-// A token's part in folding, as countTokens reads it: its character for a word breaker, the
-// comment marker's own code, 0 for anything else (a folded comment included).
+// A token as countTokens reads it: its part in folding (its character for a word breaker, the
+// comment marker's own code, 0 for anything else, a folded comment included), its kind and its
+// place.
 constexpr NBFChar kCommentMarkerCode = 1;
+struct Piece {
+    NBFChar code;
+    NBFTokenKind kind;
+};
 
-// What mergeQuotedText leaves, in the same codes: each closed quote one token.
-void mergeQuotedCodes(std::vector<NBFChar>& codes) {
-    if (std::find(codes.begin(), codes.end(), u'"') == codes.end()) return;
-    std::vector<NBFChar> merged;
+Piece foldedComment(const std::vector<Piece>& pieces, size_t first, size_t last) {
+    const int64_t start = pieces[first].kind.location;
+    const int64_t end = pieces[last - 1].kind.location + pieces[last - 1].kind.length;
+    return {0, {kNBFTokenTypeComment, start, end - start}};
+}
+
+// What mergeQuotedText leaves of the same tokens: each closed quote one comment.
+void mergeQuotedPieces(std::vector<Piece>& pieces) {
+    if (std::none_of(pieces.begin(), pieces.end(),
+                     [](const Piece& piece) { return piece.code == u'"'; }))
+        return;
+    std::vector<Piece> merged;
     bool insideQuotes = false;
     bool didMerge = false;
     size_t opening = 0;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        if (codes[i] != u'"') {
-            if (!insideQuotes) merged.push_back(codes[i]);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].code != u'"') {
+            if (!insideQuotes) merged.push_back(pieces[i]);
             continue;
         }
         if (!insideQuotes) {
@@ -129,57 +142,67 @@ void mergeQuotedCodes(std::vector<NBFChar>& codes) {
         }
         insideQuotes = false;
         didMerge = true;
-        merged.push_back(0);
+        merged.push_back(foldedComment(pieces, opening, i + 1));
     }
-    if (insideQuotes) merged.insert(merged.end(), codes.begin() + opening, codes.end());
-    if (didMerge) codes = std::move(merged);
+    if (insideQuotes) merged.insert(merged.end(), pieces.begin() + opening, pieces.end());
+    if (didMerge) pieces = std::move(merged);
 }
 
-// How many tokens foldCommentsAndLabels leaves of tokens in these codes.
-size_t countAfterFolding(const std::vector<NBFChar>& codes) {
-    const size_t count = codes.size();
+// What foldCommentsAndLabels leaves of the same tokens.
+void foldPieces(std::vector<Piece>& pieces) {
+    const size_t count = pieces.size();
     size_t commentStart = count;
     size_t markEnd = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (codes[i] == kCommentMarkerCode || (i == 0 && codes[i] == u'@')) {
+        const NBFChar code = pieces[i].code;
+        if (code == kCommentMarkerCode || (i == 0 && code == u'@')) {
             commentStart = i;
             break;
         }
-        if ((i == count - 1 && codes[i] == u';') || codes[i] == u':') markEnd = i + 1;
+        if ((i == count - 1 && code == u';') || code == u':') markEnd = i + 1;
     }
-    if (markEnd == 0 && commentStart == count) return count;
-    return (markEnd > 0 ? 1 : 0) + (commentStart - markEnd) + (commentStart < count ? 1 : 0);
+    if (markEnd == 0 && commentStart == count) return;
+    std::vector<Piece> folded;
+    if (markEnd > 0) folded.push_back(foldedComment(pieces, 0, markEnd));
+    folded.insert(folded.end(), pieces.begin() + markEnd, pieces.begin() + commentStart);
+    if (commentStart < count) folded.push_back(foldedComment(pieces, commentStart, count));
+    pieces = std::move(folded);
 }
 
 }  // namespace
 
 namespace NBF {
 
-size_t ExpressionTokenizer::countTokens(const std::u16string& text) const {
+size_t ExpressionTokenizer::countTokens(const std::u16string& text,
+                                        std::vector<NBFTokenKind>* kinds) const {
     const ExpressionScannerImpl scanner(NBFExpressionScannerGetDefaultWordBreakers(), m_locale);
-    std::vector<NBFChar> codes;
-    size_t count = 0;
-    int64_t at = 0;
-    for (;;) {
-        NBFBasicTokenType type;
-        NBFBasicTokenSubType subType;
-        const int64_t end = scanner.scanTokenAt(text, at, &type, &subType);
+    std::vector<Piece> pieces;
+    for (int64_t at = 0;;) {
+        NBFBasicTokenType basicType;
+        NBFBasicTokenSubType basicSubType;
+        const int64_t end = scanner.scanTokenAt(text, at, &basicType, &basicSubType);
         if (end <= at) break;
-        if (m_commentsEnabled) {
-            NBFChar code = 0;
-            if (type == kNBFBasicTokenTypeWord && subType == kNBFBasicTokenSubTypeWordBreaker)
-                code = text[static_cast<size_t>(at)];
-            else if (type == kNBFBasicTokenTypeEqualsOrComment &&
-                     subType == kNBFBasicTokenSubTypeCommentMarker)
-                code = kCommentMarkerCode;
-            codes.push_back(code);
-        }
-        ++count;
+        token_type type = kNBFTokenTypeNone;
+        NBFTokenSubType subType = kNBFTokenSubTypeNone;
+        NBFBasicTokenTypesToTokenTypes(basicType, basicSubType, &type, &subType);
+        NBFChar code = 0;
+        if (type == kNBFTokenTypeWord && subType == kNBFTokenSubTypeWordBreaker)
+            code = text[static_cast<size_t>(at)];
+        else if (type == kNBFTokenTypeCommentMarker)
+            code = kCommentMarkerCode;
+        pieces.push_back({code, {type, at, end - at}});
         at = end;
     }
-    if (!m_commentsEnabled) return count;
-    mergeQuotedCodes(codes);
-    return countAfterFolding(codes);
+    if (m_commentsEnabled) {
+        mergeQuotedPieces(pieces);
+        foldPieces(pieces);
+    }
+    if (kinds) {
+        kinds->clear();
+        kinds->reserve(pieces.size());
+        for (const Piece& piece : pieces) kinds->push_back(piece.kind);
+    }
+    return pieces.size();
 }
 
 ExpressionTokenizer* ExpressionTokenizer::create(NBFLocale locale) {
@@ -221,8 +244,10 @@ void NBFExpressionTokenizerSetEnableComments(NBFExpressionTokenizerRef tokenizer
 }
 
 size_t NBFExpressionTokenizerCountTokens(NBFExpressionTokenizerRef tokenizer,
-                                         const std::u16string& text) {
-    return tokenizer ? tokenizer->countTokens(text) : 0;
+                                         const std::u16string& text,
+                                         std::vector<NBFTokenKind>* kinds) {
+    if (kinds) kinds->clear();
+    return tokenizer ? tokenizer->countTokens(text, kinds) : 0;
 }
 
 NBFTokenizedExpressionRef NBFExpressionTokenizerTokenize(NBFExpressionTokenizerRef tokenizer,

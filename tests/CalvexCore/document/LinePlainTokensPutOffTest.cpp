@@ -124,7 +124,7 @@ class LinePlainTokensPutOffTest : public ::testing::Test {
 };
 
 TEST_F(LinePlainTokensPutOffTest, ALineClassifiesCountsAndTokenisesAsWithItsTokensMadeAtOnce) {
-    size_t putOff = 0, leftUnmade = 0;
+    size_t lines = 0, putOff = 0, declaredPutOff = 0, leftUnmade = 0;
     for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
         for (const std::u16string& text : oddLines(seed, 400)) {
             SCOPED_TRACE(utf8(text));
@@ -140,7 +140,9 @@ TEST_F(LinePlainTokensPutOffTest, ALineClassifiesCountsAndTokenisesAsWithItsToke
                 EXPECT_TRUE(NSEqualRanges(read->nameRange(), declared->nameRange()));
             }
             const bool wasPutOff = lazy->lineExpression()->plainTokensPutOff();
+            ++lines;
             putOff += wasPutOff;
+            declaredPutOff += wasPutOff && text.find(u'=') != std::u16string::npos;
             // Counted and asked for typed references before any token is made.
             EXPECT_EQ(lazy->countOfPlainTokens(), made->countOfPlainTokens());
             EXPECT_EQ(lazy->mayHoldTypedLineReferences(), made->mayHoldTypedLineReferences());
@@ -155,13 +157,14 @@ TEST_F(LinePlainTokensPutOffTest, ALineClassifiesCountsAndTokenisesAsWithItsToke
             EXPECT_EQ(answer(*lazy), answer(*made));
         }
     }
-    // Both ways were taken, and most lines put off were counted without their tokens.
-    EXPECT_GT(putOff, 400u);
-    EXPECT_LT(putOff, 1500u);
+    // Every way was taken, and most lines put off were counted without their tokens.
+    EXPECT_GT(putOff, lines / 2);
+    EXPECT_GT(declaredPutOff, 100u);
+    EXPECT_GT(lines - putOff, 20u);
     EXPECT_GT(leftUnmade, putOff / 2);
 }
 
-TEST_F(LinePlainTokensPutOffTest, TheCountWithoutTokensIsTheTokenisersOwnForAnyText) {
+TEST_F(LinePlainTokensPutOffTest, TokensScannedWithoutBeingMadeAreTheTokenisersOwnForAnyText) {
     std::mt19937 random(77);
     const std::u16string alphabet = u"=\"@:;/ +-*()1.,e0xab%^!\u0016\u0017\u00a0\t";
     std::uniform_int_distribution<size_t> letter(0, alphabet.size() - 1);
@@ -173,8 +176,17 @@ TEST_F(LinePlainTokensPutOffTest, TheCountWithoutTokensIsTheTokenisersOwnForAnyT
         NBFExpressionRef expression =
             NBFExpressionCreateWithString(NCNBFStringFromNSStringReference(text).get());
         NBFTokenizedExpressionRef tokens = NBFExpressionTokenizerTokenize(tokenizer, expression);
-        EXPECT_EQ(NBFExpressionTokenizerCountTokens(tokenizer, text), tokens->tokens().size())
+        std::vector<NBFTokenKind> kinds;
+        ASSERT_EQ(NBFExpressionTokenizerCountTokens(tokenizer, text, &kinds),
+                  tokens->tokens().size())
             << utf8(text);
+        ASSERT_EQ(kinds.size(), tokens->tokens().size());
+        for (size_t i = 0; i < kinds.size(); ++i) {
+            const NBFRange range = NBFExpressionTokenGetRange(tokens->tokens()[i]);
+            EXPECT_EQ(kinds[i].type, NBFExpressionTokenGetType(tokens->tokens()[i])) << i;
+            EXPECT_EQ(kinds[i].location, range.location) << i;
+            EXPECT_EQ(kinds[i].length, range.length) << i;
+        }
         NBFTokenizedExpressionRelease(tokens);
         NBFExpressionRelease(expression);
     }
