@@ -3,7 +3,8 @@
 // limit counted, and the variables read, the rest of the loading left to the queue.
 //
 //   OpenUpToWindow/P      the read as the application asks for it (stages, token limit).
-//   FirstLoadingSlices/P  then the parse stage run to its end, as the queue would run it.
+//   FirstLoadingSlices/P  then the parse stage run to its end, 64 lines a slice, and the first
+//                         slice of the linking.
 // P is 1 as the lines are read, 0 with every line's tokens made as it is classified.
 #include <benchmark/benchmark.h>
 
@@ -55,10 +56,11 @@ const std::string& documentPath() {
     return scratch.path;
 }
 
-std::shared_ptr<NCLineCollection> open(const std::shared_ptr<ManualMainQueue>& queue) {
+std::shared_ptr<NCLineCollection> open(const std::shared_ptr<ManualMainQueue>& queue,
+                                       size_t linesPerSlice = 0) {
     auto file = NCFile::initWithContentsOfFileAtPath(documentPath());
     file->setEvaluationBudget(NCEvaluationBudget{queue, 0.02, 0.02}, 2000);
-    file->setLoadsInStages(true);
+    file->setLoadsInStages(true, linesPerSlice);
     file->setTokenLimit(kTokenLimit);
     file->setTextBeyondTokenLimit(true);
     return file->lineCollection();
@@ -85,7 +87,7 @@ void FirstLoadingSlices(benchmark::State& state) {
     auto queue = std::make_shared<ManualMainQueue>(clock);
     for (auto _ : state) {
         state.PauseTiming();
-        std::shared_ptr<NCLineCollection> lines = open(queue);
+        std::shared_ptr<NCLineCollection> lines = open(queue, 64);
         state.ResumeTiming();
         while (lines->isLoading() && lines->linesLinkedWhileLoading() == 0)
             lines->continueLoading(1);
