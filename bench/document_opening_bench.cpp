@@ -5,6 +5,7 @@
 //   OpenUpToWindow/P      the read as the application asks for it (stages, token limit).
 //   FirstLoadingSlices/P  then the parse stage run to its end, 64 lines a slice, and the first
 //                         slice of the linking.
+//   EveryAnswer/P         the whole loading and evaluation after the read, the queue run dry.
 // P is 1 as the lines are read, 0 with every line's tokens made as it is classified.
 #include <benchmark/benchmark.h>
 
@@ -97,7 +98,25 @@ void FirstLoadingSlices(benchmark::State& state) {
     }
 }
 
+void EveryAnswer(benchmark::State& state) {
+    documentPath();
+    NCLine::setPutsOffPlainTokens(state.range(0) != 0);
+    auto clock = std::make_shared<ManualClock>(1000);
+    auto queue = std::make_shared<ManualMainQueue>(clock);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::shared_ptr<NCLineCollection> lines = open(queue, 64);
+        state.ResumeTiming();
+        queue->runPending();
+        state.PauseTiming();
+        if (lines->isLoading() || lines->hasPendingEvaluation()) state.SkipWithError("not done");
+        lines.reset();
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
 
 BENCHMARK(OpenUpToWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(FirstLoadingSlices)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(EveryAnswer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
