@@ -22,27 +22,6 @@
 
 namespace {
 
-std::u16string trimmed(const std::u16string& text) {
-    const char16_t* space = u" \t\r\n\u00a0";
-    size_t first = text.find_first_not_of(space);
-    if (first == std::u16string::npos) return u"";
-    size_t last = text.find_last_not_of(space);
-    return text.substr(first, last - first + 1);
-}
-
-std::u16string substring(const std::u16string& text, NSRange range) {
-    if (range.location >= text.size()) return u"";
-    return text.substr(range.location,
-                       std::min<uint64_t>(range.length, text.size() - range.location));
-}
-
-std::shared_ptr<NCSimpleTokenizedExpression> plainTokens(
-    const std::shared_ptr<NCExpression>& expression) {
-    return NCExpressionTokenizer(expression->locale(),
-                                 &NCExpressionSubstituter::defaultSubstituter())
-        .tokenizeExpression(expression);
-}
-
 std::u16string decimalText(uint64_t value) {
     char buffer[24];
     char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -124,9 +103,10 @@ NCLine::NCLine(std::shared_ptr<NCExpression> expression,
     if (m_expression) m_expression->setLine(this);
 }
 
-NCLine::NCLine(std::shared_ptr<NCExpression> expression)
-    : NCLine(expression, classify(expression)) {
-    noteWhetherReferencesMayBeHeld();
+NCLine::NCLine(std::shared_ptr<NCExpression> expression) : NCLine(expression, nullptr) {
+    TextReferences references;
+    m_lineExpression = classify(m_expression, &references);
+    noteWhetherReferencesMayBeHeld(references);
 }
 
 NCLine::~NCLine() {
@@ -141,7 +121,8 @@ std::shared_ptr<NCLine> NCLine::lineWithExpressionString(
 std::shared_ptr<NCLine> NCLine::lineWithPlainText(const std::u16string& string) {
     auto expression = NCExpression::expressionWithString(string);
     auto lineExpression = std::make_shared<NCPlainTextLineExpression>(
-        expression, NCLineEvaluator::isOverlongText(string) ? nullptr : plainTokens(expression));
+        expression,
+        NCLineEvaluator::isOverlongText(string) ? nullptr : NCLinePlainTokens(expression));
     return std::make_shared<NCLine>(expression, lineExpression);
 }
 
@@ -197,17 +178,9 @@ void NCLine::expressionDidChange() {
     m_directLineReferences.reset();
     m_mayHoldLineReferences.reset();
     m_mayHoldTypedLineReferences.reset();
-    m_lineExpression = lineTypeForExpression(m_expression);
-    noteWhetherReferencesMayBeHeld();
-}
-
-void NCLine::noteWhetherReferencesMayBeHeld() {
-    // Looked for while the tokens just made are at hand: the change pass asks it of every line
-    // of a document being read, long after its tokens were made.
-    std::shared_ptr<NCSimpleTokenizedExpression> plain = simpleTokenizedExpression();
-    noteNamedLineReferences(plain.get());
-    // The records answer what classifying asks; a parse scans the text again when it comes.
-    if (plain) plain->releaseFoundationTokens();
+    TextReferences references;
+    m_lineExpression = classify(m_expression, &references);
+    noteWhetherReferencesMayBeHeld(references);
 }
 
 void NCLine::setLocale(NCSimpleLocale locale) {
@@ -234,40 +207,7 @@ void NCLine::convertToLocale(NCSimpleLocale locale) {
     setLocale(locale);
 }
 
-// Classification
-
-std::shared_ptr<NCLineExpression> NCLine::lineTypeForExpression(
-    const std::shared_ptr<NCExpression>& expression) const {
-    return classify(expression);
-}
-
-std::shared_ptr<NCLineExpression> NCLine::classify(
-    const std::shared_ptr<NCExpression>& expression) {
-    // A text too long to evaluate is not even tokenised: it is shown as it stands.
-    if (!expression || !expression->originalString() ||
-        NCLineEvaluator::isOverlongText(expression->originalString()))
-        return std::make_shared<NCPlainTextLineExpression>(expression, nullptr);
-    std::shared_ptr<NCSimpleTokenizedExpression> tokens = plainTokens(expression);
-    NCVarDecl declaration;
-    const NCExpressionType type =
-        NCExpressionParser::expressionTypeOfTokenizedExpression(*tokens, &declaration);
-    if (type == NCExpressionTypeVariableDeclaration) {
-        const std::u16string& text = *expression->originalString();
-        std::optional<std::u16string> name;
-        if (declaration.nameRange.length) name = trimmed(substring(text, declaration.nameRange));
-        std::shared_ptr<NCExpression> value;
-        if (declaration.valueRange.length)
-            value =
-                NCExpression::create(substring(text, declaration.valueRange), expression->locale());
-        return std::make_shared<NCVarDeclLineExpression>(
-            expression, tokens,
-            std::make_shared<NCLineVariableDeclaration>(declaration.equalsTokenIndex,
-                                                        declaration.nameRange, name, value));
-    }
-    if (type == NCExpressionTypeBadVariableDeclaration)
-        return std::make_shared<NCPlainTextLineExpression>(expression, tokens);
-    return std::make_shared<NCNormalLineExpression>(expression, tokens);
-}
+// Classification (NCLine+Classification.cpp)
 
 NCLineType NCLine::lineType() const {
     if (!m_lineExpression) return NCLineExpressionTypePlainText;
@@ -652,8 +592,9 @@ void NCLine::letTokensGo() {
     if (!m_lineExpression) return;
     // An answered line's tokens are final until its text, parse or variables change.
     if (m_evaluated && m_lineCollection && m_lineCollection->keepsShownTokens()) keepShownTokens();
-    if (const auto& plain = m_lineExpression->tokenizedExpression())
-        plain->releaseFoundationTokens();
+    // Tokens put off are not made to be let go.
+    if (m_lineExpression->holdsPlainTokens())
+        m_lineExpression->tokenizedExpression()->releaseFoundationTokens();
     if (const auto& value = m_lineExpression->tokenizedEvaluableExpression())
         value->releaseFoundationTokens();
     if (const auto& parsed = m_lineExpression->parsedExpression()) parsed->letTokensGo();

@@ -83,9 +83,17 @@ class NCLine {
     // Rewrites the text into the new characters, then takes them.
     void convertToLocale(NCSimpleLocale locale);
 
-    // Classification: plain text for no text and for a malformed declaration.
+    // Classification: plain text for no text and for a malformed declaration. A text without
+    // an "=" (after substitution) declares nothing: it is a normal expression, and its plain
+    // tokens are made only when first asked for (by its parse, as a rule), not as it is read.
     std::shared_ptr<NCLineExpression> lineTypeForExpression(
         const std::shared_ptr<NCExpression>& expression) const;
+    // Whether lines put their plain tokens off so (on unless turned off, for a check).
+    static void setPutsOffPlainTokens(bool putOff);
+    static bool putsOffPlainTokens();
+    // How many plain tokens the line has (0 for text never tokenised), counted from its text
+    // without making them when they were put off.
+    uint64_t countOfPlainTokens() const;
     NCLineType lineType() const;
     const std::shared_ptr<NCLineExpression>& lineExpression() const { return m_lineExpression; }
     std::shared_ptr<NCLineVariableDeclaration> variableDeclaration() const;
@@ -247,8 +255,15 @@ class NCLine {
     NCLineCollection* owningCollection() const;
 
   private:
+    // What a text whose tokens were put off says of its references, from the names it holds:
+    // false where it names no reference function (of that kind) at all, none where only its
+    // tokens can tell.
+    struct TextReferences {
+        std::optional<bool> any;
+        std::optional<bool> byLineNumber;
+    };
     static std::shared_ptr<NCLineExpression> classify(
-        const std::shared_ptr<NCExpression>& expression);
+        const std::shared_ptr<NCExpression>& expression, TextReferences* references = nullptr);
     bool ownsResult() const;
     // Tell the collection that keeps sums of its answers or its lines' file records.
     void answerDidChange();
@@ -256,8 +271,9 @@ class NCLine {
     std::shared_ptr<NCParsedExpression> parsedExpressionForReferences();
     std::optional<NCIndexSet> lineReferenceIndexes(NCLineReferenceType mask);
     // Whether the plain tokens of the current line expression name a line reference function;
-    // the plain token objects then go, their records kept.
-    void noteWhetherReferencesMayBeHeld();
+    // the plain token objects then go, their records kept. Of tokens put off, what the text
+    // told (the rest asked of the tokens when they are made).
+    void noteWhetherReferencesMayBeHeld(const TextReferences& references);
     // From the plain tokens given, or made for it.
     void noteNamedLineReferences(const NCSimpleTokenizedExpression* plain = nullptr);
     // What the dependency graph reads of the tokens, for the parsed forms and the state of the

@@ -47,6 +47,11 @@ class NCLineVariableDeclaration {
     std::shared_ptr<NCExpression> m_valueExpression;
 };
 
+// The plain tokens of a line's text as classifying reads them: scanned after the shared
+// substituter's rewriting, in the text's locale. None without an expression.
+std::shared_ptr<NCSimpleTokenizedExpression> NCLinePlainTokens(
+    const std::shared_ptr<NCExpression>& expression);
+
 class NCNormalLineExpression;
 class NCVarDeclLineExpression;
 class NCPlainTextLineExpression;
@@ -66,6 +71,9 @@ class NCLineExpression {
     virtual const std::shared_ptr<NCExpression>& expression() const = 0;
     // The plain tokens of the whole line; may be none.
     virtual const std::shared_ptr<NCSimpleTokenizedExpression>& tokenizedExpression() const = 0;
+    // Whether the plain tokens are held, and whether they were put off, without making them.
+    virtual bool holdsPlainTokens() const = 0;
+    virtual bool plainTokensPutOff() const = 0;
     virtual const std::shared_ptr<NCSimpleTokenizedExpression>& tokenizedEvaluableExpression()
         const = 0;
     virtual const std::shared_ptr<NCParsedExpression>& evaluableParsedExpression() const = 0;
@@ -90,8 +98,14 @@ class NCAbstractLineExpression : public NCLineExpression {
     NCLineExpressionType expressionType() const override { return m_expressionType; }
     const std::shared_ptr<NCExpression>& expression() const override { return m_expression; }
     const std::shared_ptr<NCSimpleTokenizedExpression>& tokenizedExpression() const override {
+        if (m_tokensPutOff) makeTokensPutOff();
         return m_tokenizedExpression;
     }
+    bool holdsPlainTokens() const override { return m_tokenizedExpression != nullptr; }
+    // The plain tokens are made when first asked for (NCLinePlainTokens): a line whose kind its
+    // text settles without them need not have them until it is parsed.
+    void putOffTokens() { m_tokensPutOff = !m_tokenizedExpression; }
+    bool plainTokensPutOff() const override { return m_tokensPutOff; }
     const std::shared_ptr<NCSimpleTokenizedExpression>& tokenizedEvaluableExpression()
         const override {
         return m_tokenizedEvaluableExpression;
@@ -128,9 +142,12 @@ class NCAbstractLineExpression : public NCLineExpression {
     }
 
   private:
+    void makeTokensPutOff() const;
+
     NCLineExpressionType m_expressionType;
+    mutable bool m_tokensPutOff = false;
     std::shared_ptr<NCExpression> m_expression;
-    std::shared_ptr<NCSimpleTokenizedExpression> m_tokenizedExpression;
+    mutable std::shared_ptr<NCSimpleTokenizedExpression> m_tokenizedExpression;
     std::shared_ptr<NCSimpleTokenizedExpression> m_tokenizedEvaluableExpression;
     std::shared_ptr<NCParsedExpression> m_evaluableParsedExpression;
     std::shared_ptr<NCParsedExpression> m_parsedExpression;

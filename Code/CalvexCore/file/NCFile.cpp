@@ -664,7 +664,7 @@ void NCFile::readFromPath(const std::string& path) {
         if (m_tokenLimit && !m_firstLineBeyondTokenLimit) {
             // Refused before any line is evaluated: what the lines made so far hold is all the
             // refusal costs.
-            if (auto plain = line->simpleTokenizedExpression()) tokens += plain->countOfTokens();
+            tokens += line->countOfPlainTokens();
             if (tokens > *m_tokenLimit) {
                 if (!m_textBeyondTokenLimit) {
                     tooMuchToEvaluate = true;

@@ -97,9 +97,22 @@ bool ExpressionScannerImpl::getNextBasicToken(Expression* expression, BasicToken
                                               int32_t* position) const {
     NBFStringRef string = NBFExpressionGetStringReference(expression);
     if (!string || !token || !position) return false;
-    Reader text(string->units());
     const int64_t start = *position;
-    if (start < 0 || start >= text.length()) return false;
+    NBFBasicTokenType type;
+    NBFBasicTokenSubType subType;
+    const int64_t end = scanTokenAt(string->units(), start, &type, &subType);
+    if (end <= start) return false;
+    const NBFRange range = {static_cast<int32_t>(start), static_cast<int32_t>(end - start)};
+    *token = BasicToken::create(expression, range, type, subType, m_locale);
+    *position = static_cast<int32_t>(end);
+    return true;
+}
+
+int64_t ExpressionScannerImpl::scanTokenAt(const std::u16string& string, int64_t start,
+                                           NBFBasicTokenType* tokenType,
+                                           NBFBasicTokenSubType* tokenSubType) const {
+    Reader text(string);
+    if (start < 0 || start >= text.length()) return start;
 
     const NBFChar decimalSeparator = NBFLocaleGetDecimalSeparator(m_locale);
     const NBFChar c = text.at(start);
@@ -178,10 +191,9 @@ bool ExpressionScannerImpl::getNextBasicToken(Expression* expression, BasicToken
         }
     }
 
-    const NBFRange range = {static_cast<int32_t>(start), static_cast<int32_t>(end - start)};
-    *token = BasicToken::create(expression, range, type, subType, m_locale);
-    *position = static_cast<int32_t>(end);
-    return true;
+    *tokenType = type;
+    *tokenSubType = subType;
+    return end;
 }
 
 }  // namespace NBF

@@ -36,6 +36,10 @@ class ExpressionScannerImpl : public ExpressionScanner {
     // advances position by its length and returns true; false at the end of the text or for
     // a null expression.
     bool getNextBasicToken(Expression* expression, BasicToken** token, int32_t* position) const;
+    // The same cut without a token made: the end (one past) of the token at start, its kinds
+    // stored; start itself at the end of the text.
+    int64_t scanTokenAt(const std::u16string& text, int64_t start, NBFBasicTokenType* type,
+                        NBFBasicTokenSubType* subType) const;
 
     bool isNumberChar(NBFChar c) const;     // digit or decimal separator
     bool isHexNumberChar(NBFChar c) const;  // digit, a-f, A-F or decimal separator

@@ -106,9 +106,104 @@ void foldCommentsAndLabels(NBFExpressionTokenVector& tokens) {
     tokens = std::move(folded);
 }
 
+// A token as countTokens reads it: its part in folding (its character for a word breaker, the
+// comment marker's own code, 0 for anything else, a folded comment included), its kind and its
+// place.
+constexpr NBFChar kCommentMarkerCode = 1;
+struct Piece {
+    NBFChar code;
+    NBFTokenKind kind;
+};
+
+Piece foldedComment(const std::vector<Piece>& pieces, size_t first, size_t last) {
+    const int64_t start = pieces[first].kind.location;
+    const int64_t end = pieces[last - 1].kind.location + pieces[last - 1].kind.length;
+    return {0, {kNBFTokenTypeComment, start, end - start}};
+}
+
+// What mergeQuotedText leaves of the same tokens: each closed quote one comment.
+void mergeQuotedPieces(std::vector<Piece>& pieces) {
+    if (std::none_of(pieces.begin(), pieces.end(),
+                     [](const Piece& piece) { return piece.code == u'"'; }))
+        return;
+    std::vector<Piece> merged;
+    bool insideQuotes = false;
+    bool didMerge = false;
+    size_t opening = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i].code != u'"') {
+            if (!insideQuotes) merged.push_back(pieces[i]);
+            continue;
+        }
+        if (!insideQuotes) {
+            insideQuotes = true;
+            opening = i;
+            continue;
+        }
+        insideQuotes = false;
+        didMerge = true;
+        merged.push_back(foldedComment(pieces, opening, i + 1));
+    }
+    if (insideQuotes) merged.insert(merged.end(), pieces.begin() + opening, pieces.end());
+    if (didMerge) pieces = std::move(merged);
+}
+
+// What foldCommentsAndLabels leaves of the same tokens.
+void foldPieces(std::vector<Piece>& pieces) {
+    const size_t count = pieces.size();
+    size_t commentStart = count;
+    size_t markEnd = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const NBFChar code = pieces[i].code;
+        if (code == kCommentMarkerCode || (i == 0 && code == u'@')) {
+            commentStart = i;
+            break;
+        }
+        if ((i == count - 1 && code == u';') || code == u':') markEnd = i + 1;
+    }
+    if (markEnd == 0 && commentStart == count) return;
+    std::vector<Piece> folded;
+    if (markEnd > 0) folded.push_back(foldedComment(pieces, 0, markEnd));
+    folded.insert(folded.end(), pieces.begin() + markEnd, pieces.begin() + commentStart);
+    if (commentStart < count) folded.push_back(foldedComment(pieces, commentStart, count));
+    pieces = std::move(folded);
+}
+
 }  // namespace
 
 namespace NBF {
+
+size_t ExpressionTokenizer::countTokens(const std::u16string& text,
+                                        std::vector<NBFTokenKind>* kinds) const {
+    const ExpressionScannerImpl scanner(NBFExpressionScannerGetDefaultWordBreakers(), m_locale);
+    std::vector<Piece> pieces;
+    for (int64_t at = 0;;) {
+        NBFBasicTokenType basicType;
+        NBFBasicTokenSubType basicSubType;
+        const int64_t end = scanner.scanTokenAt(text, at, &basicType, &basicSubType);
+        if (end <= at) break;
+        token_type type = kNBFTokenTypeNone;
+        NBFTokenSubType subType = kNBFTokenSubTypeNone;
+        NBFBasicTokenTypesToTokenTypes(basicType, basicSubType, &type, &subType);
+        NBFChar code = 0;
+        if (type == kNBFTokenTypeWord && subType == kNBFTokenSubTypeWordBreaker)
+            code = text[static_cast<size_t>(at)];
+        else if (type == kNBFTokenTypeCommentMarker)
+            code = kCommentMarkerCode;
+        pieces.push_back({code, {type, at, end - at}});
+        at = end;
+    }
+    if (m_commentsEnabled) {
+        mergeQuotedPieces(pieces);
+        foldPieces(pieces);
+    }
+    if (kinds) {
+        kinds->clear();
+        kinds->reserve(pieces.size());
+        for (const Piece& piece : pieces) kinds->push_back(piece.kind);
+    }
+    return pieces.size();
+}
 
 ExpressionTokenizer* ExpressionTokenizer::create(NBFLocale locale) {
     return new ExpressionTokenizer(locale);
@@ -146,6 +241,13 @@ void NBFExpressionTokenizerRelease(NBFExpressionTokenizerRef tokenizer) { NBF::r
 
 void NBFExpressionTokenizerSetEnableComments(NBFExpressionTokenizerRef tokenizer, bool enabled) {
     if (tokenizer) tokenizer->setEnableComments(enabled);
+}
+
+size_t NBFExpressionTokenizerCountTokens(NBFExpressionTokenizerRef tokenizer,
+                                         const std::u16string& text,
+                                         std::vector<NBFTokenKind>* kinds) {
+    if (kinds) kinds->clear();
+    return tokenizer ? tokenizer->countTokens(text, kinds) : 0;
 }
 
 NBFTokenizedExpressionRef NBFExpressionTokenizerTokenize(NBFExpressionTokenizerRef tokenizer,

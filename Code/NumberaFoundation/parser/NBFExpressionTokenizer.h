@@ -5,8 +5,20 @@
 #ifndef NUMBERA_FOUNDATION_NBF_EXPRESSION_TOKENIZER_H
 #define NUMBERA_FOUNDATION_NBF_EXPRESSION_TOKENIZER_H
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "NBFExpression.h"
+#include "NBFTokenTypes.h"
 #include "NBFTokenizedExpression.h"
+
+// A token's kind and place in the text, as the tokenizer would make it.
+struct NBFTokenKind {
+    token_type type;
+    int64_t location;
+    int64_t length;
+};
 
 namespace NBF {
 
@@ -17,6 +29,11 @@ class ExpressionTokenizer : public Object<ExpressionTokenizer> {
     void setEnableComments(bool enabled) { m_commentsEnabled = enabled; }
     // A new tokenized expression the caller releases; empty for a null expression.
     TokenizedExpression* tokenize(Expression* expression) const;
+    // How many tokens tokenize makes of an expression of this text, without making any: a
+    // reader that only counts them (a document's token limit) or reads their kinds (a line
+    // classified) is spared their cost. Their kinds and places too, when asked for.
+    size_t countTokens(const std::u16string& text,
+                       std::vector<NBFTokenKind>* kinds = nullptr) const;
 
   private:
     explicit ExpressionTokenizer(NBFLocale locale) : m_locale(locale) {}
@@ -32,6 +49,10 @@ NBFExpressionTokenizerRef NBFExpressionTokenizerCreate(NBFLocale locale);
 NBFExpressionTokenizerRef NBFExpressionTokenizerRetain(NBFExpressionTokenizerRef tokenizer);
 void NBFExpressionTokenizerRelease(NBFExpressionTokenizerRef tokenizer);
 void NBFExpressionTokenizerSetEnableComments(NBFExpressionTokenizerRef tokenizer, bool enabled);
+// 0 for a null tokenizer; the kinds filled when given.
+size_t NBFExpressionTokenizerCountTokens(NBFExpressionTokenizerRef tokenizer,
+                                         const std::u16string& text,
+                                         std::vector<NBFTokenKind>* kinds = nullptr);
 // Null for a null tokenizer.
 NBFTokenizedExpressionRef NBFExpressionTokenizerTokenize(NBFExpressionTokenizerRef tokenizer,
                                                          NBFExpressionRef expression);
