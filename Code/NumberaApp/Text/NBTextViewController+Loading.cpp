@@ -6,6 +6,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -51,12 +53,18 @@ bool holdsCharactersTheTextStoresOtherwise(std::u16string_view text) {
 }
 
 // Any input that would act on a text still loading puts the rest in first, before the input
-// is taken: a key, a click, a drop, a window closing.
+// is taken: a key, a click, a drop, the text's own window closing (another window closing, as
+// an unused one replaced by the document, is no input to it).
 class InputBeforeTheWholeText final : public QObject {
   public:
-    explicit InputBeforeTheWholeText(std::function<void()> finish) : m_finish(std::move(finish)) {}
-    bool eventFilter(QObject*, QEvent* event) override {
+    InputBeforeTheWholeText(std::function<bool(QObject*)> isTheTextsWindow,
+                            std::function<void()> finish)
+        : m_isTheTextsWindow(std::move(isTheTextsWindow)), m_finish(std::move(finish)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
+            case QEvent::Close:
+                if (!m_isTheTextsWindow(watched)) break;
+                [[fallthrough]];
             // Sent before any key reaches a shortcut or a widget.
             case QEvent::ShortcutOverride:
             case QEvent::KeyPress:
@@ -65,7 +73,6 @@ class InputBeforeTheWholeText final : public QObject {
             case QEvent::MouseButtonDblClick:
             case QEvent::DragEnter:
             case QEvent::Drop:
-            case QEvent::Close:
                 if (m_finish) std::exchange(m_finish, nullptr)();
                 break;
             default:
@@ -75,6 +82,7 @@ class InputBeforeTheWholeText final : public QObject {
     }
 
   private:
+    std::function<bool(QObject*)> m_isTheTextsWindow;
     std::function<void()> m_finish;
 };
 
@@ -251,7 +259,12 @@ void NBTextViewController::loadTextFromLineCollection() {
     });
     // Every kind of input, to whichever window: the user's keys and clicks are taken in the
     // order they come, each meeting the whole text.
-    rest.inputWatch = new InputBeforeTheWholeText([this] { finishLoadingText(); });
+    rest.inputWatch = new InputBeforeTheWholeText(
+        [this](QObject* closing) {
+            QWidget* window = m_textView ? m_textView->window() : nullptr;
+            return window && (closing == window || closing == window->windowHandle());
+        },
+        [this] { finishLoadingText(); });
     QCoreApplication::instance()->installEventFilter(rest.inputWatch);
 }
 

@@ -181,6 +181,12 @@ TEST_F(OpeningLongDocument, EditsAndUndosWhileTheTextGoesInLandInOrder) {
     ASSERT_EQ(file->size(), lines.size());
     for (size_t line : {size_t{0}, size_t{1}, lines.size() / 2, lines.size() - 1})
         EXPECT_EQ((*file)[line].expression, lines[line]) << "line " << line;
+    EXPECT_EQ(file->front().answer, "1");
+    EXPECT_EQ((*file)[1].answer, "3");
+    input().key("ctrl+Home");
+    input().key("Down");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "3") << app->describe();
+    screenshot("opening-in-parts-all-undone-answered", &window);
     EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
 }
 
