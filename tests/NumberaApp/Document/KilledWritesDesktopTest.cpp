@@ -122,8 +122,15 @@ TEST_P(KilledWrites, TheNextLaunchRemovesWhatTheKilledWriteLeft) {
             app->process().sendSignal(SIGKILL);
         }
         ASSERT_TRUE(app->waitForExit(30)) << app->describe();
-        if (temporaries(write.temporaryPrefix).empty())
+        if (temporaries(write.temporaryPrefix).empty()) {
             std::cout << "the write finished before it was killed; again" << std::endl;
+            // An export made whole would have the next one's panel ask to replace it.
+            if (write.write != Write::save) {
+                std::string written = std::string(write.temporaryPrefix).substr(1);
+                written.resize(written.size() - std::string(".saving-").size());
+                fs::remove(home().path() + "/" + written);
+            }
+        }
     }
     const std::vector<std::string> left = temporaries(write.temporaryPrefix);
     ASSERT_EQ(left.size(), 1u) << "no write was killed half-way";
