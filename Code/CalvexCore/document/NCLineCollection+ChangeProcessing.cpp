@@ -424,12 +424,15 @@ NCLineCollectionChangedIndexes NCLineCollection::takeChangedLineIndexes(NSIndexS
 void NCLineCollection::processChanges() {
     // While loading, the edit joins the loading, which goes on in slices.
     if (mustFinishLoading()) return joinLoading();
+    // A pass with no change recorded (an empty batch) has nothing to read: taken all the same,
+    // it would parse every line left unparsed and rebuild every variable's scope. The batch's
+    // snapshot of references goes, as the pass would have let it go.
+    bool nothingRecorded;
     {
-        // A pass with no change recorded (an empty batch) has nothing to read: taken all the
-        // same, it would parse every line left unparsed and rebuild every variable's scope.
         std::lock_guard<std::mutex> lock(mutex);
-        if (m_changeTracker.changes().empty()) return;
+        nothingRecorded = m_changeTracker.changes().empty();
     }
+    if (nothingRecorded) return clearLineReferenceSnapshot();
     // Changes registered while the pass runs (the delegate editing, say) get a round of their
     // own after it, never a pass nested inside it.
     m_processing = true;
