@@ -124,11 +124,18 @@ TEST_P(KilledWrites, TheNextLaunchRemovesWhatTheKilledWriteLeft) {
         ASSERT_TRUE(app->waitForExit(30)) << app->describe();
         if (temporaries(write.temporaryPrefix).empty()) {
             std::cout << "the write finished before it was killed; again" << std::endl;
-            // An export made whole would have the next one's panel ask to replace it.
+            // The next attempt starts as this one did. A save made whole and killed before its
+            // draft went would bring the draft back, knowing the file as it was before the save,
+            // and the next save would ask about another program's changes; an export made whole
+            // would have the next one's panel ask to replace it.
+            std::error_code ignored;
+            fs::remove_all(home().draftsFolder(), ignored);
+            fs::remove(home().windowStateFile(), ignored);
+            home().writeDocument("big.numbera", lines);
             if (write.write != Write::save) {
                 std::string written = std::string(write.temporaryPrefix).substr(1);
                 written.resize(written.size() - std::string(".saving-").size());
-                fs::remove(home().path() + "/" + written);
+                fs::remove(home().path() + "/" + written, ignored);
             }
         }
     }
