@@ -8,14 +8,22 @@ namespace {
 
 using NBF::ExpressionToken;
 
+// The folding rules are written once, over a vector of either kind of element: the expression
+// tokens that tokenize folds, or the pieces that countTokens scans without making tokens, so that
+// the count agrees with the tokens by construction. Each kind answers isWordBreaker(element,
+// character) and isCommentMarker(element); makes foldedComment(elements, first, last, kind),
+// one comment over [first, last); hands an element on to a new vector with kept(element); and
+// gives up a vector of them with dropAll(elements).
+
 bool isWordBreaker(ExpressionToken* token, NBFChar character) {
     return token->type() == kNBFTokenTypeWord && token->subType() == kNBFTokenSubTypeWordBreaker &&
            NBFExpressionTokenGetFirstCharacter(token) == character;
 }
 
-// One comment token of the given kind over the tokens [first, last).
-ExpressionToken* createCommentToken(const NBFExpressionTokenVector& tokens, size_t first,
-                                    size_t last, NBFTokenSubType kind) {
+bool isCommentMarker(ExpressionToken* token) { return token->type() == kNBFTokenTypeCommentMarker; }
+
+ExpressionToken* foldedComment(const NBFExpressionTokenVector& tokens, size_t first, size_t last,
+                               NBFTokenSubType kind) {
     NBFBasicTokenVector basicTokens;
     for (size_t i = first; i < last; ++i) {
         const NBF::BasicTokenList& parts = tokens[i]->basicTokens();
@@ -29,23 +37,50 @@ ExpressionToken* createCommentToken(const NBFExpressionTokenVector& tokens, size
     return comment;
 }
 
-void releaseAll(const NBFExpressionTokenVector& tokens) {
+ExpressionToken* kept(ExpressionToken* token) { return NBF::retain(token); }
+
+void dropAll(const NBFExpressionTokenVector& tokens) {
     for (ExpressionToken* token : tokens) token->release();
 }
 
-// Quoted text becomes one comment token, quotes included; an unclosed quote merges nothing.
-void mergeQuotedText(NBFExpressionTokenVector& tokens) {
+// A token as countTokens reads it: its kind and place, and its character when it is a word
+// breaker (0 otherwise, a folded comment included).
+struct Piece {
+    NBFChar wordBreaker;
+    NBFTokenKind kind;
+};
+
+bool isWordBreaker(const Piece& piece, NBFChar character) { return piece.wordBreaker == character; }
+
+bool isCommentMarker(const Piece& piece) { return piece.kind.type == kNBFTokenTypeCommentMarker; }
+
+// countTokens reports no subkinds: the comment's is not kept.
+Piece foldedComment(const std::vector<Piece>& pieces, size_t first, size_t last, NBFTokenSubType) {
+    const int64_t start = pieces[first].kind.location;
+    const int64_t end = pieces[last - 1].kind.location + pieces[last - 1].kind.length;
+    return {0, {kNBFTokenTypeComment, start, end - start}};
+}
+
+const Piece& kept(const Piece& piece) { return piece; }
+
+void dropAll(const std::vector<Piece>&) {}
+
+// Quoted text becomes one comment, quotes included; an unclosed quote merges nothing.
+template <class Elements>
+void mergeQuotedText(Elements& elements) {
+    using Element = typename Elements::value_type;
     // Most lines quote nothing: they are left as they are without a copy.
-    if (std::none_of(tokens.begin(), tokens.end(),
-                     [](ExpressionToken* token) { return isWordBreaker(token, u'"'); }))
+    if (std::none_of(elements.begin(), elements.end(),
+                     [](const Element& element) { return isWordBreaker(element, u'"'); }))
         return;
-    NBFExpressionTokenVector merged;
+    Elements merged;
+    merged.reserve(elements.size());
     bool insideQuotes = false;
     bool didMerge = false;
     size_t opening = 0;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        if (!isWordBreaker(tokens[i], u'"')) {
-            if (!insideQuotes) merged.push_back(NBF::retain(tokens[i]));
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (!isWordBreaker(elements[i], u'"')) {
+            if (!insideQuotes) merged.push_back(kept(elements[i]));
             continue;
         }
         if (!insideQuotes) {
@@ -55,118 +90,58 @@ void mergeQuotedText(NBFExpressionTokenVector& tokens) {
         }
         insideQuotes = false;
         didMerge = true;
-        merged.push_back(createCommentToken(tokens, opening, i + 1, kNBFTokenSubTypeQuotedText));
+        merged.push_back(foldedComment(elements, opening, i + 1, kNBFTokenSubTypeQuotedText));
     }
     if (insideQuotes) {
-        for (size_t i = opening; i < tokens.size(); ++i) merged.push_back(NBF::retain(tokens[i]));
+        for (size_t i = opening; i < elements.size(); ++i) merged.push_back(kept(elements[i]));
     }
     if (!didMerge) {
-        releaseAll(merged);
+        dropAll(merged);
         return;
     }
-    releaseAll(tokens);
-    tokens = std::move(merged);
+    dropAll(elements);
+    elements = std::move(merged);
 }
 
 // Folds a leading label or a commented-out line, and a trailing "//" or "@" comment.
-void foldCommentsAndLabels(NBFExpressionTokenVector& tokens) {
-    const size_t count = tokens.size();
+template <class Elements>
+void foldCommentsAndLabels(Elements& elements) {
+    using Element = typename Elements::value_type;
+    const size_t count = elements.size();
     size_t commentStart = count;
     NBFTokenSubType commentKind = kNBFTokenSubTypeNone;
     size_t markEnd = 0;  // one past the mark; 0 when there is none
     NBFTokenSubType markKind = kNBFTokenSubTypeNone;
     for (size_t i = 0; i < count; ++i) {
-        ExpressionToken* token = tokens[i];
-        if (token->type() == kNBFTokenTypeCommentMarker) {
+        const Element& element = elements[i];
+        if (isCommentMarker(element)) {
             commentStart = i;
             commentKind = kNBFTokenSubTypeLineComment;
             break;
         }
-        if (i == 0 && isWordBreaker(token, u'@')) {
+        if (i == 0 && isWordBreaker(element, u'@')) {
             commentStart = i;
             commentKind = kNBFTokenSubTypeAtComment;
             break;
         }
-        if (i == count - 1 && isWordBreaker(token, u';')) {
+        if (i == count - 1 && isWordBreaker(element, u';')) {
             markEnd = i + 1;
             markKind = kNBFTokenSubTypeCommentedOutLine;
-        } else if (isWordBreaker(token, u':')) {
+        } else if (isWordBreaker(element, u':')) {
             markEnd = i + 1;
             markKind = kNBFTokenSubTypeLabel;
         }
     }
     if (markEnd == 0 && commentStart == count) return;
 
-    NBFExpressionTokenVector folded;
-    if (markEnd > 0) folded.push_back(createCommentToken(tokens, 0, markEnd, markKind));
-    for (size_t i = markEnd; i < commentStart; ++i) folded.push_back(NBF::retain(tokens[i]));
+    Elements folded;
+    folded.reserve((markEnd > 0) + (commentStart - markEnd) + (commentStart < count));
+    if (markEnd > 0) folded.push_back(foldedComment(elements, 0, markEnd, markKind));
+    for (size_t i = markEnd; i < commentStart; ++i) folded.push_back(kept(elements[i]));
     if (commentStart < count)
-        folded.push_back(createCommentToken(tokens, commentStart, count, commentKind));
-    releaseAll(tokens);
-    tokens = std::move(folded);
-}
-
-// A token as countTokens reads it: its part in folding (its character for a word breaker, the
-// comment marker's own code, 0 for anything else, a folded comment included), its kind and its
-// place.
-constexpr NBFChar kCommentMarkerCode = 1;
-struct Piece {
-    NBFChar code;
-    NBFTokenKind kind;
-};
-
-Piece foldedComment(const std::vector<Piece>& pieces, size_t first, size_t last) {
-    const int64_t start = pieces[first].kind.location;
-    const int64_t end = pieces[last - 1].kind.location + pieces[last - 1].kind.length;
-    return {0, {kNBFTokenTypeComment, start, end - start}};
-}
-
-// What mergeQuotedText leaves of the same tokens: each closed quote one comment.
-void mergeQuotedPieces(std::vector<Piece>& pieces) {
-    if (std::none_of(pieces.begin(), pieces.end(),
-                     [](const Piece& piece) { return piece.code == u'"'; }))
-        return;
-    std::vector<Piece> merged;
-    bool insideQuotes = false;
-    bool didMerge = false;
-    size_t opening = 0;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].code != u'"') {
-            if (!insideQuotes) merged.push_back(pieces[i]);
-            continue;
-        }
-        if (!insideQuotes) {
-            insideQuotes = true;
-            opening = i;
-            continue;
-        }
-        insideQuotes = false;
-        didMerge = true;
-        merged.push_back(foldedComment(pieces, opening, i + 1));
-    }
-    if (insideQuotes) merged.insert(merged.end(), pieces.begin() + opening, pieces.end());
-    if (didMerge) pieces = std::move(merged);
-}
-
-// What foldCommentsAndLabels leaves of the same tokens.
-void foldPieces(std::vector<Piece>& pieces) {
-    const size_t count = pieces.size();
-    size_t commentStart = count;
-    size_t markEnd = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const NBFChar code = pieces[i].code;
-        if (code == kCommentMarkerCode || (i == 0 && code == u'@')) {
-            commentStart = i;
-            break;
-        }
-        if ((i == count - 1 && code == u';') || code == u':') markEnd = i + 1;
-    }
-    if (markEnd == 0 && commentStart == count) return;
-    std::vector<Piece> folded;
-    if (markEnd > 0) folded.push_back(foldedComment(pieces, 0, markEnd));
-    folded.insert(folded.end(), pieces.begin() + markEnd, pieces.begin() + commentStart);
-    if (commentStart < count) folded.push_back(foldedComment(pieces, commentStart, count));
-    pieces = std::move(folded);
+        folded.push_back(foldedComment(elements, commentStart, count, commentKind));
+    dropAll(elements);
+    elements = std::move(folded);
 }
 
 }  // namespace
@@ -185,17 +160,16 @@ size_t ExpressionTokenizer::countTokens(const std::u16string& text,
         token_type type = kNBFTokenTypeNone;
         NBFTokenSubType subType = kNBFTokenSubTypeNone;
         NBFBasicTokenTypesToTokenTypes(basicType, basicSubType, &type, &subType);
-        NBFChar code = 0;
-        if (type == kNBFTokenTypeWord && subType == kNBFTokenSubTypeWordBreaker)
-            code = text[static_cast<size_t>(at)];
-        else if (type == kNBFTokenTypeCommentMarker)
-            code = kCommentMarkerCode;
-        pieces.push_back({code, {type, at, end - at}});
+        const NBFChar wordBreaker =
+            type == kNBFTokenTypeWord && subType == kNBFTokenSubTypeWordBreaker
+                ? text[static_cast<size_t>(at)]
+                : 0;
+        pieces.push_back({wordBreaker, {type, at, end - at}});
         at = end;
     }
     if (m_commentsEnabled) {
-        mergeQuotedPieces(pieces);
-        foldPieces(pieces);
+        mergeQuotedText(pieces);
+        foldCommentsAndLabels(pieces);
     }
     if (kinds) {
         kinds->clear();
