@@ -175,19 +175,24 @@ TEST_F(LinePlainTokensPutOffTest, TokensScannedWithoutBeingMadeAreTheTokenisersO
         for (int i = length(random); i > 0; --i) text += alphabet[letter(random)];
         NBFExpressionRef expression =
             NBFExpressionCreateWithString(NCNBFStringFromNSStringReference(text).get());
-        NBFTokenizedExpressionRef tokens = NBFExpressionTokenizerTokenize(tokenizer, expression);
-        std::vector<NBFTokenKind> kinds;
-        ASSERT_EQ(NBFExpressionTokenizerCountTokens(tokenizer, text, &kinds),
-                  tokens->tokens().size())
-            << utf8(text);
-        ASSERT_EQ(kinds.size(), tokens->tokens().size());
-        for (size_t i = 0; i < kinds.size(); ++i) {
-            const NBFRange range = NBFExpressionTokenGetRange(tokens->tokens()[i]);
-            EXPECT_EQ(kinds[i].type, NBFExpressionTokenGetType(tokens->tokens()[i])) << i;
-            EXPECT_EQ(kinds[i].location, range.location) << i;
-            EXPECT_EQ(kinds[i].length, range.length) << i;
+        // Folded, and left as scanned.
+        for (const bool comments : {true, false}) {
+            NBFExpressionTokenizerSetEnableComments(tokenizer, comments);
+            NBFTokenizedExpressionRef tokens =
+                NBFExpressionTokenizerTokenize(tokenizer, expression);
+            std::vector<NBFTokenKind> kinds;
+            ASSERT_EQ(NBFExpressionTokenizerCountTokens(tokenizer, text, &kinds),
+                      tokens->tokens().size())
+                << utf8(text) << comments;
+            ASSERT_EQ(kinds.size(), tokens->tokens().size());
+            for (size_t i = 0; i < kinds.size(); ++i) {
+                const NBFRange range = NBFExpressionTokenGetRange(tokens->tokens()[i]);
+                EXPECT_EQ(kinds[i].type, NBFExpressionTokenGetType(tokens->tokens()[i])) << i;
+                EXPECT_EQ(kinds[i].location, range.location) << i;
+                EXPECT_EQ(kinds[i].length, range.length) << i;
+            }
+            NBFTokenizedExpressionRelease(tokens);
         }
-        NBFTokenizedExpressionRelease(tokens);
         NBFExpressionRelease(expression);
     }
     NBFExpressionTokenizerRelease(tokenizer);
