@@ -818,6 +818,8 @@ NKLineCollectionExporter::Rendering NKLineCollectionExporter::columnatedText(
         // The last line to be exported: the set's last index within the collection, or the
         // collection's last line.
         const uint64_t lastIndex = rows->indexes.empty() ? UINT64_MAX : rows->indexes.back();
+        // For this part only: the lines may change between parts.
+        NKTokenAnswerCache referencedAnswers;
         for (uint64_t made = 0; made < lines && rows->next < rows->indexes.size(); ++made) {
             const uint64_t index = rows->indexes[rows->next++];
             std::shared_ptr<NCLine> line = m_lineCollection->lineAtIndex(index);
@@ -825,7 +827,8 @@ NKLineCollectionExporter::Rendering NKLineCollectionExporter::columnatedText(
             // As a copy of the window's text writes the line: no stored form of a reference.
             std::u16string expression =
                 m_resolveLineReferences
-                    ? NKShownTextOfLine(*line, m_lineCollection.get(), NKTokenAnswerStyle::Written)
+                    ? NKShownTextOfLine(*line, m_lineCollection.get(), NKTokenAnswerStyle::Written,
+                                        &referencedAnswers)
                     : std::u16string(line->expressionText());
             std::u16string answer;
             if (m_includeAnswers) {

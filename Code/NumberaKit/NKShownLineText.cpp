@@ -155,23 +155,38 @@ std::optional<std::u16string> NKTokenAnswerText(NCLine& referenced, NKTokenAnswe
     return NCResultFormatter::sharedInstance().stringValueForResult(result.get(), options.get());
 }
 
+const std::optional<std::u16string>& NKTokenAnswerCache::answerText(NCLine& referenced,
+                                                                    NKTokenAnswerStyle style) {
+    auto& answers = m_answers[style == NKTokenAnswerStyle::Shown ? 0 : 1];
+    auto found = answers.find(&referenced);
+    if (found == answers.end())
+        found = answers.emplace(&referenced, NKTokenAnswerText(referenced, style)).first;
+    return found->second;
+}
+
 std::u16string NKShownTokenText(const NKLineReferenceToken& token, int64_t lineIndex,
                                 NCLineCollection* lineCollection, NKTokenAnswerStyle style,
-                                bool* showsAnswer) {
+                                bool* showsAnswer, NKTokenAnswerCache* cache) {
     return NKLineReferenceDescriber::textForToken(
         token, lineIndex, lineCollection,
-        [style](NCLine& referenced) { return NKTokenAnswerText(referenced, style); }, showsAnswer);
+        [style, cache](NCLine& referenced) {
+            return cache ? cache->answerText(referenced, style)
+                         : NKTokenAnswerText(referenced, style);
+        },
+        showsAnswer);
 }
 
 namespace {
 
 std::u16string shownTextOfLoadedText(const std::u16string& loaded, int64_t lineIndex,
-                                     NCLineCollection* lineCollection, NKTokenAnswerStyle style) {
+                                     NCLineCollection* lineCollection, NKTokenAnswerStyle style,
+                                     NKTokenAnswerCache* cache = nullptr) {
     std::u16string shown;
     shown.reserve(loaded.size());
     for (const NKShownPiece& piece : NKShownPiecesOfStoredText(loaded)) {
         if (piece.token)
-            shown += NKShownTokenText(*piece.token, lineIndex, lineCollection, style);
+            shown +=
+                NKShownTokenText(*piece.token, lineIndex, lineCollection, style, nullptr, cache);
         else
             shown.append(loaded, piece.stored.location, piece.stored.length);
     }
@@ -187,7 +202,7 @@ std::u16string NKShownTextOfStoredText(const std::u16string& stored, int64_t lin
 }
 
 std::u16string NKShownTextOfLine(NCLine& line, NCLineCollection* lineCollection,
-                                 NKTokenAnswerStyle style) {
+                                 NKTokenAnswerStyle style, NKTokenAnswerCache* cache) {
     return shownTextOfLoadedText(NKStoredTextAsLoaded(line), static_cast<int64_t>(line.index()),
-                                 lineCollection, style);
+                                 lineCollection, style, cache);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "NKLineReferenceDescriber.h"
@@ -53,17 +54,30 @@ enum class NKTokenAnswerStyle { Shown, Written };
 // The referenced line's answer in the style; none when it has no value.
 std::optional<std::u16string> NKTokenAnswerText(NCLine& referenced, NKTokenAnswerStyle style);
 
+// The answers of referenced lines written in one pass over lines that do not change meanwhile,
+// by line and style: a line many tokens reference is formatted once. Made for the pass and
+// dropped after it, before a line may change.
+class NKTokenAnswerCache {
+  public:
+    // As NKTokenAnswerText.
+    const std::optional<std::u16string>& answerText(NCLine& referenced, NKTokenAnswerStyle style);
+
+  private:
+    std::unordered_map<const NCLine*, std::optional<std::u16string>> m_answers[2];
+};
+
 // The text of a token on the line: its answer, "∞" on its own line, "⚠" for a removed target,
 // else the line it names. `showsAnswer`, when given, tells whether it is the answer.
 std::u16string NKShownTokenText(const NKLineReferenceToken& token, int64_t lineIndex,
                                 NCLineCollection* lineCollection, NKTokenAnswerStyle style,
-                                bool* showsAnswer = nullptr);
+                                bool* showsAnswer = nullptr, NKTokenAnswerCache* cache = nullptr);
 
 // The whole stored text, as loaded, with each token written as its text.
 std::u16string NKShownTextOfStoredText(const std::u16string& stored, int64_t lineIndex,
                                        NCLineCollection* lineCollection, NKTokenAnswerStyle style);
-// The same for a line of the collection.
+// The same for a line of the collection; the answers of the lines it references taken from
+// the cache when one is given (borrowed).
 std::u16string NKShownTextOfLine(NCLine& line, NCLineCollection* lineCollection,
-                                 NKTokenAnswerStyle style);
+                                 NKTokenAnswerStyle style, NKTokenAnswerCache* cache = nullptr);
 
 #endif

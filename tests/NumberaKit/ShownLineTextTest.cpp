@@ -12,6 +12,7 @@
 #include "NCLineCollection.h"
 #include "NCResultFormattingOptions.h"
 #include "NKShownLineText.h"
+#include "RandomLines.h"
 #include "TestRandom.h"
 
 namespace {
@@ -186,6 +187,39 @@ TEST(ShownLineText, ALineLoadsAsWhenEveryLineWithAnAbsoluteReferenceWasReadForTy
                     ? NKStoredTextWithTypedReferencesTokenized(stored, static_cast<int64_t>(i))
                     : stored;
             EXPECT_EQ(NKUTF8(NKStoredTextAsLoaded(line)), NKUTF8(before));
+        }
+    }
+}
+
+// A line's text written with the answers of the lines it references taken from a cache kept
+// over a pass reads as written afresh, line by line, in both styles: a line referenced from
+// many lines, from lines before and after it, and with formatting of its own.
+TEST(ShownLineText, AnswersKeptOverAPassReadAsWrittenAfresh) {
+    startFoundation();
+    const uint32_t seed = test_random::seed(20261215);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    for (int round = 0, rounds = test_random::rounds(12); round < rounds; ++round) {
+        std::vector<std::u16string> text = randomLines(random(), 60);
+        // References to one line from many, ahead of it and behind it.
+        for (size_t i = 0; i < text.size(); i += 3)
+            text[i] += u" + " + NCExpression::absoluteLineReferenceTokenWithIndex(
+                                    std::uniform_int_distribution<int>(0, 5)(random));
+        auto lines = collectionOf(text);
+        for (uint64_t i = 0; i < lines->countOfLines(); i += 4)
+            lines->lineAtIndex(i)->ownCustomFormattingOptions()->setDecimalPlaces(
+                std::uniform_int_distribution<int>(0, 4)(random));
+        // One cache for both styles, asked in turn.
+        NKTokenAnswerCache cache;
+        for (uint64_t i = 0; i < lines->countOfLines(); ++i) {
+            NCLine& line = *lines->lineAtIndex(i);
+            for (NKTokenAnswerStyle style :
+                 {NKTokenAnswerStyle::Shown, NKTokenAnswerStyle::Written}) {
+                const std::u16string fresh = NKShownTextOfLine(line, lines.get(), style);
+                ASSERT_EQ(NKUTF8(NKShownTextOfLine(line, lines.get(), style, &cache)),
+                          NKUTF8(fresh))
+                    << "round " << round << ", line " << i;
+            }
         }
     }
 }

@@ -523,28 +523,39 @@ const NCLine::ReadFromTokens& NCLine::readFromTokens() {
     if (lineType() == NCLineExpressionTypeVariableDeclaration &&
         dynamic_cast<NCDeferredTokenListParsedExpression*>(parsed.get()))
         referring = evaluable;
-    if (referring && m_mayHoldLineReferences.value_or(true)) {
-        referring->makeTokens();
-        referring->forEachToken([&](const NCExpressionToken& token) {
-            if (token.type() != NCExpressionTokenTypeLineReference) return;
-            read->anyLineReference = true;
-            const bool byLineNumber =
-                token.subType() == NCExpressionTokenSubTypeLineReferenceByLineNumber;
-            read->lineReferences.emplace_back(token.lineReferenceType(),
-                                              token.lineReferenceNumber() - (byLineNumber ? 1 : 0));
-        });
-    }
-    if (evaluable) {
-        // Named once each, in order of the names.
-        std::set<std::u16string> names;
+    const auto readReference = [&read](const NCExpressionToken& token) {
+        if (token.type() != NCExpressionTokenTypeLineReference) return;
+        read->anyLineReference = true;
+        const bool byLineNumber =
+            token.subType() == NCExpressionTokenSubTypeLineReferenceByLineNumber;
+        read->lineReferences.emplace_back(token.lineReferenceType(),
+                                          token.lineReferenceNumber() - (byLineNumber ? 1 : 0));
+    };
+    // Named once each, in order of the names.
+    std::set<std::u16string> names;
+    const auto readName = [&names](const NCExpressionToken& token) {
+        if (token.type() == NCExpressionTokenTypeVariable)
+            if (std::optional<std::u16string> name = token.string()) names.insert(std::move(*name));
+    };
+    const bool readsReferences = referring && m_mayHoldLineReferences.value_or(true);
+    if (readsReferences && referring == evaluable) {
+        // One walk reads both from the same tokens.
         evaluable->makeTokens();
         evaluable->forEachToken([&](const NCExpressionToken& token) {
-            if (token.type() == NCExpressionTokenTypeVariable)
-                if (std::optional<std::u16string> name = token.string())
-                    names.insert(std::move(*name));
+            readReference(token);
+            readName(token);
         });
-        read->variableNames.assign(names.begin(), names.end());
+    } else {
+        if (readsReferences) {
+            referring->makeTokens();
+            referring->forEachToken(readReference);
+        }
+        if (evaluable) {
+            evaluable->makeTokens();
+            evaluable->forEachToken(readName);
+        }
     }
+    if (evaluable) read->variableNames.assign(names.begin(), names.end());
     m_readFromTokens = std::move(read);
     return *m_readFromTokens;
 }

@@ -60,9 +60,12 @@ void evaluateTargetsFirst(NCLine& line) {
         std::shared_ptr<NCLine> line;
         bool expanded;
     };
+    std::vector<std::shared_ptr<NCLine>> targets = unevaluatedTargets(line);
+    // Most lines: whatever they refer to is answered already.
+    if (targets.empty()) return;
     std::vector<Entry> stack;
     std::unordered_set<const NCLine*> seen{&line};
-    for (auto& target : unevaluatedTargets(line))
+    for (auto& target : targets)
         if (seen.insert(target.get()).second) stack.push_back({target, false});
     while (!stack.empty()) {
         if (!stack.back().expanded) {

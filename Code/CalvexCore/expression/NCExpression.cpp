@@ -50,6 +50,12 @@ const NCExpressionMappings* NCExpression::expressionMappings() const {
 }
 
 const std::optional<std::u16string>& NCExpression::stringForEvaluation() {
+    if (m_evaluation == Evaluation::notMade && m_originalString &&
+        NCExpressionSubstituter::defaultSubstituter().leavesAsItIs(*m_originalString)) {
+        // Most lines: read as they stand, without a copy to rewrite.
+        m_evaluation = Evaluation::substituted;
+        m_evaluationIsOriginal = true;
+    }
     if (m_evaluation == Evaluation::notMade && m_originalString) {
         std::u16string text = *m_originalString;
         NCExpressionMappings mappings =

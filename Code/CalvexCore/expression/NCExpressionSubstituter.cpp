@@ -1,6 +1,7 @@
 #include "NCExpressionSubstituter.h"
 
 #include <algorithm>
+#include <bitset>
 
 #include "NBFErrorLog.h"
 #include "NBFString.h"
@@ -347,7 +348,10 @@ void NCExpressionSubstituter::addMappingFromSpecialOperatorCharacter(char16_t ch
 
 void NCExpressionSubstituter::addMappingFromString(const std::u16string& text,
                                                    const std::u16string& replacement) {
-    if (!text.empty()) m_stringMappings[text] = replacement;
+    if (text.empty()) return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stringMappings[text] = replacement;
+    m_triggers.reset();
 }
 
 void NCExpressionSubstituter::addMappingFromRegex(const std::u16string& regex,
@@ -373,6 +377,7 @@ void NCExpressionSubstituter::addRule(RegexRule rule) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_regexMappings.push_back(std::move(rule));
     m_orderedRegexMappings.reset();
+    m_triggers.reset();
 }
 
 void NCExpressionSubstituter::removeOperatorRegexesForOperatorType(
@@ -383,6 +388,7 @@ void NCExpressionSubstituter::removeOperatorRegexesForOperatorType(
     if (removed == m_regexMappings.end()) return;
     m_regexMappings.erase(removed, m_regexMappings.end());
     m_orderedRegexMappings.reset();
+    m_triggers.reset();
 }
 
 void NCExpressionSubstituter::addOperatorRegex(const std::u16string& regex,
@@ -485,6 +491,79 @@ NCExpressionSubstituter::orderedRegexMappings() {
     return m_orderedRegexMappings;
 }
 
+// The characters and pairs of characters that begin whatever a rule requires or a mapping
+// replaces. An ASCII text below the lowest special operator that holds none of them matches no
+// rule and no mapping, and has no superscript: it reads as it stands.
+class NCExpressionSubstituter::Triggers {
+  public:
+    // Whether the text cannot be rewritten.
+    bool ruleOut(const std::u16string& text, char16_t lowestSpecialOperator) const {
+        if (m_always) return false;
+        const char16_t below = std::min<char16_t>(lowestSpecialOperator, 0x80);
+        char16_t previous = 0;
+        for (char16_t c : text) {
+            if (c >= below || m_single[c]) return false;
+            if (m_pairs[pairIndex(previous, c)]) return false;
+            previous = c;
+        }
+        return true;
+    }
+    // A text that begins every match (in either letter case when so asked); an empty one rules
+    // nothing out, and one with other than ASCII in its first two characters is in no text
+    // this rules out.
+    void add(const std::u16string& part, bool inAnyCase) {
+        if (part.empty()) {
+            m_always = true;
+            return;
+        }
+        if (part[0] >= 0x80 || (part.size() > 1 && part[1] >= 0x80)) return;
+        for (char16_t first : casesOf(part[0], inAnyCase)) {
+            if (part.size() == 1) {
+                m_single.set(first);
+                continue;
+            }
+            for (char16_t second : casesOf(part[1], inAnyCase))
+                m_pairs.set(pairIndex(first, second));
+        }
+    }
+    void addAlways() { m_always = true; }
+
+  private:
+    static size_t pairIndex(char16_t first, char16_t second) {
+        return static_cast<size_t>(first & 0x7F) << 7 | (second & 0x7F);
+    }
+    static std::vector<char16_t> casesOf(char16_t c, bool inAnyCase) {
+        const char16_t lower = asciiLower(c);
+        if (!inAnyCase || lower < u'a' || lower > u'z') return {c};
+        return {lower, static_cast<char16_t>(lower - (u'a' - u'A'))};
+    }
+
+    bool m_always = false;
+    std::bitset<128> m_single;
+    std::bitset<128 * 128> m_pairs;
+};
+
+std::shared_ptr<const NCExpressionSubstituter::Triggers> NCExpressionSubstituter::triggers() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_triggers) return m_triggers;
+    }
+    std::shared_ptr<const RuleList> rules = orderedRegexMappings();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto triggers = std::make_shared<Triggers>();
+    for (const RegexRule& rule : *rules) {
+        // A rule without a pattern rewrites nothing.
+        if (!rule.compiled) continue;
+        if (rule.requiredTexts.empty()) triggers->addAlways();
+        for (const std::u16string& part : rule.requiredTexts)
+            triggers->add(part, rule.requiredInAnyCase);
+    }
+    for (const auto& [search, replacement] : m_stringMappings) triggers->add(search, false);
+    // Kept only while made from the rules in use: rules changed meanwhile make them again.
+    if (m_orderedRegexMappings == rules) m_triggers = triggers;
+    return triggers;
+}
+
 bool NCExpressionSubstituter::applyRegexRule(const RegexRule& rule, std::u16string& text,
                                              std::unique_ptr<NCContiguousIndexOffsets>& offsets,
                                              NCExpressionMappings& mappings,
@@ -528,6 +607,10 @@ NCExpressionMappings NCExpressionSubstituter::applySubstitutionsToMutableString(
     return apply(text, true);
 }
 
+bool NCExpressionSubstituter::leavesAsItIs(const std::u16string& text) {
+    return triggers()->ruleOut(text, m_lowestSpecialOperator);
+}
+
 NCExpressionMappings NCExpressionSubstituter::applySubstitutionsWithoutShortcuts(
     std::u16string& text) {
     return apply(text, false);
@@ -546,6 +629,9 @@ NCExpressionMappings NCExpressionSubstituter::apply(std::u16string& text, bool s
                 if (c == special) c = standard;
         }
     }
+
+    // Most lines of a document hold nothing any rule or mapping begins with.
+    if (shortcuts && leavesAsItIs(text)) return mappings;
 
     std::unique_ptr<NCContiguousIndexOffsets> offsets;
     std::shared_ptr<const RuleList> rules = orderedRegexMappings();

@@ -44,6 +44,9 @@ class NCExpressionSubstituter {
 
     // Rewrites the text in place.
     NCExpressionMappings applySubstitutionsToMutableString(std::u16string& text);
+    // True only when the text holds nothing any rule or mapping begins with: rewriting it
+    // would leave it as it is and map nothing. False tells nothing.
+    bool leavesAsItIs(const std::u16string& text);
     // The same rewriting the plain way: every rule searched in every text and every character
     // looked up, without the shortcuts that skip what cannot match. For checking them.
     NCExpressionMappings applySubstitutionsWithoutShortcuts(std::u16string& text);
@@ -79,8 +82,13 @@ class NCExpressionSubstituter {
     };
     using RuleList = std::vector<RegexRule>;
 
+    // What every rewriting needs in a text, read from the rules and mappings: a text holding
+    // none of it is left as it is without a look at each rule.
+    class Triggers;
+
     void addRule(RegexRule rule);
     std::shared_ptr<const RuleList> orderedRegexMappings();
+    std::shared_ptr<const Triggers> triggers();
     NCExpressionMappings apply(std::u16string& text, bool shortcuts);
     // Answers whether it rewrote anything. Without the text's characters, searches every text.
     bool applyRegexRule(const RegexRule& rule, std::u16string& text,
@@ -94,6 +102,7 @@ class NCExpressionSubstituter {
     RuleList m_regexMappings;
     std::map<std::u16string, std::u16string> m_stringMappings;
     std::shared_ptr<const RuleList> m_orderedRegexMappings;
+    std::shared_ptr<const Triggers> m_triggers;
     mutable std::mutex m_mutex;
     std::optional<std::u16string> m_lineReferenceWordString;
 };

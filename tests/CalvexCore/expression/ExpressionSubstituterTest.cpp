@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "NCExpression.h"
 #include "NCExpressionSubstituter.h"
 #include "TestCaseNames.h"
 #include "TestRandom.h"
@@ -247,7 +248,18 @@ std::u16string randomRuleText(std::mt19937& random) {
                                                        u"pin",
                                                        u"in^",
                                                        u"in\u00B2",
-                                                       u"in\u207B"};
+                                                       u"in\u207B",
+                                                       u"i",
+                                                       u"n",
+                                                       u"t",
+                                                       u"o",
+                                                       u"s",
+                                                       u"q",
+                                                       u"L",
+                                                       u"food",
+                                                       u"rent = ",
+                                                       u"EUR",
+                                                       u"2 + 2"};
     std::u16string text;
     for (int i = 0, n = std::uniform_int_distribution<int>(0, 12)(random); i < n; ++i)
         text += pieces[std::uniform_int_distribution<size_t>(0, pieces.size() - 1)(random)];
@@ -256,8 +268,10 @@ std::u16string randomRuleText(std::mt19937& random) {
 
 TEST(ExpressionSubstituter, ShortcutsRewriteAsEveryRuleSearchedEverywhere) {
     // The shortcuts skip rules whose required words, the digit after a line word or the power
-    // after an inch, are not in a text, and characters no operator mapping or superscript can be: a
-    // text rewrites and maps exactly as with every rule searched and every character looked up.
+    // after an inch, are not in a text, and characters no operator mapping or superscript can be,
+    // and pass over a text holding no character or pair of characters any rule or mapping begins
+    // with: a text rewrites and maps exactly as with every rule searched and every character
+    // looked up. Letters alone make the pairs a rule begins with across pieces ("s" "q").
     NCExpressionSubstituter other;
     other.setLineReferenceWordString(u"Zeile");
     other.addMappingFromSpecialOperatorCharacter(u'\u00B7', u'+');
@@ -280,6 +294,25 @@ TEST(ExpressionSubstituter, ShortcutsRewriteAsEveryRuleSearchedEverywhere) {
             ASSERT_EQ(fast, plain) << "round " << round;
             ASSERT_EQ(mappingsOf(fastMappings), mappingsOf(plainMappings)) << "round " << round;
         }
+    }
+}
+
+// A line's evaluation string and its mappings, read without a copy of a text nothing rewrites,
+// are those of the text rewritten the plain way.
+TEST(ExpressionSubstituter, ALineReadsAsItsTextRewrittenThePlainWay) {
+    const uint32_t seed = test_random::seed(20261215);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    for (int round = 0, rounds = test_random::rounds(2000); round < rounds; ++round) {
+        const std::u16string stored = randomRuleText(random);
+        std::u16string plain = stored;
+        const NCExpressionMappings plainMappings =
+            NCExpressionSubstituter::defaultSubstituter().applySubstitutionsWithoutShortcuts(plain);
+        auto expression = NCExpression::expressionWithString(stored);
+        ASSERT_EQ(expression->stringForEvaluation(), std::optional<std::u16string>(plain))
+            << "round " << round;
+        ASSERT_EQ(mappingsOf(*expression->expressionMappings()), mappingsOf(plainMappings))
+            << "round " << round;
     }
 }
 
