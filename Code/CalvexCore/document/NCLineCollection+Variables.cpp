@@ -45,14 +45,31 @@ std::vector<std::shared_ptr<NCLine>> NCLineCollection::linesDeclaringVariableWit
 
 namespace {
 
+// A line declaring a name, where it stands in the collection; the declaration holds the name.
+struct DeclaringLine {
+    uint64_t position;
+    std::shared_ptr<NCLine> line;
+    std::shared_ptr<NCLineVariableDeclaration> declaration;
+    const std::u16string& name() const { return *declaration->name(); }
+};
+
+// The name a line declares, read in place: the declaration is kept, the name not copied. The
+// type is asked first, so most lines of a document cost no more than that.
+std::shared_ptr<NCLineVariableDeclaration> namedDeclarationOf(const NCLine& line) {
+    if (line.lineType() != NCLineExpressionTypeVariableDeclaration) return nullptr;
+    std::shared_ptr<NCLineVariableDeclaration> declaration = line.variableDeclaration();
+    if (!declaration || !declaration->name() || declaration->name()->empty()) return nullptr;
+    return declaration;
+}
+
+using DeclaringLinesByName =
+    std::unordered_map<std::u16string, std::vector<std::shared_ptr<NCLine>>>;
+
 // Every declared name with its declaring lines in order, from one walk over the lines: asking
 // line by line for each variable would walk the document once per variable.
-std::unordered_map<std::u16string, std::vector<std::shared_ptr<NCLine>>> declaringLinesByName(
-    const NCLineCollection& collection) {
-    std::unordered_map<std::u16string, std::vector<std::shared_ptr<NCLine>>> byName;
-    for (const std::shared_ptr<NCLine>& line : collection.lines())
-        if (std::optional<std::u16string> declared = line ? declaredName(*line) : std::nullopt)
-            byName[*declared].push_back(line);
+DeclaringLinesByName declaringLinesByName(const std::vector<DeclaringLine>& declaring) {
+    DeclaringLinesByName byName;
+    for (const DeclaringLine& each : declaring) byName[each.name()].push_back(each.line);
     return byName;
 }
 
@@ -69,9 +86,8 @@ void setOwners(NCLineCollectionVariable& variable,
     variable.endBatchOwnerLineChange();
 }
 
-const std::vector<std::shared_ptr<NCLine>>& ownersIn(
-    const std::unordered_map<std::u16string, std::vector<std::shared_ptr<NCLine>>>& byName,
-    const NCLineCollectionVariable& variable) {
+const std::vector<std::shared_ptr<NCLine>>& ownersIn(const DeclaringLinesByName& byName,
+                                                     const NCLineCollectionVariable& variable) {
     static const std::vector<std::shared_ptr<NCLine>> none;
     std::optional<std::u16string> name = variable.name();
     if (!name) return none;
@@ -111,7 +127,18 @@ bool NCLineCollection::updateInternalVariableListWithChangesAtLineIndexes(
     bool listChanged = false;
     std::set<std::u16string> knownNames;
     std::vector<std::shared_ptr<NCLineCollectionVariable>> removals;
-    const auto byName = declaringLinesByName(*this);
+    // One walk over the lines finds every declaration, for the owners and for the new names.
+    std::vector<DeclaringLine> declaring;
+    uint64_t count = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        count = m_lines.size();
+        for (uint64_t position = 0; position < count; ++position)
+            if (const std::shared_ptr<NCLine>& line = m_lines[position])
+                if (auto declaration = namedDeclarationOf(*line))
+                    declaring.push_back({position, line, std::move(declaration)});
+    }
+    const DeclaringLinesByName byName = declaringLinesByName(declaring);
     for (const std::shared_ptr<NCVariable>& member : variables->variables()) {
         auto variable = std::dynamic_pointer_cast<NCLineCollectionVariable>(member);
         if (!variable) continue;
@@ -124,16 +151,20 @@ bool NCLineCollection::updateInternalVariableListWithChangesAtLineIndexes(
     }
     for (const auto& variable : removals) removeVariableIfNeeded(variable);
 
-    for (uint64_t index : indexes.indexes()) {
-        std::shared_ptr<NCLine> line = lineAtIndex(index);
-        std::optional<std::u16string> name = line ? declaredName(*line) : std::nullopt;
-        if (!name || knownNames.count(*name)) continue;
-        auto variable = std::make_shared<NCLineCollectionVariable>(*name, nullptr);
+    // The names new to the list, in the order of the changed lines declaring them: those lines
+    // are among the declarations the walk found.
+    for (const DeclaringLine& each : declaring) {
+        if (!indexes.containsIndex(each.position) || knownNames.count(each.name())) continue;
+        auto variable = std::make_shared<NCLineCollectionVariable>(each.name(), nullptr);
         setOwners(*variable, ownersIn(byName, *variable));
         variables->addVariable(variable);
-        knownNames.insert(*name);
+        knownNames.insert(each.name());
         listChanged = true;
     }
+    // A changed index past the last line names none, as the collection warns.
+    if (!indexes.empty() && indexes.lastIndex() >= count)
+        for (uint64_t index : indexes.indexes())
+            if (index >= count) lineAtIndex(index);
     return listChanged;
 }
 

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Diagnostics.h"
@@ -182,7 +183,10 @@ struct ParseState {
     int32_t refusal = 0;  // a reader error, or 0
     bool stoppedAtLineLimit = false;
     uint32_t lineCount = 0;  // "line" elements of the current "lines" section
-    double version = 0;      // of the last "info" section read
+    // The start tags that may be lines, counted in the whole file before its parse; taken by
+    // the first "lines" section.
+    uint32_t expectedLineCount = 0;
+    double version = 0;  // of the last "info" section read
     bool rootSeen = false;
     bool rootIsData = false;
 
@@ -297,6 +301,10 @@ void startElement(void* context, const xmlChar* localName, const xmlChar*, const
             state->lineCount = 0;
             NBFFileLinesNodeFree(state->reader->lines);
             state->reader->lines = NBFFileLinesNodeCreate();
+            // Room for the lines the file may hold, once: grown through every doubling, the
+            // records of a long document were moved again and again.
+            state->reader->lines->lines.reserve(
+                std::exchange(state->expectedLineCount, uint32_t{0}));
             break;
         case Kind::kLine:
             ++state->lineCount;
@@ -521,6 +529,18 @@ std::optional<bool> holdsMoreLineTags(int descriptor, uint64_t bound) {
     }
 }
 
+// The "<line" openings of the text, a bound on its line elements, up to the most a document
+// holds: a hint for the room of the records, which a wrong one costs nothing but room.
+uint32_t possibleLineCount(std::string_view text) {
+    static constexpr std::string_view kOpening = "<line";
+    uint32_t count = 0;
+    for (size_t at = text.find(kOpening);
+         at != std::string_view::npos && count < kNBFFileReaderMaximumLineCount;
+         at = text.find(kOpening, at + kOpening.size()))
+        ++count;
+    return count;
+}
+
 // The file's bytes, held outside the allocator's heap: a large block freed there makes the
 // allocator sweep every small block the parse left behind.
 class FileBytes {
@@ -701,6 +721,7 @@ bool NBFFileReaderReadFile(NBFFileReaderRef reader, int32_t* error) {
         FileBytes bytes(static_cast<size_t>(status.st_size));
         if (!bytes.data() || !readAll(descriptor, bytes))
             return failWith(NBFFileErrorCannotOpen, error);
+        state.expectedLineCount = possibleLineCount(std::string_view(bytes.data(), bytes.size()));
         xmlParserCtxtPtr parser = xmlNewParserCtxt();
         if (!parser) return failWith(NBFFileErrorInvalidDocument, error);
         prepare(parser);

@@ -151,7 +151,10 @@ namespace NBF {
 size_t ExpressionTokenizer::countTokens(const std::u16string& text,
                                         std::vector<NBFTokenKind>* kinds) const {
     const ExpressionScannerImpl scanner(NBFExpressionScannerGetDefaultWordBreakers(), m_locale);
-    std::vector<Piece> pieces;
+    // Counted for every line of a document as it opens: the pieces keep their room from one
+    // count to the next rather than growing it anew through every doubling.
+    thread_local std::vector<Piece> pieces;
+    pieces.clear();
     for (int64_t at = 0;;) {
         NBFBasicTokenType basicType;
         NBFBasicTokenSubType basicSubType;

@@ -225,3 +225,126 @@ TEST(LineCollectionVariableOwners, IndexesAscendAsTheOwnersSortedAfresh) {
         }
     }
 }
+
+namespace {
+
+// The list of line variables that a pass over the changed lines leaves, told from first
+// principles: the names the list held that some line still declares, in their order, then the
+// names new to it in the order of the changed lines first declaring them; each variable owned
+// by every line declaring its name, the first governing from the top and each later one from
+// its own line on.
+class LineVariablesAgainstTheirDeclarations : public LineCollectionVariablesTest {
+  protected:
+    static std::optional<std::u16string> declared(const NCLine& line) {
+        auto declaration = line.variableDeclaration();
+        if (line.lineType() != NCLineExpressionTypeVariableDeclaration || !declaration ||
+            !declaration->name() || declaration->name()->empty())
+            return std::nullopt;
+        return declaration->name();
+    }
+
+    std::vector<std::u16string> listedNames() const {
+        std::vector<std::u16string> names;
+        for (const auto& variable : document->variables())
+            names.push_back(variable->name().value_or(u"?"));
+        return names;
+    }
+
+    std::vector<std::u16string> expectedNames(const std::vector<std::u16string>& before,
+                                              const NSIndexSet& changed) const {
+        std::vector<std::optional<std::u16string>> names;
+        for (uint64_t i = 0; i < lines.countOfLines(); ++i)
+            names.push_back(declared(*lines.lineAtIndex(i)));
+        auto declaredAnywhere = [&](const std::u16string& name) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        std::vector<std::u16string> expected;
+        for (const std::u16string& name : before)
+            if (declaredAnywhere(name)) expected.push_back(name);
+        for (uint64_t i = 0; i < names.size(); ++i)
+            if (changed.containsIndex(i) && names[i] &&
+                std::find(expected.begin(), expected.end(), *names[i]) == expected.end() &&
+                std::find(before.begin(), before.end(), *names[i]) == before.end())
+                expected.push_back(*names[i]);
+        return expected;
+    }
+
+    // Each variable's owners and the owner governing every line.
+    void expectOwnersAsDeclared(const std::string& context) const {
+        for (const auto& member : document->variables()) {
+            auto variable = std::dynamic_pointer_cast<NCLineCollectionVariable>(member);
+            ASSERT_NE(variable, nullptr) << context;
+            std::vector<uint64_t> declaring;
+            for (uint64_t i = 0; i < lines.countOfLines(); ++i)
+                if (declared(*lines.lineAtIndex(i)) == variable->name()) declaring.push_back(i);
+            std::vector<uint64_t> owners;
+            for (const auto& owner : variable->owners()) owners.push_back(owner->index());
+            std::sort(owners.begin(), owners.end());
+            EXPECT_EQ(owners, declaring) << context << " " << utf8(*variable->name());
+            if (declaring.empty()) continue;
+            for (uint64_t i = 0; i < lines.countOfLines(); ++i) {
+                uint64_t governing = declaring.front();
+                for (uint64_t at : declaring)
+                    if (at <= i) governing = at;
+                EXPECT_EQ(variable->ownerLineForLineAtIndex(i), lines.lineAtIndex(governing).get())
+                    << context << " " << utf8(*variable->name()) << " line " << i;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+// Random documents of declarations (names repeated, in other letter cases, emptied), values and
+// other lines, then random edits, each followed by a pass over some or all of the lines it
+// changed, as whole reads and narrow passes make them.
+TEST_F(LineVariablesAgainstTheirDeclarations, ListAndOwnersFollowTheDeclaringLines) {
+    static const std::vector<std::u16string> texts = {
+        u"rate = 2",
+        u"Rate = 3",
+        u"total = rate * 2",
+        u"fare = 0.30",
+        u"rate * 10",
+        u"fare + 1",
+        u"x = 4",
+        u"unit cost = 5",
+        u" = 3",
+        u"// rate = 1",
+        u"",
+        u"rent = 900",
+        u"total",
+        u"rent / 3",
+        u"@ Week 1",
+    };
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<size_t> pickText(0, texts.size() - 1);
+    for (int document = 0; document < 40; ++document) {
+        SetUp();
+        lines.removeAllLines();
+        const size_t count = 3 + random() % 30;
+        for (size_t i = 0; i < count; ++i)
+            lines.addLine(NCLine::lineWithExpressionString(texts[pickText(random)]));
+        const std::string context = "document " + std::to_string(document);
+        NSIndexSet all(NSRange{0, lines.countOfLines()});
+        std::vector<std::u16string> before = listedNames();
+        lines.updateInternalVariableListWithChangesAtLineIndexes(all);
+        EXPECT_EQ(listedNames(), expectedNames(before, all)) << context;
+        expectOwnersAsDeclared(context);
+        for (int edit = 0; edit < 6; ++edit) {
+            NSIndexSet changed;
+            const size_t edits = 1 + random() % 3;
+            for (size_t e = 0; e < edits; ++e) {
+                const uint64_t at = random() % lines.countOfLines();
+                lines.lineAtIndex(at)->setExpressionString(texts[pickText(random)]);
+                // A narrow pass may be told of only some of the lines changed.
+                if (e == 0 || random() % 4 != 0) changed.addIndex(at);
+            }
+            if (random() % 5 == 0) changed = NSIndexSet(NSRange{0, lines.countOfLines()});
+            before = listedNames();
+            lines.updateInternalVariableListWithChangesAtLineIndexes(changed);
+            const std::string step = context + " edit " + std::to_string(edit);
+            EXPECT_EQ(listedNames(), expectedNames(before, changed)) << step;
+            expectOwnersAsDeclared(step);
+        }
+    }
+}
