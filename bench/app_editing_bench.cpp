@@ -36,6 +36,7 @@ using AppBench::mixedLine;
 using AppBench::openWindow;
 using AppBench::repaint;
 using AppBench::settle;
+using AppBench::untilTextIsWhole;
 
 // A document with nothing but its lines' texts, as small as a file of so many lines gets (the
 // collection's own writer keeps every line's formatting, too much for a file of 100,000 lines).
@@ -106,11 +107,14 @@ void undoKeystroke(benchmark::State& state, const QString& name, std::u16string 
     const int count = static_cast<int>(state.range(0));
     const QString path = writeDocument(name, count, lineText);
     NBDocumentWindow* window = openWindow(path);
+    untilTextIsWhole(*window);
     NBTextView* text = window->textView();
     // The whole text laid out first, as long after opening: what is left of it is measured
     // between events, and would be timed with the undo.
     text->document()->documentLayout()->blockBoundingRect(text->document()->lastBlock());
-    QTextCursor cursor(text->document()->findBlockByNumber(count / 2));
+    const QTextBlock middle = text->document()->findBlockByNumber(count / 2);
+    if (!middle.isValid()) return state.SkipWithError("the middle line is not in the text");
+    QTextCursor cursor(middle);
     cursor.movePosition(QTextCursor::EndOfBlock);
     text->setTextCursor(cursor);
     settle();
@@ -196,6 +200,7 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
         std::min(static_cast<int>(state.range(0)), static_cast<int>(NKMaximumLineCount) - 1);
     const QString path = writePlainDocument(QString("middle%1").arg(count), count, mixedLine);
     NBDocumentWindow* window = openWindow(path);
+    untilTextIsWhole(*window);
     NBTextView* text = window->textView();
     QTextDocument* document = text->document();
     document->documentLayout()->blockBoundingRect(document->lastBlock());
@@ -203,7 +208,12 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
     const int line = WorkingDocument::lineInTheMiddle(
         count, key == MiddleKey::returnAfterDeclaration ? WorkingDocument::kDeclarationLine
                                                         : WorkingDocument::kReadCalculationLine);
-    QTextCursor cursor(document->findBlockByNumber(line));
+    const QTextBlock marked = document->findBlockByNumber(line);
+    // A line not in the text would leave the caret at the top, where a Return moves every
+    // reference below it: no key in the middle.
+    if (!marked.isValid() || !document->findBlockByNumber(line + 1).isValid())
+        return state.SkipWithError("the line in the middle is not in the text");
+    QTextCursor cursor(marked);
     cursor.movePosition(QTextCursor::EndOfBlock);
     text->setTextCursor(cursor);
     // So are the answers, and the blocks the layout measures again between events: the

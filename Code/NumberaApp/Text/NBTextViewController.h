@@ -316,6 +316,7 @@ class NBTextViewController : public QObject,
     void textViewDropEnded() override;
     void textViewEditContinues() override;
     void textViewKeyTaken() override;
+    void textViewNeedsWholeText() override { finishLoadingText(); }
     // Refuses an edit that would give the document more lines than it may hold.
     bool textViewMayReplace(int from, int to, std::u16string_view text) override;
     QString textViewTokenTitle(int position) const override;
