@@ -27,6 +27,7 @@
 #include "NBTextLayout.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
+#include "NBTextViewMetrics.h"
 #include "NKLineLimit.h"
 
 namespace {
@@ -167,7 +168,17 @@ BENCHMARK(BM_UndoInTokenLines)
     if (counter.paints == before) repaint(window);
 }
 
-enum class MiddleKey { digit, returnKey, undo, returnAfterDeclaration, undoReturn, backspaceJoin };
+enum class MiddleKey {
+    digit,
+    returnKey,
+    undo,
+    returnAfterDeclaration,
+    undoReturn,
+    backspaceJoin,
+    // Return, the caret placed as soon as the window shows, where the whole text has the line:
+    // the text of a long document may still be going in.
+    returnJustAfterOpening
+};
 
 // The median, 95th percentile and maximum of the timed keys, in milliseconds: a stall now and
 // then hides in a mean. Under the name's prefix: "" for the wall clock, "cpu_" for the time the
@@ -200,7 +211,8 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
         std::min(static_cast<int>(state.range(0)), static_cast<int>(NKMaximumLineCount) - 1);
     const QString path = writePlainDocument(QString("middle%1").arg(count), count, mixedLine);
     NBDocumentWindow* window = openWindow(path);
-    untilTextIsWhole(*window);
+    const bool justOpened = key == MiddleKey::returnJustAfterOpening;
+    if (!justOpened) untilTextIsWhole(*window);
     NBTextView* text = window->textView();
     QTextDocument* document = text->document();
     document->documentLayout()->blockBoundingRect(document->lastBlock());
@@ -208,14 +220,18 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
     const int line = WorkingDocument::lineInTheMiddle(
         count, key == MiddleKey::returnAfterDeclaration ? WorkingDocument::kDeclarationLine
                                                         : WorkingDocument::kReadCalculationLine);
-    const QTextBlock marked = document->findBlockByNumber(line);
+    if (justOpened) {
+        const NSRange marked = text->metricsInfo()->rangeOfLineAtIndex(line, false);
+        window->setSelectedLocation(static_cast<qsizetype>(NSMaxRange(marked)));
+    } else {
+        QTextCursor cursor(document->findBlockByNumber(line));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        text->setTextCursor(cursor);
+    }
     // A line not in the text would leave the caret at the top, where a Return moves every
     // reference below it: no key in the middle.
-    if (!marked.isValid() || !document->findBlockByNumber(line + 1).isValid())
-        return state.SkipWithError("the line in the middle is not in the text");
-    QTextCursor cursor(marked);
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    text->setTextCursor(cursor);
+    if (text->textCursor().blockNumber() != line || !text->textCursor().atBlockEnd())
+        return state.SkipWithError("the caret is not at the end of the line in the middle");
     // So are the answers, and the blocks the layout measures again between events: the
     // opening's, or an untimed edit's, follow-ups in slices are no timed key's.
     const auto* layout = qobject_cast<const NBTextLayout*>(document->documentLayout());
@@ -252,6 +268,7 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
                 break;
             case MiddleKey::returnKey:
             case MiddleKey::returnAfterDeclaration:
+            case MiddleKey::returnJustAfterOpening:
                 timed(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
                 break;
             case MiddleKey::undo:
@@ -322,6 +339,10 @@ void BM_BackspaceJoinInTheMiddle(benchmark::State& state) {
     keyInTheMiddle(state, MiddleKey::backspaceJoin);
 }
 BENCHMARK(BM_UndoOfReturnInTheMiddle)->Apply(inTheMiddle);
+void BM_ReturnInTheMiddleJustAfterOpening(benchmark::State& state) {
+    keyInTheMiddle(state, MiddleKey::returnJustAfterOpening);
+}
+BENCHMARK(BM_ReturnInTheMiddleJustAfterOpening)->Apply(inTheMiddle);
 BENCHMARK(BM_BackspaceJoinInTheMiddle)->Apply(inTheMiddle);
 
 }  // namespace
