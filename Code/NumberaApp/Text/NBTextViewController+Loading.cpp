@@ -18,6 +18,7 @@
 #include "NBDisplayedText.h"
 #include "NBInterfaceHelpers.h"
 #include "NBTextAttributes.h"
+#include "NBTextLayout.h"
 #include "NBTextViewController.h"
 #include "NBTextViewMetrics.h"
 #include "NCExpression.h"
@@ -298,6 +299,8 @@ bool NBTextViewController::putInMoreLines(uint64_t count) {
     const int firstBlock = document->blockCount();
     m_textView->setTextIsBeingEdited(true);
     if (m_highlighter) m_highlighter->setSuspended(true);
+    auto* layout = qobject_cast<NBTextLayout*>(document->documentLayout());
+    if (layout) layout->setTakingLoadedText(true);
     {
         // Nothing that listens to the text hears of a part: to it the text went in whole, as
         // opened, unedited (with undo off, Qt takes any change for an edit). Its layout, told
@@ -315,6 +318,7 @@ bool NBTextViewController::putInMoreLines(uint64_t count) {
         cursor.endEditBlock();
         document->setModified(modified);
     }
+    if (layout) layout->setTakingLoadedText(false);
     if (m_highlighter) m_highlighter->setSuspended(false);
     m_textView->setTextIsBeingEdited(false);
     if (rest.layoutsToKeep) keepLayoutsOfOverlongLines(firstBlock);

@@ -16,6 +16,7 @@
 #include "NBDocumentController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
+#include "NBTextLayout.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
 #include "NBTextViewMetrics.h"
@@ -209,6 +210,40 @@ TEST_F(KeysAfterOpeningByParts, KeysInTheMiddleReadFewLinesAndLeaveWhatAWholeOpe
         EXPECT_LE(linesReadSince(readUndone, byParts), kFewLines) << "redone";
         ASSERT_EQ(firstDifference(stateOf(byParts), stateOf(whole)), "") << "redone";
     }
+}
+
+// The blocks that hold laid-out lines.
+int blocksHoldingLines(const QTextDocument& text) {
+    int holding = 0;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+        if (block.layout() && block.layout()->lineCount() > 0) ++holding;
+    return holding;
+}
+
+// The rest of a long text, put in by parts, is measured between events as a text put in whole
+// is, its lines given back: holding them all, every block would be cleared at the first new
+// width (a Return giving the line numbers a digit more).
+TEST_F(KeysAfterOpeningByParts, TheRestOfTheTextKeepsNoLinesOnceMeasured) {
+    std::mt19937 random(test_random::seed(20261216));
+    settings().setObject("NBShowWelcomeWindowOnLaunch", false);
+    launch();
+    NBDocumentWindow* window = openFile(QStringLiteral("parts.numbera"), referringDocument(random));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->document().textViewController().isLoadingText());
+    QTextDocument* text = window->textView()->document();
+    const auto* layout = qobject_cast<const NBTextLayout*>(text->documentLayout());
+    ASSERT_NE(layout, nullptr);
+    ASSERT_TRUE(pumpEventsUntil(
+        [&] {
+            return !window->document().textViewController().isLoadingText() &&
+                   layout->blocksToMeasure() == 0;
+        },
+        120000));
+    window->repaint();
+    pumpEventsFor(20);
+    ASSERT_EQ(text->blockCount(), kLines);
+    // The first screens, put in at once, and what is drawn: a tenth of the text at most.
+    EXPECT_LE(blocksHoldingLines(*text), kLines / 10);
 }
 
 }  // namespace
