@@ -20,6 +20,7 @@
 #include "NBEnvironmentController.h"
 #include "NBLocalizationHelper.h"
 #include "NBTextView.h"
+#include "NBTextViewController.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
 #include "QtMainQueue.h"
@@ -72,6 +73,14 @@ inline NBDocumentWindow* openWindow(const QString& path) {
     window->show();
     settle();
     return window;
+}
+
+// A long document's text goes in by parts, the rest from the event loop after the first paint:
+// a window used long after opening holds the whole text, each line in the block its number
+// names.
+inline void untilTextIsWhole(NBDocumentWindow& window) {
+    const NBTextViewController& text = window.document().textViewController();
+    while (text.isLoadingText()) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 // The text and the answers painted now.

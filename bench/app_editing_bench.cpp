@@ -27,6 +27,7 @@
 #include "NBTextLayout.h"
 #include "NBTextView.h"
 #include "NBTextViewController.h"
+#include "NBTextViewMetrics.h"
 #include "NKLineLimit.h"
 
 namespace {
@@ -36,6 +37,7 @@ using AppBench::mixedLine;
 using AppBench::openWindow;
 using AppBench::repaint;
 using AppBench::settle;
+using AppBench::untilTextIsWhole;
 
 // A document with nothing but its lines' texts, as small as a file of so many lines gets (the
 // collection's own writer keeps every line's formatting, too much for a file of 100,000 lines).
@@ -106,11 +108,14 @@ void undoKeystroke(benchmark::State& state, const QString& name, std::u16string 
     const int count = static_cast<int>(state.range(0));
     const QString path = writeDocument(name, count, lineText);
     NBDocumentWindow* window = openWindow(path);
+    untilTextIsWhole(*window);
     NBTextView* text = window->textView();
     // The whole text laid out first, as long after opening: what is left of it is measured
     // between events, and would be timed with the undo.
     text->document()->documentLayout()->blockBoundingRect(text->document()->lastBlock());
-    QTextCursor cursor(text->document()->findBlockByNumber(count / 2));
+    const QTextBlock middle = text->document()->findBlockByNumber(count / 2);
+    if (!middle.isValid()) return state.SkipWithError("the middle line is not in the text");
+    QTextCursor cursor(middle);
     cursor.movePosition(QTextCursor::EndOfBlock);
     text->setTextCursor(cursor);
     settle();
@@ -163,7 +168,17 @@ BENCHMARK(BM_UndoInTokenLines)
     if (counter.paints == before) repaint(window);
 }
 
-enum class MiddleKey { digit, returnKey, undo, returnAfterDeclaration, undoReturn, backspaceJoin };
+enum class MiddleKey {
+    digit,
+    returnKey,
+    undo,
+    returnAfterDeclaration,
+    undoReturn,
+    backspaceJoin,
+    // Return, the caret placed as soon as the window shows, where the whole text has the line:
+    // the text of a long document may still be going in.
+    returnJustAfterOpening
+};
 
 // The median, 95th percentile and maximum of the timed keys, in milliseconds: a stall now and
 // then hides in a mean. Under the name's prefix: "" for the wall clock, "cpu_" for the time the
@@ -196,6 +211,8 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
         std::min(static_cast<int>(state.range(0)), static_cast<int>(NKMaximumLineCount) - 1);
     const QString path = writePlainDocument(QString("middle%1").arg(count), count, mixedLine);
     NBDocumentWindow* window = openWindow(path);
+    const bool justOpened = key == MiddleKey::returnJustAfterOpening;
+    if (!justOpened) untilTextIsWhole(*window);
     NBTextView* text = window->textView();
     QTextDocument* document = text->document();
     document->documentLayout()->blockBoundingRect(document->lastBlock());
@@ -203,9 +220,18 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
     const int line = WorkingDocument::lineInTheMiddle(
         count, key == MiddleKey::returnAfterDeclaration ? WorkingDocument::kDeclarationLine
                                                         : WorkingDocument::kReadCalculationLine);
-    QTextCursor cursor(document->findBlockByNumber(line));
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    text->setTextCursor(cursor);
+    if (justOpened) {
+        const NSRange marked = text->metricsInfo()->rangeOfLineAtIndex(line, false);
+        window->setSelectedLocation(static_cast<qsizetype>(NSMaxRange(marked)));
+    } else {
+        QTextCursor cursor(document->findBlockByNumber(line));
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        text->setTextCursor(cursor);
+    }
+    // A line not in the text would leave the caret at the top, where a Return moves every
+    // reference below it: no key in the middle.
+    if (text->textCursor().blockNumber() != line || !text->textCursor().atBlockEnd())
+        return state.SkipWithError("the caret is not at the end of the line in the middle");
     // So are the answers, and the blocks the layout measures again between events: the
     // opening's, or an untimed edit's, follow-ups in slices are no timed key's.
     const auto* layout = qobject_cast<const NBTextLayout*>(document->documentLayout());
@@ -242,6 +268,7 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
                 break;
             case MiddleKey::returnKey:
             case MiddleKey::returnAfterDeclaration:
+            case MiddleKey::returnJustAfterOpening:
                 timed(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
                 break;
             case MiddleKey::undo:
@@ -312,6 +339,10 @@ void BM_BackspaceJoinInTheMiddle(benchmark::State& state) {
     keyInTheMiddle(state, MiddleKey::backspaceJoin);
 }
 BENCHMARK(BM_UndoOfReturnInTheMiddle)->Apply(inTheMiddle);
+void BM_ReturnInTheMiddleJustAfterOpening(benchmark::State& state) {
+    keyInTheMiddle(state, MiddleKey::returnJustAfterOpening);
+}
+BENCHMARK(BM_ReturnInTheMiddleJustAfterOpening)->Apply(inTheMiddle);
 BENCHMARK(BM_BackspaceJoinInTheMiddle)->Apply(inTheMiddle);
 
 }  // namespace

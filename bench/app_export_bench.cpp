@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
     if (!AppBench::writeDocument(path, kLines, AppBench::mixedLine)) return 1;
     NBDocumentWindow* window = AppBench::openWindow(path);
     if (!window) return 1;
+    AppBench::untilTextIsWhole(*window);
     NBDocumentController& document = window->document();
     document.lineCollection()->finishPendingEvaluation();
     AppBench::settle();

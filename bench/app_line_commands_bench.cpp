@@ -61,6 +61,7 @@ NBDocumentWindow* openedWorkingDocument(benchmark::State& state) {
     const QString path = s_application->path(QString("lines%1.numbera").arg(count));
     AppBench::writeDocument(path, count, AppBench::mixedLine);
     NBDocumentWindow* window = openWindow(path);
+    AppBench::untilTextIsWhole(*window);
     QTextDocument* document = window->textView()->document();
     document->documentLayout()->blockBoundingRect(document->lastBlock());
     window->document().lineCollection()->finishPendingEvaluation();

@@ -247,6 +247,8 @@ void NBDocumentController::tvcTextEditContinues(NBTextViewController*) {
 void NBDocumentController::updateTextViewForChangedExpressions(const NSIndexSet& lines,
                                                                bool joinPreviousEdit) {
     if (!m_textView || lines.empty()) return;
+    // The lines are found in the whole text.
+    m_textViewController->finishLoadingText();
     const NSRange selection = m_textView->selectedRange();
     const std::vector<uint64_t> indexes = lines.indexes();
     // Every line rewritten in one edit, one step to undo.

@@ -409,6 +409,9 @@ void NBDocumentController::restoreSelection(
     const std::optional<double> length = value("NBTextSelectionLength");
     if ((location || length) && m_textView) {
         const double start = location.value_or(0), count = length.value_or(0);
+        // A long text still going in has the rest put in first: the selection may lie there.
+        if (start + count > m_textView->document()->characterCount() - 1)
+            m_textViewController->finishLoadingText();
         const double textLength = m_textView->document()->characterCount() - 1;
         // A stored selection that does not lie in the text is ignored.
         if (start >= 0 && count >= 0 && start + count <= textLength) {

@@ -192,9 +192,12 @@ void NBViewController::applyViewInfo(const ViewInfoLookup& value) {
     const std::optional<double> line = value(kScrollLineKey);
     const std::optional<double> offset = value(kScrollOffsetKey);
     constexpr double kFarthest = 1e9;
-    if (line && offset && *line >= 0 && *line <= kFarthest && std::abs(*offset) <= kFarthest)
+    if (line && offset && *line >= 0 && *line <= kFarthest && std::abs(*offset) <= kFarthest) {
+        // Its lines are in the text (a long text goes in by parts), further down as well.
+        if (*line > 0) m_documentController->textViewController().finishLoadingText();
         m_kettraView->setScrollPosition(
             {static_cast<int64_t>(*line), static_cast<int64_t>(std::lround(*offset))});
+    }
 }
 
 bool NBViewController::isWindowOnlyViewInfo(const std::string& key) {

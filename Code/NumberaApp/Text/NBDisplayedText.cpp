@@ -14,6 +14,10 @@ void NBDisplayedText::appendStoredText(const std::u16string& stored) {
 }
 
 void NBDisplayedText::insertAtCursor(QTextCursor& cursor) const {
+    insertAtCursor(cursor, 0, text.size());
+}
+
+void NBDisplayedText::insertAtCursor(QTextCursor& cursor, size_t begin, size_t end) const {
     // A document's tokens mostly refer alike (the line above, the rates at the top): their
     // formats are made once.
     std::vector<std::pair<NBTextAttachment, QTextCharFormat>> formats;
@@ -29,17 +33,20 @@ void NBDisplayedText::insertAtCursor(QTextCursor& cursor) const {
     };
     // A run at a time: the whole text at once with the tokens given their formats after it
     // cost Qt as much, each token splitting its run again.
-    size_t from = 0;
-    for (const Token& placed : tokens) {
-        if (placed.position > from)
+    size_t from = begin;
+    auto first =
+        std::lower_bound(tokens.begin(), tokens.end(), begin,
+                         [](const Token& token, size_t at) { return token.position < at; });
+    for (auto placed = first; placed != tokens.end() && placed->position < end; ++placed) {
+        if (placed->position > from)
             cursor.insertText(QString::fromUtf16(text.data() + from,
-                                                 static_cast<qsizetype>(placed.position - from)),
+                                                 static_cast<qsizetype>(placed->position - from)),
                               NBPlainTextFormat());
-        cursor.insertText(QString(QChar(NBAttachmentCharacter)), formatOf(placed.attachment));
-        from = placed.position + 1;
+        cursor.insertText(QString(QChar(NBAttachmentCharacter)), formatOf(placed->attachment));
+        from = placed->position + 1;
     }
-    if (from < text.size())
+    if (from < end)
         cursor.insertText(
-            QString::fromUtf16(text.data() + from, static_cast<qsizetype>(text.size() - from)),
+            QString::fromUtf16(text.data() + from, static_cast<qsizetype>(end - from)),
             NBPlainTextFormat());
 }

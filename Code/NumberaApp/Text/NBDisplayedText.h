@@ -21,6 +21,8 @@ struct NBDisplayedText {
     // Inserted at the cursor, each run between two tokens in the plain format, as
     // NBTokenizedString::insertAtCursor inserts the same runs and tokens.
     void insertAtCursor(QTextCursor& cursor) const;
+    // The same for the text from `from` to `to` only (a document put in by parts).
+    void insertAtCursor(QTextCursor& cursor, size_t from, size_t to) const;
 };
 
 #endif

@@ -543,7 +543,7 @@ void NBTextLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
             m_heights.setBlock(above, kept);
         }
     }
-    if (static_cast<size_t>(span) <= kBlocksLaidOutAtOnce) {
+    if (static_cast<size_t>(span) <= kBlocksLaidOutAtOnce && !m_takingLoadedText) {
         layOutRange(start, end, Which::lines, 0, false);
     } else if (restyled && m_paintedBottom > m_paintedTop) {
         // What was on screen is laid out at once, to be drawn anew.

@@ -42,6 +42,11 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     QSizeF documentSize() const override;
     QRectF frameBoundingRect(QTextFrame* frame) const override;
     QRectF blockBoundingRect(const QTextBlock& block) const override;
+    // While set, the blocks a change brings are estimated and measured between events, their
+    // lines given back, as a text loaded whole is: a long text's rest, put in by parts. Laid
+    // out at once, as an edit's few blocks are, every block of it would keep its lines, and
+    // the first new width would clear them all.
+    void setTakingLoadedText(bool taking) { m_takingLoadedText = taking; }
 
     int cursorWidth() const { return m_cursorWidth; }
     void setCursorWidth(int width);
@@ -158,6 +163,7 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     mutable QSizeF m_reportedSize;
     // Drawing: the views hear of a new size after the paint, never within it.
     bool m_drawing = false;
+    bool m_takingLoadedText = false;
     // The part of the text last drawn, in the document's coordinates.
     mutable int64_t m_paintedTop = 0;
     mutable int64_t m_paintedBottom = 0;

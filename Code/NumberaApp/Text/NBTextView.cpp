@@ -94,6 +94,11 @@ void NBTextView::setup() {
 }
 
 bool NBTextView::setSelectedRange(NSRange range) {
+    // A range is one of the whole text (the lines', the copy's): past what is in, the rest of
+    // a text still going in goes in first. Taken short, the caret would stay at the top, where
+    // a Return moves every reference below it.
+    if (m_delegate && NSMaxRange(range) > static_cast<uint64_t>(document()->characterCount() - 1))
+        m_delegate->textViewNeedsWholeText();
     const uint64_t length = static_cast<uint64_t>(document()->characterCount() - 1);
     if (range.location > length || range.length > length - range.location) {
         Diagnostics::errorf("Warning: %s [Line %d] Invalid Range Set on Text View: {%llu, %llu}",

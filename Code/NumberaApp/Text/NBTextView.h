@@ -66,6 +66,9 @@ struct NBTextViewDelegate {
     virtual void textViewEditContinues() {}
     // A key press was handled: every edit it made has been reported.
     virtual void textViewKeyTaken() {}
+    // A place in the whole text is about to be looked for past the end of the view's text:
+    // a long document's text may still be going in, and is put in whole now.
+    virtual void textViewNeedsWholeText() {}
 };
 
 // Clipboard data of the text whose costlier forms (rich text) are made only when a reader

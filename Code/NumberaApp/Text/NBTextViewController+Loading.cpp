@@ -1,14 +1,24 @@
 // The text made from the lines as a document loads, the layouts kept for overlong lines, and
 // the lines' alignment.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWidget>
+#include <QWindow>
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <utility>
 
 #include "Diagnostics.h"
+#include "MainQueue.h"
 #include "NBDisplayedText.h"
 #include "NBInterfaceHelpers.h"
 #include "NBTextAttributes.h"
+#include "NBTextLayout.h"
 #include "NBTextViewController.h"
 #include "NBTextViewMetrics.h"
 #include "NCExpression.h"
@@ -43,6 +53,40 @@ bool holdsCharactersTheTextStoresOtherwise(std::u16string_view text) {
     return false;
 }
 
+// Any input that would act on a text still loading puts the rest in first, before the input
+// is taken: a key, a click, a drop, the text's own window closing (another window closing, as
+// an unused one replaced by the document, is no input to it).
+class InputBeforeTheWholeText final : public QObject {
+  public:
+    InputBeforeTheWholeText(std::function<bool(QObject*)> isTheTextsWindow,
+                            std::function<void()> finish)
+        : m_isTheTextsWindow(std::move(isTheTextsWindow)), m_finish(std::move(finish)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Close:
+                if (!m_isTheTextsWindow(watched)) break;
+                [[fallthrough]];
+            // Sent before any key reaches a shortcut or a widget.
+            case QEvent::ShortcutOverride:
+            case QEvent::KeyPress:
+            case QEvent::InputMethod:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::DragEnter:
+            case QEvent::Drop:
+                if (m_finish) std::exchange(m_finish, nullptr)();
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+  private:
+    std::function<bool(QObject*)> m_isTheTextsWindow;
+    std::function<void()> m_finish;
+};
+
 }  // namespace
 
 std::u16string NBTextViewController::documentText(int from, int to) const {
@@ -62,7 +106,15 @@ void NBTextViewController::loadTextFromLineCollection() {
         return;
     }
     if (!m_textView) return;
+    // A text still loading is replaced whole.
+    if (m_textStillLoading) {
+        stopLoadingText();
+        m_loading = false;
+    }
     NBDisplayedText displayed;
+    // Where each line starts in the text.
+    std::vector<size_t> lineStarts;
+    lineStarts.reserve(m_lineCollection->countOfLines());
     NSIndexSet loadedOtherwise;
     const uint64_t count = m_lineCollection->countOfLines();
     bool batch = false;
@@ -109,6 +161,7 @@ void NBTextViewController::loadTextFromLineCollection() {
         if (NCLineEvaluator::isOverlongText(shown)) overlong = true;
         if (index) displayed.text += NBLineSeparatorString();
         const size_t lineStart = displayed.text.size();
+        lineStarts.push_back(lineStart);
         displayed.appendStoredText(shown);
         // A block's length counts its break too.
         if (displayed.text.size() - lineStart + 1 > NCLineEvaluator::maximumEvaluatedLineLength())
@@ -116,6 +169,29 @@ void NBTextViewController::loadTextFromLineCollection() {
     }
     if (batch) m_lineCollection->endBatchUpdate();
     std::u16string& text = displayed.text;
+    // The lines a window shows at first are coloured now; those of a long document further
+    // down as they come into view (where the answers coming in would have them coloured again
+    // anyway): colouring a hundred thousand lines would keep the window from showing for
+    // seconds. Long lines count by their characters: each coloured token is a run of its own
+    // that every layout of its line shapes apart, and a window holds few such lines.
+    constexpr uint64_t kLinesColouredOnLoading = 400;
+    constexpr uint64_t kCharactersColouredOnLoading = 40'000;
+    const uint64_t lineCount = std::max<uint64_t>(lineStarts.size(), 1);
+    uint64_t colouredNow = 0;
+    uint64_t charactersColoured = 0;
+    for (; colouredNow < lineCount && colouredNow < kLinesColouredOnLoading &&
+           charactersColoured < kCharactersColouredOnLoading;
+         ++colouredNow)
+        charactersColoured +=
+            (colouredNow + 1 < lineStarts.size() ? lineStarts[colouredNow + 1] : text.size() + 1) -
+            (lineStarts.empty() ? 0 : lineStarts[colouredNow]);
+    // Putting a hundred thousand lines into Qt's text costs half a second: the lines coloured
+    // now go in at once, the rest in slices, unless they are few.
+    constexpr uint64_t kLinesLoadedWhole = 10000;
+    const std::shared_ptr<MainQueue> queue = MainQueue::shared();
+    const bool byParts = m_loadsTextByParts && queue && lineCount > kLinesLoadedWhole &&
+                         lineCount - colouredNow > kLinesLoadedWhole / 2;
+    const size_t firstPartEnd = byParts ? lineStarts[colouredNow] - 1 : text.size();
 
     QTextDocument* document = m_textView->document();
     m_loading = true;
@@ -137,44 +213,133 @@ void NBTextViewController::loadTextFromLineCollection() {
     wrapLinesAnywhere(overlong);
     cursor.beginEditBlock();
     // New blocks take the format of the block they are split from.
-    displayed.insertAtCursor(cursor);
-    applyAlignmentOfLinesToBlocks();
+    displayed.insertAtCursor(cursor, 0, firstPartEnd);
+    applyAlignmentOfLinesToBlocks(0, byParts ? colouredNow : lineCount);
     cursor.endEditBlock();
     if (m_highlighter) m_highlighter->setSuspended(false);
     // Only a text holding a block that long has layouts to keep: the walk over every block is
     // not made for the others.
-    if (layoutsToKeep) keepLayoutsOfOverlongLines();
-    // The lines a window shows at first are coloured now; those of a long document further
-    // down as they come into view (where the answers coming in would have them coloured again
-    // anyway): colouring a hundred thousand lines would keep the window from showing for
-    // seconds. Long lines count by their characters: each coloured token is a run of its own
-    // that every layout of its line shapes apart, and a window holds few such lines.
-    constexpr uint64_t kLinesColouredOnLoading = 400;
-    constexpr uint64_t kCharactersColouredOnLoading = 40'000;
-    const uint64_t blocks = static_cast<uint64_t>(document->blockCount());
-    uint64_t colouredNow = 0;
-    uint64_t charactersColoured = 0;
-    for (QTextBlock block = document->begin();
-         block.isValid() && colouredNow < kLinesColouredOnLoading &&
-         charactersColoured < kCharactersColouredOnLoading;
-         block = block.next(), ++colouredNow)
-        charactersColoured += static_cast<uint64_t>(block.length());
+    if (layoutsToKeep) keepLayoutsOfOverlongLines(0);
     formatLines(NSIndexSet(NSRange{0, colouredNow}));
-    if (colouredNow < blocks)
-        redrawReevaluatedLines(NSIndexSet(NSRange{colouredNow, blocks - colouredNow}));
-    document->setUndoRedoEnabled(true);
-    m_undoActionNames.clear();
-    document->setModified(false);
+    if (colouredNow < lineCount)
+        redrawReevaluatedLines(NSIndexSet(NSRange{colouredNow, lineCount - colouredNow}));
     NBTextViewMetrics& metrics = *m_textView->metricsInfo();
-    metrics.mirror().setString(std::move(text));
+    // The copy of the text holds every line from the start: the lines still to come are the
+    // collection's as much as those in.
+    if (byParts)
+        metrics.mirror().setString(text);
+    else
+        metrics.mirror().setString(std::move(text));
     metrics.mirror().setSelectedRange({0, 0});
     metrics.resetAllCaches();
     cursor.setPosition(0);
     m_textView->setTextCursor(cursor);
     m_textView->setTextIsBeingEdited(false);
-    m_loading = false;
     m_loadedRevision = document->revision();
     m_linesLoadedOtherwise = std::move(loadedOtherwise);
+    if (!byParts) return endLoadingText();
+    // Put in as opened, the text is as saved.
+    document->setModified(false);
+    // Until the rest is in, the text reports nothing as an edit (the copy of the text is
+    // whole already) and takes no undo step.
+    m_textStillLoading = std::make_unique<TextStillLoading>();
+    TextStillLoading& rest = *m_textStillLoading;
+    rest.displayed = std::move(displayed);
+    rest.lineStarts = std::move(lineStarts);
+    rest.nextLine = colouredNow;
+    rest.layoutsToKeep = layoutsToKeep;
+    rest.queue = queue;
+    rest.job = queue->slices().add(SliceKind::Loading, [this](const SliceDeadline& deadline) {
+        constexpr uint64_t kLinesBetweenClockReadings = 512;
+        while (putInMoreLines(kLinesBetweenClockReadings))
+            if (deadline.passed()) return true;
+        // Its own job ends by its answer.
+        m_textStillLoading->job = SliceScheduler::kNoJob;
+        endLoadingText();
+        return false;
+    });
+    // Every kind of input, to whichever window: the user's keys and clicks are taken in the
+    // order they come, each meeting the whole text.
+    rest.inputWatch = new InputBeforeTheWholeText(
+        [this](QObject* closing) {
+            QWidget* window = m_textView ? m_textView->window() : nullptr;
+            return window && (closing == window || closing == window->windowHandle());
+        },
+        [this] { finishLoadingText(); });
+    QCoreApplication::instance()->installEventFilter(rest.inputWatch);
+}
+
+void NBTextViewController::stopLoadingText() {
+    if (!m_textStillLoading) return;
+    TextStillLoading& rest = *m_textStillLoading;
+    if (rest.job != SliceScheduler::kNoJob) rest.queue->slices().cancel(rest.job);
+    // Taken off at once, gone later: this may run from its own filtering of an event.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeEventFilter(rest.inputWatch);
+    rest.inputWatch->deleteLater();
+    m_textStillLoading.reset();
+}
+
+void NBTextViewController::finishLoadingText() {
+    if (!m_textStillLoading) return;
+    while (putInMoreLines(std::numeric_limits<uint64_t>::max())) {
+    }
+    endLoadingText();
+}
+
+bool NBTextViewController::putInMoreLines(uint64_t count) {
+    TextStillLoading& rest = *m_textStillLoading;
+    const uint64_t lines = rest.lineStarts.size();
+    const uint64_t from = rest.nextLine;
+    const uint64_t to = from + std::min(count, lines - from);
+    if (from >= to) return false;
+    const size_t end = to < lines ? rest.lineStarts[to] - 1 : rest.displayed.text.size();
+    QTextDocument* document = m_textView->document();
+    const int revision = document->revision();
+    const int firstBlock = document->blockCount();
+    m_textView->setTextIsBeingEdited(true);
+    if (m_highlighter) m_highlighter->setSuspended(true);
+    auto* layout = qobject_cast<NBTextLayout*>(document->documentLayout());
+    if (layout) layout->setTakingLoadedText(true);
+    {
+        // Nothing that listens to the text hears of a part: to it the text went in whole, as
+        // opened, unedited (with undo off, Qt takes any change for an edit). Its layout, told
+        // apart, lays the part out.
+        const QSignalBlocker quiet(document);
+        const bool modified = document->isModified();
+        QTextCursor cursor(document);
+        cursor.movePosition(QTextCursor::End);
+        cursor.beginEditBlock();
+        // The break before the first line, in the format every loaded line starts with, not the
+        // one the line above may have been given.
+        cursor.insertBlock(NBTextAttributes::defaultTextViewParagraphStyle(), NBPlainTextFormat());
+        rest.displayed.insertAtCursor(cursor, rest.lineStarts[from], end);
+        applyAlignmentOfLinesToBlocks(from, to);
+        cursor.endEditBlock();
+        document->setModified(modified);
+    }
+    if (layout) layout->setTakingLoadedText(false);
+    if (m_highlighter) m_highlighter->setSuspended(false);
+    m_textView->setTextIsBeingEdited(false);
+    if (rest.layoutsToKeep) keepLayoutsOfOverlongLines(firstBlock);
+    if (m_loadedRevision == revision) m_loadedRevision = document->revision();
+    rest.nextLine = to;
+    return to < lines;
+}
+
+void NBTextViewController::endLoadingText() {
+    QTextDocument* document = m_textView->document();
+    if (m_textStillLoading) {
+        stopLoadingText();
+        // The parts went in unheard: those who follow the text hear of it whole, once.
+        emit document->contentsChanged();
+    }
+    const int revision = document->revision();
+    document->setUndoRedoEnabled(true);
+    m_undoActionNames.clear();
+    document->setModified(false);
+    if (m_loadedRevision == revision) m_loadedRevision = document->revision();
+    m_loading = false;
     selectionDidChange();
 }
 
@@ -186,11 +351,12 @@ std::optional<NSIndexSet> NBTextViewController::takeLoadedText() {
     return otherwise;
 }
 
-void NBTextViewController::keepLayoutsOfOverlongLines() {
+void NBTextViewController::keepLayoutsOfOverlongLines(int fromBlock) {
     // A block's layout forgets its shaped text once laid out, and every paint of it (each
     // blink of the caret) shapes the whole text again: for a line too long to evaluate, seconds
     // each time. Such a line keeps its shaped text instead.
-    for (QTextBlock block = m_textView->document()->begin(); block.isValid(); block = block.next())
+    for (QTextBlock block = m_textView->document()->findBlockByNumber(fromBlock); block.isValid();
+         block = block.next())
         if (static_cast<size_t>(block.length()) > NCLineEvaluator::maximumEvaluatedLineLength())
             block.layout()->setCacheEnabled(true);
 }
@@ -268,11 +434,13 @@ void NBTextViewController::wrapForReplacement(int from, int to, std::u16string_v
     if (longest > NCLineEvaluator::maximumEvaluatedLineLength()) wrapLinesAnywhere(true);
 }
 
-void NBTextViewController::applyAlignmentOfLinesToBlocks() {
+void NBTextViewController::applyAlignmentOfLinesToBlocks(uint64_t from, uint64_t to) {
     const int standard = NBTextAttributes::defaultTextViewAlignment();
-    QTextBlock block = m_textView->document()->begin();
+    QTextBlock block = m_textView->document()->findBlockByNumber(static_cast<int>(from));
     // Setting a block's format adds and removes no line: they need not be retained one by one.
-    for (const NCLine* line : m_lineCollection->unretainedLines()) {
+    const std::vector<NCLine*> lines = m_lineCollection->unretainedLines();
+    for (uint64_t index = from; index < std::min<uint64_t>(to, lines.size()); ++index) {
+        const NCLine* line = lines[index];
         if (!block.isValid()) break;
         if (!line) {
             block = block.next();

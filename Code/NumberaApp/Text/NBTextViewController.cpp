@@ -49,6 +49,7 @@ NBTextViewController::NBTextViewController(QObject* parent) : QObject(parent) {
 }
 
 NBTextViewController::~NBTextViewController() {
+    stopLoadingText();
     if (m_colorObserver) NotificationCenter::defaultCenter().removeObserver(m_colorObserver);
     // The text goes with its view, a moment later: nothing it reports now is an edit.
     if (m_textView) disconnect(m_textView->document(), nullptr, this, nullptr);
@@ -420,6 +421,8 @@ void NBTextViewController::redo() {
 }
 
 QTextCursor NBTextViewController::beginEditStep(int position, bool joinPrevious) {
+    // An edit meets the whole text.
+    finishLoadingText();
     QTextDocument* document = m_textView->document();
     // An edit opened inside a joined one belongs to it: the join is noted until Qt closes the
     // step (it tells of the step whenever undo is on).

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "NBDisplayedText.h"
 #include "NBSyntaxHighlighter.h"
 #include "NBTextAttachment.h"
 #include "NBTokenEditorController.h"
@@ -150,6 +151,13 @@ class NBTextViewController : public QObject,
     // on the way in, or holding characters the text stores otherwise); every other line reads
     // back as its line's text. None when the text changed since, or was taken. Forgets the load.
     std::optional<NSIndexSet> takeLoadedText();
+    // A long document's text goes in by parts: its first screens at once, the rest in slices
+    // from the event loop. Any input (a key, a click, a drop), and any edit made here, first
+    // puts the rest in: it meets the whole text, in the order it came. Nothing once whole.
+    void finishLoadingText();
+    bool isLoadingText() const { return m_textStillLoading != nullptr; }
+    // Whether long texts load by parts (on by default): off, they go in at once.
+    void setLoadsTextByParts(bool byParts) { m_loadsTextByParts = byParts; }
     // While answers are still due (a long document just opened), the lines in view, and the
     // lines they read, are evaluated before the rest; asked again as the view scrolls or
     // changes size.
@@ -308,6 +316,7 @@ class NBTextViewController : public QObject,
     void textViewDropEnded() override;
     void textViewEditContinues() override;
     void textViewKeyTaken() override;
+    void textViewNeedsWholeText() override { finishLoadingText(); }
     // Refuses an edit that would give the document more lines than it may hold.
     bool textViewMayReplace(int from, int to, std::u16string_view text) override;
     QString textViewTokenTitle(int position) const override;
@@ -394,8 +403,15 @@ class NBTextViewController : public QObject,
     // A pasted or dropped stored text that is one reference alone gets the default operator in
     // front of it, as part of the same insertion.
     std::u16string withDefaultOperatorBeforeLoneReference(const std::u16string& stored) const;
-    void applyAlignmentOfLinesToBlocks();
-    void keepLayoutsOfOverlongLines();
+    // Of the lines from `from` to `to` (their blocks in the text).
+    void applyAlignmentOfLinesToBlocks(uint64_t from, uint64_t to);
+    void keepLayoutsOfOverlongLines(int fromBlock);
+    // The next lines of the text still loading put in, at its end: answers whether any remain.
+    bool putInMoreLines(uint64_t count);
+    // The text is whole: the undo steps and the edits from now on are the user's.
+    void endLoadingText();
+    // The rest no longer put in, the input no longer watched.
+    void stopLoadingText();
     // Lines wrap anywhere while the text holds a line too long to evaluate, at their word
     // boundaries otherwise; after an edit the text is looked at again where it may have changed.
     void wrapLinesAnywhere(bool anywhere);
@@ -459,6 +475,18 @@ class NBTextViewController : public QObject,
     // otherwise than as stored.
     int m_loadedRevision = -1;
     NSIndexSet m_linesLoadedOtherwise;
+    // The rest of a long document's text, put in after its first screens.
+    struct TextStillLoading {
+        NBDisplayedText displayed;       // the whole text
+        std::vector<size_t> lineStarts;  // where each line starts in it
+        uint64_t nextLine = 0;           // the first line not in yet
+        bool layoutsToKeep = false;
+        std::shared_ptr<MainQueue> queue;
+        SliceScheduler::JobId job = SliceScheduler::kNoJob;
+        QObject* inputWatch = nullptr;  // the application's filter, until the text is whole
+    };
+    std::unique_ptr<TextStillLoading> m_textStillLoading;
+    bool m_loadsTextByParts = true;
     bool m_inContentsChange = false;
     int m_tokenLayoutDepth = 0;
     bool m_deferredRedrawQueued = false;

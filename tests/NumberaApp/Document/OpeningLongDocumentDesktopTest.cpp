@@ -128,6 +128,68 @@ TEST_F(OpeningLongDocument, ReturnsAtOnceMakeLinesAndEveryAnswerComesRight) {
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
+// Keys, a paste and undos sent the moment the window maps, while the text of a long document
+// still goes in: each lands where it would in the whole text, in the order sent; undo takes
+// back the user's edits, never the text as opened; the window and the saved file agree.
+TEST_F(OpeningLongDocument, EditsAndUndosWhileTheTextGoesInLandInOrder) {
+    const std::vector<std::string> lines = longDocument();
+    const std::string path = home().writeDocument("parts.numbera", lines);
+    x().setSelectionText(Selection::clipboard, "a * 4");
+    auto app = launch({{path}});
+    const std::optional<WindowInfo> mapped = app->waitForTitle("parts.numbera", 300);
+    ASSERT_TRUE(mapped) << app->describe();
+    ASSERT_TRUE(activate(*app, mapped->id)) << app->describe();
+    const WindowInfo window = *mapped;
+    // A line of its own after the last line of the whole text, pasted.
+    input().key("ctrl+End");
+    input().key("Return");
+    input().key("ctrl+v");
+    // At the top: a digit typed and taken back, then another: "a = 12".
+    input().key("ctrl+Home");
+    input().key("End");
+    input().type("0");
+    input().key("ctrl+z");
+    input().type("2");
+    ASSERT_TRUE(app->waitForTitle("parts.numbera*", 60)) << app->describe();
+    screenshot("opening-in-parts-edited-at-once", &window);
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "12") << app->describe();
+    input().key("Down");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "36") << app->describe();
+    input().key("ctrl+End");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "48") << app->describe();
+    screenshot("opening-in-parts-at-the-end", &window);
+    secondsUntilResponsive(*app);
+    EXPECT_EQ(disagreementWithSavedFile(*app, window, path, "parts.numbera", 120), "");
+    const std::string csv = home().previewText(path, "csv", 300);
+    std::optional<std::vector<FileLine>> file = fileLinesFromCSV(csv);
+    ASSERT_TRUE(file) << csv.substr(0, 400);
+    ASSERT_EQ(file->size(), lines.size() + 1);
+    EXPECT_EQ(file->front().expression, "a = 12");
+    EXPECT_EQ((*file)[lines.size() - 1].expression, lines.back());
+    EXPECT_EQ(file->back().expression, "a * 4");
+
+    // Every edit undone: the document is the one opened, every line of it.
+    for (int undo = 0; undo < 8; ++undo) input().key("ctrl+z");
+    ASSERT_TRUE(app->waitForTitle("parts.numbera*", 60)) << app->describe();
+    screenshot("opening-in-parts-all-undone", &window);
+    input().key("ctrl+s");
+    ASSERT_TRUE(
+        app->waitForWindow([&](const WindowInfo& w) { return w.title == "parts.numbera"; }, 120))
+        << app->describe();
+    file = fileLinesFromCSV(home().previewText(path, "csv", 300));
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->size(), lines.size());
+    for (size_t line : {size_t{0}, size_t{1}, lines.size() / 2, lines.size() - 1})
+        EXPECT_EQ((*file)[line].expression, lines[line]) << "line " << line;
+    EXPECT_EQ(file->front().answer, "1");
+    EXPECT_EQ((*file)[1].answer, "3");
+    input().key("ctrl+Home");
+    input().key("Down");
+    EXPECT_EQ(copiedResultOfCurrentLine(window), "3") << app->describe();
+    screenshot("opening-in-parts-all-undone-answered", &window);
+    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
+}
+
 // The longest document there is, opened from the command line: a key typed as soon as its
 // window maps is taken (the title tells of the edit) while the program still links and answers
 // the document's lines, and the window keeps answering; its first lines are drawn, and the

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
 #include "NBTextView.h"
+#include "NBTextViewController.h"
 #include "NCExpression.h"
 #include "NCLine.h"
 #include "NCLineCollection.h"
@@ -190,6 +192,115 @@ TEST_F(OpeningLongDocument, ASaveBeforeTheAnswersAreInWritesTheFileOfTheWholeEva
                   answer ? QString::fromStdU16String(*answer).toStdString() : "(none)")
             << "line " << i;
     }
+}
+
+// Random lines of every kind: references to lines above and below, units, empty lines, lines
+// longer than a window, characters outside the basic plane.
+QStringList randomDocument(std::mt19937& random, int count) {
+    const QString kinds[] = {QStringLiteral("a * 2"),
+                             QStringLiteral("12 km in miles"),
+                             QString(),
+                             QStringLiteral("sqrt(2) + 𝜋"),
+                             QStringLiteral("Lunch: 12.40 + 3.90 // shared"),
+                             QStringLiteral("b = 4"),
+                             QString(400, QChar('7'))};
+    QStringList lines{QStringLiteral("a = 3")};
+    std::uniform_int_distribution<int> kind(0, 9), offset(1, 40);
+    for (int i = 1; i < count; ++i) {
+        const int k = kind(random);
+        if (k == 7)
+            lines << QString::fromStdU16String(
+                         NCExpression::relativeLineReferenceTokenWithOffset(-offset(random))) +
+                         QStringLiteral(" + 1");
+        else if (k == 8)
+            lines << QStringLiteral("2 * ") +
+                         QString::fromStdU16String(
+                             NCExpression::relativeLineReferenceTokenWithOffset(offset(random)));
+        else if (k == 9)
+            lines << QStringLiteral("(___abs_line(%1)) / 2").arg(offset(random));
+        else
+            lines << kinds[k];
+    }
+    return lines;
+}
+
+// Each block's text and formats, and each run of characters with its format.
+struct Run {
+    int position, length;
+    QTextCharFormat format;
+    bool operator==(const Run&) const = default;
+};
+struct Block {
+    QString text;
+    QTextBlockFormat format;
+    QTextCharFormat breakFormat;
+    std::vector<Run> runs;
+    bool operator==(const Block&) const = default;
+};
+std::vector<Block> blocksOf(const QTextDocument& document) {
+    std::vector<Block> blocks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        Block& kept =
+            blocks.emplace_back(Block{block.text(), block.blockFormat(), block.charFormat(), {}});
+        for (QTextBlock::iterator run = block.begin(); !run.atEnd(); ++run)
+            kept.runs.push_back(
+                {run.fragment().position(), run.fragment().length(), run.fragment().charFormat()});
+    }
+    return blocks;
+}
+// The first block where two texts differ, or -1.
+int firstDifference(const std::vector<Block>& a, const std::vector<Block>& b) {
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i)
+        if (i >= a.size() || i >= b.size() || !(a[i] == b[i])) return static_cast<int>(i);
+    return -1;
+}
+
+// A long document's text goes in by parts, the rest from the event loop; put in whole, it is
+// the same text, block by block and run by run, for random lines with random alignments. The
+// loading is no step to undo, and leaves the document unedited.
+TEST_F(OpeningLongDocument, TheTextPutInByPartsIsTheTextPutInWhole) {
+    constexpr int kRandomLines = 14000;
+    std::mt19937 random(20261214);
+    settings().setObject("NBShowWelcomeWindowOnLaunch", false);
+    NBAppController& app = launch();
+    const QString path = root() + "/parts.numbera";
+    writeDocumentFile(path, randomDocument(random, kRandomLines));
+    NBDocumentWindow* window = app.documents().openDocument(path);
+    ASSERT_NE(window, nullptr);
+    window->resize(760, 520);
+    NBTextViewController& controller = window->document().textViewController();
+    QTextDocument* text = window->textView()->document();
+    // The first screens are in, the rest to come.
+    ASSERT_TRUE(controller.isLoadingText());
+    EXPECT_LT(text->blockCount(), kRandomLines);
+    saveScreenshot(window, "opening-in-parts-first-screens");
+    ASSERT_TRUE(pumpEventsUntil([&] { return !controller.isLoadingText(); }, 120000));
+    ASSERT_EQ(text->blockCount(), kRandomLines);
+    EXPECT_FALSE(text->isUndoAvailable());
+    EXPECT_FALSE(window->isWindowModified());
+
+    // Lines aligned right and centred, as the file would hold them, and the text loaded again.
+    std::uniform_int_distribution<int> alignment(0, 5);
+    NSIndexSet right, centred;
+    for (uint64_t line = 0; line < kRandomLines; ++line) {
+        const int a = alignment(random);
+        if (a == 1) right.addIndex(line);
+        if (a == 2) centred.addIndex(line);
+    }
+    controller.setAlignment(1, right);
+    controller.setAlignment(2, centred);
+    controller.loadTextFromLineCollection();
+    ASSERT_TRUE(controller.isLoadingText());
+    ASSERT_TRUE(pumpEventsUntil([&] { return !controller.isLoadingText(); }, 120000));
+    EXPECT_FALSE(text->isUndoAvailable());
+    const std::vector<Block> byParts = blocksOf(*text);
+
+    controller.setLoadsTextByParts(false);
+    controller.loadTextFromLineCollection();
+    EXPECT_FALSE(controller.isLoadingText());
+    EXPECT_EQ(firstDifference(byParts, blocksOf(*text)), -1);
+    EXPECT_FALSE(text->isUndoAvailable());
+    saveScreenshot(window, "opening-in-parts-whole");
 }
 
 }  // namespace
