@@ -177,7 +177,11 @@ enum class MiddleKey {
     backspaceJoin,
     // Return, the caret placed as soon as the window shows, where the whole text has the line:
     // the text of a long document may still be going in.
-    returnJustAfterOpening
+    returnJustAfterOpening,
+    deleteLines,
+    cutLines,
+    pasteLines,
+    undoDeleteLines
 };
 
 // The median, 95th percentile and maximum of the timed keys, in milliseconds: a stall now and
@@ -206,9 +210,11 @@ double threadMilliseconds() {
 // untimed. The whole text is laid out first: the keys come long after the document opened.
 void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
     // A document at the most lines a document holds refuses a Return: the longest is one line
-    // short of it, so that the Return is made, and undone, as in any other.
+    // short of it, so that the Return is made, and undone, as in any other (two for a paste of
+    // two lines).
     const int count =
-        std::min(static_cast<int>(state.range(0)), static_cast<int>(NKMaximumLineCount) - 1);
+        std::min(static_cast<int>(state.range(0)),
+                 static_cast<int>(NKMaximumLineCount) - (key == MiddleKey::pasteLines ? 2 : 1));
     const QString path = writePlainDocument(QString("middle%1").arg(count), count, mixedLine);
     NBDocumentWindow* window = openWindow(path);
     const bool justOpened = key == MiddleKey::returnJustAfterOpening;
@@ -279,6 +285,37 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
                 untimed(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
                 timed(Qt::Key_Z, Qt::ControlModifier, QString());
                 break;
+            case MiddleKey::deleteLines:
+            case MiddleKey::cutLines:
+            case MiddleKey::undoDeleteLines: {
+                // Two whole lines marked from the start of the marked one, as Shift+Down twice.
+                state.PauseTiming();
+                QTextCursor marked(document->findBlockByNumber(line));
+                marked.setPosition(document->findBlockByNumber(line + 2).position(),
+                                   QTextCursor::KeepAnchor);
+                text->setTextCursor(marked);
+                settle();
+                state.ResumeTiming();
+                if (key == MiddleKey::cutLines)
+                    timed(Qt::Key_X, Qt::ControlModifier, QString());
+                else if (key == MiddleKey::deleteLines)
+                    timed(Qt::Key_Backspace, Qt::NoModifier, QString());
+                else {
+                    untimed(Qt::Key_Backspace, Qt::NoModifier, QString());
+                    timed(Qt::Key_Z, Qt::ControlModifier, QString());
+                }
+                break;
+            }
+            case MiddleKey::pasteLines: {
+                state.PauseTiming();
+                QApplication::clipboard()->setText(QString::fromStdU16String(
+                    mixedLine(line) + u"\n" + mixedLine(line + 1) + u"\n"));
+                text->setTextCursor(QTextCursor(document->findBlockByNumber(line)));
+                settle();
+                state.ResumeTiming();
+                timed(Qt::Key_V, Qt::ControlModifier, QString());
+                break;
+            }
             case MiddleKey::backspaceJoin: {
                 // The line after the marked one joined to it.
                 state.PauseTiming();
@@ -289,7 +326,8 @@ void keyInTheMiddle(benchmark::State& state, MiddleKey key) {
                 break;
             }
         }
-        if (key != MiddleKey::undo && key != MiddleKey::undoReturn) {
+        if (key != MiddleKey::undo && key != MiddleKey::undoReturn &&
+            key != MiddleKey::undoDeleteLines) {
             state.PauseTiming();
             window->document().textViewController().undo();
             answered();
@@ -344,6 +382,23 @@ void BM_ReturnInTheMiddleJustAfterOpening(benchmark::State& state) {
 }
 BENCHMARK(BM_ReturnInTheMiddleJustAfterOpening)->Apply(inTheMiddle);
 BENCHMARK(BM_BackspaceJoinInTheMiddle)->Apply(inTheMiddle);
+// Two whole lines deleted, cut, pasted, and a deletion of two undone.
+void BM_DeleteTwoLinesInTheMiddle(benchmark::State& state) {
+    keyInTheMiddle(state, MiddleKey::deleteLines);
+}
+void BM_CutTwoLinesInTheMiddle(benchmark::State& state) {
+    keyInTheMiddle(state, MiddleKey::cutLines);
+}
+void BM_PasteTwoLinesInTheMiddle(benchmark::State& state) {
+    keyInTheMiddle(state, MiddleKey::pasteLines);
+}
+void BM_UndoOfDeletingTwoLinesInTheMiddle(benchmark::State& state) {
+    keyInTheMiddle(state, MiddleKey::undoDeleteLines);
+}
+BENCHMARK(BM_DeleteTwoLinesInTheMiddle)->Apply(inTheMiddle);
+BENCHMARK(BM_CutTwoLinesInTheMiddle)->Apply(inTheMiddle);
+BENCHMARK(BM_PasteTwoLinesInTheMiddle)->Apply(inTheMiddle);
+BENCHMARK(BM_UndoOfDeletingTwoLinesInTheMiddle)->Apply(inTheMiddle);
 
 }  // namespace
 
