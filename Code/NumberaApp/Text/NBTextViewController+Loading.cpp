@@ -164,6 +164,8 @@ void NBTextViewController::loadTextFromLineCollection() {
         redrawReevaluatedLines(NSIndexSet(NSRange{colouredNow, blocks - colouredNow}));
     document->setUndoRedoEnabled(true);
     m_undoActionNames.clear();
+    m_stepCarets.clear();
+    m_knownStepEnd = 0;
     document->setModified(false);
     NBTextViewMetrics& metrics = *m_textView->metricsInfo();
     metrics.mirror().setString(std::move(text));
