@@ -22,6 +22,7 @@
 
 #include "NCEvaluator.h"
 #include "NCFile.h"
+#include "ScratchFolder.h"
 #include "UnitsFileTestSupport.h"
 
 namespace {
@@ -81,21 +82,6 @@ std::shared_ptr<NCLineCollection> generatedDocument() {
             lines->lineAtIndex(i)->setResult(NCResult::resultWithRawResultString(u16(answers[i])));
     return lines;
 }
-
-struct Scratch {
-    Scratch() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "numbera-bench-XXXXXX").string();
-        folder = mkdtemp(pattern.data()) ? pattern : ".";
-        path = folder + "/doc.numbera";
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::string folder;
-    std::string path;
-};
 
 void WriteDocument(benchmark::State& state) {
     Scratch scratch;

@@ -17,6 +17,7 @@
 #include "MainQueue.h"
 #include "NCEvaluator.h"
 #include "NCFile.h"
+#include "ScratchFolder.h"
 #include "UnitsFileTestSupport.h"
 #include "WorkingDocument.h"
 
@@ -25,21 +26,6 @@ namespace {
 constexpr int kLines = 100000;
 // The application's limit (NBDocumentController::kDocumentTokenLimit).
 constexpr uint64_t kTokenLimit = 1200000;
-
-struct Scratch {
-    Scratch() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "numbera-bench-XXXXXX").string();
-        folder = mkdtemp(pattern.data()) ? pattern : ".";
-        path = folder + "/doc.numbera";
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::string folder;
-    std::string path;
-};
 
 const std::string& documentPath() {
     static Scratch scratch;
@@ -67,11 +53,16 @@ std::shared_ptr<NCLineCollection> open(const std::shared_ptr<ManualMainQueue>& q
     return file->lineCollection();
 }
 
-void OpenUpToWindow(benchmark::State& state) {
+// The document written, lines read the way the argument says, and a queue of the main thread
+// on a clock of the bench's own.
+std::shared_ptr<ManualMainQueue> preparedQueue(const benchmark::State& state) {
     documentPath();
     NCLine::setPutsOffPlainTokens(state.range(0) != 0);
-    auto clock = std::make_shared<ManualClock>(1000);
-    auto queue = std::make_shared<ManualMainQueue>(clock);
+    return std::make_shared<ManualMainQueue>(std::make_shared<ManualClock>(1000));
+}
+
+void OpenUpToWindow(benchmark::State& state) {
+    const std::shared_ptr<ManualMainQueue> queue = preparedQueue(state);
     for (auto _ : state) {
         std::shared_ptr<NCLineCollection> lines = open(queue);
         state.PauseTiming();
@@ -82,10 +73,7 @@ void OpenUpToWindow(benchmark::State& state) {
 }
 
 void FirstLoadingSlices(benchmark::State& state) {
-    documentPath();
-    NCLine::setPutsOffPlainTokens(state.range(0) != 0);
-    auto clock = std::make_shared<ManualClock>(1000);
-    auto queue = std::make_shared<ManualMainQueue>(clock);
+    const std::shared_ptr<ManualMainQueue> queue = preparedQueue(state);
     for (auto _ : state) {
         state.PauseTiming();
         std::shared_ptr<NCLineCollection> lines = open(queue, 64);
@@ -99,10 +87,7 @@ void FirstLoadingSlices(benchmark::State& state) {
 }
 
 void EveryAnswer(benchmark::State& state) {
-    documentPath();
-    NCLine::setPutsOffPlainTokens(state.range(0) != 0);
-    auto clock = std::make_shared<ManualClock>(1000);
-    auto queue = std::make_shared<ManualMainQueue>(clock);
+    const std::shared_ptr<ManualMainQueue> queue = preparedQueue(state);
     for (auto _ : state) {
         state.PauseTiming();
         std::shared_ptr<NCLineCollection> lines = open(queue, 64);
