@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <functional>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -184,31 +185,26 @@ TEST_F(KeysAfterOpeningByParts, KeysInTheMiddleReadFewLinesAndLeaveWhatAWholeOpe
         const uint64_t line = middle(random);
         SCOPED_TRACE("round " + std::to_string(round) + ": key " +
                      std::to_string(static_cast<int>(key)) + " on line " + std::to_string(line));
-        const auto readBefore = expressionsOf(byParts);
+        // The same step in both windows: few lines read again, and the same state after it.
+        const auto step = [&](const char* name, const std::function<void(NBDocumentWindow*)>& act) {
+            const auto readBefore = expressionsOf(byParts);
+            act(byParts);
+            act(whole);
+            settle(whole);
+            settle(byParts);
+            EXPECT_LE(linesReadSince(readBefore, byParts), kFewLines) << name;
+            ASSERT_EQ(firstDifference(stateOf(byParts), stateOf(whole)), "") << name;
+        };
         // Any input, to any window, puts the rest of the text in: the window opened by parts
         // takes the first.
-        typeKey(byParts, key, line);
-        typeKey(whole, key, line);
-        settle(whole);
-        settle(byParts);
-        EXPECT_LE(linesReadSince(readBefore, byParts), kFewLines) << "typed";
-        ASSERT_EQ(firstDifference(stateOf(byParts), stateOf(whole)), "") << "typed";
-
-        const auto readTyped = expressionsOf(byParts);
-        wholeText.undo();
-        partsText.undo();
-        settle(whole);
-        settle(byParts);
-        EXPECT_LE(linesReadSince(readTyped, byParts), kFewLines) << "undone";
-        ASSERT_EQ(firstDifference(stateOf(byParts), stateOf(whole)), "") << "undone";
-
-        const auto readUndone = expressionsOf(byParts);
-        wholeText.redo();
-        partsText.redo();
-        settle(whole);
-        settle(byParts);
-        EXPECT_LE(linesReadSince(readUndone, byParts), kFewLines) << "redone";
-        ASSERT_EQ(firstDifference(stateOf(byParts), stateOf(whole)), "") << "redone";
+        ASSERT_NO_FATAL_FAILURE(
+            step("typed", [&](NBDocumentWindow* window) { typeKey(window, key, line); }));
+        ASSERT_NO_FATAL_FAILURE(step("undone", [](NBDocumentWindow* window) {
+            window->document().textViewController().undo();
+        }));
+        ASSERT_NO_FATAL_FAILURE(step("redone", [](NBDocumentWindow* window) {
+            window->document().textViewController().redo();
+        }));
     }
 }
 
