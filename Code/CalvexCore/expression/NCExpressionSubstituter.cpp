@@ -340,18 +340,31 @@ NCExpressionSubstituter& NCExpressionSubstituter::defaultSubstituter() {
     return *shared;
 }
 
+std::shared_ptr<const NCExpressionSubstituter::Mappings> NCExpressionSubstituter::mappings() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mappings;
+}
+
+void NCExpressionSubstituter::changeMappings(const std::function<void(Mappings&)>& change) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto changed = std::make_shared<Mappings>(*m_mappings);
+    change(*changed);
+    m_mappings = std::move(changed);
+    m_triggers.reset();
+}
+
 void NCExpressionSubstituter::addMappingFromSpecialOperatorCharacter(char16_t character,
                                                                      char16_t standardOperator) {
-    m_operatorMappings.emplace_back(character, standardOperator);
-    m_lowestSpecialOperator = std::min(m_lowestSpecialOperator, character);
+    changeMappings([&](Mappings& mappings) {
+        mappings.operators.emplace_back(character, standardOperator);
+        mappings.lowestSpecialOperator = std::min(mappings.lowestSpecialOperator, character);
+    });
 }
 
 void NCExpressionSubstituter::addMappingFromString(const std::u16string& text,
                                                    const std::u16string& replacement) {
     if (text.empty()) return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_stringMappings[text] = replacement;
-    m_triggers.reset();
+    changeMappings([&](Mappings& mappings) { mappings.strings[text] = replacement; });
 }
 
 void NCExpressionSubstituter::addMappingFromRegex(const std::u16string& regex,
@@ -558,7 +571,7 @@ std::shared_ptr<const NCExpressionSubstituter::Triggers> NCExpressionSubstituter
         for (const std::u16string& part : rule.requiredTexts)
             triggers->add(part, rule.requiredInAnyCase);
     }
-    for (const auto& [search, replacement] : m_stringMappings) triggers->add(search, false);
+    for (const auto& [search, replacement] : m_mappings->strings) triggers->add(search, false);
     // Kept only while made from the rules in use: rules changed meanwhile make them again.
     if (m_orderedRegexMappings == rules) m_triggers = triggers;
     return triggers;
@@ -608,7 +621,11 @@ NCExpressionMappings NCExpressionSubstituter::applySubstitutionsToMutableString(
 }
 
 bool NCExpressionSubstituter::leavesAsItIs(const std::u16string& text) {
-    return triggers()->ruleOut(text, m_lowestSpecialOperator);
+    return leavesAsItIs(text, *mappings());
+}
+
+bool NCExpressionSubstituter::leavesAsItIs(const std::u16string& text, const Mappings& mappings) {
+    return triggers()->ruleOut(text, mappings.lowestSpecialOperator);
 }
 
 NCExpressionMappings NCExpressionSubstituter::applySubstitutionsWithoutShortcuts(
@@ -618,20 +635,23 @@ NCExpressionMappings NCExpressionSubstituter::applySubstitutionsWithoutShortcuts
 
 NCExpressionMappings NCExpressionSubstituter::apply(std::u16string& text, bool shortcuts) {
     NCExpressionMappings mappings;
+    // The mappings of one moment, whatever another thread adds meanwhile.
+    const std::shared_ptr<const Mappings> held = this->mappings();
+    const Mappings& own = *held;
     if (!shortcuts) {
-        for (auto [special, standard] : m_operatorMappings)
+        for (auto [special, standard] : own.operators)
             std::replace(text.begin(), text.end(), special, standard);
-    } else if (!m_operatorMappings.empty()) {
+    } else if (!own.operators.empty()) {
         // One walk doing what a replacement per mapping in turn does, character by character.
         for (char16_t& c : text) {
-            if (c < m_lowestSpecialOperator) continue;
-            for (auto [special, standard] : m_operatorMappings)
+            if (c < own.lowestSpecialOperator) continue;
+            for (auto [special, standard] : own.operators)
                 if (c == special) c = standard;
         }
     }
 
     // Most lines of a document hold nothing any rule or mapping begins with.
-    if (shortcuts && leavesAsItIs(text)) return mappings;
+    if (shortcuts && leavesAsItIs(text, own)) return mappings;
 
     std::unique_ptr<NCContiguousIndexOffsets> offsets;
     std::shared_ptr<const RuleList> rules = orderedRegexMappings();
@@ -642,7 +662,7 @@ NCExpressionMappings NCExpressionSubstituter::apply(std::u16string& text, bool s
         if (applyRegexRule(rule, text, offsets, mappings, present ? &*present : nullptr) && present)
             present->read(text);
 
-    for (const auto& [search, replacement] : m_stringMappings) {
+    for (const auto& [search, replacement] : own.strings) {
         if (present && !present->mayHold(search, false)) continue;
         size_t location = 0;
         bool rewrote = false;

@@ -6,6 +6,7 @@
 #define NUMBERA_CORE_NC_EXPRESSION_SUBSTITUTER_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -95,12 +96,22 @@ class NCExpressionSubstituter {
                         std::unique_ptr<class NCContiguousIndexOffsets>& offsets,
                         NCExpressionMappings& mappings, const CharactersPresent* present) const;
 
-    std::vector<std::pair<char16_t, char16_t>> m_operatorMappings;
-    // The lowest character any operator mapping replaces: the many characters below it are
-    // left alone without a look at the mappings.
-    char16_t m_lowestSpecialOperator = 0xFFFF;
+    // The character and string mappings. Never changed once shared: a change makes new ones,
+    // so that a rewriting on another thread reads the ones it took whole.
+    struct Mappings {
+        std::vector<std::pair<char16_t, char16_t>> operators;
+        // The lowest character any operator mapping replaces: the many characters below it
+        // are left alone without a look at the mappings.
+        char16_t lowestSpecialOperator = 0xFFFF;
+        std::map<std::u16string, std::u16string> strings;
+    };
+    std::shared_ptr<const Mappings> mappings() const;
+    // Changes a copy of the mappings and shares it.
+    void changeMappings(const std::function<void(Mappings&)>& change);
+    bool leavesAsItIs(const std::u16string& text, const Mappings& mappings);
+
     RuleList m_regexMappings;
-    std::map<std::u16string, std::u16string> m_stringMappings;
+    std::shared_ptr<const Mappings> m_mappings = std::make_shared<const Mappings>();
     std::shared_ptr<const RuleList> m_orderedRegexMappings;
     std::shared_ptr<const Triggers> m_triggers;
     mutable std::mutex m_mutex;

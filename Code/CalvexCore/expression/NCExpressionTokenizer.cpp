@@ -16,6 +16,16 @@ int32_t clampedPosition(uint64_t position) {
 
 std::shared_ptr<NCSimpleTokenizedExpression> NCExpressionTokenizer::tokenizeExpression(
     const std::shared_ptr<NCExpression>& expression) const {
+    return scan(expression, true);
+}
+
+std::shared_ptr<NCSimpleTokenizedExpression> NCExpressionTokenizer::tokenRecordsOfExpression(
+    const std::shared_ptr<NCExpression>& expression) const {
+    return scan(expression, false);
+}
+
+std::shared_ptr<NCSimpleTokenizedExpression> NCExpressionTokenizer::scan(
+    const std::shared_ptr<NCExpression>& expression, bool makesTokens) const {
     if (!expression) return nullptr;
     const int64_t originalLength = static_cast<int64_t>(
         expression->originalString() ? expression->originalString()->size() : 0);
@@ -47,20 +57,34 @@ std::shared_ptr<NCSimpleTokenizedExpression> NCExpressionTokenizer::tokenizeExpr
         substituted = &own;
     }
 
-    NBFExpressionRef nbfExpression =
-        NBFExpressionCreateWithString(NCNBFStringFromNSStringReference(*substituted).get());
     const NBFLocale locale = NCNBFLocaleFromNCSimpleLocale(m_locale);
     NBFExpressionTokenizerRef tokenizer = NBFExpressionTokenizerCreate(locale);
-    NBFTokenizedExpressionRef tokenized = NBFExpressionTokenizerTokenize(tokenizer, nbfExpression);
-    auto result =
-        std::make_shared<NCSimpleTokenizedExpression>(tokenized, rangeMap.get(), originalLength);
+    // The text is kept only where the expression does not keep it.
+    NBFExpressionRef nbfExpression =
+        makesTokens || !sharedSubstitution
+            ? NBFExpressionCreateWithString(NCNBFStringFromNSStringReference(*substituted).get())
+            : nullptr;
+    std::shared_ptr<NCSimpleTokenizedExpression> result;
+    if (makesTokens) {
+        NBFTokenizedExpressionRef tokenized =
+            NBFExpressionTokenizerTokenize(tokenizer, nbfExpression);
+        result = std::make_shared<NCSimpleTokenizedExpression>(tokenized, rangeMap.get(),
+                                                               originalLength);
+        NBFTokenizedExpressionRelease(tokenized);
+    } else {
+        // Their kinds and places without their objects, which a reader of records never needs:
+        // held for every line, they would be let go at once and scanned again when analysed.
+        thread_local std::vector<NBFTokenKind> kinds;
+        NBFExpressionTokenizerCountTokens(tokenizer, *substituted, &kinds);
+        result = std::make_shared<NCSimpleTokenizedExpression>(kinds, rangeMap.get(),
+                                                               originalLength);
+    }
     // So that they can be scanned again after being let go: the expression keeps its own
     // evaluation string, and any other text is kept here (the tokens hold it anyway).
     if (sharedSubstitution)
         result->setScannedExpression(expression, locale);
     else
         result->setScannedText(nbfExpression, locale);
-    NBFTokenizedExpressionRelease(tokenized);
     NBFExpressionTokenizerRelease(tokenizer);
     NBFExpressionRelease(nbfExpression);
     return result;

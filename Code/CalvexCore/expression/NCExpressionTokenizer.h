@@ -22,11 +22,18 @@ class NCExpressionTokenizer {
     // None for no expression; an empty token list for an expression without text.
     std::shared_ptr<NCSimpleTokenizedExpression> tokenizeExpression(
         const std::shared_ptr<NCExpression>& expression) const;
+    // The same records without the foundation's token objects, which are scanned when first
+    // asked for: for a reader that would let them go at once.
+    std::shared_ptr<NCSimpleTokenizedExpression> tokenRecordsOfExpression(
+        const std::shared_ptr<NCExpression>& expression) const;
 
     NCSimpleLocale locale() const { return m_locale; }
     NCExpressionSubstituter* substituter() const { return m_substituter; }
 
   private:
+    std::shared_ptr<NCSimpleTokenizedExpression> scan(
+        const std::shared_ptr<NCExpression>& expression, bool makesTokens) const;
+
     NCSimpleLocale m_locale;
     NCExpressionSubstituter* m_substituter;
 };

@@ -13,9 +13,11 @@ std::shared_ptr<NCSimpleTokenizedExpression> NCLinePlainTokens(
 
 void NCAbstractLineExpression::makeTokensPutOff() const {
     m_tokensPutOff = false;
-    m_tokenizedExpression = NCLinePlainTokens(m_expression);
     // Held as classifying leaves them: their records. The foundation's token objects are
-    // scanned again for the analysis that wants them, held from now until then for every line
-    // of a document they would outweigh the rest of it.
-    if (m_tokenizedExpression) m_tokenizedExpression->releaseFoundationTokens();
+    // scanned for the analysis that wants them: held from now until then for every line of a
+    // document they would outweigh the rest of it.
+    if (m_expression)
+        m_tokenizedExpression = NCExpressionTokenizer(m_expression->locale(),
+                                                      &NCExpressionSubstituter::defaultSubstituter())
+                                    .tokenRecordsOfExpression(m_expression);
 }

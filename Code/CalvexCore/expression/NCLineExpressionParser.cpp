@@ -97,11 +97,9 @@ void NCLineExpressionParser::processVarDeclLineExpression(NCVarDeclLineExpressio
     if (value) {
         NCExpressionTokenizer tokenizer(value->locale(),
                                         &NCExpressionSubstituter::defaultSubstituter());
-        std::shared_ptr<NCSimpleTokenizedExpression> tokens = tokenizer.tokenizeExpression(value);
-        // Scanned again when the value is evaluated: held from now until then for every
-        // declaration of a document, they would outweigh the rest of it.
-        if (tokens) tokens->releaseFoundationTokens();
-        lineExpression.setTokenizedEvaluableExpression(std::move(tokens));
+        // The token objects are scanned when the value is evaluated: held from now until then
+        // for every declaration of a document, they would outweigh the rest of it.
+        lineExpression.setTokenizedEvaluableExpression(tokenizer.tokenRecordsOfExpression(value));
     }
     std::shared_ptr<NCParsedExpression> valueParsed =
         value && m_parser

@@ -24,37 +24,29 @@ uint32_t narrowed(uint64_t value) {
 
 }  // namespace
 
-NCSimpleTokenizedExpression::NCSimpleTokenizedExpression(
-    NBFTokenizedExpressionRef tokenizedExpression, NCSubstitutionRangeMap* rangeMap,
-    int64_t originalExpressionLength)
-    : m_nbfTokenizedExpression(NBFTokenizedExpressionRetain(tokenizedExpression)),
-      m_rangeMap(NBF::retain(rangeMap)),
-      m_length(static_cast<int32_t>(
-          std::clamp<int64_t>(originalExpressionLength, INT32_MIN, INT32_MAX))) {
-    if (!m_nbfTokenizedExpression) return;
-    const NBFExpressionTokenVector& tokens = m_nbfTokenizedExpression->tokens();
-    if (tokens.empty()) return;
-    const uint64_t first = rangeOf(tokens.front()).location;
-    const uint64_t last = NSMaxRange(rangeOf(tokens.back()));
+template <typename TokenAt>
+void NCSimpleTokenizedExpression::readRecords(size_t count, TokenAt&& tokenAt) {
+    if (count == 0) return;
+    const uint64_t first = tokenAt(0).lowLevelRange.location;
+    const uint64_t last = NSMaxRange(tokenAt(count - 1).lowLevelRange);
     m_substitutedLength = last > first ? clampedPosition(last - first) : 0;
     // Each token is placed on the line's text after the one before it.
-    m_records.reserve(tokens.size());
+    m_records.reserve(count);
     NSRange previous;
-    for (size_t i = 0; i < tokens.size(); ++i) {
-        NBFExpressionTokenRef token = tokens[i];
-        const NSRange low = rangeOf(token);
+    for (size_t i = 0; i < count; ++i) {
+        const NCSimpleToken token = tokenAt(i);
+        const NSRange low = token.lowLevelRange;
         const NSRange range = transformSubstitutedRange(low, previous);
-        const Record record{
-            NCExpressionTokenTypeFromNBFTokenType(NBFExpressionTokenGetType(token)),
-            NCExpressionTokenSubTypeFromNBFTokenSubType(NBFExpressionTokenGetSubType(token)),
-            narrowed(range.location),
-            narrowed(range.length),
-            narrowed(low.location),
-            narrowed(low.length)};
+        const Record record{token.type,
+                            token.subType,
+                            narrowed(range.location),
+                            narrowed(range.length),
+                            narrowed(low.location),
+                            narrowed(low.length)};
         if (!m_wideRecords && !fitsCompactly(record)) {
             // The records so far widened; the rest are kept wide.
             m_wideRecords = std::make_unique<std::vector<Record>>();
-            m_wideRecords->reserve(tokens.size());
+            m_wideRecords->reserve(count);
             for (const CompactRecord& compact : m_records)
                 m_wideRecords->push_back({compact.type, compact.subType, compact.location,
                                           compact.length, compact.lowLocation, compact.lowLength});
@@ -70,6 +62,39 @@ NCSimpleTokenizedExpression::NCSimpleTokenizedExpression(
                  static_cast<uint16_t>(record.lowLength)});
         previous = range;
     }
+}
+
+NCSimpleTokenizedExpression::NCSimpleTokenizedExpression(
+    NBFTokenizedExpressionRef tokenizedExpression, NCSubstitutionRangeMap* rangeMap,
+    int64_t originalExpressionLength)
+    : m_nbfTokenizedExpression(NBFTokenizedExpressionRetain(tokenizedExpression)),
+      m_rangeMap(NBF::retain(rangeMap)),
+      m_length(static_cast<int32_t>(
+          std::clamp<int64_t>(originalExpressionLength, INT32_MIN, INT32_MAX))) {
+    if (!m_nbfTokenizedExpression) return;
+    const NBFExpressionTokenVector& tokens = m_nbfTokenizedExpression->tokens();
+    readRecords(tokens.size(), [&tokens](size_t i) {
+        NBFExpressionTokenRef token = tokens[i];
+        return NCSimpleToken{
+            NCExpressionTokenTypeFromNBFTokenType(NBFExpressionTokenGetType(token)),
+            NCExpressionTokenSubTypeFromNBFTokenSubType(NBFExpressionTokenGetSubType(token)),
+            {},
+            rangeOf(token)};
+    });
+}
+
+NCSimpleTokenizedExpression::NCSimpleTokenizedExpression(const std::vector<NBFTokenKind>& kinds,
+                                                         NCSubstitutionRangeMap* rangeMap,
+                                                         int64_t originalExpressionLength)
+    : NCSimpleTokenizedExpression(nullptr, rangeMap, originalExpressionLength) {
+    readRecords(kinds.size(), [&kinds](size_t i) {
+        const NBFTokenKind& kind = kinds[i];
+        return NCSimpleToken{NCExpressionTokenTypeFromNBFTokenType(kind.type),
+                             NCExpressionTokenSubTypeFromNBFTokenSubType(kind.subType),
+                             {},
+                             {static_cast<uint64_t>(std::max<int64_t>(kind.location, 0)),
+                              static_cast<uint64_t>(std::max<int64_t>(kind.length, 0))}};
+    });
 }
 
 bool NCSimpleTokenizedExpression::fitsCompactly(const Record& record) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "NBFExpression.h"
+#include "NBFExpressionTokenizer.h"
 #include "NBFRangeMap.h"
 #include "NBFTokenizedExpression.h"
 #include "NCExpressionTokenType.h"
@@ -37,6 +38,11 @@ class NCSimpleTokenizedExpression {
     NCSimpleTokenizedExpression() : NCSimpleTokenizedExpression(nullptr, nullptr, 0) {}
     // Retains both; the map may be null (nothing was rewritten).
     NCSimpleTokenizedExpression(NBFTokenizedExpressionRef tokenizedExpression,
+                                NCSubstitutionRangeMap* rangeMap, int64_t originalExpressionLength);
+    // The records of tokens scanned without making their objects (countTokens): the same
+    // records the tokens give, which are made when first asked for (nbfTokenizedExpression)
+    // from the scanned text or expression set next.
+    NCSimpleTokenizedExpression(const std::vector<NBFTokenKind>& kinds,
                                 NCSubstitutionRangeMap* rangeMap, int64_t originalExpressionLength);
     ~NCSimpleTokenizedExpression();
     NCSimpleTokenizedExpression(const NCSimpleTokenizedExpression&) = delete;
@@ -99,6 +105,9 @@ class NCSimpleTokenizedExpression {
     }
     // Whether the record fits a compact one.
     static bool fitsCompactly(const Record& record);
+    // Records `count` tokens, each given as its kind, subkind and place in the scanned text.
+    template <typename TokenAt>
+    void readRecords(size_t count, TokenAt&& tokenAt);
 
     mutable NBFTokenizedExpressionRef m_nbfTokenizedExpression = nullptr;
     NCSubstitutionRangeMap* m_rangeMap = nullptr;

@@ -54,11 +54,11 @@ bool isWordBreaker(const Piece& piece, NBFChar character) { return piece.wordBre
 
 bool isCommentMarker(const Piece& piece) { return piece.kind.type == kNBFTokenTypeCommentMarker; }
 
-// countTokens reports no subkinds: the comment's is not kept.
-Piece foldedComment(const std::vector<Piece>& pieces, size_t first, size_t last, NBFTokenSubType) {
+Piece foldedComment(const std::vector<Piece>& pieces, size_t first, size_t last,
+                    NBFTokenSubType kind) {
     const int64_t start = pieces[first].kind.location;
     const int64_t end = pieces[last - 1].kind.location + pieces[last - 1].kind.length;
-    return {0, {kNBFTokenTypeComment, start, end - start}};
+    return {0, {kNBFTokenTypeComment, start, end - start, kind}};
 }
 
 const Piece& kept(const Piece& piece) { return piece; }
@@ -167,7 +167,7 @@ size_t ExpressionTokenizer::countTokens(const std::u16string& text,
             type == kNBFTokenTypeWord && subType == kNBFTokenSubTypeWordBreaker
                 ? text[static_cast<size_t>(at)]
                 : 0;
-        pieces.push_back({wordBreaker, {type, at, end - at}});
+        pieces.push_back({wordBreaker, {type, at, end - at, subType}});
         at = end;
     }
     if (m_commentsEnabled) {

@@ -18,6 +18,7 @@ struct NBFTokenKind {
     token_type type;
     int64_t location;
     int64_t length;
+    NBFTokenSubType subType = kNBFTokenSubTypeNone;
 };
 
 namespace NBF {
@@ -31,7 +32,8 @@ class ExpressionTokenizer : public Object<ExpressionTokenizer> {
     TokenizedExpression* tokenize(Expression* expression) const;
     // How many tokens tokenize makes of an expression of this text, without making any: a
     // reader that only counts them (a document's token limit) or reads their kinds (a line
-    // classified) is spared their cost. Their kinds and places too, when asked for.
+    // classified, a line's token records) is spared their cost. Their kinds and places too,
+    // when asked for.
     size_t countTokens(const std::u16string& text,
                        std::vector<NBFTokenKind>* kinds = nullptr) const;
 
