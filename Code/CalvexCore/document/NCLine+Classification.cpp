@@ -174,3 +174,13 @@ uint64_t NCLine::countOfPlainTokens() const {
     if (!text) return simpleTokenizedExpression()->countOfTokens();
     return NBFExpressionTokenizerCountTokens(tokenizerFor(m_expression->locale()), *text);
 }
+
+uint64_t NCLine::countOfPlainTokensForParsing() const {
+    // Plain text is never parsed: its tokens are only counted.
+    if (!m_lineExpression || !m_lineExpression->plainTokensPutOff() ||
+        m_lineExpression->expressionType() == NCLineExpressionTypePlainText)
+        return countOfPlainTokens();
+    const std::shared_ptr<NCSimpleTokenizedExpression>& tokens =
+        m_lineExpression->tokenizedExpression();
+    return tokens ? tokens->countOfTokens() : 0;
+}

@@ -94,6 +94,9 @@ class NCLine {
     // How many plain tokens the line has (0 for text never tokenised), counted from its text
     // without making them when they were put off.
     uint64_t countOfPlainTokens() const;
+    // The same count, the plain tokens' records made on the way for a line that is parsed
+    // (parsing makes them): a reader that parses every line it counts scans each text once.
+    uint64_t countOfPlainTokensForParsing() const;
     NCLineType lineType() const;
     const std::shared_ptr<NCLineExpression>& lineExpression() const { return m_lineExpression; }
     std::shared_ptr<NCLineVariableDeclaration> variableDeclaration() const;

@@ -76,8 +76,8 @@ std::shared_ptr<NCSimpleTokenizedExpression> NCExpressionTokenizer::scan(
         // held for every line, they would be let go at once and scanned again when analysed.
         thread_local std::vector<NBFTokenKind> kinds;
         NBFExpressionTokenizerCountTokens(tokenizer, *substituted, &kinds);
-        result = std::make_shared<NCSimpleTokenizedExpression>(kinds, rangeMap.get(),
-                                                               originalLength);
+        result =
+            std::make_shared<NCSimpleTokenizedExpression>(kinds, rangeMap.get(), originalLength);
     }
     // So that they can be scanned again after being let go: the expression keeps its own
     // evaluation string, and any other text is kept here (the tokens hold it anyway).

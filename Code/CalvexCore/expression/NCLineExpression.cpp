@@ -17,7 +17,8 @@ void NCAbstractLineExpression::makeTokensPutOff() const {
     // scanned for the analysis that wants them: held from now until then for every line of a
     // document they would outweigh the rest of it.
     if (m_expression)
-        m_tokenizedExpression = NCExpressionTokenizer(m_expression->locale(),
-                                                      &NCExpressionSubstituter::defaultSubstituter())
-                                    .tokenRecordsOfExpression(m_expression);
+        m_tokenizedExpression =
+            NCExpressionTokenizer(m_expression->locale(),
+                                  &NCExpressionSubstituter::defaultSubstituter())
+                .tokenRecordsOfExpression(m_expression);
 }

@@ -632,6 +632,8 @@ void NCFile::readFromPath(const std::string& path) {
     collection->beginBatchUpdate();
     uint64_t tokens = 0;
     uint64_t characters = 0;
+    // Without a budget the pass that ends the batch parses every line at once.
+    const bool parsesEveryLine = !m_evaluationBudget;
     m_firstLineBeyondTokenLimit.reset();
     bool tooMuchToEvaluate = false;
     for (uint32_t i = 0; i < count; ++i) {
@@ -664,7 +666,8 @@ void NCFile::readFromPath(const std::string& path) {
         if (m_tokenLimit && !m_firstLineBeyondTokenLimit) {
             // Refused before any line is evaluated: what the lines made so far hold is all the
             // refusal costs.
-            tokens += line->countOfPlainTokens();
+            tokens +=
+                parsesEveryLine ? line->countOfPlainTokensForParsing() : line->countOfPlainTokens();
             if (tokens > *m_tokenLimit) {
                 if (!m_textBeyondTokenLimit) {
                     tooMuchToEvaluate = true;

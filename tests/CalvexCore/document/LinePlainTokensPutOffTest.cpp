@@ -164,6 +164,28 @@ TEST_F(LinePlainTokensPutOffTest, ALineClassifiesCountsAndTokenisesAsWithItsToke
     EXPECT_GT(leftUnmade, putOff / 2);
 }
 
+// A reader that parses every line it counts has the records made as it counts: the count is
+// the count, the records those made at once, and plain text (never parsed) is only counted.
+TEST_F(LinePlainTokensPutOffTest, CountingForParsingMakesTheRecordsOfLinesParsedOnly) {
+    size_t made = 0;
+    for (const uint32_t seed : {5u, 6u}) {
+        for (const std::u16string& text : oddLines(seed, 400)) {
+            SCOPED_TRACE(utf8(text));
+            const auto atOnce = lineOf(text, false);
+            const auto counted = lineOf(text, true);
+            const bool wasPutOff = counted->lineExpression()->plainTokensPutOff();
+            EXPECT_EQ(counted->countOfPlainTokensForParsing(), atOnce->countOfPlainTokens());
+            const bool plainText =
+                counted->lineExpression()->expressionType() == NCLineExpressionTypePlainText;
+            // Tokens not put off were made as the line was classified.
+            EXPECT_EQ(counted->lineExpression()->holdsPlainTokens(), !wasPutOff || !plainText);
+            made += wasPutOff && !plainText;
+            EXPECT_EQ(plainTokensOf(*counted), plainTokensOf(*atOnce));
+        }
+    }
+    EXPECT_GT(made, 100u);
+}
+
 TEST_F(LinePlainTokensPutOffTest, TokensScannedWithoutBeingMadeAreTheTokenisersOwnForAnyText) {
     std::mt19937 random(77);
     const std::u16string alphabet = u"=\"@:;/ +-*()1.,e0xab%^!\u0016\u0017\u00a0\t";
@@ -188,6 +210,7 @@ TEST_F(LinePlainTokensPutOffTest, TokensScannedWithoutBeingMadeAreTheTokenisersO
             for (size_t i = 0; i < kinds.size(); ++i) {
                 const NBFRange range = NBFExpressionTokenGetRange(tokens->tokens()[i]);
                 EXPECT_EQ(kinds[i].type, NBFExpressionTokenGetType(tokens->tokens()[i])) << i;
+                EXPECT_EQ(kinds[i].subType, NBFExpressionTokenGetSubType(tokens->tokens()[i])) << i;
                 EXPECT_EQ(kinds[i].location, range.location) << i;
                 EXPECT_EQ(kinds[i].length, range.length) << i;
             }

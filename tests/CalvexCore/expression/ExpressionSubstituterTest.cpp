@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -314,6 +316,48 @@ TEST(ExpressionSubstituter, ALineReadsAsItsTextRewrittenThePlainWay) {
         ASSERT_EQ(mappingsOf(*expression->expressionMappings()), mappingsOf(plainMappings))
             << "round " << round;
     }
+}
+
+// A rewriting while another thread adds mappings reads the mappings of one moment: every piece
+// of the text is rewritten whole or left, those rewritten are the first added, and the character
+// mapping added after each string mapping is there at most one addition behind.
+TEST(ExpressionSubstituter, MappingsAddedWhileRewritingAreReadWhole) {
+    constexpr int kCount = 40;
+    auto piece = [](int i) { return u"~" + std::u16string(1, char16_t(u'A' + i)) + u"~"; };
+    auto replacement = [](int i) { return u"(" + std::u16string(1, char16_t(u'A' + i)) + u")"; };
+    auto special = [](int i) { return char16_t(0x2460 + i); };
+    std::u16string text;
+    for (int i = 0; i < kCount; ++i) text += piece(i) + u" " + special(i) + u" ";
+    NCExpressionSubstituter substituter;
+    std::atomic<bool> done = false;
+    std::thread adding([&] {
+        for (int i = 0; i < kCount; ++i) {
+            substituter.addMappingFromString(piece(i), replacement(i));
+            substituter.addMappingFromSpecialOperatorCharacter(special(i), u'+');
+        }
+        done = true;
+    });
+    for (bool last = false; !last;) {
+        last = done;
+        std::u16string rewritten = text;
+        substituter.applySubstitutionsToMutableString(rewritten);
+        int strings = 0, characters = 0;
+        for (int i = 0; i < kCount; ++i) {
+            const bool replaced = rewritten.find(replacement(i)) != std::u16string::npos;
+            const bool left = rewritten.find(piece(i)) != std::u16string::npos;
+            ASSERT_NE(replaced, left) << i;
+            // The first ones added, and no other.
+            if (replaced) {
+                ASSERT_EQ(i, strings);
+                ++strings;
+            }
+            if (rewritten.find(special(i)) == std::u16string::npos) ++characters;
+        }
+        ASSERT_TRUE(characters == strings || characters + 1 == strings)
+            << strings << " " << characters;
+        if (last) EXPECT_EQ(strings, kCount);
+    }
+    adding.join();
 }
 
 }  // namespace

@@ -125,6 +125,42 @@ TEST(SimpleTokenRecords, TokensLetGoAreScannedAgainAsFirstScanned) {
     }
 }
 
+// Records made from a scan that makes no token objects are those the tokens give, whether the
+// expression keeps the scanned text (the shared substituter) or the records keep it (another),
+// and the token objects first asked for are the ones a scan makes.
+TEST(SimpleTokenRecords, RecordsScannedWithoutTokenObjectsAreTheTokensOwn) {
+    initFoundationConstants();
+    NCExpressionSubstituter other;
+    other.addMappingFromString(u"plus", u"+");
+    other.addMappingFromSpecialOperatorCharacter(u'\u00D7', u'*');
+    std::vector<std::u16string> lines = mixedLines(6707, 600);
+    for (const char16_t* marked :
+         {u"Label: 2 + 3", u"2 + 3;", u"\"quoted\" 4 * 5", u"\"open 4", u"@ heading 7",
+          u"1 + 2 // note", u"a: b: 3 plus 4 // c", u"x \u00D7 y plus z", u"", u"   "})
+        lines.push_back(marked);
+    for (const std::u16string& line : lines) {
+        for (NCExpressionSubstituter* substituter :
+             {&NCExpressionSubstituter::defaultSubstituter(), &other}) {
+            const NCExpressionTokenizer tokenizer(kNCSimpleLocalDefault, substituter);
+            auto expression = NCExpression::expressionWithString(line);
+            const auto made = tokenizer.tokenizeExpression(expression);
+            const auto recorded = tokenizer.tokenRecordsOfExpression(expression);
+            ASSERT_NE(made, nullptr);
+            ASSERT_NE(recorded, nullptr);
+            ASSERT_EQ(recorded->countOfTokens(), made->countOfTokens()) << utf8(line);
+            for (size_t i = 0; i < made->countOfTokens(); ++i)
+                ASSERT_EQ(recorded->tokenAtIndex(i), made->tokenAtIndex(i)) << utf8(line) << i;
+            EXPECT_EQ(recorded->length(), made->length());
+            EXPECT_EQ(recorded->substitutedLength(), made->substitutedLength()) << utf8(line);
+            EXPECT_EQ(recorded->scannedText(), made->scannedText());
+            EXPECT_EQ(recorded->isScanned(), made->isScanned());
+            EXPECT_EQ(scanned(recorded->nbfTokenizedExpression()),
+                      scanned(made->nbfTokenizedExpression()))
+                << utf8(line);
+        }
+    }
+}
+
 TEST(SimpleTokenRecords, AnswersAfterTokensWentAreFreshAnswers) {
     initFoundationConstants();
     // Lines that declare no variable and read no other line: a line evaluated on its own
