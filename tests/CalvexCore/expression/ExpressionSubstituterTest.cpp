@@ -330,14 +330,17 @@ TEST(ExpressionSubstituter, MappingsAddedWhileRewritingAreReadWhole) {
     for (int i = 0; i < kCount; ++i) text += piece(i) + u" " + special(i) + u" ";
     NCExpressionSubstituter substituter;
     std::atomic<bool> done = false;
+    std::atomic<int> rewritings = 0;
+    // Each addition waits for a rewriting more, so that they go on side by side.
     std::thread adding([&] {
         for (int i = 0; i < kCount; ++i) {
+            while (rewritings.load() <= i) std::this_thread::yield();
             substituter.addMappingFromString(piece(i), replacement(i));
             substituter.addMappingFromSpecialOperatorCharacter(special(i), u'+');
         }
         done = true;
     });
-    for (bool last = false; !last;) {
+    for (bool last = false; !last; ++rewritings) {
         last = done;
         std::u16string rewritten = text;
         substituter.applySubstitutionsToMutableString(rewritten);
