@@ -110,8 +110,8 @@ TEST_F(ManyLineEditsLayout, EachKeyLaysOutTheLinesItBroughtAndThoseInViewAlone) 
         if (kind == 2) {
             QString pasted;
             for (int i = 0; i < count; ++i)
-                pasted += QString::fromStdString(WorkingDocument::line(line + i)) +
-                          QLatin1Char('\n');
+                pasted +=
+                    QString::fromStdString(WorkingDocument::line(line + i)) + QLatin1Char('\n');
             QApplication::clipboard()->setText(pasted);
         } else {
             cursor.setPosition(document->findBlockByNumber(line + count).position(),
