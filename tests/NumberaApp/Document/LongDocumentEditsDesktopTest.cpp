@@ -271,7 +271,7 @@ TEST_F(LongDocumentEdits, BackspaceJoiningInTheMiddleAndItsUndoKeepEveryAnswer) 
 // Two whole lines after the marked one, marked from the start of the first with Shift+Down
 // twice and deleted with Backspace: the lines below move up two, each reference across them
 // counts two fewer, and the window shows the caret beside the line that followed them, under
-// the marked line. Ctrl+Z gives both back, the caret still in view.
+// the marked line. Ctrl+Z gives both back, right above the caret, still in view.
 TEST_F(LongDocumentEdits, TwoLinesDeletedInTheMiddleAndTheirUndoKeepEveryAnswer) {
     auto app = opened();
     ASSERT_NE(m_window.id, 0u);
@@ -290,11 +290,12 @@ TEST_F(LongDocumentEdits, TwoLinesDeletedInTheMiddleAndTheirUndoKeepEveryAnswer)
     if (HasFatalFailure()) return;
 
     press(*app, "ctrl+z", "long-document-two-lines-given-back");
+    // The caret after the lines given back, both right above it.
     EXPECT_TRUE(caretBesideARow("after the undo"));
-    const std::string atCaret = lineAtCaret();
-    EXPECT_TRUE(atCaret == original[static_cast<size_t>(kMarked) + 1] ||
-                atCaret == original[static_cast<size_t>(kMarked) + 2])
-        << "the caret is on \"" << atCaret << "\"";
+    input().key("Up");
+    EXPECT_EQ(lineAtCaret(), original[static_cast<size_t>(kMarked) + 2]);
+    input().key("Up");
+    EXPECT_EQ(lineAtCaret(), original[static_cast<size_t>(kMarked) + 1]);
     expectDocument(*app, original, "two-lines-given-back");
 
     EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
