@@ -47,20 +47,28 @@ class NBBlockHeightTree {
     // none of a long text's blocks one by one.
     void followWidth(int64_t change);
     // Calls `clear` with the number of every block whose layout may hold lines, in order; none
-    // holds any afterwards.
+    // holds any afterwards. Of `count` blocks from `first` on, or of all: chunks holding none
+    // are passed whole, so that a long stretch of the text costs its chunks, not its blocks.
     template <typename Clear>
     void forgetLaidOut(Clear&& clear) {
-        size_t index = 0;
-        for (Chunk& chunk : m_chunks) {
-            if (chunk.laidOut > 0) {
-                for (size_t i = 0; i < chunk.blocks.size(); ++i) {
-                    if (!chunk.blocks[i].laidOut) continue;
-                    chunk.blocks[i].laidOut = false;
-                    clear(index + i);
-                }
-                chunk.laidOut = 0;
+        forgetLaidOut(0, m_count, clear);
+    }
+    template <typename Clear>
+    void forgetLaidOut(size_t first, size_t count, Clear&& clear) {
+        if (first >= m_count || count == 0) return;
+        const size_t end = std::min(m_count, first + std::min(count, m_count - first));
+        size_t offset = 0;
+        size_t chunk = chunkOf(first, &offset);
+        for (size_t index = first - offset; chunk < m_chunks.size() && index < end;
+             index += m_chunks[chunk].blocks.size(), ++chunk, offset = 0) {
+            Chunk& current = m_chunks[chunk];
+            const size_t last = std::min(current.blocks.size(), end - index);
+            for (size_t i = offset; current.laidOut > 0 && i < last; ++i) {
+                if (!current.blocks[i].laidOut) continue;
+                current.blocks[i].laidOut = false;
+                --current.laidOut;
+                clear(index + i);
             }
-            index += chunk.blocks.size();
         }
     }
 

@@ -78,6 +78,11 @@ NBTextLayout::NBTextLayout(QTextDocument* document)
     : QAbstractTextDocumentLayout(document),
       m_measuring(SliceKind::Layout,
                   [this](const SliceDeadline& deadline) { return measureStep(deadline); }) {
+    // The edit as made, before its listeners restyle other blocks within the same report.
+    connect(document, &QTextDocument::contentsChange, this,
+            [this](int from, int removed, int added) {
+                m_reportedEdit = Edit{from, removed, added};
+            });
     m_frame = frameOfDocument();
     m_signature = signatureOfDocument();
 }
@@ -307,6 +312,7 @@ Block NBTextLayout::layOutLines(const QTextBlock& block, QTextLayout* layout) co
 }
 
 bool NBTextLayout::layOutBlock(const QTextBlock& block, size_t index, bool keepLines) const {
+    ++m_blocksLaidOut;
     const Block kept = m_heights.block(index);
     // Measured only, a block is laid out in a layout made for it and let go at once: every
     // block's own layout, once made, stays as long as the block (a quarter of a kilobyte each,
@@ -479,6 +485,21 @@ void NBTextLayout::timerEvent(QTimerEvent* event) {
     QAbstractTextDocumentLayout::timerEvent(event);
 }
 
+void NBTextLayout::restyle(size_t from, size_t to) const {
+    // Measured blocks keep their heights until measured again, which seldom changes them; only
+    // those holding lines are cleared, chunk by chunk, and what was on screen is laid out at
+    // once, to be drawn anew.
+    if (from >= to) return;
+    m_heights.markStale(from, to - from);
+    m_heights.forgetLaidOut(from, to - from, [&](size_t index) {
+        document()->findBlockByNumber(static_cast<int>(index)).clearLayout();
+    });
+    if (!m_frame.valid || m_paintedBottom <= m_paintedTop) return;
+    const size_t shownFrom = std::max(from, m_heights.blockAt(m_paintedTop - m_frame.top));
+    const size_t shownTo = std::min(to, m_heights.blockAt(m_paintedBottom - m_frame.top) + 1);
+    if (shownFrom < shownTo) layOutRange(shownFrom, shownTo, Which::lines, 0, false);
+}
+
 void NBTextLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
     QTextDocument* document = this->document();
     const size_t count = static_cast<size_t>(document->blockCount());
@@ -490,14 +511,25 @@ void NBTextLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
         (!frame.valid && !m_frame.valid) ||
         (frame.sameBoxBesideWidth(m_frame) && frame.contentsWidth == m_frame.contentsWidth &&
          frame.pageWidth == m_frame.pageWidth);
+    const std::optional<Edit> reported = std::exchange(m_reportedEdit, std::nullopt);
     if ((charsRemoved == 0 && charsAdded == document->characterCount() && inStep()) ||
         !(signature == m_signature) || !sameFrame) {
         relayoutAll(frame, signature);
         if (inStep()) return;
     }
-    QTextBlock firstBlock = document->findBlock(from);
+    // The listeners of the edit's report may have given other blocks new formats meanwhile (the
+    // lines the edit evaluated again, far above it): Qt reports all as one change, from the
+    // first to the last. Only the edit's own blocks are laid out anew; the others were only
+    // restyled. Laid out as changed, the blocks between would all wait to be measured, and the
+    // next question about a place below them would lay them all out.
+    const bool withinReport = reported && reported->from >= from &&
+                              reported->from + reported->added <= from + charsAdded &&
+                              reported->added - reported->removed == charsAdded - charsRemoved;
+    const int editFrom = withinReport ? reported->from : from;
+    const int editAdded = withinReport ? reported->added : charsAdded;
+    QTextBlock firstBlock = document->findBlock(editFrom);
     if (!firstBlock.isValid()) firstBlock = document->lastBlock();
-    QTextBlock lastBlock = document->findBlock(from + charsAdded);
+    QTextBlock lastBlock = document->findBlock(editFrom + editAdded);
     if (!lastBlock.isValid()) lastBlock = document->lastBlock();
     const int64_t first = firstBlock.blockNumber();
     const int64_t last = std::max<int64_t>(lastBlock.blockNumber(), first);
@@ -510,10 +542,21 @@ void NBTextLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
         reportChanges(0);
         return;
     }
+    // The blocks of the whole report, before and after the edit's own.
+    QTextBlock reportFirst = document->findBlock(from);
+    if (!reportFirst.isValid()) reportFirst = firstBlock;
+    QTextBlock reportLast = document->findBlock(from + charsAdded);
+    if (!reportLast.isValid()) reportLast = document->lastBlock();
+    const size_t restyledAbove =
+        static_cast<size_t>(std::clamp<int64_t>(reportFirst.blockNumber(), 0, first));
+    const size_t restyledBelow =
+        static_cast<size_t>(std::max<int64_t>(reportLast.blockNumber(), last) + 1);
     const size_t start = static_cast<size_t>(first);
     const size_t end = static_cast<size_t>(last) + 1;
-    const size_t above = start > 0 ? start - 1 : 0;
+    const size_t above = restyledAbove > 0 ? restyledAbove - 1 : 0;
     const int64_t oldEnd = m_heights.top(start + static_cast<size_t>(oldSpan));
+    const int64_t oldBottom =
+        m_heights.top(restyledBelow - end + start + static_cast<size_t>(oldSpan));
     // As many blocks as came or went are added or taken away at the end of the change.
     if (span > oldSpan)
         m_heights.replace(start + static_cast<size_t>(oldSpan), 0,
@@ -525,37 +568,40 @@ void NBTextLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
     // texts over a long stretch) keep their heights until measured again, which seldom changes
     // them; the others keep theirs only as estimates.
     const bool restyled = span == oldSpan && static_cast<size_t>(span) > kBlocksLaidOutAtOnce;
-    if (restyled)
-        m_heights.markStale(start, static_cast<size_t>(span));
-    else
-        m_heights.markEstimated(start, static_cast<size_t>(span));
-    for (QTextBlock block = firstBlock; block.isValid(); block = block.next()) {
+    if (!restyled) m_heights.markEstimated(start, static_cast<size_t>(span));
+    for (QTextBlock block = firstBlock; !restyled && block.isValid(); block = block.next()) {
         block.clearLayout();
         if (block == lastBlock) break;
     }
-    if (!m_frame.valid) return;
+    if (!m_frame.valid) {
+        if (restyled) m_heights.markStale(start, static_cast<size_t>(span));
+        m_heights.markStale(restyledAbove, start - restyledAbove);
+        m_heights.markStale(end, restyledBelow - end);
+        return;
+    }
     // The block above keeps its lines; the space below it follows the new block's top margin.
     if (start > 0) {
-        Block kept = m_heights.block(above);
+        const size_t before = start - 1;
+        Block kept = m_heights.block(before);
         const int64_t gap = gapBelow(firstBlock.previous());
         if (kept.state != State::estimated && kept.gap != gap) {
             kept.gap = gap;
-            m_heights.setBlock(above, kept);
+            m_heights.setBlock(before, kept);
         }
     }
-    if (static_cast<size_t>(span) <= kBlocksLaidOutAtOnce && !m_takingLoadedText) {
+    if (restyled)
+        restyle(start, end);
+    else if (static_cast<size_t>(span) <= kBlocksLaidOutAtOnce && !m_takingLoadedText)
         layOutRange(start, end, Which::lines, 0, false);
-    } else if (restyled && m_paintedBottom > m_paintedTop) {
-        // What was on screen is laid out at once, to be drawn anew.
-        const size_t from = std::max(start, m_heights.blockAt(m_paintedTop - m_frame.top));
-        const size_t to = std::min(end, m_heights.blockAt(m_paintedBottom - m_frame.top) + 1);
-        if (from < to) layOutRange(from, to, Which::lines, 0, false);
-    }
+    restyle(restyledAbove, start);
+    restyle(end, restyledBelow);
     startMeasuring();
     const int64_t newEnd = m_heights.top(static_cast<size_t>(last) + 1);
+    const int64_t newBottom = m_heights.top(restyledBelow);
     const qreal top = real(blockTop(above));
-    emit update(newEnd == oldEnd ? QRectF(0, top, kFar, real(m_frame.top + newEnd) - top)
-                                 : QRectF(0, top, kFar, kFar));
+    emit update(newEnd == oldEnd && newBottom == oldBottom
+                    ? QRectF(0, top, kFar, real(m_frame.top + newBottom) - top)
+                    : QRectF(0, top, kFar, kFar));
     const QSizeF size = documentSize();
     if (size != m_reportedSize) {
         m_reportedSize = size;

@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QSizeF>
 #include <QTextOption>
+#include <optional>
 
 #include "NBBlockHeightTree.h"
 #include "NBTextRowWrapping.h"
@@ -59,6 +60,9 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     void layOutAll() const;
     // How many blocks still wait to be measured (again).
     size_t blocksToMeasure() const { return m_heights.estimatedCount() + m_heights.staleCount(); }
+    // How many times a block has been laid out or measured: the work an edit or a question
+    // cost, counted.
+    size_t blocksLaidOut() const { return m_blocksLaidOut; }
 
     // Tells the views now of the blocks moved since they last heard, when that report still
     // waits (it waits for the work that moved them to be over): a window about to paint gets
@@ -142,10 +146,21 @@ class NBTextLayout : public QAbstractTextDocumentLayout {
     // act on that answer: a scroll to a place found so (the caret's, a stored line's) is held
     // within the scroller's range, which the estimated heights would leave short.
     void reportSizeNow() const;
+    // Blocks given new formats only, their text kept: measured blocks keep their heights until
+    // measured again, and those on screen are laid out at once.
+    void restyle(size_t from, size_t to) const;
     void drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block,
                    const QRectF& clip) const;
 
     mutable NBBlockHeightTree m_heights;
+    mutable size_t m_blocksLaidOut = 0;
+    // The last edit Qt reported to the text's listeners, until the layout hears of it.
+    struct Edit {
+        int from = 0;
+        int removed = 0;
+        int added = 0;
+    };
+    std::optional<Edit> m_reportedEdit;
     Frame m_frame;
     Signature m_signature;
     int m_cursorWidth = 1;

@@ -82,6 +82,14 @@ std::vector<std::string> withLinesJoined(const std::vector<std::string>& lines, 
     return moved;
 }
 
+// The document without lines `at` and `at + 1` (no line refers to either).
+std::vector<std::string> withoutTwoLines(const std::vector<std::string>& lines, long at) {
+    std::vector<std::string> moved =
+        withReferencesFollowing(lines, [at](long i) { return i > at + 1 ? i - 2 : i; });
+    moved.erase(moved.begin() + at, moved.begin() + at + 2);
+    return moved;
+}
+
 // The first lines that differ, both ways, for a failure message; empty when the same.
 std::string firstDifferences(const std::vector<std::string>& stored,
                              const std::vector<std::string>& expected) {
@@ -144,6 +152,17 @@ class LongDocumentEdits : public NumberaDesktopTest {
         for (int row : rows) nearest = std::min(nearest, std::abs(row - caret->y));
         EXPECT_LE(nearest, (rows[1] - rows[0]) / 4) << step << ": the caret at y " << caret->y;
         return caret;
+    }
+
+    // The text of the caret's line, as the user copies it (Home, Shift+End, Ctrl+C); the caret
+    // is left at the line's end.
+    std::string lineAtCaret() {
+        input().key("Home");
+        input().key("shift+End");
+        std::string line = clipboardAfter([&] { input().key("ctrl+c"); }, 10);
+        input().key("End");
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        return line;
     }
 
     // The document of so many lines in place of the usual one.
@@ -245,6 +264,39 @@ TEST_F(LongDocumentEdits, BackspaceJoiningInTheMiddleAndItsUndoKeepEveryAnswer) 
 
     press(*app, "ctrl+z", "long-document-join-undone");
     expectDocument(*app, original, "join-undone");
+
+    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
+}
+
+// Two whole lines after the marked one, marked from the start of the first with Shift+Down
+// twice and deleted with Backspace: the lines below move up two, each reference across them
+// counts two fewer, and the window shows the caret beside the line that followed them, under
+// the marked line. Ctrl+Z gives both back, right above the caret, still in view.
+TEST_F(LongDocumentEdits, TwoLinesDeletedInTheMiddleAndTheirUndoKeepEveryAnswer) {
+    auto app = opened();
+    ASSERT_NE(m_window.id, 0u);
+    goToMarker(*app);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> original = workingDocument();
+    input().key("Down");
+    input().key("Home");
+    input().key("shift+Down", 2);
+
+    press(*app, "BackSpace", "long-document-two-lines-deleted");
+    EXPECT_TRUE(caretBesideARow("after the deletion"));
+    input().key("Up");
+    EXPECT_EQ(lineAtCaret(), original[static_cast<size_t>(kMarked)]);
+    expectDocument(*app, withoutTwoLines(original, kMarked + 1), "two-lines-deleted");
+    if (HasFatalFailure()) return;
+
+    press(*app, "ctrl+z", "long-document-two-lines-given-back");
+    // The caret after the lines given back, both right above it.
+    EXPECT_TRUE(caretBesideARow("after the undo"));
+    input().key("Up");
+    EXPECT_EQ(lineAtCaret(), original[static_cast<size_t>(kMarked) + 2]);
+    input().key("Up");
+    EXPECT_EQ(lineAtCaret(), original[static_cast<size_t>(kMarked) + 1]);
+    expectDocument(*app, original, "two-lines-given-back");
 
     EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
 }
