@@ -78,6 +78,8 @@ void NBTextViewController::setTextView(NBTextView* textView) {
             &NBTextViewController::undoCommandAdded);
     connect(textView, &QTextEdit::cursorPositionChanged, this,
             &NBTextViewController::selectionDidChange);
+    connect(textView, &QTextEdit::cursorPositionChanged, this, &NBTextViewController::noteCaret);
+    connect(textView, &QTextEdit::selectionChanged, this, &NBTextViewController::noteCaret);
     connect(textView, &QTextEdit::selectionChanged, this,
             &NBTextViewController::selectionDidChange);
     setupTextAttachmentSupport();
@@ -140,6 +142,12 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     // The highlighter formats the whole report unless told otherwise below.
     if (m_highlighter) m_highlighter->setBlocksChangedByNextReport(std::nullopt);
     if (m_loading || !m_textView) return;
+    // An edit begins: the caret it started from is kept, and the one it leaves is followed
+    // until the event loop turns.
+    if (!m_undoing && !m_editMovesCaret) {
+        m_editMovesCaret = true;
+        QTimer::singleShot(0, this, [this] { m_editMovesCaret = false; });
+    }
     // Qt lays the edit out only after this report: until then nothing may relayout the text.
     m_inContentsChange = true;
     struct Leave {
@@ -407,7 +415,11 @@ void NBTextViewController::undo() {
     m_undoing = true;
     m_undoChangedText = m_undoNeedsSynchronizing = false;
     wrapForUndo();
+    const int end = m_textView->document()->availableUndoSteps();
+    m_editMovesCaret = false;
     m_textView->QTextEdit::undo();
+    restoreStepCaret(end, true);
+    m_knownStepEnd = m_textView->document()->availableUndoSteps();
     finishUndo();
 }
 
@@ -416,7 +428,10 @@ void NBTextViewController::redo() {
     m_undoing = true;
     m_undoChangedText = m_undoNeedsSynchronizing = false;
     wrapForUndo();
+    m_editMovesCaret = false;
     m_textView->QTextEdit::redo();
+    m_knownStepEnd = m_textView->document()->availableUndoSteps();
+    restoreStepCaret(m_knownStepEnd, false);
     finishUndo();
 }
 
@@ -444,6 +459,19 @@ void NBTextViewController::undoCommandAdded() {
     QString name = m_pendingUndoActionName;
     // Typing merged into a step, or an edit joined to it, keeps that step's name unless the
     // edit names it anew; a step that grew is known by its new end.
+    const auto carets = m_stepCarets.find(m_joinedStepEnd.value_or(end));
+    // A joined edit, or typing merged into the step (the stack did not grow), keeps the caret
+    // the step started from; a new step starts from the caret the edit found (Qt tells of the
+    // step before it moves the caret).
+    StepCarets step{m_caret, m_caret};
+    if (carets != m_stepCarets.end() && (m_joinedStepEnd || end == m_knownStepEnd))
+        step = carets->second;
+    if (carets != m_stepCarets.end()) m_stepCarets.erase(carets);
+    const QTextCursor cursor = m_textView->textCursor();
+    if (!m_joinedStepEnd || m_editMovesCaret) step.after = {cursor.anchor(), cursor.position()};
+    m_knownStepEnd = end;
+    m_stepCarets.erase(m_stepCarets.lower_bound(end), m_stepCarets.end());
+    m_stepCarets[end] = step;
     const auto same = m_undoActionNames.find(m_joinedStepEnd.value_or(end));
     if (same != m_undoActionNames.end()) {
         if (name.isEmpty()) name = same->second;
@@ -452,6 +480,30 @@ void NBTextViewController::undoCommandAdded() {
     m_joinedStepEnd.reset();
     m_undoActionNames.erase(m_undoActionNames.lower_bound(end), m_undoActionNames.end());
     m_undoActionNames[end] = name;
+}
+
+void NBTextViewController::noteCaret() {
+    if (!m_textView || m_undoing || m_loading) return;
+    const QTextCursor cursor = m_textView->textCursor();
+    const Caret caret{cursor.anchor(), cursor.position()};
+    m_caret = caret;
+    if (!m_editMovesCaret) return;
+    // The caret the edit of this turn leaves, for the step it made or grew.
+    const auto step = m_stepCarets.find(m_textView->document()->availableUndoSteps());
+    if (step != m_stepCarets.end()) step->second.after = caret;
+}
+
+void NBTextViewController::restoreStepCaret(int end, bool undone) {
+    const auto step = m_stepCarets.find(end);
+    if (step == m_stepCarets.end()) return;
+    const Caret caret = undone ? step->second.before : step->second.after;
+    QTextDocument* document = m_textView->document();
+    const int last = std::max(0, document->characterCount() - 1);
+    QTextCursor cursor(document);
+    cursor.setPosition(std::clamp(caret.anchor, 0, last));
+    cursor.setPosition(std::clamp(caret.position, 0, last), QTextCursor::KeepAnchor);
+    m_textView->setTextCursor(cursor);
+    m_caret = caret;
 }
 
 QString NBTextViewController::undoActionName() const {

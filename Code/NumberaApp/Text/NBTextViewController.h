@@ -393,6 +393,10 @@ class NBTextViewController : public QObject,
     NSRange partialWordRangeAtCaret() const;
     void insertCompletion(const QString& name);
     void undoCommandAdded();
+    // Follows the caret: the one an edit starts from, and the one it leaves while it goes on.
+    void noteCaret();
+    // Puts back the caret of the step an undo (its caret before) or a redo (after) went over.
+    void restoreStepCaret(int end, bool undone);
     void selectionDidChange();
     void setCurrentLineNumber(int64_t line);
     void setSelectedLineNumbers(const NSIndexSet& lines);
@@ -538,6 +542,23 @@ class NBTextViewController : public QObject,
     QString m_pendingUndoActionName;
     // Where the step being joined ended: it keeps its name as it grows.
     std::optional<int> m_joinedStepEnd;
+    // The user's caret before and after each step, kept by the step's end as its name is. Qt
+    // would put the caret at the last change a redo makes, which may be a line whose references
+    // the edit rewrote; the caret is the user's edit's own.
+    struct Caret {
+        int anchor = 0, position = 0;
+    };
+    struct StepCarets {
+        Caret before, after;
+    };
+    std::map<int, StepCarets> m_stepCarets;
+    // The caret as last seen, and whether the edit of this turn of the event
+    // loop (the user's edit and what it rewrote) is still moving it.
+    Caret m_caret;
+    bool m_editMovesCaret = false;
+    // The stack's count of steps as the last step, undo or redo left it (typing merged into a
+    // step leaves it as it was).
+    int m_knownStepEnd = 0;
     QCompleter* m_completer = nullptr;
     bool m_superscriptMode = false;
     bool m_undoChangedText = false;
