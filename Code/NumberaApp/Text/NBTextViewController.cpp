@@ -415,11 +415,15 @@ void NBTextViewController::undo() {
     m_undoing = true;
     m_undoChangedText = m_undoNeedsSynchronizing = false;
     wrapForUndo();
-    const int end = m_textView->document()->availableUndoSteps();
     m_editMovesCaret = false;
-    m_textView->QTextEdit::undo();
-    restoreStepCaret(end, true);
-    m_knownStepEnd = m_textView->document()->availableUndoSteps();
+    QTextDocument* document = m_textView->document();
+    const auto step = m_stepCarets.find(document->availableUndoSteps());
+    const std::optional<int> caret =
+        step == m_stepCarets.end() ? std::nullopt : std::optional(step->second.before);
+    QTextCursor changed = m_textView->textCursor();
+    document->undo(&changed);
+    putCaretBack(caret, changed);
+    m_knownStepEnd = document->availableUndoSteps();
     finishUndo();
 }
 
@@ -429,9 +433,13 @@ void NBTextViewController::redo() {
     m_undoChangedText = m_undoNeedsSynchronizing = false;
     wrapForUndo();
     m_editMovesCaret = false;
-    m_textView->QTextEdit::redo();
-    m_knownStepEnd = m_textView->document()->availableUndoSteps();
-    restoreStepCaret(m_knownStepEnd, false);
+    QTextDocument* document = m_textView->document();
+    QTextCursor changed = m_textView->textCursor();
+    document->redo(&changed);
+    m_knownStepEnd = document->availableUndoSteps();
+    const auto step = m_stepCarets.find(m_knownStepEnd);
+    putCaretBack(step == m_stepCarets.end() ? std::nullopt : std::optional(step->second.after),
+                 changed);
     finishUndo();
 }
 
@@ -467,8 +475,7 @@ void NBTextViewController::undoCommandAdded() {
     if (carets != m_stepCarets.end() && (m_joinedStepEnd || end == m_knownStepEnd))
         step = carets->second;
     if (carets != m_stepCarets.end()) m_stepCarets.erase(carets);
-    const QTextCursor cursor = m_textView->textCursor();
-    if (!m_joinedStepEnd || m_editMovesCaret) step.after = {cursor.anchor(), cursor.position()};
+    if (!m_joinedStepEnd || m_editMovesCaret) step.after = m_textView->textCursor().selectionEnd();
     m_knownStepEnd = end;
     m_stepCarets.erase(m_stepCarets.lower_bound(end), m_stepCarets.end());
     m_stepCarets[end] = step;
@@ -484,26 +491,20 @@ void NBTextViewController::undoCommandAdded() {
 
 void NBTextViewController::noteCaret() {
     if (!m_textView || m_undoing || m_loading) return;
-    const QTextCursor cursor = m_textView->textCursor();
-    const Caret caret{cursor.anchor(), cursor.position()};
-    m_caret = caret;
+    m_caret = m_textView->textCursor().selectionEnd();
     if (!m_editMovesCaret) return;
     // The caret the edit of this turn leaves, for the step it made or grew.
     const auto step = m_stepCarets.find(m_textView->document()->availableUndoSteps());
-    if (step != m_stepCarets.end()) step->second.after = caret;
+    if (step != m_stepCarets.end()) step->second.after = m_caret;
 }
 
-void NBTextViewController::restoreStepCaret(int end, bool undone) {
-    const auto step = m_stepCarets.find(end);
-    if (step == m_stepCarets.end()) return;
-    const Caret caret = undone ? step->second.before : step->second.after;
-    QTextDocument* document = m_textView->document();
-    const int last = std::max(0, document->characterCount() - 1);
-    QTextCursor cursor(document);
-    cursor.setPosition(std::clamp(caret.anchor, 0, last));
-    cursor.setPosition(std::clamp(caret.position, 0, last), QTextCursor::KeepAnchor);
-    m_textView->setTextCursor(cursor);
-    m_caret = caret;
+void NBTextViewController::putCaretBack(std::optional<int> caret, QTextCursor changed) {
+    if (caret) {
+        const int last = std::max(0, m_textView->document()->characterCount() - 1);
+        changed.setPosition(std::clamp(*caret, 0, last));
+    }
+    m_textView->setTextCursor(changed);
+    m_caret = changed.position();
 }
 
 QString NBTextViewController::undoActionName() const {

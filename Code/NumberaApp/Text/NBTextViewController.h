@@ -395,8 +395,10 @@ class NBTextViewController : public QObject,
     void undoCommandAdded();
     // Follows the caret: the one an edit starts from, and the one it leaves while it goes on.
     void noteCaret();
-    // Puts back the caret of the step an undo (its caret before) or a redo (after) went over.
-    void restoreStepCaret(int end, bool undone);
+    // Puts back the user's caret of the step an undo (its caret before) or a redo (after) went
+    // over, else the caret at the step's last change. The text takes the step with a cursor of
+    // its own: the view's caret would go to the last change first, and bring it into view.
+    void putCaretBack(std::optional<int> caret, QTextCursor changed);
     void selectionDidChange();
     void setCurrentLineNumber(int64_t line);
     void setSelectedLineNumbers(const NSIndexSet& lines);
@@ -544,17 +546,16 @@ class NBTextViewController : public QObject,
     std::optional<int> m_joinedStepEnd;
     // The user's caret before and after each step, kept by the step's end as its name is. Qt
     // would put the caret at the last change a redo makes, which may be a line whose references
-    // the edit rewrote; the caret is the user's edit's own.
-    struct Caret {
-        int anchor = 0, position = 0;
-    };
+    // the edit rewrote; the caret is the user's edit's own. It is kept, and put back, as a caret
+    // where the user's selection ended: a selection put back (a token selected for its editor,
+    // text typed over) would be replaced by the next key.
     struct StepCarets {
-        Caret before, after;
+        int before = 0, after = 0;
     };
     std::map<int, StepCarets> m_stepCarets;
     // The caret as last seen, and whether the edit of this turn of the event
     // loop (the user's edit and what it rewrote) is still moving it.
-    Caret m_caret;
+    int m_caret = 0;
     bool m_editMovesCaret = false;
     // The stack's count of steps as the last step, undo or redo left it (typing merged into a
     // step leaves it as it was).

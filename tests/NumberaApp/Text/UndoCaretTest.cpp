@@ -1,11 +1,13 @@
 // Undo and redo put the caret where the user's own edit had it: an undo where it stood before
 // the edit, a redo where the edit left it, never at a line whose references the edit rewrote.
+// A selection comes back as a caret where it ended, so that the next key does not replace it.
 // Random Returns, joins, typing and typing over a selection in a working document, whose
 // references to lines above and below change their numbers with each line that comes or goes.
 #include <QApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -58,6 +60,12 @@ Caret caretOf(NBTextView* text) {
     return {cursor.anchor(), cursor.position()};
 }
 
+// The caret an undo or redo puts back for the user's caret or selection: where it ended.
+Caret collapsed(Caret caret) {
+    const int end = std::max(caret.anchor, caret.position);
+    return {end, end};
+}
+
 TEST_F(UndoCaret, UndoAndRedoPutTheCaretWhereTheUsersEditHadIt) {
     const uint32_t seed = test_random::seed(7642);
     SCOPED_TRACE(test_random::reproduction(seed));
@@ -75,15 +83,31 @@ TEST_F(UndoCaret, UndoAndRedoPutTheCaretWhereTheUsersEditHadIt) {
         pumpEventsFor(10);
     };
     settle();
-    const char* const names[] = {"Return", "Backspace join", "Delete join", "typing",
-                                 "typing over a selection"};
+    const char* const names[] = {"Return",
+                                 "Backspace join",
+                                 "Delete join",
+                                 "typing",
+                                 "typing over a selection",
+                                 "cut of whole lines",
+                                 "paste of a copied line"};
     for (int step = 0, steps = test_random::rounds(24); step < steps; ++step) {
-        const int kind = pick(5);
+        const int kind = pick(7);
         const int line = 1 + pick(document->blockCount() - 2);
         const QTextBlock block = document->findBlockByNumber(line);
         QTextCursor cursor(block);
         if (kind == 0 || kind == 3) {
             cursor.movePosition(pick(3) ? QTextCursor::EndOfBlock : QTextCursor::NoMove);
+        } else if (kind == 5) {
+            // One or two lines, with the break that ends them, as Shift+Down marks them.
+            const int last = std::min(line + 1 + pick(2), document->blockCount() - 1);
+            cursor.setPosition(document->findBlockByNumber(last).position(),
+                               QTextCursor::KeepAnchor);
+        } else if (kind == 6) {
+            // Another line copied whole, pasted at this line's start.
+            QTextCursor copied(document->findBlockByNumber(pick(document->blockCount() - 1)));
+            copied.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+            text->setTextCursor(copied);
+            key(window, Qt::Key_C, Qt::ControlModifier);
         } else if (kind != 1) {
             cursor.setPosition(block.position() + pick(block.length()));
             if (kind == 4)
@@ -91,7 +115,7 @@ TEST_F(UndoCaret, UndoAndRedoPutTheCaretWhereTheUsersEditHadIt) {
                                    QTextCursor::KeepAnchor);
         }
         text->setTextCursor(cursor);
-        const Caret before = caretOf(text);
+        const Caret before = collapsed(caretOf(text));
         const QString original = document->toRawText();
         const QString what =
             QString("step %1: %2 at line %3, ").arg(step).arg(names[kind]).arg(line + 1);
@@ -99,9 +123,11 @@ TEST_F(UndoCaret, UndoAndRedoPutTheCaretWhereTheUsersEditHadIt) {
         if (kind == 0) key(window, Qt::Key_Return);
         if (kind == 1) key(window, Qt::Key_Backspace);
         if (kind == 2) key(window, Qt::Key_Delete);
-        if (kind >= 3) type(window, QStringLiteral("5"));
+        if (kind == 3 || kind == 4) type(window, QStringLiteral("5"));
+        if (kind == 5) key(window, Qt::Key_X, Qt::ControlModifier);
+        if (kind == 6) key(window, Qt::Key_V, Qt::ControlModifier);
         settle();
-        const Caret after = caretOf(text);
+        const Caret after = collapsed(caretOf(text));
         const QString edited = document->toRawText();
 
         controller.undo();
@@ -118,18 +144,16 @@ TEST_F(UndoCaret, UndoAndRedoPutTheCaretWhereTheUsersEditHadIt) {
             QString(editedBlock.text()).insert(after.position - editedBlock.position(), '9');
         const int editedLine = editedBlock.blockNumber();
         text->setFocus();
-        if (after.anchor == after.position) {
-            type(window, QStringLiteral("9"));
-            settle();
-            EXPECT_EQ(document->findBlockByNumber(editedLine).text().toStdString(),
-                      expected.toStdString())
-                << "9 typed after the redo";
-            // Typing right after typing is one step with it: its undo takes both.
-            controller.undo();
-            settle();
-            const bool merged = document->toRawText() != edited;
-            EXPECT_EQ(caretOf(text), merged ? before : after) << "after the undo of the 9";
-        }
+        type(window, QStringLiteral("9"));
+        settle();
+        EXPECT_EQ(document->findBlockByNumber(editedLine).text().toStdString(),
+                  expected.toStdString())
+            << "9 typed after the redo";
+        // Typing right after typing is one step with it: its undo takes both.
+        controller.undo();
+        settle();
+        const bool merged = document->toRawText() != edited;
+        EXPECT_EQ(caretOf(text), merged ? before : after) << "after the undo of the 9";
         if (HasFailure()) return;
     }
 }
