@@ -48,6 +48,38 @@ TEST_F(DragAndDrop, AWordMovedInsideTheDocumentIsAnEditOfIt) {
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
 
+// "10" dragged to the end of the second line, then Ctrl+Z (and Ctrl+Shift+Z) and "9": the undo
+// leaves the caret where the dragged word ended, the redo where the drop left it, a caret that
+// the next key goes after, not a selection it replaces.
+class DropUndoCaret : public DragAndDrop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DropUndoCaret, TheNextKeyGoesWhereTheUsersDragHadTheCaret) {
+    const bool redo = GetParam();
+    const std::string path = home().writeDocument("drop.numbera", {"10", "3 + "});
+    auto app = launch({{path}});
+    const WindowInfo window = placedWindow(*app, "drop.numbera", {120, 100, 760, 480});
+    const std::vector<int> row = lineRows(window, 2);
+    const Point word = firstWordOnRow(x(), window, row[0]);
+    input().doubleClick(word);
+    waitFor(0.4);
+    dragAtAHandsPace(word, {textEndOnRow(x(), window, row[1]) + 40, row[1]});
+    input().key("ctrl+z");
+    if (redo) input().key("ctrl+shift+z");
+    waitFor(0.4);
+    input().type("9");
+    waitFor(0.4);
+    screenshot(std::string("drag-drop-") + (redo ? "redone" : "undone") + "-then-typed", &window);
+    EXPECT_EQ(savedWithCtrlS(*app, path, "drop.numbera"),
+              redo ? "\n3 + 109 = 112\n" : "109 = 109\n3 +  = 3\n");
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DropUndoCaret, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "redone" : "undone");
+                         });
+
 // The second line, which the third refers to, dragged with the line break before it to the end
 // of the document: the line moved, and the reference follows it there, in the window as in the
 // file; one undo brings back the line where it was and the reference to it.
