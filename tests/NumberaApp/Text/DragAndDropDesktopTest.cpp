@@ -16,6 +16,18 @@ class DragAndDrop : public NumberaDesktopTest {
         NumberaDesktopTest::SetUp();
         home().setSettledUser();
     }
+
+    // "10" double-clicked on the first line of drop.numbera ("10", "3 + ") and dragged to the
+    // end of the second.
+    WindowInfo draggedTenToTheEndOfTheSecondLine(App& app) {
+        const WindowInfo window = placedWindow(app, "drop.numbera", {120, 100, 760, 480});
+        const std::vector<int> row = lineRows(window, 2);
+        const Point word = firstWordOnRow(x(), window, row[0]);
+        input().doubleClick(word);
+        waitFor(0.4);
+        dragAtAHandsPace(word, {textEndOnRow(x(), window, row[1]) + 40, row[1]});
+        return window;
+    }
 };
 
 // "10" dragged from the first line to the end of the second: the first line is empty, the second
@@ -24,12 +36,7 @@ class DragAndDrop : public NumberaDesktopTest {
 TEST_F(DragAndDrop, AWordMovedInsideTheDocumentIsAnEditOfIt) {
     const std::string path = home().writeDocument("drop.numbera", {"10", "3 + "});
     auto app = launch({{path}});
-    const WindowInfo window = placedWindow(*app, "drop.numbera", {120, 100, 760, 480});
-    const std::vector<int> row = lineRows(window, 2);
-    const Point word = firstWordOnRow(x(), window, row[0]);
-    input().doubleClick(word);
-    waitFor(0.4);
-    dragAtAHandsPace(word, {textEndOnRow(x(), window, row[1]) + 40, row[1]});
+    const WindowInfo window = draggedTenToTheEndOfTheSecondLine(*app);
     input().type("5");
     waitFor(0.5);
     screenshot("drag-drop-word-moved", &window);
@@ -57,12 +64,7 @@ TEST_P(DropUndoCaret, TheNextKeyGoesWhereTheUsersDragHadTheCaret) {
     const bool redo = GetParam();
     const std::string path = home().writeDocument("drop.numbera", {"10", "3 + "});
     auto app = launch({{path}});
-    const WindowInfo window = placedWindow(*app, "drop.numbera", {120, 100, 760, 480});
-    const std::vector<int> row = lineRows(window, 2);
-    const Point word = firstWordOnRow(x(), window, row[0]);
-    input().doubleClick(word);
-    waitFor(0.4);
-    dragAtAHandsPace(word, {textEndOnRow(x(), window, row[1]) + 40, row[1]});
+    const WindowInfo window = draggedTenToTheEndOfTheSecondLine(*app);
     input().key("ctrl+z");
     if (redo) input().key("ctrl+shift+z");
     waitFor(0.4);

@@ -31,18 +31,7 @@ class UndoCaret : public TokenTest {
         QStringList lines;
         for (const std::string& line : WorkingDocument::lines(count))
             lines << QString::fromStdString(line);
-        const QString path = root() + "/working.numbera";
-        writeDocumentFile(path, lines);
-        settings().setObject("NBShowWelcomeWindowOnLaunch", false);
-        NBAppController& app = launch({path});
-        if (app.documents().documents().empty()) return nullptr;
-        NBDocumentWindow* window = app.documents().documents().front();
-        window->resize(700, 420);
-        window->show();
-        QApplication::setActiveWindow(window);
-        window->textView()->setFocus();
-        pumpEventsFor(20);
-        return window;
+        return TokenTest::openedWindow(lines, "working.numbera");
     }
 };
 
