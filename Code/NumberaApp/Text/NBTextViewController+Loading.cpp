@@ -337,6 +337,8 @@ void NBTextViewController::endLoadingText() {
     const int revision = document->revision();
     document->setUndoRedoEnabled(true);
     m_undoActionNames.clear();
+    m_stepCarets.clear();
+    m_knownStepEnd = 0;
     document->setModified(false);
     if (m_loadedRevision == revision) m_loadedRevision = document->revision();
     m_loading = false;

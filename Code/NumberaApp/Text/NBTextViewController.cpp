@@ -78,6 +78,8 @@ void NBTextViewController::setTextView(NBTextView* textView) {
             &NBTextViewController::undoCommandAdded);
     connect(textView, &QTextEdit::cursorPositionChanged, this,
             &NBTextViewController::selectionDidChange);
+    connect(textView, &QTextEdit::cursorPositionChanged, this, &NBTextViewController::noteCaret);
+    connect(textView, &QTextEdit::selectionChanged, this, &NBTextViewController::noteCaret);
     connect(textView, &QTextEdit::selectionChanged, this,
             &NBTextViewController::selectionDidChange);
     setupTextAttachmentSupport();
@@ -140,6 +142,12 @@ void NBTextViewController::contentsChange(int position, int removed, int added) 
     // The highlighter formats the whole report unless told otherwise below.
     if (m_highlighter) m_highlighter->setBlocksChangedByNextReport(std::nullopt);
     if (m_loading || !m_textView) return;
+    // An edit begins: the caret it started from is kept, and the one it leaves is followed
+    // until the event loop turns.
+    if (!m_undoing && !m_editMovesCaret) {
+        m_editMovesCaret = true;
+        QTimer::singleShot(0, this, [this] { m_editMovesCaret = false; });
+    }
     // Qt lays the edit out only after this report: until then nothing may relayout the text.
     m_inContentsChange = true;
     struct Leave {
@@ -407,7 +415,15 @@ void NBTextViewController::undo() {
     m_undoing = true;
     m_undoChangedText = m_undoNeedsSynchronizing = false;
     wrapForUndo();
-    m_textView->QTextEdit::undo();
+    m_editMovesCaret = false;
+    QTextDocument* document = m_textView->document();
+    const auto step = m_stepCarets.find(document->availableUndoSteps());
+    const std::optional<int> caret =
+        step == m_stepCarets.end() ? std::nullopt : std::optional(step->second.before);
+    QTextCursor changed = m_textView->textCursor();
+    document->undo(&changed);
+    putCaretBack(caret, changed);
+    m_knownStepEnd = document->availableUndoSteps();
     finishUndo();
 }
 
@@ -416,7 +432,14 @@ void NBTextViewController::redo() {
     m_undoing = true;
     m_undoChangedText = m_undoNeedsSynchronizing = false;
     wrapForUndo();
-    m_textView->QTextEdit::redo();
+    m_editMovesCaret = false;
+    QTextDocument* document = m_textView->document();
+    QTextCursor changed = m_textView->textCursor();
+    document->redo(&changed);
+    m_knownStepEnd = document->availableUndoSteps();
+    const auto step = m_stepCarets.find(m_knownStepEnd);
+    putCaretBack(step == m_stepCarets.end() ? std::nullopt : std::optional(step->second.after),
+                 changed);
     finishUndo();
 }
 
@@ -444,6 +467,18 @@ void NBTextViewController::undoCommandAdded() {
     QString name = m_pendingUndoActionName;
     // Typing merged into a step, or an edit joined to it, keeps that step's name unless the
     // edit names it anew; a step that grew is known by its new end.
+    const auto carets = m_stepCarets.find(m_joinedStepEnd.value_or(end));
+    // A joined edit, or typing merged into the step (the stack did not grow), keeps the caret
+    // the step started from; a new step starts from the caret the edit found (Qt tells of the
+    // step before it moves the caret).
+    StepCarets step{m_caret, m_caret};
+    if (carets != m_stepCarets.end() && (m_joinedStepEnd || end == m_knownStepEnd))
+        step = carets->second;
+    if (carets != m_stepCarets.end()) m_stepCarets.erase(carets);
+    if (!m_joinedStepEnd || m_editMovesCaret) step.after = m_textView->textCursor().selectionEnd();
+    m_knownStepEnd = end;
+    m_stepCarets.erase(m_stepCarets.lower_bound(end), m_stepCarets.end());
+    m_stepCarets[end] = step;
     const auto same = m_undoActionNames.find(m_joinedStepEnd.value_or(end));
     if (same != m_undoActionNames.end()) {
         if (name.isEmpty()) name = same->second;
@@ -452,6 +487,24 @@ void NBTextViewController::undoCommandAdded() {
     m_joinedStepEnd.reset();
     m_undoActionNames.erase(m_undoActionNames.lower_bound(end), m_undoActionNames.end());
     m_undoActionNames[end] = name;
+}
+
+void NBTextViewController::noteCaret() {
+    if (!m_textView || m_undoing || m_loading) return;
+    m_caret = m_textView->textCursor().selectionEnd();
+    if (!m_editMovesCaret) return;
+    // The caret the edit of this turn leaves, for the step it made or grew.
+    const auto step = m_stepCarets.find(m_textView->document()->availableUndoSteps());
+    if (step != m_stepCarets.end()) step->second.after = m_caret;
+}
+
+void NBTextViewController::putCaretBack(std::optional<int> caret, QTextCursor changed) {
+    if (caret) {
+        const int last = std::max(0, m_textView->document()->characterCount() - 1);
+        changed.setPosition(std::clamp(*caret, 0, last));
+    }
+    m_textView->setTextCursor(changed);
+    m_caret = changed.position();
 }
 
 QString NBTextViewController::undoActionName() const {

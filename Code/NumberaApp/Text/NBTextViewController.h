@@ -393,6 +393,12 @@ class NBTextViewController : public QObject,
     NSRange partialWordRangeAtCaret() const;
     void insertCompletion(const QString& name);
     void undoCommandAdded();
+    // Follows the caret: the one an edit starts from, and the one it leaves while it goes on.
+    void noteCaret();
+    // Puts back the user's caret of the step an undo (its caret before) or a redo (after) went
+    // over, else the caret at the step's last change. The text takes the step with a cursor of
+    // its own: the view's caret would go to the last change first, and bring it into view.
+    void putCaretBack(std::optional<int> caret, QTextCursor changed);
     void selectionDidChange();
     void setCurrentLineNumber(int64_t line);
     void setSelectedLineNumbers(const NSIndexSet& lines);
@@ -538,6 +544,22 @@ class NBTextViewController : public QObject,
     QString m_pendingUndoActionName;
     // Where the step being joined ended: it keeps its name as it grows.
     std::optional<int> m_joinedStepEnd;
+    // The user's caret before and after each step, kept by the step's end as its name is. Qt
+    // would put the caret at the last change a redo makes, which may be a line whose references
+    // the edit rewrote; the caret is the user's edit's own. It is kept, and put back, as a caret
+    // where the user's selection ended: a selection put back (a token selected for its editor,
+    // text typed over) would be replaced by the next key.
+    struct StepCarets {
+        int before = 0, after = 0;
+    };
+    std::map<int, StepCarets> m_stepCarets;
+    // The caret as last seen, and whether the edit of this turn of the event
+    // loop (the user's edit and what it rewrote) is still moving it.
+    int m_caret = 0;
+    bool m_editMovesCaret = false;
+    // The stack's count of steps as the last step, undo or redo left it (typing merged into a
+    // step leaves it as it was).
+    int m_knownStepEnd = 0;
     QCompleter* m_completer = nullptr;
     bool m_superscriptMode = false;
     bool m_undoChangedText = false;

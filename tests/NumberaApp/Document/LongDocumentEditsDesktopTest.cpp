@@ -247,6 +247,30 @@ TEST_F(LongDocumentEdits, ReturnInTheMiddleAndItsUndoKeepEveryAnswer) {
     EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
 }
 
+// Return after a line that lines below refer to, undone and redone: the redo leaves the caret
+// on the new line, as the Return did, not on a line below whose references the Return
+// rewrote, so the 9 typed next goes to the new line.
+TEST_F(LongDocumentEdits, RedoneReturnLeavesTheCaretOnTheNewLine) {
+    auto app = opened();
+    ASSERT_NE(m_window.id, 0u);
+    goToMarker(*app);
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> original = workingDocument();
+
+    press(*app, "Return", "long-document-return-to-redo");
+    // Back at the saved text, the title has no "*".
+    input().key("ctrl+z");
+    EXPECT_TRUE(app->waitForTitle(kTitle, 30)) << app->describe();
+    secondsUntilResponsive(*app);
+    press(*app, "ctrl+shift+z", "long-document-return-redone");
+    press(*app, "9", "long-document-typed-after-the-redo");
+    std::vector<std::string> typed = withLineAfter(original, kMarked);
+    typed[static_cast<size_t>(kMarked) + 1] = "9";
+    expectDocument(*app, typed, "typed-after-the-redo");
+
+    EXPECT_TRUE(quitWithoutSaving(*app)) << app->describe();
+}
+
 // Backspace at the start of the line after it joins that line to it: the lines below move up
 // one, each reference across the joined line counts one less, and Ctrl+Z takes it all back.
 TEST_F(LongDocumentEdits, BackspaceJoiningInTheMiddleAndItsUndoKeepEveryAnswer) {

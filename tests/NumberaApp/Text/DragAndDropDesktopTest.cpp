@@ -16,6 +16,18 @@ class DragAndDrop : public NumberaDesktopTest {
         NumberaDesktopTest::SetUp();
         home().setSettledUser();
     }
+
+    // "10" double-clicked on the first line of drop.numbera ("10", "3 + ") and dragged to the
+    // end of the second.
+    WindowInfo draggedTenToTheEndOfTheSecondLine(App& app) {
+        const WindowInfo window = placedWindow(app, "drop.numbera", {120, 100, 760, 480});
+        const std::vector<int> row = lineRows(window, 2);
+        const Point word = firstWordOnRow(x(), window, row[0]);
+        input().doubleClick(word);
+        waitFor(0.4);
+        dragAtAHandsPace(word, {textEndOnRow(x(), window, row[1]) + 40, row[1]});
+        return window;
+    }
 };
 
 // "10" dragged from the first line to the end of the second: the first line is empty, the second
@@ -24,12 +36,7 @@ class DragAndDrop : public NumberaDesktopTest {
 TEST_F(DragAndDrop, AWordMovedInsideTheDocumentIsAnEditOfIt) {
     const std::string path = home().writeDocument("drop.numbera", {"10", "3 + "});
     auto app = launch({{path}});
-    const WindowInfo window = placedWindow(*app, "drop.numbera", {120, 100, 760, 480});
-    const std::vector<int> row = lineRows(window, 2);
-    const Point word = firstWordOnRow(x(), window, row[0]);
-    input().doubleClick(word);
-    waitFor(0.4);
-    dragAtAHandsPace(word, {textEndOnRow(x(), window, row[1]) + 40, row[1]});
+    const WindowInfo window = draggedTenToTheEndOfTheSecondLine(*app);
     input().type("5");
     waitFor(0.5);
     screenshot("drag-drop-word-moved", &window);
@@ -47,6 +54,33 @@ TEST_F(DragAndDrop, AWordMovedInsideTheDocumentIsAnEditOfIt) {
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
+
+// "10" dragged to the end of the second line, then Ctrl+Z (and Ctrl+Shift+Z) and "9": the undo
+// leaves the caret where the dragged word ended, the redo where the drop left it, a caret that
+// the next key goes after, not a selection it replaces.
+class DropUndoCaret : public DragAndDrop, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DropUndoCaret, TheNextKeyGoesWhereTheUsersDragHadTheCaret) {
+    const bool redo = GetParam();
+    const std::string path = home().writeDocument("drop.numbera", {"10", "3 + "});
+    auto app = launch({{path}});
+    const WindowInfo window = draggedTenToTheEndOfTheSecondLine(*app);
+    input().key("ctrl+z");
+    if (redo) input().key("ctrl+shift+z");
+    waitFor(0.4);
+    input().type("9");
+    waitFor(0.4);
+    screenshot(std::string("drag-drop-") + (redo ? "redone" : "undone") + "-then-typed", &window);
+    EXPECT_EQ(savedWithCtrlS(*app, path, "drop.numbera"),
+              redo ? "\n3 + 109 = 112\n" : "109 = 109\n3 +  = 3\n");
+    input().key("ctrl+q");
+    EXPECT_TRUE(app->waitForExit(30)) << app->describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DropUndoCaret, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "redone" : "undone");
+                         });
 
 // The second line, which the third refers to, dragged with the line break before it to the end
 // of the document: the line moved, and the reference follows it there, in the window as in the

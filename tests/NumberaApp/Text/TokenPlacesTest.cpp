@@ -31,18 +31,7 @@ QString rel(int64_t offset) {
 class TokenPlaces : public TokenTest {
   protected:
     NBDocumentWindow* openedWindow(const QStringList& lines) {
-        const QString path = root() + "/places.numbera";
-        writeDocumentFile(path, lines);
-        settings().setObject("NBShowWelcomeWindowOnLaunch", false);
-        NBAppController& app = launch({path});
-        if (app.documents().documents().empty()) return nullptr;
-        NBDocumentWindow* window = app.documents().documents().front();
-        window->resize(700, 420);
-        window->show();
-        QApplication::setActiveWindow(window);
-        window->textView()->setFocus();
-        pumpEventsFor(20);
-        return window;
+        return TokenTest::openedWindow(lines, "places.numbera");
     }
 };
 

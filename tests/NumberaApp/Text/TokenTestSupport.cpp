@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QTextBlock>
 
+#include "DocumentWindowSupport.h"
+#include "NBAppController.h"
 #include "NBDocumentController.h"
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
@@ -13,6 +15,21 @@
 #include "NBTokenCell.h"
 
 NBDocumentWindow* TokenTest::newWindow() { return firstDocumentWindow(); }
+
+NBDocumentWindow* TokenTest::openedWindow(const QStringList& lines, const QString& name) {
+    const QString path = root() + "/" + name;
+    writeDocumentFile(path, lines);
+    settings().setObject("NBShowWelcomeWindowOnLaunch", false);
+    NBAppController& app = launch({path});
+    if (app.documents().documents().empty()) return nullptr;
+    NBDocumentWindow* window = app.documents().documents().front();
+    window->resize(700, 420);
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->textView()->setFocus();
+    pumpEventsFor(20);
+    return window;
+}
 
 void TokenTest::type(NBDocumentWindow* window, const QString& text) {
     QTest::keyClicks(window->textView(), text);

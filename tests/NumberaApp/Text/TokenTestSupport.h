@@ -11,6 +11,9 @@ class NBDocumentWindow;
 class TokenTest : public AppTest {
   protected:
     NBDocumentWindow* newWindow();
+    // A document of these lines, saved as `name` and opened: its window shown, active, the keys
+    // in its text. Null when it did not open.
+    NBDocumentWindow* openedWindow(const QStringList& lines, const QString& name);
     static void type(NBDocumentWindow* window, const QString& text);
     // Characters no key of the test keyboard has, each as one key press.
     static void typeCharacters(NBDocumentWindow* window, const QString& text);

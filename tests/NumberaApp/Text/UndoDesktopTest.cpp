@@ -1,6 +1,8 @@
-// Undo and redo as a user presses them: the caret lands at the change taken back or made again,
-// in view, whatever kind of edit it was (typing, the typing aids, a token's edit), so that the
-// next key goes there; and Edit ▸ Undo and Redo name the step, a cut or a deletion that took a
+// Undo and redo as a user presses them: the caret lands where the user's own edit had it (an
+// undo where the edit began, a redo where it left the caret), in view, whatever kind of edit it
+// was (typing, Return, a join, a paste, a cut, the typing aids, a token's edit, a command of the
+// Edit menu, Replace All), never at a line whose references the edit rewrote, so that the next
+// key goes there; and Edit ▸ Undo and Redo name the step, a cut or a deletion that took a
 // referenced line with it included.
 #include <QImage>
 #include <map>
@@ -13,6 +15,11 @@ namespace {
 
 using namespace Desktop;
 
+// The Edit menu's items, separators left out.
+constexpr size_t kCommentLine = 15;
+constexpr size_t kClearLine = 16;
+constexpr size_t kNoItem = size_t(-1);
+
 // A document's last lines after the keys, as the previewer reads the saved file.
 struct CaretCase {
     std::string name;
@@ -20,9 +27,15 @@ struct CaretCase {
     // The sixtieth line (the fifty-nine before it read "1" to "59").
     std::string lastLine;
     std::function<void(XInput&, XSession&, const WindowInfo&)> edit;
-    // The file's last lines after the edit, Ctrl+Z (with Ctrl+Shift+Z for a redo) and "9".
+    // The file's lines after "58 = 58" after the edit, Ctrl+Z (with Ctrl+Shift+Z for a redo)
+    // and "9".
     std::string undoneThenTyped;
     std::string redoneThenTyped;
+    // Lines after the sixtieth: the references among them are rewritten when lines come or go
+    // above the lines they name.
+    std::vector<std::string> linesAfter = {};
+    // The Edit menu's item chosen after the keys of the edit, when there is one.
+    size_t editMenuItem = kNoItem;
 };
 
 class UndoCaret : public NumberaDesktopTest, public ::testing::WithParamInterface<CaretCase> {
@@ -49,11 +62,15 @@ class UndoCaret : public NumberaDesktopTest, public ::testing::WithParamInterfac
         std::vector<std::string> lines;
         for (int n = 1; n < 60; ++n) lines.push_back(std::to_string(n));
         lines.push_back(c.lastLine);
+        lines.insert(lines.end(), c.linesAfter.begin(), c.linesAfter.end());
         const std::string path = home().writeDocument("caret.numbera", lines);
         auto app = launch({{path}});
         const WindowInfo window = activeWindowTitled(*app, "caret.numbera");
         waitFor(0.5);
         c.edit(input(), x(), window);
+        if (c.editMenuItem != kNoItem) {
+            EXPECT_TRUE(clickEditMenuItem(window, c.editMenuItem)) << app->describe();
+        }
         waitFor(0.4);
         input().key("ctrl+z");
         if (redo) input().key("ctrl+shift+z");
@@ -86,6 +103,37 @@ void selectTokenOfLastLine(XInput& input) {
     input.key("ctrl+End");
     input.key("Home");
     input.key("shift+Right");
+}
+
+// The caret taken `up` lines above the last, to its line's start.
+void toStartOfLineAbove(XInput& input, int up) {
+    input.key("ctrl+End");
+    input.key("Up", up);
+    input.key("Home");
+}
+
+// The sixtieth line, "60", selected whole with its line break.
+void selectSixtiethLine(XInput& input) {
+    toStartOfLineAbove(input, 2);
+    input.key("shift+Down");
+}
+
+// Replace All from the find panel (Ctrl+H), the panel closed again.
+void replaceAll(XInput& input, XSession& x, const WindowInfo& window, const std::string& found,
+                const std::string& replacement) {
+    input.key("ctrl+h");
+    waitUntil([&] { return x.activeWindow() != window.id; }, 10);
+    waitFor(0.3);
+    input.type(found);
+    input.key("Tab");
+    input.type(replacement);
+    // On to Replace All, and pressed.
+    input.key("Tab");
+    input.key("space");
+    waitFor(0.8);
+    input.key("Escape");
+    waitUntil([&] { return x.activeWindow() == window.id; }, 10);
+    waitFor(0.3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,7 +235,91 @@ INSTANTIATE_TEST_SUITE_P(
                       input.key("Return");
                   },
                   "590 = 590\n19 + 60 = 69\n",
-                  "590 = 590\n19 + 60 = 69\n"}),
+                  "590 = 590\n19 + 60 = 69\n"},
+        // Return at the end of the sixtieth line: the reference to the line after it, further
+        // down, is rewritten to follow it, and the redo leaves the caret on the new line.
+        CaretCase{"return-before-a-referenced-line",
+                  {},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      input.key("ctrl+End");
+                      input.key("Up", 2);
+                      input.key("End");
+                      input.key("Return");
+                  },
+                  "59 = 59\n609 = 609\n61 = 61\n61 * 2 = 122\n",
+                  "59 = 59\n60 = 60\n9 = 9\n61 = 61\n61 * 2 = 122\n",
+                  {"61", "line61 * 2"}},
+        // Backspace at the start of a line joins it to the empty line above.
+        CaretCase{"backspace-join",
+                  {},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      input.key("ctrl+End");
+                      input.key("Home");
+                      input.key("BackSpace");
+                  },
+                  "59 = 59\n60 = 60\n\n962 = 962\n",
+                  "59 = 59\n60 = 60\n962 = 962\n",
+                  {"", "62"}},
+        // A whole line copied and pasted at the start of the line after it.
+        CaretCase{"paste-of-a-line",
+                  {},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      toStartOfLineAbove(input, 1);
+                      input.key("shift+Down");
+                      input.key("ctrl+c");
+                      input.key("Right");
+                      input.key("ctrl+v");
+                  },
+                  "59 = 59\n60 = 60\n961 = 961\n",
+                  "59 = 59\n60 = 60\n60 = 60\n961 = 961\n",
+                  {"61"}},
+        // A whole line cut above a referenced line: the undo leaves the caret where the
+        // selection ended, a caret, not the selection the next key would replace.
+        CaretCase{"cut-above-a-referenced-line",
+                  {},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      selectSixtiethLine(input);
+                      input.key("ctrl+x");
+                  },
+                  "59 = 59\n60 = 60\n961 = 961\n961 * 2 = 1,922\n",
+                  "59 = 59\n961 = 961\n961 * 2 = 1,922\n",
+                  {"61", "line61 * 2"}},
+        // Edit ▸ Comment Line, the caret at the line's end.
+        CaretCase{"comment-line",
+                  {},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) { input.key("ctrl+End"); },
+                  "59 = 59\n609 = 609\n",
+                  "59 = 59\n//609\n",
+                  {},
+                  kCommentLine},
+        // Edit ▸ Clear Line.
+        CaretCase{"clear-line",
+                  {},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) { input.key("ctrl+End"); },
+                  "59 = 59\n609 = 609\n",
+                  "59 = 59\n9 = 9\n",
+                  {},
+                  kClearLine},
+        // Replace All of "60" by "7", from the end of the fifty-ninth line: the redo leaves
+        // the caret after the first replacement, as Replace All did.
+        CaretCase{"replace-all",
+                  {},
+                  "60",
+                  [](XInput& input, XSession& x, const WindowInfo& window) {
+                      input.key("ctrl+End");
+                      input.key("Up", 2);
+                      input.key("End");
+                      replaceAll(input, x, window, "60", "7");
+                  },
+                  "599 = 599\n60 = 60\n160 = 160\n",
+                  "59 = 59\n79 = 79\n17 = 17\n",
+                  {"160"}}),
     CaseName());
 
 }  // namespace
