@@ -31,6 +31,7 @@
 #include "NBHTMLPrinter.h"
 #include "NBHTMLRTFConverter.h"
 #include "NBMenuController.h"
+#include "NBPagePreview.h"
 #include "NBProcessWindow.h"
 #include "NBTextLayout.h"
 #include "NBTextView.h"
@@ -164,17 +165,47 @@ struct Sweep {
         sheet.setSelectedExportFormat(format);
         sheet.save();
         confirmPanel(name, sheet.savePanel(),
-                     "long." + NBExportHelper::fileExtensionForExportFormat(format));
+                     QString::fromUtf8(name).section(' ', 1).replace(' ', '-') + '.' +
+                         NBExportHelper::fileExtensionForExportFormat(format));
     }
 
+    // Export… in a format chosen as soon as the sheet shows, timed whole: from the command
+    // through the sheet and the save panel's confirmation until the file is written.
+    void exportAtOnce(const char* name, int32_t format) {
+        if (!only.isEmpty() && !QString::fromUtf8(name).contains(only, Qt::CaseInsensitive)) return;
+        NBExportWindowController& sheet = document().exportWindowController();
+        const QString path = application.path(QStringLiteral("at-once.") +
+                                              NBExportHelper::fileExtensionForExportFormat(format));
+        QFile::remove(path);
+        bool saved = false;
+        measure(
+            name, [this] { trigger("export:"); },
+            [&] {
+                if (!saved && sheet.sheet() && sheet.sheet()->isVisible()) {
+                    saved = true;
+                    sheet.setSelectedExportFormat(format);
+                    sheet.save();
+                    if (QFileDialog* panel = sheet.savePanel()) {
+                        panel->close();
+                        sheet.saveToPath(path, false);
+                    }
+                }
+                return QFile::exists(path);
+            });
+        keepFile(path);
+    }
+
+    // The save panel confirmed with the file: what its confirmation does, timed until the file
+    // is written.
     void confirmPanel(const char* name, QFileDialog* panel, const QString& file) {
         if (!panel) return;
         const QString path = application.path(file);
         QFile::remove(path);
-        panel->setDirectory(application.path(QString()));
-        panel->selectFile(path);
+        panel->close();
+        NBExportWindowController& sheet = document().exportWindowController();
         measure(
-            name, [panel] { panel->accept(); }, [path] { return QFile::exists(path); });
+            name, [&sheet, path] { sheet.saveToPath(path, false); },
+            [path] { return QFile::exists(path); });
         keepFile(path);
     }
 
@@ -379,6 +410,8 @@ int main(int argc, char** argv) {
     window->resize(1000, 700);
     window->activateWindow();
     Sweep sweep{application, window, keep, only};
+    // Export as CSV as soon as the window shows, its answers still coming in.
+    sweep.exportAtOnce("File: Export as CSV at once after opening", NBExportFormatCSV);
     sweep.untilSettled();
     std::printf("menu commands on a working document of %d lines:\n", lines);
     sweep.run();
