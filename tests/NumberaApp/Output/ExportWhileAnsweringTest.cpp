@@ -1,10 +1,8 @@
 // Exporting and printing a long document whose answers are still coming in, as right after it
-// opened: the answers are worked out a slice at a time with the event loop turning in between
-// (the window paints and the processing window answers), and the file holds what the document
-// exported whole, once answered, holds. The file's bytes are made and written on a thread of
-// their own, and a cancelled export leaves the file that was there.
-#include <poppler-qt6.h>
-
+// opened: its lines are linked and answered a slice at a time with the event loop turning in
+// between (the window paints and the processing window answers), and the file holds what the
+// document exported whole, once answered, holds. The file's bytes are made and written on a
+// thread of their own, and a cancelled export leaves the file that was there.
 #include <QFile>
 #include <QPushButton>
 #include <QThread>
@@ -93,26 +91,29 @@ QStringList wordsOfPDF(const QString& path) {
     return words;
 }
 
-// The counts of lines still waiting for their answers, one for each turn of the event loop
-// while it watches: a turn that came while the answers were being worked out adds a count
-// above zero.
+// How far the lines' loading and answering had got at each turn of the event loop while it
+// watches: a turn that came while the lines were being linked adds the count linked so far, one
+// that came while the answers were being worked out the count still waiting for theirs.
 class PendingWatch {
   public:
     explicit PendingWatch(std::shared_ptr<NCLineCollection> lines) : m_lines(std::move(lines)) {
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_lines->hasPendingEvaluation())
-                m_counts.insert(m_lines->indexesOfPendingLines().count());
+            if (m_lines->isLoading())
+                m_linked.insert(m_lines->linesLinkedWhileLoading());
+            else if (m_lines->hasPendingEvaluation())
+                m_pending.insert(m_lines->indexesOfPendingLines().count());
         });
         m_timer.start();
     }
-    // The distinct counts above zero the turns saw.
-    size_t turnsWhileAnswering() const { return m_counts.size(); }
+    // The distinct counts the turns saw.
+    size_t turnsWhileLoading() const { return m_linked.size(); }
+    size_t turnsWhileAnswering() const { return m_pending.size(); }
 
   private:
     std::shared_ptr<NCLineCollection> m_lines;
     QTimer m_timer;
-    std::set<uint64_t> m_counts;
+    std::set<uint64_t> m_linked, m_pending;
 };
 
 class ExportWhileAnswering : public AppTest {
@@ -138,7 +139,7 @@ TEST_F(ExportWhileAnswering, EachFormatIsTheWholeExportAndTheEventLoopTurnsMeanw
         ASSERT_NE(window, nullptr);
         NBDocumentController& document = window->document();
         const std::shared_ptr<NCLineCollection> lines = document.lineCollection();
-        ASSERT_TRUE(lines->isLoading() || lines->hasPendingEvaluation());
+        ASSERT_TRUE(lines->isLoading());
         const std::shared_ptr<NBExportHelper> helper = document.exportHelper();
         // The date and time the pages show would differ between the two.
         helper->htmlStyle()->setShowsDocumentDate(false);
@@ -149,7 +150,8 @@ TEST_F(ExportWhileAnswering, EachFormatIsTheWholeExportAndTheEventLoopTurnsMeanw
             PendingWatch watch(lines);
             ASSERT_TRUE(helper->exportLineCollection(lines, path, format, false, &error))
                 << error.toStdString();
-            // Made at once, the first line's answer would have finished them all in one turn.
+            // The first answer read would have finished the loading in one turn.
+            EXPECT_GE(watch.turnsWhileLoading(), 3u);
             EXPECT_GE(watch.turnsWhileAnswering(), 3u);
         }
         EXPECT_FALSE(lines->hasPendingEvaluation());
@@ -185,7 +187,7 @@ TEST_F(ExportWhileAnswering, PrintingMakesItsPageWithTheEventLoopTurning) {
     document.printDocumentWithSettings(
         {{NBPrintInfo::kJobDisposition, NBPrintInfo::kSaveJob}, {NBPrintInfo::kSavePath, printed}},
         false);
-    EXPECT_GE(watch.turnsWhileAnswering(), 3u);
+    EXPECT_GE(watch.turnsWhileLoading() + watch.turnsWhileAnswering(), 3u);
     ASSERT_TRUE(
         pumpEventsUntil([&] { return !NBProcessWindow::sharedInstance().isVisible(); }, 120000));
     // The same page as printed once every answer was in.
