@@ -4,7 +4,8 @@
 // its event loop meanwhile (a key typed then waits that long) and the whole time. Commands that
 // change the text are undone after (the undo timed too). Prints a table; it asserts nothing.
 // `--keep=FOLDER` keeps the exported files and the copied text there, to compare one build's
-// output with another's; `--only=WORD` runs the commands whose names hold the word.
+// output with another's; `--only=WORD` runs the commands whose names hold the word, and
+// `--skip=WORD,WORD` leaves out those whose names hold one of the words.
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,16 @@ struct Sweep {
     NBDocumentWindow* window = nullptr;
     QString keep;
     QString only;
+    QStringList skip;
+
+    // Whether the command is to be left out (`--only`, `--skip`).
+    bool leftOut(const char* name) const {
+        const QString title = QString::fromUtf8(name);
+        if (!only.isEmpty() && !title.contains(only, Qt::CaseInsensitive)) return true;
+        for (const QString& word : skip)
+            if (title.contains(word, Qt::CaseInsensitive)) return true;
+        return false;
+    }
 
     NBDocumentController& document() { return window->document(); }
     QTextDocument* text() { return window->textView()->document(); }
@@ -70,7 +81,7 @@ struct Sweep {
     void measure(
         const char* name, const std::function<void()>& command,
         const std::function<bool()>& done = [] { return true; }) {
-        if (!only.isEmpty() && !QString::fromUtf8(name).contains(only, Qt::CaseInsensitive)) return;
+        if (leftOut(name)) return;
         HeldThread held;
         QElapsedTimer timer;
         timer.start();
@@ -133,7 +144,7 @@ struct Sweep {
     void withUndo(const char* name, const std::function<void()>& command) {
         const std::string undo = std::string("  Undo of ") + name;
         const std::string redo = std::string("  Redo of ") + name;
-        if (!only.isEmpty() && !QString::fromUtf8(name).contains(only, Qt::CaseInsensitive)) return;
+        if (leftOut(name)) return;
         measure(name, command);
         measure(undo.c_str(), [this] { trigger("undo:"); });
         measure(redo.c_str(), [this] { trigger("redo:"); });
@@ -157,7 +168,7 @@ struct Sweep {
     // Export… in a format: the sheet opened, the format chosen and Save pressed untimed; timed
     // from the save panel's confirmation until the file is written.
     void exportAs(const char* name, int32_t format) {
-        if (!only.isEmpty() && !QString::fromUtf8(name).contains(only, Qt::CaseInsensitive)) return;
+        if (leftOut(name)) return;
         NBExportWindowController& sheet = document().exportWindowController();
         trigger("export:");
         AppBench::settle();
@@ -172,7 +183,7 @@ struct Sweep {
     // Export… in a format chosen as soon as the sheet shows, timed whole: from the command
     // through the sheet and the save panel's confirmation until the file is written.
     void exportAtOnce(const char* name, int32_t format) {
-        if (!only.isEmpty() && !QString::fromUtf8(name).contains(only, Qt::CaseInsensitive)) return;
+        if (leftOut(name)) return;
         NBExportWindowController& sheet = document().exportWindowController();
         const QString path = application.path(QStringLiteral("at-once.") +
                                               NBExportHelper::fileExtensionForExportFormat(format));
@@ -231,7 +242,7 @@ void Sweep::run() {
         sheet.cancel();
         AppBench::settle();
     }
-    if (only.isEmpty() || QStringLiteral("File: Save as PDF").contains(only, Qt::CaseInsensitive)) {
+    if (!leftOut("File: Save as PDF…")) {
         trigger("saveDocumentAsPDFTo:");
         AppBench::settle();
         confirmPanel("File: Save as PDF…", doc.exportWindowController().savePanel(),
@@ -273,7 +284,7 @@ void Sweep::run() {
         "File: Save As… (the panel confirmed)",
         [this] { window->saveDocumentAs(application.path("saved-as.numbera")); },
         [&doc] { return !doc.isDocumentEdited(); });
-    if (only.isEmpty() || QStringLiteral("File: Revert").contains(only, Qt::CaseInsensitive)) {
+    if (!leftOut("File: Revert to Saved")) {
         caretInTheMiddle();
         window->textView()->textCursor().insertText(QStringLiteral("1"));
         untilSettled();
@@ -391,12 +402,15 @@ void Sweep::run() {
 int main(int argc, char** argv) {
     int lines = 100000;
     QString keep, only;
+    QStringList skip;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         if (argument.startsWith("--keep="))
             keep = argument.mid(7);
         else if (argument.startsWith("--only="))
             only = argument.mid(7);
+        else if (argument.startsWith("--skip="))
+            skip = argument.mid(7).split(',', Qt::SkipEmptyParts);
         else if (std::atoi(argv[i]) > 0)
             lines = std::atoi(argv[i]);
     }
@@ -409,7 +423,7 @@ int main(int argc, char** argv) {
     if (!window) return 1;
     window->resize(1000, 700);
     window->activateWindow();
-    Sweep sweep{application, window, keep, only};
+    Sweep sweep{application, window, keep, only, skip};
     // Export as CSV as soon as the window shows, its answers still coming in.
     sweep.exportAtOnce("File: Export as CSV at once after opening", NBExportFormatCSV);
     sweep.untilSettled();
