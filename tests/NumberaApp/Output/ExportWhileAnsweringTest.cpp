@@ -19,6 +19,7 @@
 #include "NBDocumentManager.h"
 #include "NBDocumentWindow.h"
 #include "NBExportHelper.h"
+#include "NBFileWriting.h"
 #include "NBHTMLPrinter.h"
 #include "NBHTMLRTFConverter.h"
 #include "NBProcessWindow.h"
@@ -227,11 +228,7 @@ TEST_F(ExportWhileAnswering, AFileIsMadeAndWrittenOffTheWindowsThread) {
 TEST_F(ExportWhileAnswering, ACancelledWriteLeavesTheFileThatWasThere) {
     launch();
     const QString path = root() + "/kept.txt";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("before");
-    }
+    ASSERT_TRUE(NBWriteFile(path, "before"));
     NBProcessWindow& window = NBProcessWindow::sharedInstance();
     // The user cancels once the processing window shows.
     QTimer user;
