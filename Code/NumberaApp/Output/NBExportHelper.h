@@ -84,10 +84,9 @@ class NBExportHelper {
     // UTF-16), CSV and text as UTF-8, PDF and RTF from the HTML page, made behind the processing
     // window; each file's bytes are made and written on a thread of their own
     // (NBWriteFileBehindProcessWindow). False with a message for the user when nothing was
-    // written, or with `cancelled`
-    // set when the user cancelled the processing window (the file at the path is then as it
-    // was). There is no hidden-extension attribute on Linux: the flag is kept for the callers'
-    // sake and changes nothing.
+    // written, or with `cancelled` set when the user cancelled the processing window (the file
+    // at the path is then as it was). There is no hidden-extension attribute on Linux: the flag
+    // is kept for the callers' sake and changes nothing.
     bool exportLineCollection(const std::shared_ptr<NCLineCollection>& lines, const QString& path,
                               int32_t format, bool hideExtension, QString* error,
                               bool* cancelled = nullptr) const;
