@@ -6,7 +6,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -117,6 +120,34 @@ inline void untilPainted(NBDocumentWindow& window, PaintCounter& counter) {
     QCoreApplication::sendPostedEvents();
     if (counter.paints == before) repaint(window);
 }
+
+// The longest gap between two turns of the event loop since it was made: a timer that fires
+// every millisecond finds the thread busy for as long as a key would wait. `beats` counts the
+// turns it saw.
+class HeldThread : public QObject {
+  public:
+    HeldThread() {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double now = m_clock.nsecsElapsed() / 1e6;
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+            ++m_beats;
+        });
+        m_clock.start();
+        m_timer.start();
+    }
+    // The gap still open counts too: a thread held until now has not turned since.
+    double longest() const { return std::max(m_longest, m_clock.nsecsElapsed() / 1e6 - m_last); }
+    int beats() const { return m_beats; }
+
+  private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    double m_last = 0;
+    double m_longest = 0;
+    int m_beats = 0;
+};
 
 // The application launched with its environment loaded and no window open; its settings and
 // data folders lie in a temporary home that goes with it.

@@ -22,30 +22,9 @@
 
 namespace {
 
+using AppBench::HeldThread;
+
 double milliseconds(const QElapsedTimer& timer) { return timer.nsecsElapsed() / 1e6; }
-
-// The longest gap between two turns of the event loop: a timer that fires every millisecond
-// finds the thread busy for as long as a key would.
-class HeldThread : public QObject {
-  public:
-    HeldThread() {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const double now = milliseconds(m_clock);
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    double longest() const { return m_longest; }
-
-  private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    double m_last = 0;
-    double m_longest = 0;
-};
 
 // Paints of a widget, counted.
 class Painted : public QObject {

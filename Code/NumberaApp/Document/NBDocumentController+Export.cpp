@@ -140,11 +140,19 @@ void NBDocumentController::printDocumentWithSettings(const QVariantMap& settings
     const NBPrintInfo info = settings.isEmpty() ? printInfo() : printInfo().addingEntries(settings);
     s_showsPrintPanel = showPrintPanel;
     if (!m_printDelegate) m_printDelegate = std::make_shared<DocumentPrintDelegate>(*this);
+    // The page is made a part at a time, the windows painting in between: made at once, a long
+    // document's held the window for seconds. The processing window stays for the printing.
+    bool cancelled = false;
+    const QPointer<NBDocumentController> self = this;
+    const std::optional<std::u16string> page = exportHelper()->exportDataBehindProcessWindow(
+        lineCollection(), NBExportFormatHTML, &cancelled, true);
+    if (cancelled || !self) {
+        process.closeWindow();
+        return;
+    }
     auto* printer = new NBHTMLPrinter(this);
     printer->setObjectName(QStringLiteral("documentPrinter"));
     printer->setDelegate(m_printDelegate.get());
-    const std::optional<std::u16string> page =
-        exportHelper()->exportData(lineCollection(), NBExportFormatHTML);
     printer->setHtml(page ? NBAppResources::toQString(*page) : QString());
     printer->preparePrintOperation(info);
 }

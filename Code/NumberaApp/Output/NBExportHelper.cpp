@@ -11,6 +11,7 @@
 #include "NBHTMLPrinter.h"
 #include "NBHTMLRTFConverter.h"
 #include "NBProcessWindow.h"
+#include "NCLineCollection.h"
 #include "NKLineCollectionExporter.h"
 #include "NSLocalizedString.h"
 
@@ -125,6 +126,21 @@ std::optional<std::u16string> NBExportHelper::exportDataBehindProcessWindow(
 
 bool NBExportRendering::makePart() {
     if (!m_rendering) return true;
+    // The lines still loading or waiting for their answers come first, a slice at a time:
+    // reading one line's answer would finish them all at once, holding the window for as long
+    // as the whole document takes to answer. The rendering then reads the answers as they
+    // stand, as a whole one made at once would.
+    constexpr double kSliceSeconds = 0.01;
+    if (const std::shared_ptr<NCLineCollection>& lines = m_exporter->lineCollection()) {
+        if (lines->isLoading()) {
+            lines->continueLoading(kSliceSeconds);
+            return false;
+        }
+        if (lines->hasPendingEvaluation()) {
+            lines->continuePendingEvaluation(kSliceSeconds);
+            return false;
+        }
+    }
     // As many lines as took about ten milliseconds last time: lines differ in cost from
     // document to document, and the part's size follows them.
     constexpr qint64 kPartNanoseconds = 10'000'000;
@@ -149,12 +165,15 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
     QString reason;
     bool written = false;
     bool stopped = false;
-    // The reason a write failed, as the alert tells it: the file and why.
-    const auto write = [&path, &reason](const QByteArray& bytes) {
-        QString why;
-        if (NBWriteFile(path, bytes, &why)) return true;
-        reason = NBWriteFailureText(path, why);
-        return false;
+    // The file's bytes made from the rendering and written on a thread of their own: a long
+    // document's page is tens of megabytes, and the window would stand still while they were
+    // encoded and written.
+    const auto write = [&path, &reason, &stopped](
+                           std::function<std::optional<QByteArray>(const NBCancellation&)> bytes) {
+        const NBFileWrite outcome = NBWriteFileBehindProcessWindow(
+            localized(u"Preparing Document..."), path, std::move(bytes), &reason);
+        stopped = outcome == NBFileWrite::Cancelled;
+        return outcome == NBFileWrite::Written;
     };
     switch (format) {
         case NBExportFormatPDF: {
@@ -170,29 +189,29 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
             break;
         }
         case NBExportFormatHTML: {
-            const std::optional<std::u16string> page =
-                exportDataBehindProcessWindow(lines, NBExportFormatHTML, &stopped);
+            std::optional<std::u16string> page =
+                exportDataBehindProcessWindow(lines, NBExportFormatHTML, &stopped, true);
             if (!page) break;
             // The file is UTF-16: its page says so, or a browser would read it as UTF-8.
-            written = write(utf16WithByteOrderMark(declaringUTF16(*page)));
-            if (!written)
+            written = write([page = std::move(*page)](const NBCancellation&) {
+                return std::optional<QByteArray>(utf16WithByteOrderMark(declaringUTF16(page)));
+            });
+            if (!written && !stopped)
                 Diagnostics::error("Warning: HTML file could not be saved to " +
                                    path.toStdString() + ": " + reason.toStdString());
             break;
         }
         case NBExportFormatRTF: {
-            const std::optional<std::u16string> page =
+            std::optional<std::u16string> page =
                 exportDataBehindProcessWindow(lines, NBExportFormatHTML, &stopped, true);
             if (!page) break;
-            // Set behind the processing window; written only once made, so a cancelled RTF
-            // leaves the file that was there.
-            const std::optional<QByteArray> rtf = NBRunBehindProcessWindow<QByteArray>(
-                localized(u"Preparing Document..."),
-                [converter = NBHTMLRTFConverter(NBAppResources::toQString(*page),
-                                                NBPrintInfo().pageLayout())](
-                    const NBCancellation&) { return converter.RTFData(); });
-            stopped = !rtf;
-            written = rtf && write(*rtf);
+            // Written only once made, so a cancelled RTF leaves the file that was there. The
+            // paper is read here: the user defaults are the GUI thread's.
+            written = write([page = std::move(*page),
+                             paper = NBPrintInfo().pageLayout()](const NBCancellation&) {
+                return std::optional<QByteArray>(
+                    NBHTMLRTFConverter(NBAppResources::toQString(page), paper).RTFData());
+            });
             if (!written && !stopped)
                 Diagnostics::error("Warning: RTF file could not be saved to " + path.toStdString() +
                                    ": " + reason.toStdString());
@@ -200,11 +219,13 @@ bool NBExportHelper::exportLineCollection(const std::shared_ptr<NCLineCollection
         }
         case NBExportFormatCSV:
         case NBExportFormatText: {
-            const std::optional<std::u16string> text =
-                exportDataBehindProcessWindow(lines, format, &stopped);
+            std::optional<std::u16string> text =
+                exportDataBehindProcessWindow(lines, format, &stopped, true);
             if (!text) break;
-            written = write(utf8(*text));
-            if (!written)
+            written = write([text = std::move(*text)](const NBCancellation&) {
+                return std::optional<QByteArray>(utf8(text));
+            });
+            if (!written && !stopped)
                 Diagnostics::error(
                     "Warning: " + fileExtensionForExportFormat(format).toStdString() +
                     " file could not be saved");

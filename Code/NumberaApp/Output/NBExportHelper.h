@@ -33,6 +33,7 @@ enum NBExportFormat : int32_t {
 class NBExportRendering {
   public:
     // Makes the next part, a few milliseconds' worth however long its lines; true once whole.
+    // Lines still loading or waiting for their answers are worked out first, a slice a part.
     bool makePart();
     // The whole rendering, made whole first when it is not; none without one.
     std::optional<std::u16string> take();
@@ -81,10 +82,11 @@ class NBExportHelper {
         bool moreToCome = false) const;
     // Writes the file atomically: HTML as UTF-16 with a byte-order mark (the page declaring
     // UTF-16), CSV and text as UTF-8, PDF and RTF from the HTML page, made behind the processing
-    // window. False with a message for the user when nothing was written, or with `cancelled`
-    // set when the user cancelled the processing window (the file at the path is then as it
-    // was). There is no hidden-extension attribute on Linux: the flag is kept for the callers'
-    // sake and changes nothing.
+    // window; each file's bytes are made and written on a thread of their own
+    // (NBWriteFileBehindProcessWindow). False with a message for the user when nothing was
+    // written, or with `cancelled` set when the user cancelled the processing window (the file
+    // at the path is then as it was). There is no hidden-extension attribute on Linux: the flag
+    // is kept for the callers' sake and changes nothing.
     bool exportLineCollection(const std::shared_ptr<NCLineCollection>& lines, const QString& path,
                               int32_t format, bool hideExtension, QString* error,
                               bool* cancelled = nullptr) const;

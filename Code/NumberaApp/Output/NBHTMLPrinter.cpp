@@ -402,22 +402,23 @@ bool NBHTMLPrinter::writePDFBehindProcessWindow(const QString& html, const QStri
     if (cancelled) *cancelled = false;
     // Laying out and drawing a long page takes a while: the processing window stands for the
     // print system's progress panel meanwhile, and the windows go on painting. The file is
-    // written only once the pages are made: a cancelled PDF leaves the file that was there.
-    const std::optional<std::optional<QByteArray>> pdf =
-        NBRunBehindProcessWindow<std::optional<QByteArray>>(
-            localized(u"Preparing Document..."),
-            [html, layout](const NBCancellation& stop) { return pdfData(html, layout, &stop); });
-    if (!pdf) {
-        if (cancelled) *cancelled = true;
-        return false;
-    }
-    if (!*pdf) {
-        if (error) *error = localized(u"The document could not be printed.");
-        return false;
-    }
+    // written only once the pages are made, on the same thread: a cancelled PDF leaves the
+    // file that was there.
     QString reason;
-    if (NBWriteFile(path, **pdf, &reason)) return true;
-    if (error) *error = NBWriteFailureText(path, reason);
+    switch (NBWriteFileBehindProcessWindow(
+        localized(u"Preparing Document..."), path,
+        [html, layout](const NBCancellation& stop) { return pdfData(html, layout, &stop); },
+        &reason)) {
+        case NBFileWrite::Written:
+            return true;
+        case NBFileWrite::Cancelled:
+            if (cancelled) *cancelled = true;
+            return false;
+        case NBFileWrite::Failed:
+            break;
+    }
+    if (error)
+        *error = reason.isEmpty() ? localized(u"The document could not be printed.") : reason;
     return false;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "NBAppResources.h"
+#include "NBFileWriting.h"
 #include "NSLocalizedString.h"
 
 NBProcessWindow& NBProcessWindow::sharedInstance() {
@@ -260,6 +261,30 @@ bool NBRunBehindProcessWindow(const QString& title,
     thread->start();
     return waitBehindProcessWindow(
         title, [&task] { return task->done.load(); }, true, [task] { task->cancelled = true; });
+}
+
+NBFileWrite NBWriteFileBehindProcessWindow(
+    const QString& title, const QString& path,
+    std::function<std::optional<QByteArray>(const NBCancellation&)> bytes, QString* reason) {
+    // Nothing made, or the reason of a failed write (empty when it was written).
+    using Outcome = std::optional<QString>;
+    const std::optional<Outcome> outcome = NBRunBehindProcessWindow<Outcome>(
+        title, [path, bytes = std::move(bytes)](const NBCancellation& cancelled) -> Outcome {
+            const std::optional<QByteArray> made = bytes(cancelled);
+            // Nobody waits for it any more: the file stays as it was.
+            if (cancelled) return QString();
+            if (!made) return std::nullopt;
+            QString why;
+            if (NBWriteFile(path, *made, &why)) return QString();
+            return NBWriteFailureText(path, why);
+        });
+    if (!outcome) return NBFileWrite::Cancelled;
+    if (!*outcome) return NBFileWrite::Failed;
+    if (!(*outcome)->isEmpty()) {
+        if (reason) *reason = **outcome;
+        return NBFileWrite::Failed;
+    }
+    return NBFileWrite::Written;
 }
 
 bool NBMakeInPartsBehindProcessWindow(const QString& title, std::function<bool()> part,

@@ -11,6 +11,7 @@
 #ifndef NUMBERA_APP_NB_PROCESS_WINDOW_H
 #define NUMBERA_APP_NB_PROCESS_WINDOW_H
 
+#include <QByteArray>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -95,6 +96,20 @@ std::optional<Result> NBRunBehindProcessWindow(const QString& title,
 // The untyped core of NBRunBehindProcessWindow: false when cancelled.
 bool NBRunBehindProcessWindow(const QString& title,
                               std::function<void(const NBCancellation&)> work);
+
+// How NBWriteFileBehindProcessWindow ended.
+enum class NBFileWrite { Written, Failed, Cancelled };
+
+// A file's bytes made by `bytes` and written to the path on a thread of their own, behind the
+// processing window as NBRunBehindProcessWindow's work: the file of a long document is tens of
+// megabytes, and encoding and writing them took as long as the window would stand still. The
+// file is written whole or not at all (NBWriteFile), and not once the user cancelled before
+// the writing began: a cancelled export leaves the file that was there. `bytes` answers none
+// when it could not make them; `reason` is then left empty, for the caller to tell why, and
+// holds the write's failure for a person otherwise.
+NBFileWrite NBWriteFileBehindProcessWindow(
+    const QString& title, const QString& path,
+    std::function<std::optional<QByteArray>(const NBCancellation&)> bytes, QString* reason);
 
 // Work that reads the document, which only the GUI thread may, made in parts on the GUI thread:
 // `part` makes the next few milliseconds' worth and answers true once all is made. Between
