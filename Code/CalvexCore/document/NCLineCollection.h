@@ -404,8 +404,8 @@ class NCLineCollection {
     void answerAsRead(const std::shared_ptr<NCLine>& line, bool readsOnlyAnswered);
     void processChangesRebuildingFrom(const NCLineCollectionChangedIndexes& indexes,
                                       const NSIndexSet& textChanged, NSIndexSet& toEvaluate);
-    // A line that declares nothing inserted (delta 1) or removed (delta -1) at the index: the
-    // variables' scopes follow the lines after it.
+    // Lines that declare nothing inserted (delta > 0) or removed (delta < 0, the lines from
+    // the index on) at the index: the variables' scopes follow the lines after them.
     void shiftLineVariables(uint64_t index, int32_t delta);
     // The same edit in the dependency graph: answers the lines whose edges are to be rebuilt,
     // and evaluated, since their references now point at other lines.
@@ -447,7 +447,7 @@ class NCLineCollection {
     void joinLoading();
     // The graph built so far is dropped: the stages read the lines again from the index.
     void restartLoadingFrom(uint64_t index);
-    // A line that declares nothing came or went while the lines are being linked.
+    // Lines that declare nothing came or went while the lines are being linked.
     void shiftPartlyLinkedGraph(const NCLineCollectionChangedIndexes& indexes);
     void planEvaluationAfterLoading();
 
