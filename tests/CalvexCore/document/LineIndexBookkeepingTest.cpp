@@ -181,7 +181,10 @@ void editAndCompare(uint32_t ownSeed, bool runs = false) {
             ASSERT_EQ(lines.indexOfLine(all[i].get()), i);
             ASSERT_EQ(locations[i], location) << "line " << i;
             ASSERT_EQ(lines.textLocationOfLineAtIndex(i), location) << "line " << i;
+            // The line holds its first place and the line break after its text.
+            ASSERT_EQ(lines.lineIndexAtTextLocation(location), i);
             location += all[i]->expressionText().size() + 1;
+            ASSERT_EQ(lines.lineIndexAtTextLocation(location - 1), i);
             const NCWrittenLineReferences written =
                 NCReadWrittenLineReferences(all[i]->expressionText(), word);
             reach = std::max(reach, written.reach);
