@@ -39,7 +39,8 @@ void NCLineCollection::endBatchUpdateInStages(const NCEvaluationBudget& budget,
     // Only a batch that added every line of a collection without a graph yet: its pass reads
     // every line anew and rebuilds the whole graph, which the stages do in parts.
     const NSIndexSet all(NSRange{0, count});
-    if (indexes.lineShift || !indexes.removed.empty() ||
+    const bool everyLineCame = indexes.lineShift > 0 && indexes.inserted == all;
+    if ((indexes.lineShift && !everyLineCame) || !indexes.removed.empty() ||
         !indexes.externalDependencyChanged.empty() || indexes.rebuildStartIndex != 0 ||
         !(indexes.changed == all) || NBFDependencyGraphGetNodeCount(dependencyGraph()) != 0)
         return endBatchUpdate();

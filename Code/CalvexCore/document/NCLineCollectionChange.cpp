@@ -1,6 +1,7 @@
 #include "NCLineCollectionChange.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "NCLineCollection.h"
 
@@ -80,6 +81,9 @@ void NCLineCollectionChangeTracker::getChangedLineIndexesInLineCollection(
 bool NCLineCollectionChangeTracker::foldEditsOfTexts(const NCLineCollection& lines,
                                                      NCLineCollectionChangedIndexes& out) const {
     std::vector<uint64_t> edited;  // by the indexes the lines stand at after every change
+    // Whether a line is among them, while no line came or went since it was edited: a batch
+    // that reads a document in gives each of its lines a text after adding them all.
+    std::unordered_set<uint64_t> editedSinceLastShift;
     // The one run of lines that came (delta > 0) or went (delta < 0): those that came stand
     // from shiftAt on, and those that went stood there, by the indexes after every change.
     std::optional<uint64_t> shiftAt;
@@ -89,7 +93,9 @@ bool NCLineCollectionChangeTracker::foldEditsOfTexts(const NCLineCollection& lin
         const uint64_t at = static_cast<uint64_t>(change.sourceLineIndex());
         switch (change.type()) {
             case NCLineCollectionChangeTypeExpression:
-                if (std::find(edited.begin(), edited.end(), at) == edited.end())
+                if (editedSinceLastShift.insert(at).second &&
+                    (editedSinceLastShift.size() == edited.size() + 1 ||
+                     std::find(edited.begin(), edited.end(), at) == edited.end()))
                     edited.push_back(at);
                 break;
             case NCLineCollectionChangeTypeInsertion:
@@ -99,6 +105,7 @@ bool NCLineCollectionChangeTracker::foldEditsOfTexts(const NCLineCollection& lin
                 else if (delta < 0 || at < *shiftAt || at > *shiftAt + static_cast<uint64_t>(delta))
                     return false;
                 ++delta;
+                editedSinceLastShift.clear();
                 for (uint64_t& index : edited)
                     if (index >= at) ++index;
                 break;
@@ -117,6 +124,7 @@ bool NCLineCollectionChangeTracker::foldEditsOfTexts(const NCLineCollection& lin
                     return false;
                 }
                 --delta;
+                editedSinceLastShift.clear();
                 std::erase(edited, at);
                 for (uint64_t& index : edited)
                     if (index > at) --index;
