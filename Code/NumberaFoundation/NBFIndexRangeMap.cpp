@@ -298,16 +298,25 @@ void NBFIndexRangeMapClear(NBFIndexRangeMapRef map) {
 }
 
 void NBFIndexRangeMapShiftIndexes(NBFIndexRangeMapRef map, int32_t index, int32_t delta) {
-    if (!map || index < 0 || (delta != 1 && delta != -1)) return;
+    if (!map || index < 0 || delta == 0) return;
     NBFIndexRangeMap& m = *map;
     // The boundaries that move: those at or after an inserted index, except the first, which
-    // stays at 0 (an index inserted at the top joins its segment); those after a removed one.
+    // stays at 0 (indexes inserted at the top join its segment); those after a removed one.
     const size_t first = m.firstAbove(1, delta > 0 ? index - 1 : index);
     if (first >= m.boundaries.size()) return;
-    // Unless a removed index was a whole segment, which takes a boundary away, the boundaries
-    // after it move only in the tree of moves.
-    if (delta > 0 || m.boundaryAt(first) - 1 != m.boundaryAt(first - 1)) {
+    // Unless the removed indexes run past their segment or make all of it, which takes
+    // boundaries away, the boundaries after them move only in the tree of moves.
+    const int64_t end = int64_t{index} - (delta < 0 ? delta : 0);
+    const int64_t next = m.boundaryAt(first);
+    if (delta > 0 || (end <= next && (end < next || m.boundaryAt(first - 1) != index))) {
         m.moveFrom(first, delta);
+        return;
+    }
+    // A run that reaches into later segments goes one index at a time: each removal that
+    // takes a whole segment away takes its boundary with it.
+    if (delta < -1) {
+        for (int32_t removed = 0; removed < -delta; ++removed)
+            NBFIndexRangeMapShiftIndexes(map, index, -1);
         return;
     }
     m.bringUpToDate();

@@ -30,9 +30,9 @@ int32_t NBFIndexRangeMapFindRangesForValue(NBFIndexRangeMapRef map, void* value,
 void NBFIndexRangeMapApplyItemFunction(NBFIndexRangeMapRef map,
                                        NBFIndexRangeMapItemFunction function);
 void NBFIndexRangeMapClear(NBFIndexRangeMapRef map);
-// An index inserted (delta 1) or removed (delta -1) at the index: the segments after it move
-// with their indexes. An inserted index joins the segment above it; a segment whose only index
-// is removed goes. Other deltas change nothing.
+// Indexes inserted (delta > 0) or removed (delta < 0, the indexes from the index on) at the
+// index: the segments after them move with their indexes. Inserted indexes join the segment
+// above them; a segment all of whose indexes are removed goes.
 void NBFIndexRangeMapShiftIndexes(NBFIndexRangeMapRef map, int32_t index, int32_t delta);
 void NBFIndexRangeMapAddValueInstance(NBFIndexRangeMapRef map, void* value);
 void NBFIndexRangeMapRemoveValueInstance(NBFIndexRangeMapRef map, void* value);

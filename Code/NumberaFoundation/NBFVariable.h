@@ -65,8 +65,8 @@ void NBFVariableSetValueForScopeRange(NBFVariableRef variable, NBFStringRef text
 // unit. An empty or negative range changes nothing.
 void NBFVariableSetEvaluationErrorForScopeRange(NBFVariableRef variable, NBFEvaluationError error,
                                                 NBFRange range);
-// A line inserted (delta 1) or removed (delta -1) at the scope index: the scoped values after
-// it move with their lines (NBFIndexRangeMapShiftIndexes).
+// Lines inserted (delta > 0) or removed (delta < 0) at the scope index: the scoped values
+// after them move with their lines (NBFIndexRangeMapShiftIndexes).
 void NBFVariableShiftScopeIndexes(NBFVariableRef variable, uint32_t index, int32_t delta);
 // Every index takes the unscoped value's text and unit with these flags.
 void NBFVariableSetResultFlags(NBFVariableRef variable, uint32_t resultFlags);

@@ -32,11 +32,12 @@ NKLineCollectionController::placedReferencesBeforeAction(uint64_t firstLine) con
     const std::vector<std::shared_ptr<NCLine>> candidates =
         collection.linesThatMayHoldPlacedReferences(firstLine);
     if (candidates.empty()) return references;
-    const std::vector<uint64_t> starts = collection.textLocationsOfLines();
-    const uint64_t count = starts.size();
+    const uint64_t count = collection.countOfLines();
     for (const std::shared_ptr<NCLine>& line : candidates) {
         const uint64_t i = line->index();
         if (i >= count) continue;
+        // Found for the lines holding such references alone, not for every line.
+        const uint64_t start = collection.textLocationOfLineAtIndex(i);
         const std::u16string text(line->expressionText());
         for (const auto& token : NKLineReferenceTokensOfTypeInString(kPlacedKinds, text)) {
             const NSRange range = token->range();
@@ -46,8 +47,7 @@ NKLineCollectionController::placedReferencesBeforeAction(uint64_t firstLine) con
             if (NSMaxRange(range) > text.size() || target < 0 ||
                 static_cast<uint64_t>(target) >= count || static_cast<uint64_t>(target) < firstLine)
                 continue;
-            references.push_back({starts[i] + range.location,
-                                  text.substr(range.location, range.length),
+            references.push_back({start + range.location, text.substr(range.location, range.length),
                                   token->lineReferenceType(), i, static_cast<uint64_t>(target),
                                   collection.lineAtIndex(static_cast<uint64_t>(target))});
         }
@@ -61,7 +61,7 @@ NKLineCollectionController::planPlacedReferenceRewrites(
     PlacedReferenceRewrites rewrites;
     if (!m_lineCollection || before.empty()) return rewrites;
     const NCLineCollection& collection = *m_lineCollection;
-    const std::vector<uint64_t> starts = collection.textLocationsOfLines();
+    const uint64_t count = collection.countOfLines();
     // The lines the references land on, and their texts, taken as needed.
     std::map<uint64_t, std::pair<std::shared_ptr<NCLine>, std::u16string>> landed;
     auto lineAt = [&](uint64_t index) -> const std::pair<std::shared_ptr<NCLine>, std::u16string>& {
@@ -88,10 +88,11 @@ NKLineCollectionController::planPlacedReferenceRewrites(
             location = reference.location - (editEnd - editStart) + replaced;
         else
             continue;  // the edit took it away
-        if (starts.empty()) continue;
-        const uint64_t line = static_cast<uint64_t>(
-            std::upper_bound(starts.begin(), starts.end(), location) - starts.begin() - 1);
-        const NSRange range{location - starts[line], reference.text.size()};
+        if (count == 0) continue;
+        // The line and place it stands at now, found for it alone.
+        const uint64_t line = collection.lineIndexAtTextLocation(location);
+        const NSRange range{location - collection.textLocationOfLineAtIndex(line),
+                            reference.text.size()};
         const std::u16string& text = lineAt(line).second;
         if (NSMaxRange(range) > text.size() ||
             text.compare(range.location, range.length, reference.text) != 0)

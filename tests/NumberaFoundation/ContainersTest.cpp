@@ -262,7 +262,8 @@ TEST(NBFIndexRangeMap, WholeSpaceLeavesOneBoundary) {
 // moves): every answer matches a plain list of the values by index, edited alike. Drawn from
 // `kinds` values: few make values of many segments, many make values of one segment each, whose
 // start the map keeps apart from a list, and values going from one segment to several and back.
-void shiftsAnswerAsAListEditedAlike(uint32_t defaultSeed, int kinds) {
+// Each shift inserts or removes a run of 1 up to `longestRun` indexes at once.
+void shiftsAnswerAsAListEditedAlike(uint32_t defaultSeed, int kinds, int longestRun = 1) {
     const uint32_t seed = test_random::seed(defaultSeed);
     SCOPED_TRACE(test_random::reproduction(seed));
     std::mt19937 random(seed);
@@ -285,17 +286,18 @@ void shiftsAnswerAsAListEditedAlike(uint32_t defaultSeed, int kinds) {
             for (size_t i = static_cast<size_t>(location); i < end; ++i) values[i] = value;
             if (length == NBFRangeLengthMax) beyond = value;
         } else if (kind < 7 && values.size() < 120) {
-            // An inserted index joins the segment above it.
-            const int index = pick(50);
-            what = "insert " + std::to_string(index);
-            NBFIndexRangeMapShiftIndexes(map, index, 1);
-            values.insert(values.begin() + index, values[index > 0 ? index - 1 : 0]);
+            // Inserted indexes join the segment above them.
+            const int index = pick(50), run = 1 + pick(longestRun);
+            what = "insert " + std::to_string(run) + " at " + std::to_string(index);
+            NBFIndexRangeMapShiftIndexes(map, index, run);
+            values.insert(values.begin() + index, static_cast<size_t>(run),
+                          values[index > 0 ? index - 1 : 0]);
         } else {
-            const int index = pick(50);
-            what = "remove " + std::to_string(index);
-            NBFIndexRangeMapShiftIndexes(map, index, -1);
-            values.erase(values.begin() + index);
-            values.push_back(beyond);
+            const int index = pick(50), run = 1 + pick(longestRun);
+            what = "remove " + std::to_string(run) + " at " + std::to_string(index);
+            NBFIndexRangeMapShiftIndexes(map, index, -run);
+            values.erase(values.begin() + index, values.begin() + index + run);
+            values.insert(values.end(), static_cast<size_t>(run), beyond);
         }
         SCOPED_TRACE("step " + std::to_string(step) + ": " + what);
         std::set<void*> distinct;
@@ -333,6 +335,13 @@ TEST(NBFIndexRangeMap, ShiftsAnswerAsAListEditedAlike) {
 
 TEST(NBFIndexRangeMap, ValuesOfOneSegmentEachShiftAsAListEditedAlike) {
     shiftsAnswerAsAListEditedAlike(20261214, 40);
+}
+
+// Runs of indexes inserted and removed in one shift, within a segment, across several, and
+// taking whole segments away.
+TEST(NBFIndexRangeMap, RunsOfIndexesShiftAsAListEditedAlike) {
+    shiftsAnswerAsAListEditedAlike(20261215, 5, 8);
+    shiftsAnswerAsAListEditedAlike(20261216, 40, 8);
 }
 
 }  // namespace

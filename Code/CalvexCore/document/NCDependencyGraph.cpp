@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -543,35 +545,52 @@ void NBFDependencyGraphRemoveAllDependenciesForLinesOnAndAfterIndex(NBFDependenc
 std::vector<uint32_t> NBFDependencyGraphShiftNodesAtIndex(NBFDependencyGraphRef graph,
                                                           uint32_t index, int32_t delta) {
     std::vector<uint32_t> stale;
-    if (!graph || (delta != 1 && delta != -1)) return stale;
+    if (!graph || delta == 0) return stale;
     std::lock_guard<std::mutex> lock(graph->mutex);
-    auto moves = [&](uint32_t i) { return delta > 0 ? i >= index : i > index; };
-    NBFDependencyGraphNodeRef removed = delta < 0 ? nodeAt(graph, index, false) : nullptr;
+    // Lines removed stand from the index up to `end` (excluded); lines inserted stand there
+    // after the shift, and `end` is the index.
+    const uint64_t end = uint64_t{index} + (delta < 0 ? uint64_t(-int64_t{delta}) : 0);
+    auto moves = [&](uint32_t i) { return i >= (delta > 0 ? uint64_t{index} : end); };
+    std::vector<NBFDependencyGraphNodeRef> removed;
+    if (delta < 0)
+        graph->forEachNodeBetween(index, end - 1,
+                                  [&](NBFDependencyGraphNodeRef node) { removed.push_back(node); });
+    // Read while every node still has the index it had before the shift.
+    auto goes = [&](NBFDependencyGraphNodeRef node) {
+        if (removed.empty()) return false;
+        const uint32_t at = nodeIndex(node);
+        return at >= index && at < end;
+    };
 
     // An edge points elsewhere now when one end moves and the other stays (a relative edge) or
-    // when its target moves (an absolute edge), and when it ends at the removed line; a
+    // when its target moves (an absolute edge), and when it ends at a removed line; a
     // variable's edge is found by name wherever its lines go. A relative edge with one end on
     // each side is no longer than the farthest relative edge, so both its ends lie that close
-    // to the index: only those nodes are looked at, not every node after the index.
+    // to the lines that came or went: only those nodes are looked at, not every node after.
     uint32_t reach = graph->relativeReach;
-    const uint64_t first = index > reach ? index - reach : 0;
+    const uint64_t first = end > reach ? end - reach : 0;
     graph->forEachNodeBetween(first, uint64_t(index) + reach, [&](NBFDependencyGraphNodeRef node) {
-        if (node == removed) return;
+        if (goes(node)) return;
         const uint32_t source = nodeIndex(node);
         node->dependencies.forEach(
             [&](NBFDependencyGraphNodeRef target, NBFDependencyTypeMask mask) {
-                if (target == removed || !(mask & NBFDependencyTypeRelative)) return;
+                if (!(mask & NBFDependencyTypeRelative) || goes(target)) return;
                 const uint32_t destination = nodeIndex(target);
                 if (moves(source) == moves(destination)) return;
                 stale.push_back(source);
-                // Such an edge stays as it is until rebuilt, one line longer after an insertion.
-                if (delta > 0) reach = std::max(reach, distance(source, destination) + 1);
+                // Such an edge stays as it is until rebuilt, longer by the lines inserted.
+                if (delta > 0) {
+                    const uint64_t longer =
+                        uint64_t{distance(source, destination)} + static_cast<uint64_t>(delta);
+                    reach = static_cast<uint32_t>(std::min<uint64_t>(
+                        std::max<uint64_t>(reach, longer), std::numeric_limits<uint32_t>::max()));
+                }
             });
     });
     graph->relativeReach = reach;
-    // Every absolute target from the index on moves or is the removed line: the lines
-    // referring to it absolutely are stale. A target no absolute edge leads to any more
-    // leaves the list, and so does the removed line.
+    // Every absolute target from the index on moves or is removed: the lines referring to it
+    // absolutely are stale. A target no absolute edge leads to any more leaves the list, and
+    // so do the removed lines.
     const auto targets = firstAbsoluteTargetFrom(graph, index);
     const auto kept = std::remove_if(
         targets, graph->absoluteTargets.end(), [&](NBFDependencyGraphNodeRef target) {
@@ -580,35 +599,37 @@ std::vector<uint32_t> NBFDependencyGraphShiftNodesAtIndex(NBFDependencyGraphRef 
                 [&](NBFDependencyGraphNodeRef source, NBFDependencyTypeMask mask) {
                     if (!(mask & NBFDependencyTypeAbsolute)) return;
                     led = true;
-                    if (source != removed) stale.push_back(nodeIndex(source));
+                    if (!goes(source)) stale.push_back(nodeIndex(source));
                 });
-            return !led || target == removed;
+            return !led || goes(target);
         });
     graph->absoluteTargets.erase(kept, graph->absoluteTargets.end());
 
     std::vector<std::unique_ptr<DependencyList>>& bySource = graph->extents->bySource;
-    if (removed) {
-        removed->dependents.forEach([&](NBFDependencyGraphNodeRef source, NBFDependencyTypeMask) {
+    for (NBFDependencyGraphNodeRef gone : removed)
+        gone->dependents.forEach([&](NBFDependencyGraphNodeRef source, NBFDependencyTypeMask) {
+            if (goes(source)) return;  // its edges go with it
             const uint32_t from = nodeIndex(source);
             stale.push_back(from);
-            source->dependencies.erase(removed);
-            // Its records keep naming the removed line's index until the source is rebuilt;
+            source->dependencies.erase(gone);
+            // Its records keep naming the removed lines' place until the source is rebuilt;
             // with one end fixed, later moves may set them apart, so they count as spanning.
             if (from < bySource.size() && bySource[from])
                 for (NBFDependencyRef record : *bySource[from])
-                    if (record->to == removed) {
+                    if (record->to == gone) {
                         record->to = nullptr;
                         record->destination = index;
                         spanRecord(graph->extents, record);
                     }
         });
-        removeDependenciesOfNode(graph, removed);
-        removed->log = nullptr;  // it keeps the index it had
+    for (NBFDependencyGraphNodeRef gone : removed) {
+        removeDependenciesOfNode(graph, gone);
+        gone->log = nullptr;  // it keeps the index it had
         --graph->nodeCount;
     }
 
-    // A line inserted between two neighbours makes the records between them span it: an
-    // absolute reference to the line above keeps its edge, now across the new line. Only the
+    // Lines inserted between two neighbours make the records between them span them: an
+    // absolute reference to the line above keeps its edge, now across the new lines. Only the
     // records joining the lines on either side of the index can start to span one.
     if (delta > 0 && index > 0)
         for (uint32_t slot : {index - 1, index})
@@ -622,29 +643,33 @@ std::vector<uint32_t> NBFDependencyGraphShiftNodesAtIndex(NBFDependencyGraphRef 
 
     // The nodes and the extents' records by source move together; the nodes' own indexes
     // follow through the log.
-    graph->log.shift(delta > 0 ? index : uint64_t(index) + 1, NCIndexShiftLog::kToTheEnd, delta);
+    graph->log.shift(delta > 0 ? index : end, NCIndexShiftLog::kToTheEnd, delta);
     uint32_t& spanEndBound = graph->extents->spanEndBound;
-    if (delta > 0 && spanEndBound >= index && spanEndBound < std::numeric_limits<uint32_t>::max())
-        ++spanEndBound;
-    if (index < bySource.size()) {
-        if (delta > 0)
-            bySource.insert(bySource.begin() + index, nullptr);
-        else
-            bySource.erase(bySource.begin() + index);
-    }
+    if (delta > 0 && spanEndBound >= index)
+        spanEndBound = static_cast<uint32_t>(std::min<uint64_t>(
+            uint64_t{spanEndBound} + uint64_t(delta), std::numeric_limits<uint32_t>::max()));
+    // The slots of the lines inserted, empty, or those of the removed ones taken away.
+    const auto shiftSlots = [&](auto& slots) {
+        if (index >= slots.size()) return;
+        if (delta > 0) {
+            std::remove_reference_t<decltype(slots)> empty(static_cast<size_t>(delta));
+            slots.insert(slots.begin() + index, std::make_move_iterator(empty.begin()),
+                         std::make_move_iterator(empty.end()));
+        } else {
+            slots.erase(
+                slots.begin() + index,
+                slots.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(end, slots.size())));
+        }
+    };
+    shiftSlots(bySource);
     std::vector<NBFDependencyGraphNodeRef>& dense = graph->denseNodes;
-    if (index < dense.size()) {
-        if (delta > 0)
-            dense.insert(dense.begin() + index, nullptr);
-        else
-            dense.erase(dense.begin() + index);
-    }
+    shiftSlots(dense);
     // Past the dense part (never a real document) nodes are keyed by index: keyed anew, and
     // moved between the parts where the shift crosses the limit.
     if (!graph->sparseNodes.empty() || dense.size() > kDenseNodeLimit) {
         std::map<uint32_t, NBFDependencyGraphNodeRef> sparse;
         for (const auto& [key, node] : graph->sparseNodes) {
-            if (node == removed) continue;
+            if (std::find(removed.begin(), removed.end(), node) != removed.end()) continue;
             const uint32_t at = nodeIndex(node);
             if (at < kDenseNodeLimit) {
                 if (dense.size() <= at) dense.resize(at + 1);
@@ -660,10 +685,10 @@ std::vector<uint32_t> NBFDependencyGraphShiftNodesAtIndex(NBFDependencyGraphRef 
         graph->sparseNodes = std::move(sparse);
     }
     settleNodeIndexes(graph);
-    if (removed) NBFDependencyGraphNodeRelease(removed);
+    for (NBFDependencyGraphNodeRef gone : removed) NBFDependencyGraphNodeRelease(gone);
 
     for (uint32_t& line : stale)
-        if (moves(line)) line += delta;
+        if (moves(line)) line = static_cast<uint32_t>(int64_t{line} + delta);
     std::sort(stale.begin(), stale.end());
     stale.erase(std::unique(stale.begin(), stale.end()), stale.end());
     return stale;

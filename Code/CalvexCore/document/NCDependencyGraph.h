@@ -77,11 +77,12 @@ bool NBFDependencyGraphAddDependency(NBFDependencyGraphRef graph, uint32_t sourc
 void NBFDependencyGraphRemoveAllDependenciesForLine(NBFDependencyGraphRef graph, uint32_t index);
 void NBFDependencyGraphRemoveAllDependenciesForLinesOnAndAfterIndex(NBFDependencyGraphRef graph,
                                                                     uint32_t index);
-// A line inserted (delta 1) or removed (delta -1) at the index: each node after it takes the
-// index its line now stands at, and a removed line's node goes with its edges. Answers, by their
-// new indexes and ascending, the lines whose edges may no longer match their text: a relative
-// reference across the index, an absolute one at or past it, any edge to the removed line.
-// Their edges are left as they are, to be rebuilt. Other deltas change nothing.
+// Lines inserted (delta > 0) or removed (delta < 0: the lines from the index on) at the index:
+// each node after them takes the index its line now stands at, and the removed lines' nodes go
+// with their edges. Answers, by their new indexes and ascending, the lines whose edges may no
+// longer match their text: a relative reference across the lines that came or went, an
+// absolute one at or past the index, any edge to a removed line. Their edges are left as they
+// are, to be rebuilt.
 std::vector<uint32_t> NBFDependencyGraphShiftNodesAtIndex(NBFDependencyGraphRef graph,
                                                           uint32_t index, int32_t delta);
 uint32_t NBFDependencyGraphGetNodeCount(NBFDependencyGraphRef graph);

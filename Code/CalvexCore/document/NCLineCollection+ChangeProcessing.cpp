@@ -405,12 +405,16 @@ NCLineCollectionChangedIndexes NCLineCollection::takeChangedLineIndexes(NSIndexS
     changes.getChangedLineIndexesInLineCollection(*this, indexes);
     textChanged = indexes.changed;
     textChanged.removeIndexes(indexes.externalDependencyChanged);
-    // The texts edited besides the line that came or went must declare what they declared
+    // The texts edited besides the lines that came or went must declare what they declared
     // before: nothing, or the same names with new values (a Return after a declaration writes
-    // its line again, a Return inside one cuts its value short). Otherwise every line is read.
+    // its line again, a Return inside one cuts its value short). Otherwise every line is read,
+    // and so it is when several lines came or went while the declarations are not known (one
+    // that went declared something): only one line is followed through the rebuilding pass.
     NSIndexSet edited = indexes.changed;
     edited.removeIndex(indexes.shiftIndex);
-    if (indexes.lineShift && !edited.empty() &&
+    if (indexes.lineShift > 0) edited.removeIndexes(indexes.inserted);
+    const bool severalLines = indexes.lineShift > 1 || indexes.lineShift < -1;
+    if (indexes.lineShift && (severalLines || !edited.empty()) &&
         (!m_declarationLinesKnown || !keepTheirDeclarations(edited))) {
         const uint64_t count = countOfLines();
         indexes = NCLineCollectionChangedIndexes();
@@ -445,10 +449,10 @@ void NCLineCollection::processChanges() {
 
         NSIndexSet toEvaluate = indexes.changed;
         if (indexes.lineShift && m_declarationLinesKnown) {
-            // One line that declares nothing came or went: the declarations stand, and the
-            // lines after it only moved. The variables' scopes and the graph's nodes follow
-            // them; only the lines whose references now reach other lines, and the edited
-            // ones, are rebuilt, and evaluated with the line at the index.
+            // A run of lines that declare nothing came or went: the declarations stand, and
+            // the lines after it only moved. The variables' scopes and the graph's nodes follow
+            // them at once; only the lines whose references now reach other lines, and the
+            // edited ones, are rebuilt, and evaluated with the lines at the index.
             const uint64_t at = indexes.shiftIndex;
             shiftLineVariables(at, indexes.lineShift);
             NSIndexSet rebuild = shiftDependencyGraph(at, indexes.lineShift);

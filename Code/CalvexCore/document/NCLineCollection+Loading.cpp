@@ -39,7 +39,8 @@ void NCLineCollection::endBatchUpdateInStages(const NCEvaluationBudget& budget,
     // Only a batch that added every line of a collection without a graph yet: its pass reads
     // every line anew and rebuilds the whole graph, which the stages do in parts.
     const NSIndexSet all(NSRange{0, count});
-    if (indexes.lineShift || !indexes.removed.empty() ||
+    const bool everyLineCame = indexes.lineShift > 0 && indexes.inserted == all;
+    if ((indexes.lineShift && !everyLineCame) || !indexes.removed.empty() ||
         !indexes.externalDependencyChanged.empty() || indexes.rebuildStartIndex != 0 ||
         !(indexes.changed == all) || NBFDependencyGraphGetNodeCount(dependencyGraph()) != 0)
         return endBatchUpdate();
@@ -188,15 +189,16 @@ void NCLineCollection::restartLoadingFrom(uint64_t index) {
 }
 
 void NCLineCollection::shiftPartlyLinkedGraph(const NCLineCollectionChangedIndexes& indexes) {
-    // One line that declares nothing came or went (a Return, a join): the lines linked so far
-    // keep their edges, moved with their lines as the change pass moves them, and the stages
-    // go on from the line they were at, wherever it now stands. Only the lines linked already
-    // whose edges the move may have changed are linked again; the others come in their turn.
+    // A run of lines that declare nothing came or went (a Return, a join, lines pasted or
+    // cut): the lines linked so far keep their edges, moved with their lines as the change pass
+    // moves them, and the stages go on from the line they were at, wherever it now stands (the
+    // line after the run, when it went). Only the lines linked already whose edges the move may
+    // have changed are linked again; the others come in their turn.
     const uint64_t at = indexes.shiftIndex;
     NSIndexSet relink = shiftDependencyGraph(at, indexes.lineShift);
     if (m_loading.next > at)
-        m_loading.next =
-            static_cast<uint64_t>(static_cast<int64_t>(m_loading.next) + indexes.lineShift);
+        m_loading.next = static_cast<uint64_t>(std::max<int64_t>(
+            static_cast<int64_t>(m_loading.next) + indexes.lineShift, static_cast<int64_t>(at)));
     relink.addIndexes(indexes.changed);
     parseLinesAtIndexes(indexes.changed);
     const uint64_t count = countOfLines();

@@ -195,7 +195,7 @@ void NCLineCollection::lineTextDidChange(NCLine& line) {
         std::lock_guard<std::mutex> lock(mutex);
         const uint64_t index = line.index();
         if (index >= m_lines.size() || m_lines[index].get() != &line) return;
-        m_textLengths[index] = textLengthOf(line);
+        m_textLengths.set(index, textLengthOf(line));
         if (m_fileRecords) m_fileRecords->lineChanged(index);
     }
     forgetWrittenReferences(&line);
@@ -299,16 +299,20 @@ std::vector<uint64_t> NCLineCollection::textLocationsOfLines() const {
 }
 
 uint64_t NCLineCollection::textLocationOfLineAtIndex(uint64_t index) const {
-    return textLengthOfLines(0, index);
+    std::lock_guard<std::mutex> lock(mutex);
+    return m_textLengths.locationOf(static_cast<size_t>(index));
+}
+
+uint64_t NCLineCollection::lineIndexAtTextLocation(uint64_t location) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return m_textLengths.lineAt(location);
 }
 
 uint64_t NCLineCollection::textLengthOfLines(uint64_t from, uint64_t to) const {
     std::lock_guard<std::mutex> lock(mutex);
     to = std::min<uint64_t>(to, m_textLengths.size());
     if (from >= to) return 0;
-    uint64_t length = to - from;  // the line breaks
-    for (uint64_t i = from; i < to; ++i) length += m_textLengths[i];
-    return length;
+    return m_textLengths.locationOf(to) - m_textLengths.locationOf(from);
 }
 
 NCAnswerSumsTracker& NCLineCollection::answerSums() {
@@ -346,7 +350,7 @@ void NCLineCollection::addLine(std::shared_ptr<NCLine> line) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         m_lines.push_back(line);
-        m_textLengths.push_back(textLengthOf(*line));
+        m_textLengths.insert(m_textLengths.size(), textLengthOf(*line));
         if (m_fileRecords) m_fileRecords->lineCame(index);
         if (m_linesByIdentifierKept) m_linesByIdentifier[line->uniqueIdentifier()] = line;
     }
@@ -376,8 +380,7 @@ void NCLineCollection::insertLine(std::shared_ptr<NCLine> line, uint64_t index) 
     {
         std::lock_guard<std::mutex> lock(mutex);
         m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(index), line);
-        m_textLengths.insert(m_textLengths.begin() + static_cast<std::ptrdiff_t>(index),
-                             textLengthOf(*line));
+        m_textLengths.insert(index, textLengthOf(*line));
         if (m_fileRecords) m_fileRecords->lineCame(index);
         if (m_linesByIdentifierKept) m_linesByIdentifier[line->uniqueIdentifier()] = line;
         settleLineIndexesLocked();
@@ -399,7 +402,7 @@ void NCLineCollection::removeLineAtIndex(uint64_t index) {
         removed = std::move(m_lines[index]);
         removed->index();  // caught up before the lines after it move
         m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(index));
-        m_textLengths.erase(m_textLengths.begin() + static_cast<std::ptrdiff_t>(index));
+        m_textLengths.erase(index);
         if (m_fileRecords) m_fileRecords->lineLeft(index);
         if (m_linesByIdentifierKept) m_linesByIdentifier.erase(removed->uniqueIdentifier());
         m_indexShiftLog.shift(index + 1, NCIndexShiftLog::kToTheEnd, -1);
@@ -476,7 +479,7 @@ void NCLineCollection::moveLineAtIndex(uint64_t from, uint64_t to) {
         std::shared_ptr<NCLine> line = std::move(m_lines[from]);
         m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(from));
         const uint32_t length = m_textLengths[from];
-        m_textLengths.erase(m_textLengths.begin() + static_cast<std::ptrdiff_t>(from));
+        m_textLengths.erase(from);
         if (m_fileRecords) m_fileRecords->lineLeft(from);
         // The lines between the two places move by one towards the old place.
         if (to > from)
@@ -485,7 +488,7 @@ void NCLineCollection::moveLineAtIndex(uint64_t from, uint64_t to) {
             m_indexShiftLog.shift(to, from - 1, 1);
         line->_setIndex(to);
         m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(to), std::move(line));
-        m_textLengths.insert(m_textLengths.begin() + static_cast<std::ptrdiff_t>(to), length);
+        m_textLengths.insert(to, length);
         if (m_fileRecords) m_fileRecords->lineCame(to);
         settleLineIndexesLocked();
     }

@@ -21,6 +21,7 @@
 #include "NCIndexShiftLog.h"
 #include "NCLine.h"
 #include "NCLineCollectionChange.h"
+#include "NCLineTextLengths.h"
 #include "NCTrigonometryMode.h"
 #include "NCWrittenLineReferences.h"
 #include "NSIndexSet.h"
@@ -143,9 +144,13 @@ class NCLineCollection {
     // after `naming`, ascending.
     std::vector<std::shared_ptr<NCLine>> linesThatMayHoldPlacedReferences(
         uint64_t naming = 0) const;
-    // Where the line starts in the text of every line joined by line breaks.
+    // Where the line starts in the text of every line joined by line breaks; found without
+    // adding up every line before it (NCLineTextLengths).
     uint64_t textLocationOfLineAtIndex(uint64_t index) const;
-    // The same for every line, in order.
+    // The line holding the location of that text (the last line for a location past the end,
+    // 0 without lines).
+    uint64_t lineIndexAtTextLocation(uint64_t location) const;
+    // Where every line starts, in order: a walk over every line.
     std::vector<uint64_t> textLocationsOfLines() const;
     // The length of the lines from `from` up to `to` (excluded), each with its line break.
     uint64_t textLengthOfLines(uint64_t from, uint64_t to) const;
@@ -404,8 +409,8 @@ class NCLineCollection {
     void answerAsRead(const std::shared_ptr<NCLine>& line, bool readsOnlyAnswered);
     void processChangesRebuildingFrom(const NCLineCollectionChangedIndexes& indexes,
                                       const NSIndexSet& textChanged, NSIndexSet& toEvaluate);
-    // A line that declares nothing inserted (delta 1) or removed (delta -1) at the index: the
-    // variables' scopes follow the lines after it.
+    // Lines that declare nothing inserted (delta > 0) or removed (delta < 0, the lines from
+    // the index on) at the index: the variables' scopes follow the lines after them.
     void shiftLineVariables(uint64_t index, int32_t delta);
     // The same edit in the dependency graph: answers the lines whose edges are to be rebuilt,
     // and evaluated, since their references now point at other lines.
@@ -447,7 +452,7 @@ class NCLineCollection {
     void joinLoading();
     // The graph built so far is dropped: the stages read the lines again from the index.
     void restartLoadingFrom(uint64_t index);
-    // A line that declares nothing came or went while the lines are being linked.
+    // Lines that declare nothing came or went while the lines are being linked.
     void shiftPartlyLinkedGraph(const NCLineCollectionChangedIndexes& indexes);
     void planEvaluationAfterLoading();
 
@@ -477,7 +482,7 @@ class NCLineCollection {
     mutable std::mutex mutex;  // guards the line array, identifier maps and tracker
     std::vector<std::shared_ptr<NCLine>> m_lines;
     NCIndexShiftLog m_indexShiftLog;
-    std::vector<uint32_t> m_textLengths;  // of each line's stored text, in line order
+    NCLineTextLengths m_textLengths;  // of each line's stored text, in line order
     std::unique_ptr<NCAnswerSumsTracker> m_answerSums;
     std::unique_ptr<NCFileLineRecords> m_fileRecords;
     // The lines whose text shows a line reference, with what it shows; the farthest reaches of

@@ -1,6 +1,7 @@
 #include "NCLineCollectionChange.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "NCLineCollection.h"
 
@@ -80,27 +81,50 @@ void NCLineCollectionChangeTracker::getChangedLineIndexesInLineCollection(
 bool NCLineCollectionChangeTracker::foldEditsOfTexts(const NCLineCollection& lines,
                                                      NCLineCollectionChangedIndexes& out) const {
     std::vector<uint64_t> edited;  // by the indexes the lines stand at after every change
+    // Whether a line is among them, while no line came or went since it was edited: a batch
+    // that reads a document in gives each of its lines a text after adding them all.
+    std::unordered_set<uint64_t> editedSinceLastShift;
+    // The one run of lines that came (delta > 0) or went (delta < 0): those that came stand
+    // from shiftAt on, and those that went stood there, by the indexes after every change.
     std::optional<uint64_t> shiftAt;
-    int32_t delta = 0;
+    int64_t delta = 0;
     for (const NCLineCollectionChange& change : m_changes) {
         if (change.sourceLineIndex() < 0) return false;
         const uint64_t at = static_cast<uint64_t>(change.sourceLineIndex());
         switch (change.type()) {
             case NCLineCollectionChangeTypeExpression:
-                if (std::find(edited.begin(), edited.end(), at) == edited.end())
+                if (editedSinceLastShift.insert(at).second &&
+                    (editedSinceLastShift.size() == edited.size() + 1 ||
+                     std::find(edited.begin(), edited.end(), at) == edited.end()))
                     edited.push_back(at);
                 break;
             case NCLineCollectionChangeTypeInsertion:
-                if (shiftAt) return false;
-                shiftAt = at;
-                delta = 1;
+                // A line inserted among the lines that came, or next to them, joins their run.
+                if (!shiftAt)
+                    shiftAt = at;
+                else if (delta < 0 || at < *shiftAt || at > *shiftAt + static_cast<uint64_t>(delta))
+                    return false;
+                ++delta;
+                editedSinceLastShift.clear();
                 for (uint64_t& index : edited)
                     if (index >= at) ++index;
                 break;
             case NCLineCollectionChangeTypeRemoval:
-                if (shiftAt) return false;
-                shiftAt = at;
-                delta = -1;
+                // The line just after the lines that went, or just before them, joins their
+                // run; a line that came and goes again leaves the run shorter.
+                if (!shiftAt) {
+                    shiftAt = at;
+                } else if (delta > 0) {
+                    if (at < *shiftAt || at >= *shiftAt + static_cast<uint64_t>(delta) ||
+                        delta == 1)
+                        return false;
+                } else if (at + 1 == *shiftAt) {
+                    shiftAt = at;
+                } else if (at != *shiftAt) {
+                    return false;
+                }
+                --delta;
+                editedSinceLastShift.clear();
                 std::erase(edited, at);
                 for (uint64_t& index : edited)
                     if (index > at) --index;
@@ -124,14 +148,21 @@ bool NCLineCollectionChangeTracker::foldEditsOfTexts(const NCLineCollection& lin
     // A line that declares now changes the variables of the lines after it: that is the
     // whole pass's work; an edited line that declares the name it declared before only gives
     // it a new value.
-    if (delta > 0 && isDeclarationAt(lines, static_cast<int64_t>(*shiftAt))) return false;
+    const NSRange run{*shiftAt, static_cast<uint64_t>(delta > 0 ? delta : -delta)};
+    if (delta > 0)
+        for (uint64_t index = run.location; index < NSMaxRange(run); ++index)
+            if (isDeclarationAt(lines, static_cast<int64_t>(index))) return false;
     for (uint64_t index : edited)
         if (index >= count || !lines.keepsItsDeclaration(index)) return false;
     for (uint64_t index : edited) out.changed.addIndex(index);
-    if (*shiftAt < count) out.changed.addIndex(*shiftAt);
-    (delta > 0 ? out.inserted : out.removed).addIndex(*shiftAt);
+    // The lines that came, or the line that now follows those that went.
+    if (delta > 0)
+        out.changed.addIndexesInRange(run);
+    else if (*shiftAt < count)
+        out.changed.addIndex(*shiftAt);
+    (delta > 0 ? out.inserted : out.removed).addIndexesInRange(run);
     out.rebuildStartIndex = std::min<uint64_t>(*shiftAt, out.changed.firstIndex());
-    out.lineShift = delta;
+    out.lineShift = static_cast<int32_t>(delta);
     out.shiftIndex = *shiftAt;
     return true;
 }

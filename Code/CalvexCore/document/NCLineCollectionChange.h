@@ -54,9 +54,11 @@ struct NCLineCollectionChangedIndexes {
     NSIndexSet inserted;
     NSIndexSet externalDependencyChanged;
     uint64_t rebuildStartIndex = static_cast<uint64_t>(NSNotFound);
-    // 1 or -1 when one line that declares nothing was inserted or removed at shiftIndex, and
-    // any other change only edited the text of lines that declare nothing: the lines after it
-    // only moved.
+    // How many lines came (above 0) or went (below 0) at shiftIndex when one run of lines that
+    // declare nothing was inserted there or removed from there, and any other change only
+    // edited the texts of lines that keep their declarations: the lines after the run only
+    // moved. The lines that came are changed; those that went are `removed` (their indexes
+    // before the edit), and the line that now follows them is changed.
     int32_t lineShift = 0;
     uint64_t shiftIndex = static_cast<uint64_t>(NSNotFound);
     // Several changes that only edited texts in place, each line keeping its declaration; a
@@ -69,8 +71,9 @@ class NCLineCollectionChangeTracker {
     void registerChange(const NCLineCollectionChange& change) { m_changes.push_back(change); }
     const std::vector<NCLineCollectionChange>& changes() const { return m_changes; }
     // One change names its lines, and so do edits of texts that keep their declarations, alone
-    // or around one inserted or removed line (a new line typed in the middle of another); other
-    // mixes treat every line as changed and rebuild all.
+    // or around one run of inserted or removed lines (a new line typed in the middle of another,
+    // lines pasted, cut or deleted, and their undo); other mixes treat every line as changed
+    // and rebuild all.
     void getChangedLineIndexesInLineCollection(const NCLineCollection& lines,
                                                NCLineCollectionChangedIndexes& indexes) const;
     // The room of a long batch (a change for each line read) goes back: it would stay as long

@@ -36,8 +36,8 @@ class NCLineCollectionVariable : public NCVariable {
     // stored: otherwise false, with nothing done.
     bool appendOwnerLine(const std::shared_ptr<NCLine>& line, int32_t location);
 
-    // A line that declares nothing inserted (delta 1) or removed (delta -1) at the index: the
-    // owners after it and their values move with their lines.
+    // Lines that declare nothing inserted (delta > 0) or removed (delta < 0, the lines from the
+    // index on) at the index: the owners after them and their values move with their lines.
     void shiftLineIndexes(uint64_t index, int32_t delta);
 
     // The first range the line governs; location NSNotFound-like (-1) and length 0 when none.

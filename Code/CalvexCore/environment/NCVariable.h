@@ -105,8 +105,8 @@ class NCVariable {
     void setErrorValue(NCResultErrorType errorType, NBFRange scopeRange);
     // The failure the unscoped value is, or none.
     NCResultErrorType errorType() const;
-    // A line inserted (delta 1) or removed (delta -1) at the index: the values of the lines
-    // after it move with them.
+    // Lines inserted (delta > 0) or removed (delta < 0) at the index: the values of the lines
+    // after them move with them.
     void shiftScopeIndexes(uint64_t index, int32_t delta);
     // The result's complete value, flags and unit for every line, or its failure for an error
     // result; nothing for no result. The list hears of it.

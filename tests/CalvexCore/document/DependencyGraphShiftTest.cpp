@@ -30,31 +30,32 @@ class GraphModel {
         std::erase_if(m_edges,
                       [&](const auto& edge) { return edge.first.first == m_order[source]; });
     }
-    // The stale lines by their new places, ascending.
+    // Lines inserted (delta > 0) or removed (delta < 0, from the index on) at the index: the
+    // stale lines by their new places, ascending.
     std::vector<uint32_t> shift(uint32_t index, int32_t delta) {
-        const auto moves = [&](uint32_t place) {
-            return delta > 0 ? place >= index : place > index;
-        };
-        const uint32_t removed = delta < 0 ? m_order[index] : kNone;
+        const uint32_t end = delta < 0 ? index - delta : index;
+        const auto moves = [&](uint32_t place) { return place >= end; };
+        std::set<uint32_t> removed;
+        for (uint32_t place = index; place < end; ++place) removed.insert(m_order[place]);
         std::map<uint32_t, uint32_t> placeOf;
         for (uint32_t i = 0; i < count(); ++i) placeOf[m_order[i]] = i;
         std::set<uint32_t> stale;  // identities
         for (const auto& [ends, mask] : m_edges) {
             const auto [source, destination] = ends;
-            if (source == removed) continue;
+            if (removed.count(source)) continue;
             const uint32_t from = placeOf[source], to = placeOf[destination];
-            if (destination == removed ||
+            if (removed.count(destination) ||
                 ((mask & NBFDependencyTypeRelative) && moves(from) != moves(to)) ||
                 ((mask & NBFDependencyTypeAbsolute) && moves(to)))
                 stale.insert(source);
         }
         if (delta > 0) {
-            m_order.insert(m_order.begin() + index, m_next++);
+            for (int32_t i = 0; i < delta; ++i) m_order.insert(m_order.begin() + index, m_next++);
         } else {
             std::erase_if(m_edges, [&](const auto& edge) {
-                return edge.first.first == removed || edge.first.second == removed;
+                return removed.count(edge.first.first) || removed.count(edge.first.second);
             });
-            m_order.erase(m_order.begin() + index);
+            m_order.erase(m_order.begin() + index, m_order.begin() + end);
         }
         std::vector<uint32_t> places;
         for (uint32_t i = 0; i < count(); ++i)
@@ -79,7 +80,9 @@ class GraphModel {
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> m_edges;  // identities -> mask
 };
 
-TEST(DependencyGraphShiftTest, StaleLinesAndEdgesFollowTheModelThroughRandomMoves) {
+// Random edges, edges taken away and lines inserted or removed, runs of 1 up to `longestRun`
+// lines at once, checked against the model after each step.
+void followTheModelThroughRandomMoves(uint32_t longestRun) {
     const uint32_t masks[] = {NBFDependencyTypeAbsolute, NBFDependencyTypeRelative,
                               NBFDependencyTypeVariable,
                               NBFDependencyTypeAbsolute | NBFDependencyTypeRelative};
@@ -112,12 +115,17 @@ TEST(DependencyGraphShiftTest, StaleLinesAndEdgesFollowTheModelThroughRandomMove
                 NBFDependencyGraphRemoveAllDependenciesForLine(graph, source);
                 model.removeEdgesOf(source);
             } else {
-                const int32_t delta = what < 8 || count < 3 ? 1 : -1;
-                const uint32_t index = delta > 0 ? below(count + 1) : below(count);
+                const bool inserts = what < 8 || count < 3;
+                const uint32_t index = inserts ? below(count + 1) : below(count);
+                // Two lines are left at least.
+                const uint32_t most =
+                    inserts ? longestRun : std::min({longestRun, count - index, count - 2});
+                const uint32_t run = longestRun == 1 ? 1 : 1 + below(most);
+                const int32_t delta = inserts ? int32_t(run) : -int32_t(run);
                 ASSERT_EQ(NBFDependencyGraphShiftNodesAtIndex(graph, index, delta),
                           model.shift(index, delta))
-                    << "step " << step << ", " << (delta > 0 ? "inserted" : "removed") << " at "
-                    << index;
+                    << "step " << step << ", " << run << (inserts ? " inserted" : " removed")
+                    << " at " << index;
                 count += delta;
             }
             for (uint32_t place = 0; place < count; ++place) {
@@ -129,6 +137,15 @@ TEST(DependencyGraphShiftTest, StaleLinesAndEdgesFollowTheModelThroughRandomMove
         }
         NBFDependencyGraphRelease(graph);
     }
+}
+
+TEST(DependencyGraphShiftTest, StaleLinesAndEdgesFollowTheModelThroughRandomMoves) {
+    followTheModelThroughRandomMoves(1);
+}
+
+// Several lines pasted, cut or deleted at once move the graph in one shift.
+TEST(DependencyGraphShiftTest, RunsOfLinesMovedAtOnceFollowTheModel) {
+    followTheModelThroughRandomMoves(12);
 }
 
 }  // namespace

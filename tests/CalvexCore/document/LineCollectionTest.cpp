@@ -230,13 +230,13 @@ TEST_F(LineCollectionTest, BatchesAndNoOps) {
     lines->removeLineAtIndex(1);
     lines->insertLine(NCLine::lineWithExpressionString(u"2"), 1);
     forget();
-    // A batch of two additions treats every line as changed.
+    // A batch of two additions moves no line: the lines that came are read and evaluated.
     lines->beginBatchUpdate();
     lines->addLine(NCLine::lineWithExpressionString(u"3"));
     lines->addLine(NCLine::lineWithExpressionString(above + u" + 1"));
     EXPECT_TRUE(evaluatedLines.empty());
     lines->endBatchUpdate();
-    EXPECT_EQ(delegate.updated, (std::vector<std::vector<uint64_t>>{{0, 1, 2, 3}}));
+    EXPECT_EQ(delegate.updated, (std::vector<std::vector<uint64_t>>{{2, 3}}));
     EXPECT_EQ(answers(), (std::vector<std::string>{"1", "2", "3", "4"}));
     forget();
     lines->moveLineAtIndex(1, 1);

@@ -74,8 +74,10 @@ struct LineWordGuard {
 };
 
 // Edits the lines at random from the seed and checks, after each step, what the collection
-// remembers against a walk over every line and the graph against one built afresh.
-void editAndCompare(uint32_t ownSeed) {
+// remembers against a walk over every line and the graph against one built afresh. With
+// `runs`, lines are inserted and removed in runs of up to eight in one batch as well (lines
+// pasted, cut, or a paste undone).
+void editAndCompare(uint32_t ownSeed, bool runs = false) {
     const uint32_t seed = test_random::seed(ownSeed);
     SCOPED_TRACE(test_random::reproduction(seed));
     std::mt19937 random(seed);
@@ -89,7 +91,31 @@ void editAndCompare(uint32_t ownSeed) {
     for (int step = 0, steps = test_random::rounds(500); step < steps; ++step) {
         const uint64_t count = lines.countOfLines();
         std::string what;
-        switch (count < 8 ? 0 : count > 40 ? 1 : pick(6)) {
+        switch (count < 8 ? 0 : count > 40 ? 1 : pick(runs ? 8 : 6)) {
+            case 6: {
+                const uint64_t at = pick(count + 1), run = 2 + pick(7);
+                what = "insert " + std::to_string(run) + " at " + std::to_string(at);
+                lines.beginBatchUpdate();
+                for (uint64_t i = 0; i < run; ++i)
+                    lines.insertLine(NCLine::lineWithExpressionString(randomText(random)),
+                                     at + pick(i + 1));
+                lines.endBatchUpdate();
+                break;
+            }
+            case 7: {
+                const uint64_t at = pick(count - 1),
+                               run = 2 + pick(std::min<uint64_t>(7, count - 1 - at));
+                what = "remove " + std::to_string(run) + " at " + std::to_string(at);
+                lines.beginBatchUpdate();
+                // From the last, as the lines of a cut go.
+                for (uint64_t i = run; i-- > 0;) {
+                    removed.push_back(lines.lineAtIndex(at + i));
+                    removedAt.push_back(at + i);
+                    lines.removeLineAtIndex(at + i);
+                }
+                lines.endBatchUpdate();
+                break;
+            }
             case 0: {
                 const uint64_t at = pick(count + 1);
                 what = "insert at " + std::to_string(at);
@@ -155,7 +181,10 @@ void editAndCompare(uint32_t ownSeed) {
             ASSERT_EQ(lines.indexOfLine(all[i].get()), i);
             ASSERT_EQ(locations[i], location) << "line " << i;
             ASSERT_EQ(lines.textLocationOfLineAtIndex(i), location) << "line " << i;
+            // The line holds its first place and the line break after its text.
+            ASSERT_EQ(lines.lineIndexAtTextLocation(location), i);
             location += all[i]->expressionText().size() + 1;
+            ASSERT_EQ(lines.lineIndexAtTextLocation(location - 1), i);
             const NCWrittenLineReferences written =
                 NCReadWrittenLineReferences(all[i]->expressionText(), word);
             reach = std::max(reach, written.reach);
@@ -218,6 +247,10 @@ TEST(LineIndexBookkeeping, EditsKeepWhatTheCollectionRemembersAsAWalkFindsIt) {
         // A seed from the environment replaces them all: one run is enough.
         if (HasFatalFailure() || test_random::settings().seed) return;
     }
+}
+
+TEST(LineIndexBookkeeping, RunsOfLinesComingAndGoingKeepWhatAWalkFinds) {
+    editAndCompare(20261215, true);
 }
 
 }  // namespace
