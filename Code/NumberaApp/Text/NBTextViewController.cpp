@@ -607,9 +607,16 @@ void NBTextViewController::writeRangeToPasteboard(QMimeData& data, int start, in
     std::u16string text;
     const std::vector<std::u16string> plain =
         linePartsWithTokensInRepType(start, end, NBTokenAsPlainValue);
-    for (size_t i = 0; i < plain.size(); ++i) text += (i ? u"\n" : u"") + plain[i];
-    const std::vector<std::u16string> parts =
-        linePartsWithTokensInRepType(start, end, NBTokenAsAnswer);
+    size_t length = plain.size();
+    for (const std::u16string& line : plain) length += line.size();
+    text.reserve(length);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        if (i) text += u'\n';
+        text += plain[i];
+    }
+    // Shared, not copied, by the makers below: a copy of every line each.
+    const auto parts = std::make_shared<const std::vector<std::u16string>>(
+        linePartsWithTokensInRepType(start, end, NBTokenAsAnswer));
     const QString stored = QString::fromStdU16String(
         NBDetokenizedText(m_textView->document(), start, end, 0, m_attachmentController.get()));
     data.setText(QString::fromStdU16String(text));
@@ -623,7 +630,7 @@ void NBTextViewController::writeRangeToPasteboard(QMimeData& data, int start, in
         if (!*madeHtml)
             *madeHtml =
                 QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") +
-                NBAttributedText(colouredLines(parts, environment), font, Qt::black).html(true) +
+                NBAttributedText(colouredLines(*parts, environment), font, Qt::black).html(true) +
                 QStringLiteral("</body></html>");
         return **madeHtml;
     };
