@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "Diagnostics.h"
@@ -586,14 +587,13 @@ void NBTextViewController::writeSelectionToPasteboard(QMimeData& data) {
         }
         return made->data.hasFormat(format) ? made->data.data(format) : QByteArray();
     };
-    const QStringList reading = {QStringLiteral("text/plain"),
-                                 QString::fromLatin1(NBLinesPboardType),
-                                 QString::fromLatin1(NBTextAttachmentPboardType)};
-    for (const QString& format : reading)
-        lazy->setDataMaker(format, [make, format] { return make(format); });
-    // Made after any of the above, these read only the parts it kept (writeRangeToPasteboard).
-    const QStringList kept = QStringList{QStringLiteral("text/html")}
-                             << NBHTMLRTFConverter::RTFTypes();
+    lazy->setDataMaker(QStringLiteral("text/plain"),
+                       [make] { return make(QStringLiteral("text/plain")); });
+    // Made after the plain text, these read only the parts it kept (writeRangeToPasteboard).
+    const QStringList kept =
+        QStringList{QString::fromLatin1(NBLinesPboardType),
+                    QString::fromLatin1(NBTextAttachmentPboardType), QStringLiteral("text/html")}
+        << NBHTMLRTFConverter::RTFTypes();
     for (const QString& format : kept)
         lazy->setDataMaker(
             format, [make, format] { return make(format); }, NBTextMimeData::Reads::WhatItKept);
@@ -607,39 +607,66 @@ void NBTextViewController::writeRangeToPasteboard(QMimeData& data, int start, in
     std::u16string text;
     const std::vector<std::u16string> plain =
         linePartsWithTokensInRepType(start, end, NBTokenAsPlainValue);
-    for (size_t i = 0; i < plain.size(); ++i) text += (i ? u"\n" : u"") + plain[i];
-    const std::vector<std::u16string> parts =
-        linePartsWithTokensInRepType(start, end, NBTokenAsAnswer);
+    size_t length = plain.size();
+    for (const std::u16string& line : plain) length += line.size();
+    text.reserve(length);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        if (i) text += u'\n';
+        text += plain[i];
+    }
+    // Shared, not copied, by the makers below: a copy of every line each.
+    const auto parts = std::make_shared<const std::vector<std::u16string>>(
+        linePartsWithTokensInRepType(start, end, NBTokenAsAnswer));
     const QString stored = QString::fromStdU16String(
         NBDetokenizedText(m_textView->document(), start, end, 0, m_attachmentController.get()));
     data.setText(QString::fromStdU16String(text));
     // A word processor takes the lines as they look: coloured, references as their answers.
-    // Colouring reads every line again, so it waits until some program asks for it.
+    // Colouring reads every line again, so it waits until some program asks for it; the HTML is
+    // made once, for itself and for every RTF type.
     const std::shared_ptr<NCEnvironment> environment = m_lineCollection->environment();
     const QFont font = NBTextAttributes::defaultTextViewFont();
-    const auto html = [parts, environment, font] {
-        return QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") +
-               NBAttributedText(colouredLines(parts, environment), font, Qt::black).html(true) +
-               QStringLiteral("</body></html>");
+    auto madeHtml = std::make_shared<std::optional<QString>>();
+    const auto html = [parts, environment, font, madeHtml] {
+        if (!*madeHtml)
+            *madeHtml =
+                QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body>") +
+                NBAttributedText(colouredLines(*parts, environment), font, Qt::black).html(true) +
+                QStringLiteral("</body></html>");
+        return **madeHtml;
     };
-    const auto rtf = [html] { return NBHTMLRTFConverter(html()).RTFData(); };
+    auto madeRtf = std::make_shared<std::optional<QByteArray>>();
+    const auto rtf = [html, madeRtf] {
+        if (!*madeRtf) *madeRtf = NBHTMLRTFConverter(html()).RTFData();
+        return **madeRtf;
+    };
+    // The private types keep the lines as read now; their XML, long for thousands of lines,
+    // is written when a program reads them.
+    const std::shared_ptr<std::remove_pointer_t<plist_t>> lines(
+        m_pasteboardHelper.pasteboardDataForCopyOfRanges(ranges).release(), PlistFree{});
+    const auto linesXml = [lines] {
+        return QByteArray::fromStdString(PropertyListFile::xmlData(lines.get()));
+    };
+    const auto attachmentXml = [stored] {
+        PlistPtr attachment = PropertyListFile::dictionary();
+        PropertyListFile::set(attachment.get(), "NBInternalString",
+                              PropertyListFile::string(stored.toStdU16String()));
+        return QByteArray::fromStdString(PropertyListFile::xmlData(attachment.get()));
+    };
+    const QString linesType = QString::fromLatin1(NBLinesPboardType);
+    const QString attachmentType = QString::fromLatin1(NBTextAttachmentPboardType);
     if (auto* lazy = dynamic_cast<NBTextMimeData*>(&data)) {
         using Reads = NBTextMimeData::Reads;
         lazy->setDataMaker(
             QStringLiteral("text/html"), [html] { return html().toUtf8(); }, Reads::WhatItKept);
         for (const QString& type : NBHTMLRTFConverter::RTFTypes())
             lazy->setDataMaker(type, rtf, Reads::WhatItKept);
+        if (lines) lazy->setDataMaker(linesType, linesXml, Reads::WhatItKept);
+        lazy->setDataMaker(attachmentType, attachmentXml, Reads::WhatItKept);
     } else {
         NBHTMLRTFConverter::writeStyledText(data, html());
+        if (lines) data.setData(linesType, linesXml());
+        data.setData(attachmentType, attachmentXml());
     }
-    if (PlistPtr lines = m_pasteboardHelper.pasteboardDataForCopyOfRanges(ranges))
-        data.setData(QString::fromLatin1(NBLinesPboardType),
-                     QByteArray::fromStdString(PropertyListFile::xmlData(lines.get())));
-    PlistPtr attachment = PropertyListFile::dictionary();
-    PropertyListFile::set(attachment.get(), "NBInternalString",
-                          PropertyListFile::string(stored.toStdU16String()));
-    data.setData(QString::fromLatin1(NBTextAttachmentPboardType),
-                 QByteArray::fromStdString(PropertyListFile::xmlData(attachment.get())));
 }
 
 bool NBTextViewController::readSelectionFromPasteboard(const QMimeData& data) {

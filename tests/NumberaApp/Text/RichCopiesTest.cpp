@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <random>
 
 #include "AppTestFixture.h"
 #include "DocumentWindowSupport.h"
@@ -14,6 +15,7 @@
 #include "NBDocumentWindow.h"
 #include "NBHTMLRTFConverter.h"
 #include "NBTextView.h"
+#include "NBTextViewController.h"
 #include "TestCaseNames.h"
 
 namespace {
@@ -74,5 +76,60 @@ INSTANTIATE_TEST_SUITE_P(
                       RichCopyCase{"expressions and results",
                                    "copyExpressionAndResult:", "x = 3\nx + 2 = 5\nwords"}),
     CaseName());
+
+// Every format of a copy, made when read after the text changed, holds the bytes the data
+// made in full at the moment of the copy holds; the document's own formats too wait for a
+// reader.
+TEST_F(AppTest, CopiesReadLaterHoldWhatACopyMadeAtOnceHolds) {
+    std::mt19937 random(77);
+    const QStringList kinds = {"a = %1", "a * %1 + 2", "%1 m in cm", "words %1", "", "sum"};
+    QStringList lines;
+    for (int i = 0; i < 24; ++i)
+        lines << kinds[random() % kinds.size()].arg(static_cast<int>(random() % 900));
+    NBDocumentWindow* window = windowWithTypedLines(lines);
+    NBTextView* view = window->textView();
+    NBTextViewController& controller = window->document().textViewController();
+    QCoreApplication::processEvents();
+    const int length = view->document()->characterCount() - 1;
+    std::vector<std::pair<int, int>> selections = {{0, length}, {0, 1}, {length - 1, length}};
+    for (int i = 0; i < 12; ++i) {
+        const int a = static_cast<int>(random() % length), b = static_cast<int>(random() % length);
+        if (a != b) selections.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    for (const auto& [start, end] : selections) {
+        const std::string name = std::to_string(start) + ".." + std::to_string(end);
+        QTextCursor selection(view->document());
+        selection.setPosition(start);
+        selection.setPosition(end, QTextCursor::KeepAnchor);
+        view->setTextCursor(selection);
+        QCoreApplication::processEvents();
+        QMimeData atOnce;
+        controller.writeSelectionToPasteboard(atOnce);
+        ASSERT_FALSE(atOnce.formats().isEmpty()) << name;
+        view->copy();
+        QCoreApplication::processEvents();
+        const auto* copied =
+            dynamic_cast<const NBTextMimeData*>(QApplication::clipboard()->mimeData());
+        ASSERT_NE(copied, nullptr) << name;
+        for (const QString& format : atOnce.formats())
+            if (format != QLatin1String("text/plain"))
+                EXPECT_FALSE(copied->isMade(format)) << name << " " << format.toStdString();
+
+        QTextCursor edit(view->document());
+        edit.insertText(QStringLiteral("9 + "));
+        QCoreApplication::processEvents();
+        QStringList formats = copied->formats(), expected = atOnce.formats();
+        formats.sort();
+        expected.sort();
+        EXPECT_EQ(formats, expected) << name;
+        for (const QString& format : expected)
+            EXPECT_EQ(copied->data(format), atOnce.data(format))
+                << name << " " << format.toStdString();
+        edit.movePosition(QTextCursor::Start);
+        edit.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 4);
+        edit.removeSelectedText();
+        QCoreApplication::processEvents();
+    }
+}
 
 }  // namespace
