@@ -2,8 +2,10 @@
 // user: the references of the redone text name the lines the edit left them naming, and the
 // undone text's the lines they named before it. At every step each line's text (its
 // references as the lines keep them) is the text that step gave the first time, and the
-// answers are those of a fresh document of that text. Random Returns, joins, pastes and cuts
-// of whole lines, pastes of lines into a line and deletions across lines, driven with keys.
+// answers are those of a fresh document of that text; and a reference that names a line the
+// edit left whole, on a line it left whole, gives the answer it gave before the edit. Random
+// Returns, joins, pastes and cuts of whole lines, pastes of lines into a line and deletions
+// across lines, driven with keys; and a table of the paste and the joins above a reference.
 #include <QApplication>
 #include <QClipboard>
 #include <QRegularExpression>
@@ -33,7 +35,9 @@ QStringList referringLines() {
     QStringList lines;
     for (int i = 0; i < kLines; ++i) {
         if (i < 8 || i % 4 != 3) {
-            lines << QString::number(100 + i);
+            // A sum, not a number: lines joined or pasted into give sums again, not numbers
+            // long enough for a narrower answer column to show them otherwise.
+            lines << QStringLiteral("1+%1").arg(100 + i);
         } else if (i % 12 == 3) {
             lines << QStringLiteral("line%1 * 2").arg(i - 2);
         } else if (i % 12 == 7) {
@@ -91,6 +95,13 @@ Shown freshly(const QStringList& lines) {
 
 class RedoOfMovedReferences : public TokenTest {};
 
+// Every answer in, and the events of the edit handled.
+void answered(NBDocumentWindow* window) {
+    QCoreApplication::processEvents();
+    pumpEventsUntil([&] { return !window->document().lineCollection()->hasPendingEvaluation(); });
+    pumpEventsFor(10);
+}
+
 TEST_F(RedoOfMovedReferences, RedoAndUndoLeaveEveryReferenceOnTheLineTheEditLeftItOn) {
     const uint32_t seed = test_random::seed(5531);
     SCOPED_TRACE(test_random::reproduction(seed));
@@ -101,12 +112,7 @@ TEST_F(RedoOfMovedReferences, RedoAndUndoLeaveEveryReferenceOnTheLineTheEditLeft
     NBTextView* text = window->textView();
     NBTextViewController& controller = window->document().textViewController();
     QTextDocument* document = text->document();
-    const auto settle = [&] {
-        QCoreApplication::processEvents();
-        pumpEventsUntil(
-            [&] { return !window->document().lineCollection()->hasPendingEvaluation(); });
-        pumpEventsFor(10);
-    };
+    const auto settle = [window] { answered(window); };
     const auto shown = [&] {
         window->document().lineCollection()->finishPendingEvaluation();
         settle();
