@@ -107,6 +107,46 @@ std::optional<std::pair<NSRange, std::u16string>> whereLinesCameOrWent(std::u16s
                      std::u16string(after.substr(newStart, newEnd - newStart))};
 }
 
+// Whether lines put in or taken away from `at` read as lines that come or go after the line
+// the edit starts at the end of, leaving that line and the lines after them whole.
+bool readsAsWholeLines(std::u16string_view text, uint64_t at, std::u16string_view edited,
+                       bool taken) {
+    if (edited.empty() || edited.front() != u'\n') return false;
+    const uint64_t end = at + (taken ? edited.size() : 0);
+    return end >= text.size() || text[end] == u'\n';
+}
+
+// Lines put in or taken away read the same at several places: "60\n" put in at a line's start
+// is "\n60" put in at the end of the line above. The lines read an edit as lines that come or
+// go after the line it starts in, which keeps that line's own: read at a line's start, that
+// line would take the copy's text and its own would go to a new line, and the references to
+// it would follow the copy. The edit is moved back to the nearest place where it reads as
+// whole lines, when there is one; an edit that reads so already stays. Of a join with an
+// empty line it is the empty line that goes, and the line joined to it stays its own.
+void readAsWholeLines(std::u16string_view text, NSRange& range, std::u16string& replacement) {
+    const bool taken = replacement.empty();
+    if (taken == (range.length == 0) || NSMaxRange(range) > text.size()) return;
+    std::u16string edited =
+        taken ? std::u16string(text.substr(range.location, range.length)) : replacement;
+    // Lines taken from a line's start are read as those lines already; only breaks taken
+    // alone (a join with an empty line) are read as the line after them going.
+    const bool breaksAlone = edited.find_first_not_of(u'\n') == edited.npos;
+    if (edited.find(u'\n') == edited.npos || (taken && !breaksAlone) ||
+        readsAsWholeLines(text, range.location, edited, taken))
+        return;
+    for (uint64_t at = range.location;
+         at > range.location - std::min<uint64_t>(range.location, edited.size());) {
+        if (text[at - 1] != edited.back()) return;
+        edited.pop_back();
+        edited.insert(edited.begin(), text[--at]);
+        if (readsAsWholeLines(text, at, edited, taken)) {
+            range.location = at;
+            if (!taken) replacement = std::move(edited);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<NKLinesOfChangeInPlace> NKLinesOfChangeInPlaceOf(std::u16string_view before,
@@ -169,15 +209,13 @@ NKEditChanges NKEditingSession::edit(NSRange range, const std::u16string& replac
             ? NKLinesOfChangeInPlaceOf(replaced, replacement, firstLine)
             : std::nullopt;
     if (inPlace) return editInPlace(*inPlace, range, replacement, firstLine, isUndo);
-    if (core) {
-        // Only the lines that came or went are inserted or removed; every line of the change
-        // is read again from the text it gives back.
-        m_textView->setSelectedRangeOfEdit(core->first);
-        m_lastTextActions = m_generator.textActionsForRanges({core->first}, {core->second});
-        m_textView->setSelectedRangeOfEdit(range);
-    } else {
-        m_lastTextActions = m_generator.textActionsForRanges({range}, {replacement});
-    }
+    // Only the lines that came or went are inserted or removed; every line of the change is
+    // read again from the text it gives back.
+    auto [read, readReplacement] = core.value_or(std::pair{range, replacement});
+    if (inText) readAsWholeLines(text->string(), read, readReplacement);
+    m_textView->setSelectedRangeOfEdit(read);
+    m_lastTextActions = m_generator.textActionsForRanges({read}, {readReplacement});
+    m_textView->setSelectedRangeOfEdit(range);
     m_textView->replaceCharactersInRange(range, replacement);
     metrics->resetAllCachesOnAndAfterLineIndex(firstLine == NSUIntegerMax ? 0 : firstLine);
     if (core && firstLine != NSUIntegerMax) {

@@ -276,6 +276,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "59 = 59\n60 = 60\n961 = 961\n",
                   "59 = 59\n60 = 60\n60 = 60\n961 = 961\n",
                   {"61"}},
+        // The same above a referenced line: the redo leaves the reference on the line it
+        // named, one line lower, not on the copy pasted where that line was.
+        CaretCase{"paste-above-a-referenced-line",
+                  {},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      selectSixtiethLine(input);
+                      input.key("ctrl+c");
+                      input.key("Right");
+                      input.key("ctrl+v");
+                  },
+                  "59 = 59\n60 = 60\n961 = 961\n961 * 2 = 1,922\n",
+                  "59 = 59\n60 = 60\n60 = 60\n961 = 961\n961 * 2 = 1,922\n",
+                  {"61", "line61 * 2"}},
+        // A line joined by Backspace to the empty line above it, a reference to it below: the
+        // redo leaves the reference on the joined line.
+        CaretCase{"backspace-join-above-a-referenced-line",
+                  {},
+                  "60",
+                  [](XInput& input, XSession&, const WindowInfo&) {
+                      toStartOfLineAbove(input, 1);
+                      input.key("BackSpace");
+                  },
+                  "59 = 59\n60 = 60\n\n961 = 961\n961 * 2 = 1,922\n",
+                  "59 = 59\n60 = 60\n961 = 961\n961 * 2 = 1,922\n",
+                  {"", "61", "line62 * 2"}},
         // A whole line cut above a referenced line: the undo leaves the caret where the
         // selection ended, a caret, not the selection the next key would replace.
         CaretCase{"cut-above-a-referenced-line",
