@@ -265,8 +265,10 @@ bool NKTextActionGenerator::processMultipleCharactersInTextAction(NKTextAction& 
                     NSIndexSet(NSRange{touched.firstIndex() + K, static_cast<uint64_t>(d)}));
             return true;
         }
+        // Only the line pasted into and the lines pasted are read: the lines after them just
+        // move, and the collection's shift reads again those that refer to moved lines.
         action.setTextActionType(NKTextActionManyLinesInsertedSomewhere);
-        action.setIndexesToRedraw(setForRequest(73, action));
+        action.setIndexesToRedraw(setForRequest(257, action));
         action.setIndexesToInsert(setForRequest(256, action));
         action.setIndexesToReevaluate(action.indexesToRedraw());
         return true;
@@ -317,8 +319,9 @@ bool NKTextActionGenerator::processDeletionsInTextAction(NKTextAction& action) {
                 if (previousEmpty) {
                     action.setIndexesToRemove(setForRequest(2, action));
                 } else {
+                    // The joined line is read again; the lines after it only move up.
                     action.setIndexesToRemove(setForRequest(1, action));
-                    action.setIndexesToReevaluate(action.indexesToRedraw());
+                    action.setIndexesToReevaluate(setForRequest(3, action));
                 }
             } else if (backward && previousEmpty) {
                 action.setTextActionType(NKTextActionDeletedLineFromEnd);

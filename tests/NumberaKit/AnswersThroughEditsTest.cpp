@@ -64,7 +64,8 @@ class AnswersThroughEdits : public testing::Test {
         startFoundation();
         clock = std::make_shared<ManualClock>(1000);
         queue = std::make_shared<ManualMainQueue>(clock);
-        // A line takes a millisecond: a keystroke's pass of four evaluates four.
+        // A line takes a millisecond; the keystroke's pass below evaluates two, so that every kind
+        // of edit (a redo, Replace All) leaves lines pending.
         NCLineCollection::setPreEvaluationBlock([this](NCLine&) { clock->advance(0.001); });
     }
     void TearDown() override { NCLineCollection::setPreEvaluationBlock(nullptr); }
@@ -85,7 +86,7 @@ TEST_F(AnswersThroughEdits, NoUntouchedLineLosesItsAnswerWhileTheRestArePending)
     for (int i = 0; i < 240; ++i) lines.push_back(randomLine(random, i));
     Session session(joinLines(lines));
     session.collection->evaluateLines();
-    session.editing.setEvaluationBudget(NCEvaluationBudget{queue, 0.004, 0.008}, 100);
+    session.editing.setEvaluationBudget(NCEvaluationBudget{queue, 0.002, 0.008}, 100);
 
     std::vector<std::u16string> undoTexts, redoTexts;
     std::map<EditKind, int> checkedKinds;

@@ -353,4 +353,160 @@ TEST_F(LineShiftAnswers, UndoAndRedoGiveTheTextBackAndAnswerAsItReadAfresh) {
     EXPECT_GT(linesAway, least / 3);
 }
 
+// A line that refers to nothing (a number, a duration, a note, an empty line) answers the same
+// wherever it stands.
+bool readsNoOtherLine(const std::u16string& text) {
+    return text.empty() || text.rfind(u"//", 0) == 0 ||
+           std::all_of(text.begin(), text.end(), [](char16_t c) {
+               return (c >= u'0' && c <= u'9') || c == u' ' || c == u'*' || c == u'+' ||
+                      c == u'h' || c == u'm' || c == u'i' || c == u'n';
+           });
+}
+
+// Runs of 2 to 50 lines pasted into a long working document, whole lines cut, and these undone
+// and redone: every answer is the one the texts give read afresh, and the lines after the run,
+// which only moved, are not read again: of the lines the edit left as they were, none that
+// refers to no other line is evaluated (unless the run declares a variable, which may change
+// what any line names).
+TEST_F(LineShiftAnswers, RunsOfLinesPastedCutAndUndoneReadOnlyTheLinesTheyConcern) {
+    const uint32_t seed = test_random::seed(20261215);
+    SCOPED_TRACE(test_random::reproduction(seed));
+    std::mt19937 random(seed);
+    auto pick = [&](uint64_t bound) {
+        return std::uniform_int_distribution<uint64_t>(0, bound - 1)(random);
+    };
+    const auto declares = [](const std::u16string& text) {
+        return text.find(u" = ") != std::u16string::npos;
+    };
+    const auto newSession = [&] {
+        std::u16string text = u"@ Household\nhourly = 24\nfare = 0.30";
+        for (int i = 0; i < 200; ++i) text += u"\n" + randomLine(random, 203);
+        return std::make_unique<Session>(
+            text, std::make_shared<NCLineCollection>(sharedRealEnvironment()));
+    };
+    auto session = newSession();
+    std::vector<std::u16string> undoable, redoable;
+    std::vector<NCLine*> evaluated;
+    int counted = 0, pastes = 0, cuts = 0, undos = 0;
+    for (int step = 0, steps = test_random::rounds(120); step < steps; ++step) {
+        NKTextViewMetrics& metrics = *session->rig.metrics;
+        const uint64_t count = metrics.countOfLines();
+        if (count < 120 || count > 400) {
+            session = newSession();
+            undoable.clear();
+            redoable.clear();
+            continue;
+        }
+        const std::u16string before = session->rig.text.string();
+        std::vector<std::shared_ptr<NCLine>> linesBefore;
+        std::vector<std::u16string> textsBefore;
+        for (uint64_t i = 0; i < count; ++i) {
+            linesBefore.push_back(session->collection->lineAtIndex(i));
+            textsBefore.push_back(linesBefore.back()->expressionString().value_or(u""));
+        }
+        // Lines in the middle of the document, so that many follow the run.
+        const uint64_t line = count / 4 + pick(count / 2);
+        const NSRange lineRange = metrics.rangeOfLineAtIndex(line, false);
+        NSRange range{NSMaxRange(lineRange), 0};
+        std::u16string replacement;
+        std::string what;
+        bool declaring = false;
+        const uint64_t choice = pick(8);
+        if (choice < 2 && !undoable.empty()) {
+            what = "undo";
+            redoable.push_back(before);
+            ++undos;
+        } else if (choice < 3 && !redoable.empty()) {
+            what = "redo";
+            undoable.push_back(before);
+        } else if (choice < 6) {
+            // Lines pasted after the line: some declare variables, some refer to the lines
+            // around them.
+            const bool mayDeclare = pick(4) == 0;
+            for (uint64_t i = 0, k = 2 + pick(49); i < k; ++i) {
+                std::u16string pasted = randomLine(random, count);
+                while (!mayDeclare && declares(pasted)) pasted = randomLine(random, count);
+                declaring |= declares(pasted);
+                replacement += u"\n" + pasted;
+            }
+            what = "paste";
+            ++pastes;
+        } else {
+            // Whole lines cut, from the line's start to a later line's start.
+            const uint64_t last = std::min<uint64_t>(count - 1, line + 2 + pick(49));
+            const uint64_t end = metrics.rangeOfLineAtIndex(last, false).location;
+            range = {lineRange.location, end - lineRange.location};
+            for (uint64_t i = line; i < last; ++i) declaring |= declares(textsBefore[i]);
+            what = "cut";
+            ++cuts;
+        }
+        SCOPED_TRACE("step " + std::to_string(step) + ": " + what + " at line " +
+                     std::to_string(line));
+        uint64_t lineOfStart = metrics.indexOfLineAtCharacterIndex(range.location);
+        evaluated.clear();
+        NCLineCollection::setPreEvaluationBlock([&](NCLine& line) { evaluated.push_back(&line); });
+        NKEditChanges changes;
+        if (what == "undo" || what == "redo") {
+            std::vector<std::u16string>& from = what == "undo" ? undoable : redoable;
+            const std::u16string target = from.back();
+            from.pop_back();
+            // What the step brings back or takes away, read as an edit of that span.
+            size_t head = 0, tail = 0;
+            while (head < before.size() && head < target.size() && before[head] == target[head])
+                ++head;
+            while (tail < before.size() - head && tail < target.size() - head &&
+                   before[before.size() - 1 - tail] == target[target.size() - 1 - tail])
+                ++tail;
+            range = {head, before.size() - head - tail};
+            lineOfStart = metrics.indexOfLineAtCharacterIndex(range.location);
+            replacement = target.substr(head, target.size() - head - tail);
+            declaring = declares(before.substr(head, range.length)) || declares(replacement);
+            changes = session->restore(target);
+            ASSERT_EQ(utf8(session->rig.text.string()), utf8(target));
+        } else {
+            changes = session->edit(range, range, replacement);
+            undoable.push_back(before);
+            redoable.clear();
+        }
+        NCLineCollection::setPreEvaluationBlock(nullptr);
+        ASSERT_FALSE(changes.needsFullSynchronization);
+        const std::vector<std::u16string> texts = session->collectionLines();
+        ASSERT_EQ(texts, metrics.lineStrings());
+        const std::vector<std::string> answers = answersOf(*session->collection);
+        const std::vector<std::string> fresh = freshAnswers(texts);
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(answers[i], fresh[i]) << "line " << i << ": " << utf8(texts[i]);
+        if (HasFailure()) return;
+        if (declaring) continue;
+        // The lines the edit's span covers now are its own (the lines before it keep their
+        // places, though their rewritten references may change their lengths).
+        const uint64_t first = lineOfStart;
+        const uint64_t last = first + static_cast<uint64_t>(std::count(replacement.begin(),
+                                                                       replacement.end(), u'\n'));
+        int untouchedRead = 0;
+        for (const NCLine* read : evaluated) {
+            const auto was = std::find_if(linesBefore.begin(), linesBefore.end(),
+                                          [&](const auto& line) { return line.get() == read; });
+            if (was == linesBefore.end()) continue;  // brought in by the edit
+            const std::u16string& text = textsBefore[was - linesBefore.begin()];
+            const uint64_t now = read->index();
+            if ((now >= first && now <= last) || !readsNoOtherLine(text) ||
+                read->expressionString().value_or(u"") != text)
+                continue;
+            ++untouchedRead;
+            ADD_FAILURE() << "line " << now << " \"" << utf8(text) << "\" (was "
+                          << (was - linesBefore.begin()) << ") read again, the edit's lines "
+                          << first << " to " << last;
+        }
+        EXPECT_EQ(untouchedRead, 0) << "lines that moved and refer to no other line were read "
+                                    << "again, of " << evaluated.size() << " evaluated";
+        ++counted;
+    }
+    const int least = test_random::rounds(120) / 12;
+    EXPECT_GT(pastes, least);
+    EXPECT_GT(cuts, least);
+    EXPECT_GT(undos, least);
+    EXPECT_GT(counted, least);
+}
+
 }  // namespace
