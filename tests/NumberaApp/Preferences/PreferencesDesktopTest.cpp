@@ -63,6 +63,9 @@ TEST_F(PreferencesDesktop, TheKeystrokeListDrawsEachKeystrokeOnceAsAToken) {
     // The shipped list has its two keystrokes.
     EXPECT_GE(keystrokes, 2u) << table.table.describe();
     input().key("Escape");
+    // Quit from the document once Preferences has gone: a key sent while the window manager
+    // still hands focus over goes to no window.
+    activeWindowTitled(*app, "Untitled");
     input().key("ctrl+q");
     EXPECT_TRUE(app->waitForExit(30)) << app->describe();
 }
@@ -108,8 +111,10 @@ TEST_F(PreferencesDesktop, ANewDecimalSignEditsNoDocument) {
     EXPECT_TRUE(app->waitForTitle("edited.numbera*", 5)) << "the edited document lost its edit";
     for (const std::string& title : app->titles())
         EXPECT_NE(title.rfind("untouched.numbera*", 0), 0u) << "marked edited: " << title;
-    EXPECT_EQ(shownDocument(window).expressionsAndResults,
-              (std::vector<std::string>{"1,5 = 1,5", "2,25 * 2 = 4,5"}));
+    const std::vector<std::string> withComma{"1,5 = 1,5", "2,25 * 2 = 4,5"};
+    // The new sign reaches the window with its next repaint; a loaded machine takes a while.
+    waitUntil([&] { return shownDocument(window).expressionsAndResults == withComma; }, 10);
+    EXPECT_EQ(shownDocument(window).expressionsAndResults, withComma);
 
     // Quitting asks about the edited document only; the untouched file is as it was.
     input().key("ctrl+q");
