@@ -157,9 +157,9 @@ class LineShiftAnswers : public testing::Test {
 };
 
 // A household's sheet of random lines under its variables, where the walks start.
-std::u16string householdText(std::mt19937& random) {
+std::u16string householdText(std::mt19937& random, int lines = 40) {
     std::u16string text = u"@ Household\nhourly = 24\nfare = 0.30";
-    for (int i = 0; i < 40; ++i) text += u"\n" + randomLine(random, 43);
+    for (int i = 0; i < lines; ++i) text += u"\n" + randomLine(random, lines + 3);
     return text;
 }
 
@@ -379,10 +379,9 @@ TEST_F(LineShiftAnswers, RunsOfLinesPastedCutAndUndoneReadOnlyTheLinesTheyConcer
         return text.find(u" = ") != std::u16string::npos;
     };
     const auto newSession = [&] {
-        std::u16string text = u"@ Household\nhourly = 24\nfare = 0.30";
-        for (int i = 0; i < 200; ++i) text += u"\n" + randomLine(random, 203);
         return std::make_unique<Session>(
-            text, std::make_shared<NCLineCollection>(sharedRealEnvironment()));
+            householdText(random, 200),
+            std::make_shared<NCLineCollection>(sharedRealEnvironment()));
     };
     auto session = newSession();
     std::vector<std::u16string> undoable, redoable;
